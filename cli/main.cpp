@@ -1,0 +1,195 @@
+// lexidrift-batch: the processing run from the command line, for scripts, tests and benchmarks.
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/FileIO.h"
+#include "core/LagSize.h"
+#include "core/ProcessingRun.h"
+
+namespace {
+
+using namespace lexidrift;
+
+enum ExitStatus { kExitDone = 0, kExitRunFailed = 1, kExitUsage = 2 };
+
+constexpr std::string_view kUsage =
+    "usage: lexidrift-batch [options] [PATH ...]\n"
+    "\n"
+    "Slides a window of L words along each text and writes four reports next to it:\n"
+    "the type and hapax series and their distributions.\n"
+    "\n"
+    "options:\n"
+    "  --mode N               input mode [0]\n"
+    "                           0 standard text, 1 Arabic text, 2 one word per line,\n"
+    "                           3 words separated by spaces, 4 words separated by tabs\n"
+    "  --lag TEXT             lag size L, read as the window's field reads it; the text\n"
+    "                         goes verbatim into report names [100]\n"
+    "  --ignore-case          words compare by Unicode case folding [exact]\n"
+    "  --ansi-codepage NAME   decodes files without a byte-order mark [UTF-8]\n"
+    "  --list FILE            reads paths from FILE, one a line, before the PATH arguments\n"
+    "  --summary              prints path, words, trials, MATTR and hapax ratio per file\n"
+    "  --help                 prints this help\n"
+    "\n"
+    "exit status: 0 done, 1 a missing file or an I/O error, 2 a usage error\n";
+
+struct Options {
+  RunSettings settings;
+  std::vector<std::string> fileList;
+  bool summary = false;
+};
+
+struct UsageError {
+  std::string message;
+};
+
+// Splits at CR LF, LF or CR; a final empty line after the last break does not count.
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::vector<std::string> ReadListFile(const std::string& path) {
+  try {
+    FileBytes bytes = ReadWholeFile(path);
+    std::string_view text = bytes.view();
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return SplitLines(text);
+  } catch (const RunError& error) {
+    throw UsageError{std::string("--list: ") + error.what()};
+  }
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> paths;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
+      paths.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // --name VALUE or --name=VALUE
+    std::optional<std::string> inlineValue;
+    if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+      inlineValue = std::string(arg.substr(eq + 1));
+      arg = arg.substr(0, eq);
+    }
+    const auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= argc) throw UsageError{std::string(arg) + " needs a value"};
+      return argv[++i];
+    };
+    const auto noValue = [&] {
+      if (inlineValue) throw UsageError{std::string(arg) + " takes no value"};
+    };
+
+    if (arg == "--help") {
+      noValue();
+      std::cout << kUsage;
+      std::exit(kExitDone);
+    } else if (arg == "--mode") {
+      const std::string text = value();
+      if (text.size() != 1 || text[0] < '0' || text[0] > '4') {
+        throw UsageError{"--mode must be 0, 1, 2, 3 or 4, not \"" + text + "\""};
+      }
+      options.settings.modeIndex = text[0] - '0';
+    } else if (arg == "--lag") {
+      options.settings.lagText = value();
+      options.settings.lagSize = ReadLagSize(options.settings.lagText);
+      if (options.settings.lagSize < 1) throw UsageError{std::string(kLagRefusedMessage)};
+    } else if (arg == "--ignore-case") {
+      noValue();
+      options.settings.caseSensitive = false;
+    } else if (arg == "--ansi-codepage") {
+      const std::string name = value();
+      const auto codepage = AnsiCodepage::Find(name);
+      if (!codepage) throw UsageError{"unknown code page \"" + name + "\""};
+      options.settings.ansiCodepage = *codepage;
+    } else if (arg == "--list") {
+      for (std::string& line : ReadListFile(value())) options.fileList.push_back(std::move(line));
+    } else if (arg == "--summary") {
+      noValue();
+      options.summary = true;
+    } else {
+      throw UsageError{"unknown option \"" + std::string(arg) + "\" (see --help)"};
+    }
+  }
+  for (std::string& path : paths) options.fileList.push_back(std::move(path));
+  return options;
+}
+
+std::string Ratio(std::uint64_t sum, std::uint64_t tokenTotal) {
+  if (tokenTotal == 0) return "NA";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10f",
+                static_cast<double>(sum) / static_cast<double>(tokenTotal));
+  return text;
+}
+
+class ConsoleMessages : public RunMessages {
+ public:
+  explicit ConsoleMessages(bool summary) : summary_(summary) {
+    if (summary_) std::cout << "path\twords\ttrials\tmattr\thapax_ratio\n";
+  }
+  void ShowMessage(const std::string& text) override { message = text; }
+  void ShowError(const std::string& text) override { message = text; }
+  void TextFinished(const std::string& path, const TextSummary& s) override {
+    if (!summary_) return;
+    std::cout << path << '\t' << s.words << '\t' << s.trials << '\t'
+              << Ratio(s.typeSum, s.tokenTotal) << '\t' << Ratio(s.hapaxSum, s.tokenTotal)
+              << '\n';
+  }
+  std::string message;
+
+ private:
+  bool summary_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  Options options;
+  try {
+    options = ParseOptions(argc, argv);
+  } catch (const UsageError& error) {
+    std::cerr << "lexidrift-batch: " << error.message << '\n';
+    return kExitUsage;
+  }
+
+  ConsoleMessages messages(options.summary);
+  const RunOutcome outcome = ProcessingRun(options.fileList, options.settings, messages);
+  switch (outcome) {
+    case RunOutcome::Done:
+      std::cout << messages.message << std::endl;
+      return std::cout.good() ? kExitDone : kExitRunFailed;
+    case RunOutcome::LagRefused:
+      std::cerr << "lexidrift-batch: " << messages.message << std::endl;
+      return kExitUsage;
+    case RunOutcome::MissingFile:
+    case RunOutcome::Failed:
+      break;
+  }
+  std::cout.flush();
+  std::cerr << messages.message << std::endl;
+  return kExitRunFailed;
+}

@@ -1,0 +1,153 @@
+#include "core/FileIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+namespace lexidrift {
+
+namespace {
+constexpr std::size_t kReportBufferBytes = std::size_t{1} << 20;
+
+bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+// Closes a descriptor when it goes out of scope.
+struct FdGuard {
+  int fd;
+  ~FdGuard() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+}  // namespace
+
+std::string FileErrorMessage(std::string_view action, std::string_view path, int errno_value) {
+  std::string message = "Cannot ";
+  message += action;
+  message += " file \"";
+  message += path;
+  message += "\". ";
+  message += std::generic_category().message(errno_value);
+  return message;
+}
+
+bool IsExistingFile(const std::string& path) {
+  struct stat info;
+  return !path.empty() && !HasNul(path) && ::stat(path.c_str(), &info) == 0 &&
+         S_ISREG(info.st_mode);
+}
+
+FileBytes ReadWholeFile(const std::string& path) {
+  if (HasNul(path)) throw RunError(FileErrorMessage("open", path, ENOENT));
+  // Non-blocking, so that a FIFO put in the file's place after the check cannot hang the run.
+  FdGuard file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (file.fd < 0) throw RunError(FileErrorMessage("open", path, errno));
+  struct stat info;
+  if (::fstat(file.fd, &info) != 0) throw RunError(FileErrorMessage("open", path, errno));
+  if (S_ISDIR(info.st_mode)) throw RunError(FileErrorMessage("open", path, EISDIR));
+  if (!S_ISREG(info.st_mode)) throw RunError(FileErrorMessage("open", path, EINVAL));
+
+  // Read to the end, whatever the size said: a file may grow while it is read.
+  std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
+  FileBytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
+  for (;;) {
+    if (bytes.size == capacity) {
+      capacity *= 2;
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+      std::memcpy(larger.get(), bytes.data.get(), bytes.size);
+      bytes.data = std::move(larger);
+    }
+    const ssize_t got = ::read(file.fd, bytes.data.get() + bytes.size, capacity - bytes.size);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw RunError(FileErrorMessage("read", path, errno));
+    }
+    if (got == 0) break;
+    bytes.size += static_cast<std::size_t>(got);
+  }
+  return bytes;
+}
+
+ReportFile::ReportFile(std::string path)
+    : path_(std::move(path)), buffer_(std::make_unique_for_overwrite<char[]>(kReportBufferBytes)) {
+  if (HasNul(path_)) throw RunError(FileErrorMessage("create", path_, ENOENT));
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) throw RunError(FileErrorMessage("create", path_, errno));
+}
+
+ReportFile::~ReportFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void ReportFile::Append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ == kReportBufferBytes) Flush();
+    const std::size_t n = std::min(bytes.size(), kReportBufferBytes - used_);
+    std::memcpy(buffer_.get() + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+void ReportFile::WriteLine(std::string_view text) {
+  Append(text);
+  Append("\r\n");
+}
+
+void ReportFile::WriteNumberLine(std::uint64_t value) {
+  if (kReportBufferBytes - used_ < 24) Flush();
+  char* at = buffer_.get() + used_;
+  at = std::to_chars(at, at + 20, value).ptr;
+  *at++ = '\r';
+  *at++ = '\n';
+  used_ = static_cast<std::size_t>(at - buffer_.get());
+}
+
+void ReportFile::WriteLabelLine(std::string_view label, std::uint64_t value) {
+  Append(label);
+  Append("\t");
+  WriteNumberLine(value);
+}
+
+void ReportFile::WriteZeroLines(std::uint64_t count) {
+  static constexpr std::string_view kZeroLine = "0\r\n";
+  for (; count > 0; --count) {
+    if (kReportBufferBytes - used_ < kZeroLine.size()) Flush();
+    std::memcpy(buffer_.get() + used_, kZeroLine.data(), kZeroLine.size());
+    used_ += kZeroLine.size();
+  }
+}
+
+void ReportFile::Flush() {
+  const char* at = buffer_.get();
+  std::size_t left = used_;
+  while (left > 0) {
+    const ssize_t written = ::write(fd_, at, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    at += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  used_ = 0;
+}
+
+void ReportFile::Close() {
+  Flush();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) Fail(errno);
+}
+
+void ReportFile::Fail(int errno_value) {
+  used_ = 0;
+  throw RunError(FileErrorMessage("write", path_, errno_value));
+}
+
+}  // namespace lexidrift

@@ -1,0 +1,85 @@
+#include "core/ProcessingRun.h"
+
+#include <exception>
+#include <new>
+#include <optional>
+
+#include "core/FileIO.h"
+#include "core/InputModes.h"
+#include "core/RunState.h"
+
+namespace lexidrift {
+
+namespace {
+
+// Deletes the empty lines and stops at the first line that names no existing file, which is
+// returned; empty lines after it stay, as they were never examined.
+std::optional<std::string> CheckFileList(std::vector<std::string>& fileList) {
+  std::size_t kept = 0;
+  std::size_t examined = 0;
+  std::optional<std::string> missing;
+  for (; examined < fileList.size(); ++examined) {
+    std::string& line = fileList[examined];
+    if (line.empty()) continue;
+    if (!IsExistingFile(line)) {
+      missing = line;
+      break;
+    }
+    if (kept != examined) fileList[kept] = std::move(line);
+    ++kept;
+  }
+  fileList.erase(fileList.begin() + static_cast<std::ptrdiff_t>(kept),
+                 fileList.begin() + static_cast<std::ptrdiff_t>(examined));
+  return missing;
+}
+
+void ProcessFile(const std::string& path, InputMode mode, const AnsiCodepage& ansi,
+                 RunState& state, RunMessages& messages) {
+  {
+    const FileBytes bytes = ReadWholeFile(path);
+    WordCutter cutter(mode, state);
+    DecodeLines(bytes.view(), ansi, cutter);
+    cutter.End();
+  }  // the text is released before its reports are written
+  const TextSummary summary = state.FinishText(path);
+  messages.TextFinished(path, summary);
+}
+
+}  // namespace
+
+std::string MissingFileMessage(std::string_view path) {
+  std::string message = "The file \"";
+  message += path;
+  message += "\" does not exist! The procedure will be terminated.";
+  return message;
+}
+
+RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& settings,
+                         RunMessages& messages) {
+  if (settings.lagSize < 1) {
+    messages.ShowMessage(std::string(kLagRefusedMessage));
+    return RunOutcome::LagRefused;
+  }
+  try {
+    RunState state(settings.lagSize, settings.lagText, settings.caseSensitive);
+    if (const auto missing = CheckFileList(fileList)) {
+      messages.ShowMessage(MissingFileMessage(*missing));
+      return RunOutcome::MissingFile;
+    }
+    if (const auto mode = InputModeFromIndex(settings.modeIndex)) {
+      for (const std::string& path : fileList) {
+        ProcessFile(path, *mode, settings.ansiCodepage, state, messages);
+      }
+    }
+  } catch (const RunError& error) {
+    messages.ShowError(ErrorBoxText(error.what()));
+    return RunOutcome::Failed;
+  } catch (const std::bad_alloc&) {
+    messages.ShowError(ErrorBoxText("Out of memory"));
+    return RunOutcome::Failed;
+  }
+  messages.ShowMessage(std::string(kDoneMessage));
+  return RunOutcome::Done;
+}
+
+}  // namespace lexidrift

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/RunMessages.h"
+#include "core/TextReader.h"
+
+namespace lexidrift {
+
+inline constexpr std::string_view kDoneMessage = "Done!";
+inline constexpr std::string_view kLagRefusedMessage =
+    "The lag size must be a whole number of at least 1.";
+
+/// "The file "PATH" does not exist! The procedure will be terminated."
+std::string MissingFileMessage(std::string_view path);
+
+/// What a run takes besides its file list.
+struct RunSettings {
+  int modeIndex = 0;             // 0-4; any other index processes no file
+  std::int32_t lagSize = 100;    // L; below 1 the run is refused
+  std::string lagText = "100";   // used verbatim in report names
+  bool caseSensitive = true;
+  AnsiCodepage ansiCodepage;
+};
+
+enum class RunOutcome {
+  Done,         // "Done!" was shown
+  LagRefused,   // the lag size was below 1; nothing was examined
+  MissingFile,  // a listed path is no existing file; nothing was processed
+  Failed,       // an I/O error ended the run; earlier reports stay
+};
+
+/// Checks the file list and cleans it in place (its empty lines before the first missing file
+/// are deleted), then cuts every listed file into words by the selected mode and writes its four
+/// reports. Reports every message through `messages`.
+RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& settings,
+                         RunMessages& messages);
+
+}  // namespace lexidrift

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lexidrift {
+
+/// What one text gave, read just before its reports reset the counters.
+struct TextSummary {
+  std::uint64_t words = 0;       // words the input mode passed on
+  std::uint64_t trials = 0;      // full windows
+  std::uint64_t tokenTotal = 0;  // L x trials
+  std::uint64_t typeSum = 0;     // sum of the types of all trials
+  std::uint64_t hapaxSum = 0;    // sum of the hapaxes of all trials
+};
+
+/// How a processing run speaks to its caller: the window shows message boxes, the batch command
+/// prints, tests record. The run itself never prints or pops anything up.
+class RunMessages {
+ public:
+  virtual ~RunMessages() = default;
+
+  /// A plain message box: "Done!", the missing-file message, a refused lag size.
+  virtual void ShowMessage(const std::string& text) = 0;
+
+  /// The standard error box; `text` is final (the full-stop rule is applied already).
+  virtual void ShowError(const std::string& text) = 0;
+
+  /// Called once a text's four reports are written.
+  virtual void TextFinished(const std::string& path, const TextSummary& summary) {
+    (void)path;
+    (void)summary;
+  }
+};
+
+/// The text the standard error box shows for `message`: a full stop is added unless the last
+/// character is "." or any other character whose code is no higher than U+002E.
+std::string ErrorBoxText(std::string message);
+
+}  // namespace lexidrift

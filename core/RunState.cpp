@@ -1,0 +1,152 @@
+#include "core/RunState.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include "core/FileIO.h"
+
+namespace lexidrift {
+
+namespace {
+
+// Writes a distribution report: three summary lines, then dist[0] .. dist[L], the counts above
+// the highest one kept streamed out as zeros.
+void WriteDistribution(const std::string& path, std::string_view tokensLabel,
+                       std::string_view sumLabel, std::uint64_t sum, std::uint64_t tokenTotal,
+                       std::int32_t lagSize, const std::vector<std::uint64_t>& dist) {
+  ReportFile report(path);
+  report.WriteLabelLine("Number of trials :", tokenTotal / static_cast<std::uint64_t>(lagSize));
+  report.WriteLabelLine(tokensLabel, tokenTotal);
+  report.WriteLabelLine(sumLabel, sum);
+  for (const std::uint64_t count : dist) report.WriteNumberLine(count);
+  report.WriteZeroLines(static_cast<std::uint64_t>(lagSize) + 1 - dist.size());
+  report.Close();
+}
+
+void WriteSeries(const std::string& path, const CountSeries& series) {
+  ReportFile report(path);
+  series.ForEach([&report](std::uint32_t value) { report.WriteNumberLine(value); });
+  report.Close();
+}
+
+void Count(std::vector<std::uint64_t>& dist, std::uint32_t value) {
+  if (value >= dist.size()) dist.resize(value + std::size_t{1});
+  ++dist[value];
+}
+
+}  // namespace
+
+std::string ReportBase(std::string_view path, std::string_view lagText) {
+  // Walk the path's characters, noting where each starts and how many UTF-16 units it takes;
+  // a byte that starts no well-formed character counts as one unit, as its U+FFFD would.
+  std::vector<std::pair<std::size_t, int>> characters;
+  const auto length = static_cast<std::int32_t>(path.size());
+  for (std::int32_t i = 0; i < length;) {
+    const std::int32_t start = i;
+    UChar32 c;
+    U8_NEXT(path.data(), i, length, c);
+    characters.emplace_back(static_cast<std::size_t>(start), c > 0xFFFF ? 2 : 1);
+  }
+  std::size_t keep = path.size();
+  for (int cut = 0; cut < 4 && !characters.empty(); characters.pop_back()) {
+    keep = characters.back().first;
+    cut += characters.back().second;
+  }
+  std::string base(path.substr(0, keep));
+  base += '_';
+  base += lagText;
+  return base;
+}
+
+RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive)
+    : lagSize_(lagSize),
+      lagText_(std::move(lagText)),
+      caseSensitive_(caseSensitive),
+      typeSeries_(static_cast<std::uint32_t>(lagSize)),
+      hapaxSeries_(static_cast<std::uint32_t>(lagSize)) {}
+
+void RunState::AddWord(std::u16string_view word) {
+  if (!caseSensitive_) {
+    // Full case folding can make a word up to three times as long.
+    folded_.resize(word.size() * 3 + 1);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strFoldCase(folded_.data(), static_cast<int32_t>(folded_.size()),
+                                         word.data(), static_cast<int32_t>(word.size()),
+                                         U_FOLD_CASE_DEFAULT, &status);
+    if (U_SUCCESS(status)) word = std::u16string_view(folded_.data(), length);
+  }
+  const std::uint32_t id = slovnik_.Intern(word);
+  if (id == h_.size()) h_.push_back(0);
+  ++words_;
+
+  if (window_.size() < static_cast<std::size_t>(lagSize_)) {
+    window_.push_back(id);
+  } else {
+    // The window is full: the oldest word leaves before the new one is counted.
+    std::uint32_t& left = h_[window_[oldest_]];
+    --left;
+    if (left == 0) {
+      --types_;
+      --hapaxes_;
+    } else if (left == 1) {
+      ++hapaxes_;
+    }
+    window_[oldest_] = id;
+    if (++oldest_ == window_.size()) oldest_ = 0;
+  }
+
+  std::uint32_t& entered = h_[id];
+  if (entered == 0) {
+    ++types_;
+    ++hapaxes_;
+  } else if (entered == 1) {
+    --hapaxes_;
+  }
+  ++entered;
+
+  if (window_.size() == static_cast<std::size_t>(lagSize_)) NoteTrial();
+}
+
+void RunState::NoteTrial() {
+  tokenTotal_ += static_cast<std::uint64_t>(lagSize_);
+  typeSum_ += types_;
+  hapaxSum_ += hapaxes_;
+  Count(typeDist_, types_);
+  Count(hapaxDist_, hapaxes_);
+  typeSeries_.push_back(types_);
+  hapaxSeries_.push_back(hapaxes_);
+}
+
+TextSummary RunState::Summary() const {
+  return {words_, tokenTotal_ / static_cast<std::uint64_t>(lagSize_), tokenTotal_, typeSum_,
+          hapaxSum_};
+}
+
+TextSummary RunState::FinishText(const std::string& path) {
+  const TextSummary summary = Summary();
+  const std::string base = ReportBase(path, lagText_);
+  WriteDistribution(base + std::string(kTypeDistSuffix), "Number of tokens :", "Number of types:",
+                    typeSum_, tokenTotal_, lagSize_, typeDist_);
+  WriteDistribution(base + std::string(kHapaxDistSuffix), "Number of tokens:",
+                    "Number of hapaxLegomena:", hapaxSum_, tokenTotal_, lagSize_, hapaxDist_);
+  ResetText();
+  WriteSeries(base + std::string(kTypeSeriesSuffix), typeSeries_);
+  typeSeries_.clear();
+  WriteSeries(base + std::string(kHapaxSeriesSuffix), hapaxSeries_);
+  hapaxSeries_.clear();
+  return summary;
+}
+
+void RunState::ResetText() {
+  // Only the words in the window have a non-zero count; the table keeps its entries.
+  for (const std::uint32_t id : window_) h_[id] = 0;
+  window_.clear();
+  oldest_ = 0;
+  typeDist_.clear();
+  hapaxDist_.clear();
+  types_ = hapaxes_ = 0;
+  words_ = tokenTotal_ = typeSum_ = hapaxSum_ = 0;
+}
+
+}  // namespace lexidrift

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/CountSeries.h"
+#include "core/InputModes.h"
+#include "core/RunMessages.h"
+#include "core/WordTable.h"
+
+namespace lexidrift {
+
+inline constexpr std::string_view kTypeDistSuffix = "_LXTYPEDist.txt";
+inline constexpr std::string_view kHapaxDistSuffix = "_LXHAPXDist.txt";
+inline constexpr std::string_view kTypeSeriesSuffix = "_LXTYPE.txt";
+inline constexpr std::string_view kHapaxSeriesSuffix = "_LXHAPX.txt";
+
+/// The part every report name of an input shares: the input path less its last four UTF-16
+/// code units, "_" and the lag text. A character cut in two by that is dropped whole.
+std::string ReportBase(std::string_view path, std::string_view lagText);
+
+/// The sliding-window statistics of one processing run. Words enter one at a time; every
+/// position where the window holds L words is a trial, which notes the window's types (distinct
+/// words) and hapaxes (words that occur once). Nothing is ever recounted: each word costs one
+/// table lookup and a few counter updates.
+class RunState : public WordSink {
+ public:
+  /// `lagSize` must be at least 1. With `caseSensitive` false, words compare by Unicode
+  /// default case folding, so "The" and "the" are one word.
+  RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive = true);
+
+  /// Takes the next word of the current text.
+  void AddWord(std::u16string_view word) override;
+
+  /// Writes the four reports of the text just read, next to `path` (the input path as listed),
+  /// and makes ready for the next text. Throws RunError when a report cannot be written; the
+  /// reports written before it stay.
+  TextSummary FinishText(const std::string& path);
+
+  std::int32_t LagSize() const { return lagSize_; }
+  const std::string& LagText() const { return lagText_; }
+  /// The current window's counts.
+  std::uint32_t Types() const { return types_; }
+  std::uint32_t Hapaxes() const { return hapaxes_; }
+  /// The current text's figures so far.
+  TextSummary Summary() const;
+
+ private:
+  void NoteTrial();
+  void ResetText();
+
+  const std::int32_t lagSize_;
+  const std::string lagText_;
+  const bool caseSensitive_;
+
+  WordTable slovnik_;
+  std::vector<std::uint32_t> h_;       // by word id: occurrences in the window
+  std::vector<std::uint32_t> window_;  // word ids; a ring once it holds L
+  std::size_t oldest_ = 0;             // where the ring's oldest id is
+  std::u16string folded_;              // scratch for case folding
+
+  std::uint32_t types_ = 0;
+  std::uint32_t hapaxes_ = 0;
+  std::uint64_t words_ = 0;
+  std::uint64_t tokenTotal_ = 0;
+  std::uint64_t typeSum_ = 0;
+  std::uint64_t hapaxSum_ = 0;
+  // Distributions grow to the highest count seen; the rest, up to L, are zeros.
+  std::vector<std::uint64_t> typeDist_;
+  std::vector<std::uint64_t> hapaxDist_;
+  CountSeries typeSeries_;
+  CountSeries hapaxSeries_;
+};
+
+}  // namespace lexidrift
