@@ -155,8 +155,7 @@ class ConsoleMessages : public RunMessages {
   void TextFinished(const std::string& path, const TextSummary& s) override {
     if (!summary_) return;
     std::cout << path << '\t' << s.words << '\t' << s.trials << '\t'
-              << Ratio(s.typeSum, s.tokenTotal) << '\t' << Ratio(s.hapaxSum, s.tokenTotal)
-              << '\n';
+              << Ratio(s.typeSum, s.tokenTotal) << '\t' << Ratio(s.hapaxSum, s.tokenTotal) << '\n';
   }
   std::string message;
 

@@ -33,8 +33,8 @@ std::optional<std::string> CheckFileList(std::vector<std::string>& fileList) {
   return missing;
 }
 
-void ProcessFile(const std::string& path, InputMode mode, const AnsiCodepage& ansi,
-                 RunState& state, RunMessages& messages) {
+void ProcessFile(const std::string& path, InputMode mode, const AnsiCodepage& ansi, RunState& state,
+                 RunMessages& messages) {
   {
     const FileBytes bytes = ReadWholeFile(path);
     WordCutter cutter(mode, state);

@@ -71,9 +71,9 @@ void RunState::AddWord(std::u16string_view word) {
     // Full case folding can make a word up to three times as long.
     folded_.resize(word.size() * 3 + 1);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = u_strFoldCase(folded_.data(), static_cast<int32_t>(folded_.size()),
-                                         word.data(), static_cast<int32_t>(word.size()),
-                                         U_FOLD_CASE_DEFAULT, &status);
+    const int32_t length =
+        u_strFoldCase(folded_.data(), static_cast<int32_t>(folded_.size()), word.data(),
+                      static_cast<int32_t>(word.size()), U_FOLD_CASE_DEFAULT, &status);
     if (U_SUCCESS(status)) word = std::u16string_view(folded_.data(), length);
   }
   const std::uint32_t id = slovnik_.Intern(word);
@@ -126,10 +126,12 @@ TextSummary RunState::Summary() const {
 TextSummary RunState::FinishText(const std::string& path) {
   const TextSummary summary = Summary();
   const std::string base = ReportBase(path, lagText_);
-  WriteDistribution(base + std::string(kTypeDistSuffix), "Number of tokens :", "Number of types:",
-                    typeSum_, tokenTotal_, lagSize_, typeDist_);
-  WriteDistribution(base + std::string(kHapaxDistSuffix), "Number of tokens:",
-                    "Number of hapaxLegomena:", hapaxSum_, tokenTotal_, lagSize_, hapaxDist_);
+  WriteDistribution(base + std::string(kTypeDistSuffix),
+                    "Number of tokens :", "Number of types:", typeSum_, tokenTotal_, lagSize_,
+                    typeDist_);
+  WriteDistribution(base + std::string(kHapaxDistSuffix),
+                    "Number of tokens:", "Number of hapaxLegomena:", hapaxSum_, tokenTotal_,
+                    lagSize_, hapaxDist_);
   ResetText();
   WriteSeries(base + std::string(kTypeSeriesSuffix), typeSeries_);
   typeSeries_.clear();

@@ -62,14 +62,34 @@ TEST(DecodeLines, SplitsLinesAcrossChunkBoundaries) {
 
 TEST(DecodeLines, ChoosesTheEncodingByTheMark) {
   const DecodeCase cases[] = {
-      {"UTF-8 mark skipped", "\xEF\xBB\xBF" "a\xC3\xA9", {u"a\u00e9"}},
+      {"UTF-8 mark skipped",
+       "\xEF\xBB\xBF"
+       "a\xC3\xA9",
+       {u"a\u00e9"}},
       {"UTF-8 mark alone", "\xEF\xBB\xBF", {}},
-      {"UTF-16LE", "\xFF\xFE" "a\0\xE9\0\n\0b\0"s, {u"a\u00e9", u"b"}},
-      {"UTF-16BE", "\xFE\xFF" "\0a\x04\x10"s, {u"a\u0410"}},
-      {"UTF-16 odd last byte ignored", "\xFF\xFE" "a\0b"s, {u"a"}},
-      {"UTF-16 unpaired surrogates kept raw", "\xFF\xFE" "\x00\xD8" "a\0\x00\xDC"s,
-       {u"\xD800" u"a" u"\xDC00"}},
-      {"UTF-16 U+0000 ends the text", "\xFF\xFE" "a\0\0\0b\0"s, {u"a"}},
+      {"UTF-16LE",
+       "\xFF\xFE"
+       "a\0\xE9\0\n\0b\0"s,
+       {u"a\u00e9", u"b"}},
+      {"UTF-16BE",
+       "\xFE\xFF"
+       "\0a\x04\x10"s,
+       {u"a\u0410"}},
+      {"UTF-16 odd last byte ignored",
+       "\xFF\xFE"
+       "a\0b"s,
+       {u"a"}},
+      {"UTF-16 unpaired surrogates kept raw",
+       "\xFF\xFE"
+       "\x00\xD8"
+       "a\0\x00\xDC"s,
+       {u"\xD800"
+        u"a"
+        u"\xDC00"}},
+      {"UTF-16 U+0000 ends the text",
+       "\xFF\xFE"
+       "a\0\0\0b\0"s,
+       {u"a"}},
       {"a mark is checked before its file is long enough", "\xEF\xBB", {u"\uFFFD"}},
       {"UTF-16LE without a mark: the first zero byte ends it", "a\0b\0"s, {u"a"}},
   };
@@ -92,14 +112,26 @@ TEST(DecodeLines, AfterTheUtf8MarkAnyIllFormedByteEmptiesTheText) {
     EXPECT_EQ(Decode(text), Lines{}) << "bytes " << ::testing::PrintToString(std::string(bad));
   }
   // Ill-formed bytes after a NUL still count: the whole file is decoded before it is cut.
-  EXPECT_EQ(Decode("\xEF\xBB\xBF" "a\0\xFF"s), Lines{});
-  EXPECT_EQ(Decode("\xEF\xBB\xBF" "a\xF0\x9F\x98\x80"), (Lines{u"a\U0001F600"}));
+  EXPECT_EQ(Decode("\xEF\xBB\xBF"
+                   "a\0\xFF"s),
+            Lines{});
+  EXPECT_EQ(Decode("\xEF\xBB\xBF"
+                   "a\xF0\x9F\x98\x80"),
+            (Lines{u"a\U0001F600"}));
 }
 
 TEST(DecodeLines, WithoutAMarkUtf8ReplacesEachMaximalIllFormedSubpart) {
   const DecodeCase cases[] = {
-      {"stray byte", "a\xFF" "b", {u"a\uFFFD" u"b"}},
-      {"truncated sequence is one subpart", "a\xE2\x82" "b", {u"a\uFFFD" u"b"}},
+      {"stray byte",
+       "a\xFF"
+       "b",
+       {u"a\uFFFD"
+        u"b"}},
+      {"truncated sequence is one subpart",
+       "a\xE2\x82"
+       "b",
+       {u"a\uFFFD"
+        u"b"}},
       {"each stray continuation", "\x80\x80", {u"\uFFFD\uFFFD"}},
       {"overlong: each byte", "\xC0\xAF", {u"\uFFFD\uFFFD"}},
       {"surrogate: each byte", "\xED\xA0\x80", {u"\uFFFD\uFFFD\uFFFD"}},

@@ -1,0 +1,198 @@
+#include "core/ProcessingRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/RunState.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/TempDir.h"
+
+namespace lexidrift {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::RecordingMessages;
+using test::TempDir;
+using Strings = std::vector<std::string>;
+
+// Every file in the folder, by name.
+Strings FilesIn(const TempDir& dir) {
+  Strings names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunSettings Settings(int modeIndex = 0, std::int32_t lag = 2, std::string lagText = "2") {
+  RunSettings settings;
+  settings.modeIndex = modeIndex;
+  settings.lagSize = lag;
+  settings.lagText = std::move(lagText);
+  return settings;
+}
+
+class ProcessingRunTest : public ::testing::Test {
+ protected:
+  RunOutcome Run(Strings& list, const RunSettings& settings) {
+    return ProcessingRun(list, settings, messages);
+  }
+  TempDir dir;
+  RecordingMessages messages;
+};
+
+TEST_F(ProcessingRunTest, ProcessesTheListInOrderAndSaysDone) {
+  const std::string a = dir.Write("a.txt", "one two one");
+  const std::string b = dir.Write("b.txt", "x\r\ny");
+  Strings list = {"", a, "", "", b, a, ""};
+  EXPECT_EQ(Run(list, Settings()), RunOutcome::Done);
+  EXPECT_EQ(list, (Strings{a, b, a}));  // empty lines deleted, the duplicate kept
+  EXPECT_EQ(messages.shown, Strings{"message: Done!"});
+  EXPECT_EQ(messages.finished, (Strings{a, b, a}));
+  EXPECT_EQ(messages.summaries[1].words, 2u);
+  EXPECT_EQ(ReadFile(dir / "a_2_LXTYPE.txt"), "2\r\n2\r\n");
+  EXPECT_EQ(ReadFile(dir / "b_2_LXHAPX.txt"), "2\r\n");
+}
+
+TEST_F(ProcessingRunTest, AMissingFileStopsTheRunBeforeAnyWork) {
+  const std::string a = dir.Write("a.txt", "one two");
+  const std::string b = dir.Write("b.txt", "one two");
+  const std::string folder = dir / "folder";
+  fs::create_directory(folder);
+  const std::string underAFile = a + "/x.txt";
+  struct Case {
+    const char* name;
+    std::string missing;
+  } const cases[] = {
+      {"no such file", dir / "missing.txt"},
+      {"a folder", folder},
+      {"a line of spaces", "   "},
+      {"a path under a regular file", underAFile},
+      {"a path with a trailing space", a + " "},
+      {"a device", "/dev/null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.shown.clear();
+    Strings list = {a, "", b, c.missing, "", "unexamined"};
+    EXPECT_EQ(Run(list, Settings()), RunOutcome::MissingFile);
+    EXPECT_EQ(messages.shown, Strings{"message: The file \"" + c.missing +
+                                      "\" does not exist! The procedure will be terminated."});
+    // Empty lines before the missing one are gone; the rest was never examined.
+    EXPECT_EQ(list, (Strings{a, b, c.missing, "", "unexamined"}));
+    EXPECT_EQ(FilesIn(dir), (Strings{"a.txt", "b.txt", "folder"}));
+  }
+}
+
+TEST_F(ProcessingRunTest, EmptyListsAndOtherModeIndexesProcessNothing) {
+  const std::string a = dir.Write("a.txt", "one two");
+  struct Case {
+    const char* name;
+    Strings list;
+    int modeIndex;
+    Strings after;
+  } const cases[] = {
+      {"an empty list", {}, 0, {}},
+      {"only empty lines", {"", "", ""}, 0, {}},
+      {"no mode selected", {a, ""}, -1, {a}},
+      {"a mode index past the last", {a}, 5, {a}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.shown.clear();
+    Strings list = c.list;
+    EXPECT_EQ(Run(list, Settings(c.modeIndex)), RunOutcome::Done);
+    EXPECT_EQ(list, c.after);
+    EXPECT_EQ(messages.shown, Strings{"message: Done!"});
+    EXPECT_EQ(FilesIn(dir), Strings{"a.txt"});
+  }
+  // Without a mode the list is still checked.
+  Strings list = {dir / "missing.txt"};
+  EXPECT_EQ(Run(list, Settings(-1)), RunOutcome::MissingFile);
+}
+
+TEST_F(ProcessingRunTest, ALagSizeBelowOneIsRefusedBeforeTheListIsExamined) {
+  const std::string a = dir.Write("a.txt", "one two");
+  for (const std::int32_t lag : {0, -1, INT32_MIN}) {
+    messages.shown.clear();
+    Strings list = {"", a, "missing"};
+    EXPECT_EQ(Run(list, Settings(0, lag, std::to_string(lag))), RunOutcome::LagRefused);
+    EXPECT_EQ(list, (Strings{"", a, "missing"}));
+    EXPECT_EQ(messages.shown,
+              Strings{"message: The lag size must be a whole number of at least 1."});
+  }
+  EXPECT_EQ(FilesIn(dir), Strings{"a.txt"});
+}
+
+TEST_F(ProcessingRunTest, TheLagTextNamesTheReportsVerbatim) {
+  const std::string a = dir.Write("a.txt", "one two three");
+  Strings list = {a};
+  EXPECT_EQ(Run(list, Settings(0, 2, "+02")), RunOutcome::Done);
+  EXPECT_EQ(ReadFile(dir / "a_+02_LXTYPE.txt"), "2\r\n2\r\n");
+}
+
+TEST_F(ProcessingRunTest, AnInputRemovedAfterTheCheckEndsTheRunWithAnError) {
+  const std::string a = dir.Write("a.txt", "one two");
+  const std::string b = dir.Write("b.txt", "one two");
+  messages.afterText = [&](const std::string&) { fs::remove(b); };
+  Strings list = {a, b};
+  EXPECT_EQ(Run(list, Settings()), RunOutcome::Failed);
+  EXPECT_EQ(messages.shown,
+            Strings{"error: Cannot open file \"" + b + "\". No such file or directory."});
+  // The first file's reports stay.
+  EXPECT_EQ(FilesIn(dir), (Strings{"a.txt", "a_2_LXHAPX.txt", "a_2_LXHAPXDist.txt",
+                                   "a_2_LXTYPE.txt", "a_2_LXTYPEDist.txt"}));
+}
+
+TEST_F(ProcessingRunTest, AReportNameTakenByAFolderEndsTheRunWithAnError) {
+  const std::string a = dir.Write("a.txt", "one two");
+  const std::string b = dir.Write("b.txt", "one two");
+  fs::create_directory(dir / "b_2_LXTYPE.txt");
+  Strings list = {a, b};
+  EXPECT_EQ(Run(list, Settings()), RunOutcome::Failed);
+  EXPECT_EQ(messages.shown, Strings{"error: Cannot create file \"" + (dir / "b_2_LXTYPE.txt") +
+                                    "\". Is a directory."});
+  EXPECT_EQ(messages.finished, Strings{a});
+  EXPECT_TRUE(fs::exists(dir / "b_2_LXHAPXDist.txt"));
+  EXPECT_FALSE(fs::exists(dir / "b_2_LXHAPX.txt"));
+  EXPECT_EQ(ReadFile(a), "one two");
+}
+
+TEST_F(ProcessingRunTest, AFullDiskIsAnErrorNeverDone) {
+  const std::string a = dir.Write("a.txt", "one two");
+  fs::create_symlink("/dev/full", dir / "a_2_LXTYPEDist.txt");
+  Strings list = {a};
+  EXPECT_EQ(Run(list, Settings()), RunOutcome::Failed);
+  EXPECT_EQ(messages.shown, Strings{"error: Cannot write file \"" + (dir / "a_2_LXTYPEDist.txt") +
+                                    "\". No space left on device."});
+}
+
+TEST_F(ProcessingRunTest, CaseSensitivityIsAnInput) {
+  const std::string a = dir.Write("a.txt", "The the THE");
+  RunSettings settings = Settings(0, 3, "3");
+  Strings list = {a};
+  Run(list, settings);
+  EXPECT_EQ(ReadFile(dir / "a_3_LXTYPE.txt"), "3\r\n");
+  settings.caseSensitive = false;
+  Run(list, settings);
+  EXPECT_EQ(ReadFile(dir / "a_3_LXTYPE.txt"), "1\r\n");
+}
+
+TEST(ErrorBoxText, AddsAFullStopAfterCharactersAboveTheFullStop) {
+  EXPECT_EQ(ErrorBoxText("Disk full"), "Disk full.");
+  EXPECT_EQ(ErrorBoxText("Done."), "Done.");
+  EXPECT_EQ(ErrorBoxText("Oops!"), "Oops!");
+  EXPECT_EQ(ErrorBoxText("(see above)"), "(see above)");
+  EXPECT_EQ(ErrorBoxText("trailing space "), "trailing space ");
+  EXPECT_EQ(ErrorBoxText("ends in a slash/"), "ends in a slash/.");
+  EXPECT_EQ(ErrorBoxText("caf\xC3\xA9"), "caf\xC3\xA9.");
+  EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+}  // namespace
+}  // namespace lexidrift

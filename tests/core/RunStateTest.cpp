@@ -1,0 +1,269 @@
+#include "core/RunState.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/FileIO.h"
+#include "tests/support/TempDir.h"
+
+namespace lexidrift {
+namespace {
+
+using test::CrLfLines;
+using test::ReadFile;
+using test::TempDir;
+
+struct Reports {
+  std::string typeDist, hapaxDist, typeSeries, hapaxSeries;
+};
+
+Reports ReadReports(const std::string& base) {
+  return {ReadFile(base + std::string(kTypeDistSuffix)),
+          ReadFile(base + std::string(kHapaxDistSuffix)),
+          ReadFile(base + std::string(kTypeSeriesSuffix)),
+          ReadFile(base + std::string(kHapaxSeriesSuffix))};
+}
+
+void AddWords(RunState& state, std::initializer_list<std::u16string_view> words) {
+  for (std::u16string_view word : words) state.AddWord(word);
+}
+
+TEST(RunState, WritesTheWorkedExample) {
+  TempDir dir;
+  RunState state(3, "3");
+  AddWords(state, {u"a", u"b", u"a", u"c"});
+  const TextSummary summary = state.FinishText(dir / "sample.txt");
+
+  const Reports reports = ReadReports(dir / "sample_3");
+  EXPECT_EQ(reports.typeDist, CrLfLines({"Number of trials :\t2", "Number of tokens :\t6",
+                                         "Number of types:\t5", "0", "0", "1", "1"}));
+  EXPECT_EQ(reports.hapaxDist, CrLfLines({"Number of trials :\t2", "Number of tokens:\t6",
+                                          "Number of hapaxLegomena:\t4", "0", "1", "0", "1"}));
+  EXPECT_EQ(reports.typeSeries, CrLfLines({"2", "3"}));
+  EXPECT_EQ(reports.hapaxSeries, CrLfLines({"1", "3"}));
+  EXPECT_EQ(summary.words, 4u);
+  EXPECT_EQ(summary.trials, 2u);
+  EXPECT_EQ(summary.tokenTotal, 6u);
+  EXPECT_EQ(summary.typeSum, 5u);
+  EXPECT_EQ(summary.hapaxSum, 4u);
+}
+
+struct WindowCase {
+  const char* name;
+  std::int32_t lag;
+  std::vector<std::u16string> words;
+  std::vector<std::string> typeSeries, hapaxSeries, typeDist, hapaxDist;
+};
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST(RunState, CountsTypesAndHapaxesOfEveryFullWindow) {
+  const WindowCase cases[] = {
+      {"L = 1: every trial one type, one hapax",
+       1,
+       {u"a", u"b", u"a"},
+       {"1", "1", "1"},
+       {"1", "1", "1"},
+       {"0", "3"},
+       {"0", "3"}},
+      {"a a a a, L = 2",
+       2,
+       {u"a", u"a", u"a", u"a"},
+       {"1", "1", "1"},
+       {"0", "0", "0"},
+       {"0", "3", "0"},
+       {"3", "0", "0"}},
+      {"the cat sentence, L = 4",
+       4,
+       {u"the", u"cat", u"saw", u"the", u"dog", u"and", u"the", u"cat", u"ran"},
+       {"3", "4", "4", "3", "4", "4"},
+       {"2", "4", "4", "2", "4", "4"},
+       {"0", "0", "0", "2", "4"},
+       {"0", "0", "2", "0", "4"}},
+      {"a word seen before counts again: a b c a, L = 2",
+       2,
+       {u"a", u"b", u"c", u"a"},
+       {"2", "2", "2"},
+       {"2", "2", "2"},
+       {"0", "0", "3"},
+       {"0", "0", "3"}},
+      {"the word entering is the word leaving",
+       2,
+       {u"a", u"b", u"a", u"b"},
+       {"2", "2", "2"},
+       {"2", "2", "2"},
+       {"0", "0", "3"},
+       {"0", "0", "3"}},
+      {"exactly L words: one trial",
+       3,
+       {u"x", u"y", u"x"},
+       {"2"},
+       {"1"},
+       {"0", "0", "1", "0"},
+       {"0", "1", "0", "0"}},
+      {"fewer than L words: no trial",
+       5,
+       {u"x", u"y"},
+       {},
+       {},
+       {"0", "0", "0", "0", "0", "0"},
+       {"0", "0", "0", "0", "0", "0"}},
+      {"the empty word is a word",
+       2,
+       {u"", u"", u"a"},
+       {"1", "2"},
+       {"0", "2"},
+       {"0", "1", "1"},
+       {"1", "0", "1"}},
+  };
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    RunState state(c.lag, "L");
+    for (const std::u16string& word : c.words) state.AddWord(word);
+    state.FinishText(dir / "text.txt");
+    const Reports reports = ReadReports(dir / "text_L");
+    EXPECT_EQ(reports.typeSeries, Lines(c.typeSeries));
+    EXPECT_EQ(reports.hapaxSeries, Lines(c.hapaxSeries));
+    const std::size_t trials = c.typeSeries.size();
+    std::uint64_t typeSum = 0, hapaxSum = 0;
+    for (const std::string& v : c.typeSeries) typeSum += std::stoul(v);
+    for (const std::string& v : c.hapaxSeries) hapaxSum += std::stoul(v);
+    const std::string tokens = std::to_string(trials * static_cast<std::size_t>(c.lag));
+    EXPECT_EQ(reports.typeDist, "Number of trials :\t" + std::to_string(trials) +
+                                    "\r\nNumber of tokens :\t" + tokens + "\r\nNumber of types:\t" +
+                                    std::to_string(typeSum) + "\r\n" + Lines(c.typeDist));
+    EXPECT_EQ(reports.hapaxDist, "Number of trials :\t" + std::to_string(trials) +
+                                     "\r\nNumber of tokens:\t" + tokens +
+                                     "\r\nNumber of hapaxLegomena:\t" + std::to_string(hapaxSum) +
+                                     "\r\n" + Lines(c.hapaxDist));
+  }
+}
+
+TEST(RunState, ReportsOfASecondTextDoNotDependOnTheFirst) {
+  TempDir dir;
+  const auto textA = {u"x", u"y", u"z", u"x", u"y", u"q"};
+  const auto textB = {u"y", u"x", u"y", u"w", u"x"};
+  {
+    RunState alone(2, "2");
+    for (auto word : textB) alone.AddWord(word);
+    alone.FinishText(dir / "alone.txt");
+  }
+  RunState state(2, "2");
+  for (auto word : textA) state.AddWord(word);
+  state.FinishText(dir / "first.txt");
+  for (auto word : textB) state.AddWord(word);
+  state.FinishText(dir / "second.txt");
+
+  const Reports alone = ReadReports(dir / "alone_2");
+  const Reports second = ReadReports(dir / "second_2");
+  EXPECT_EQ(second.typeDist, alone.typeDist);
+  EXPECT_EQ(second.hapaxDist, alone.hapaxDist);
+  EXPECT_EQ(second.typeSeries, alone.typeSeries);
+  EXPECT_EQ(second.hapaxSeries, alone.hapaxSeries);
+}
+
+TEST(RunState, IgnoringCaseFoldsWordsTheUnicodeWay) {
+  TempDir dir;
+  RunState exact(4, "4");
+  RunState folded(4, "4", /*caseSensitive=*/false);
+  for (RunState* state : {&exact, &folded}) {
+    AddWords(*state, {u"The", u"the", u"STRASSE", u"stra\u00dfe"});
+  }
+  EXPECT_EQ(exact.Types(), 4u);
+  EXPECT_EQ(folded.Types(), 2u);
+  EXPECT_EQ(folded.Hapaxes(), 0u);
+}
+
+TEST(RunState, AHugeLagOnAShortTextStreamsItsZeros) {
+  TempDir dir;
+  const std::int32_t lag = 1'000'000;
+  RunState state(lag, "1000000");
+  AddWords(state, {u"a", u"b"});
+  state.FinishText(dir / "short.txt");
+  const std::string dist = ReadFile(dir / "short_1000000_LXTYPEDist.txt");
+  const std::string header =
+      CrLfLines({"Number of trials :\t0", "Number of tokens :\t0", "Number of types:\t0"});
+  ASSERT_EQ(dist.size(), header.size() + 3 * (lag + std::size_t{1}));
+  EXPECT_EQ(dist.substr(0, header.size()), header);
+  EXPECT_EQ(std::count(dist.begin(), dist.end(), '0'), lag + 1 + 3);
+  EXPECT_EQ(ReadFile(dir / "short_1000000_LXTYPE.txt"), "");
+}
+
+TEST(RunState, IncrementalCountsEqualARecountOfTheWindow) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  for (int round = 0; round < 200; ++round) {
+    const auto lag = static_cast<std::int32_t>(1 + random() % 12);
+    const std::size_t vocabulary = 1 + random() % 10;
+    RunState state(lag, "L");
+    std::vector<std::u16string> words;
+    for (int i = 0; i < 60; ++i) {
+      words.push_back(
+          std::u16string(1 + random() % 2, static_cast<char16_t>(u'a' + random() % vocabulary)));
+      state.AddWord(words.back());
+      std::map<std::u16string, int> counts;
+      const std::size_t from =
+          words.size() > static_cast<std::size_t>(lag) ? words.size() - lag : 0;
+      for (std::size_t k = from; k < words.size(); ++k) ++counts[words[k]];
+      const auto hapaxes = std::count_if(counts.begin(), counts.end(),
+                                         [](const auto& entry) { return entry.second == 1; });
+      ASSERT_EQ(state.Types(), counts.size()) << "round " << round << ", word " << i;
+      ASSERT_EQ(state.Hapaxes(), static_cast<std::uint32_t>(hapaxes))
+          << "round " << round << ", word " << i;
+    }
+  }
+}
+
+TEST(ReportBase, DropsTheLastFourUtf16UnitsWhateverTheyAre) {
+  struct Case {
+    const char* path;
+    const char* base;
+  } const cases[] = {
+      {"/data/sample.txt", "/data/sample_100"},
+      {"C:\\data\\chapter1", "C:\\data\\chap_100"},
+      {"a.txt", "a_100"},
+      {"abcd", "_100"},
+      {"ab", "_100"},
+      {"", "_100"},
+      {"/d/\xC3\xA9t\xC3\xA9.txt", "/d/\xC3\xA9t\xC3\xA9_100"},  // two-byte letters count once
+      {"/d/x\xF0\x9F\x98\x80"
+       "ab",
+       "/d/x_100"},  // a surrogate pair counts twice
+      {"/d/x\xF0\x9F\x98\x80"
+       "abc",
+       "/d/x_100"},  // a pair cut in two goes whole
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReportBase(c.path, "100"), c.base) << c.path;
+  EXPECT_EQ(ReportBase("/d/a.txt", "+100"), "/d/a_+100");
+}
+
+TEST(RunState, AReportThatCannotBeCreatedNamesItsPath) {
+  TempDir dir;
+  const std::string taken = dir / "text_5_LXHAPXDist.txt";
+  std::filesystem::create_directory(taken);
+  RunState state(5, "5");
+  AddWords(state, {u"a"});
+  try {
+    state.FinishText(dir / "text.txt");
+    ADD_FAILURE() << "no error";
+  } catch (const RunError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + taken + "\". Is a directory");
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "text_5_LXTYPEDist.txt"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "text_5_LXTYPE.txt"));
+}
+
+}  // namespace
+}  // namespace lexidrift
