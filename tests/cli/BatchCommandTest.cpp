@@ -1,0 +1,156 @@
+// The batch command end to end: exact output, exit status and files on disk.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+
+namespace lexidrift {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ProgramResult;
+using test::ReadFile;
+using test::TempDir;
+using Strings = std::vector<std::string>;
+
+ProgramResult Batch(const Strings& arguments) {
+  return test::RunProgram(LEXIDRIFT_BATCH, arguments);
+}
+
+Strings FilesIn(const TempDir& dir) {
+  Strings names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(BatchCommand, WritesTheReportsAndSaysDone) {
+  TempDir dir;
+  const std::string sample = dir.Write("sample.txt", "a b a c");
+  const ProgramResult result = Batch({"--lag", "3", sample});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, "Done!\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadFile(dir / "sample_3_LXTYPEDist.txt"),
+            "Number of trials :\t2\r\nNumber of tokens :\t6\r\nNumber of types:\t5\r\n"
+            "0\r\n0\r\n1\r\n1\r\n");
+  EXPECT_EQ(ReadFile(dir / "sample_3_LXHAPX.txt"), "1\r\n3\r\n");
+}
+
+TEST(BatchCommand, SummaryPrintsOneLinePerFile) {
+  TempDir dir;
+  const std::string sample = dir.Write("sample.txt", "a b a c");
+  const std::string shorter = dir.Write("short.txt", "a b");
+  const ProgramResult result = Batch({"--summary", "--lag=3", sample, shorter});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, "path\twords\ttrials\tmattr\thapax_ratio\n" + sample +
+                            "\t4\t2\t0.8333333333\t0.6666666667\n" + shorter +
+                            "\t2\t0\tNA\tNA\nDone!\n");
+}
+
+TEST(BatchCommand, ListFileLinesComeBeforeThePathArguments) {
+  TempDir dir;
+  const std::string a = dir.Write("a.txt", "x");
+  const std::string b = dir.Write("b.txt", "x y");
+  const std::string c = dir.Write("c.txt", "x y z");
+  // CR LF, LF and CR all end lines; empty lines are dropped; a final break adds no line.
+  const std::string list = dir.Write("list", "\xEF\xBB\xBF" + b + "\r\n\r\n" + a + "\r" + b + "\n");
+  const ProgramResult result = Batch({"--summary", "--lag", "1", "--list", list, c});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, "path\twords\ttrials\tmattr\thapax_ratio\n" + b +
+                            "\t2\t2\t1.0000000000\t1.0000000000\n" + a +
+                            "\t1\t1\t1.0000000000\t1.0000000000\n" + b +
+                            "\t2\t2\t1.0000000000\t1.0000000000\n" + c +
+                            "\t3\t3\t1.0000000000\t1.0000000000\nDone!\n");
+}
+
+TEST(BatchCommand, ModesCaseAndCodePageReachTheRun) {
+  TempDir dir;
+  // windows-1252: C9 is E acute, E9 e acute; with case folding both words are one.
+  const std::string text = dir.Write("t.txt", "\xC9T\xC9 \xE9t\xE9");
+  ProgramResult result = Batch({"--lag", "2", "--ansi-codepage", "windows-1252", text});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(ReadFile(dir / "t_2_LXTYPE.txt"), "2\r\n");
+  result = Batch({"--lag", "2", "--ansi-codepage", "windows-1252", "--ignore-case", text});
+  EXPECT_EQ(ReadFile(dir / "t_2_LXTYPE.txt"), "1\r\n");
+  // Without the code page the bytes are ill-formed UTF-8: separators, so no word survives.
+  result = Batch({"--lag", "1", "--summary", text});
+  EXPECT_NE(result.out.find("\t2\t2\t"), std::string::npos) << result.out;  // T and t
+
+  const std::string lines = dir.Write("w.txt", "a b\n\na b\n");
+  result = Batch({"--mode", "2", "--lag", "3", lines});
+  EXPECT_EQ(ReadFile(dir / "w_3_LXTYPE.txt"), "2\r\n");
+  result = Batch({"--mode", "3", "--lag", "3", lines});
+  EXPECT_EQ(ReadFile(dir / "w_3_LXTYPE.txt"), "3\r\n");  // a, "b CR LF CR LF a", "b CR LF"
+}
+
+TEST(BatchCommand, RunFailuresGoToStandardErrorWithStatusOne) {
+  TempDir dir;
+  const std::string a = dir.Write("a.txt", "one two");
+  const std::string missing = dir / "missing.txt";
+  ProgramResult result = Batch({a, missing});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "The file \"" + missing + "\" does not exist! The procedure will be terminated.\n");
+  EXPECT_EQ(FilesIn(dir), Strings{"a.txt"});
+
+  fs::create_directory(dir / "a_100_LXHAPXDist.txt");
+  result = Batch({a});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "Cannot create file \"" + (dir / "a_100_LXHAPXDist.txt") + "\". Is a directory.\n");
+}
+
+TEST(BatchCommand, UsageErrorsPrintOneLineAndWriteNothing) {
+  TempDir dir;
+  const std::string a = dir.Write("a.txt", "one two");
+  struct Case {
+    Strings arguments;
+    std::string err;
+  } const cases[] = {
+      {{"--frobnicate", a}, "unknown option \"--frobnicate\" (see --help)"},
+      {{"--mode", "5", a}, "--mode must be 0, 1, 2, 3 or 4, not \"5\""},
+      {{"--mode", "-1", a}, "--mode must be 0, 1, 2, 3 or 4, not \"-1\""},
+      {{"--mode"}, "--mode needs a value"},
+      {{"--lag", "0", a}, "The lag size must be a whole number of at least 1."},
+      {{"--lag", "abc", a}, "The lag size must be a whole number of at least 1."},
+      {{"--lag", "-5", a}, "The lag size must be a whole number of at least 1."},
+      {{"--ansi-codepage", "klingon", a}, "unknown code page \"klingon\""},
+      {{"--list", dir / "nolist", a},
+       "--list: Cannot open file \"" + (dir / "nolist") + "\". No such file or directory"},
+      {{"--summary=yes", a}, "--summary takes no value"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = Batch(c.arguments);
+    EXPECT_EQ(result.exitStatus, 2) << c.err;
+    EXPECT_EQ(result.err, "lexidrift-batch: " + c.err + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(FilesIn(dir), Strings{"a.txt"});
+}
+
+TEST(BatchCommand, HelpGoesToStandardOutput) {
+  const ProgramResult result = Batch({"--help"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.rfind("usage: lexidrift-batch", 0), 0u);
+  EXPECT_NE(result.out.find("--lag TEXT"), std::string::npos);
+}
+
+TEST(BatchCommand, AnEmptyListIsDone) {
+  const ProgramResult result = Batch({});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, "Done!\n");
+}
+
+}  // namespace
+}  // namespace lexidrift
