@@ -22,14 +22,6 @@ ProgramResult Batch(const Strings& arguments) {
   return test::RunProgram(LEXIDRIFT_BATCH, arguments);
 }
 
-Strings FilesIn(const TempDir& dir) {
-  Strings names;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(BatchCommand, WritesTheReportsAndSaysDone) {
   TempDir dir;
@@ -100,7 +92,7 @@ TEST(BatchCommand, RunFailuresGoToStandardErrorWithStatusOne) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             "The file \"" + missing + "\" does not exist! The procedure will be terminated.\n");
-  EXPECT_EQ(FilesIn(dir), Strings{"a.txt"});
+  EXPECT_EQ(dir.FileNames(), Strings{"a.txt"});
 
   fs::create_directory(dir / "a_100_LXHAPXDist.txt");
   result = Batch({a});
@@ -135,7 +127,7 @@ TEST(BatchCommand, UsageErrorsPrintOneLineAndWriteNothing) {
     EXPECT_EQ(result.err, "lexidrift-batch: " + c.err + "\n");
     EXPECT_EQ(result.out, "");
   }
-  EXPECT_EQ(FilesIn(dir), Strings{"a.txt"});
+  EXPECT_EQ(dir.FileNames(), Strings{"a.txt"});
 }
 
 TEST(BatchCommand, HelpGoesToStandardOutput) {

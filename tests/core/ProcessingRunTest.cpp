@@ -19,15 +19,6 @@ using test::RecordingMessages;
 using test::TempDir;
 using Strings = std::vector<std::string>;
 
-// Every file in the folder, by name.
-Strings FilesIn(const TempDir& dir) {
-  Strings names;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 RunSettings Settings(int modeIndex = 0, std::int32_t lag = 2, std::string lagText = "2") {
   RunSettings settings;
@@ -85,7 +76,7 @@ TEST_F(ProcessingRunTest, AMissingFileStopsTheRunBeforeAnyWork) {
                                       "\" does not exist! The procedure will be terminated."});
     // Empty lines before the missing one are gone; the rest was never examined.
     EXPECT_EQ(list, (Strings{a, b, c.missing, "", "unexamined"}));
-    EXPECT_EQ(FilesIn(dir), (Strings{"a.txt", "b.txt", "folder"}));
+    EXPECT_EQ(dir.FileNames(), (Strings{"a.txt", "b.txt", "folder"}));
   }
 }
 
@@ -109,7 +100,7 @@ TEST_F(ProcessingRunTest, EmptyListsAndOtherModeIndexesProcessNothing) {
     EXPECT_EQ(Run(list, Settings(c.modeIndex)), RunOutcome::Done);
     EXPECT_EQ(list, c.after);
     EXPECT_EQ(messages.shown, Strings{"message: Done!"});
-    EXPECT_EQ(FilesIn(dir), Strings{"a.txt"});
+    EXPECT_EQ(dir.FileNames(), Strings{"a.txt"});
   }
   // Without a mode the list is still checked.
   Strings list = {dir / "missing.txt"};
@@ -126,7 +117,7 @@ TEST_F(ProcessingRunTest, ALagSizeBelowOneIsRefusedBeforeTheListIsExamined) {
     EXPECT_EQ(messages.shown,
               Strings{"message: The lag size must be a whole number of at least 1."});
   }
-  EXPECT_EQ(FilesIn(dir), Strings{"a.txt"});
+  EXPECT_EQ(dir.FileNames(), Strings{"a.txt"});
 }
 
 TEST_F(ProcessingRunTest, TheLagTextNamesTheReportsVerbatim) {
@@ -145,7 +136,7 @@ TEST_F(ProcessingRunTest, AnInputRemovedAfterTheCheckEndsTheRunWithAnError) {
   EXPECT_EQ(messages.shown,
             Strings{"error: Cannot open file \"" + b + "\". No such file or directory."});
   // The first file's reports stay.
-  EXPECT_EQ(FilesIn(dir), (Strings{"a.txt", "a_2_LXHAPX.txt", "a_2_LXHAPXDist.txt",
+  EXPECT_EQ(dir.FileNames(), (Strings{"a.txt", "a_2_LXHAPX.txt", "a_2_LXHAPXDist.txt",
                                    "a_2_LXTYPE.txt", "a_2_LXTYPEDist.txt"}));
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lexidrift::test {
 
@@ -19,6 +20,8 @@ class TempDir {
   std::string operator/(std::string_view name) const;
   /// Writes `bytes` to `name` inside the folder and returns its full path.
   std::string Write(std::string_view name, std::string_view bytes) const;
+  /// The names of everything in the folder, sorted.
+  std::vector<std::string> FileNames() const;
 
  private:
   std::filesystem::path path_;
