@@ -1,0 +1,509 @@
+// The main window: its controls at start, its anchors, the open dialog and the processing run,
+// end to end on real files in a temporary folder.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+
+#include "UiTestSupport.h"
+#include "core/InputModes.h"
+#include "core/ProcessingRun.h"
+#include "ui/Hlavni.h"
+#include "ui/INFO.h"
+#include "ui/LagSizeEdit.h"
+#include "ui/WindowFont.h"
+
+namespace lexidrift {
+
+namespace {
+
+// Where each control lies at the design size, and the edges it keeps its distances to.
+struct ControlPlace {
+  const char* name;
+  QRect rect;
+  Qt::Edges anchors;
+};
+
+constexpr Qt::Edges kAll = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+constexpr Qt::Edges kBottomLeft = Qt::LeftEdge | Qt::BottomEdge;
+constexpr Qt::Edges kBottomRight = Qt::RightEdge | Qt::BottomEdge;
+
+const ControlPlace kPlaces[] = {
+    {"JmenoZpracovavany", {0, 0, 533, 257}, kAll},
+    {"Otevři2", {450, 269, 75, 25}, kBottomRight},
+    {"InputDruh", {8, 271, 307, 22}, kBottomLeft},
+    {"ChCaseSensitive", {334, 273, 97, 17}, kBottomLeft},
+    {"Process", {8, 355, 75, 25}, kBottomLeft},
+    {"Info", {450, 355, 75, 25}, kBottomRight},
+    {"VelikostLagu", {81, 309, 80, 22}, kBottomLeft},
+    {"VelikostLaguLab", {16, 312, 45, 13}, kBottomLeft},
+};
+
+QString ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QStringLiteral("?");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+class HlavniFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void startsWithItsDefaults();
+  void controlsSitWhereDesigned();
+  void focusStartsInTheListAndTabFollowsTheOrder();
+  void anchorsKeepDistancesAndNoControlCoversAnother_data();
+  void anchorsKeepDistancesAndNoControlCoversAnother();
+  void noCaptionIsClipped_data();
+  void noCaptionIsClipped();
+  void windowFontIsTheTahomaOfFontsWine();
+
+  void openAppendsPickedPaths_data();
+  void openAppendsPickedPaths();
+  void openDialogOffersTxtAndTheEncodings();
+  void openWorksThroughTheRealDialog();
+
+  void processCleansTheListAndReports_data();
+  void processCleansTheListAndReports();
+  void processReadsTheControls_data();
+  void processReadsTheControls();
+  void processShowsIoErrorsInTheErrorBox();
+  void realMessageBoxesAreCentredAndCaptioned_data();
+  void realMessageBoxesAreCentredAndCaptioned();
+
+  void programTitleFollowsTheExecutableName_data();
+  void programTitleFollowsTheExecutableName();
+
+ private:
+  template <typename T>
+  T* Control(const char* name) const {
+    T* control = HlavniForm->findChild<T*>(QString::fromUtf8(name));
+    if (!control) qFatal("no control %s", name);
+    return control;
+  }
+  QPlainTextEdit* List() const { return Control<QPlainTextEdit>("JmenoZpracovavany"); }
+  QString Path(const QString& name) const { return folder_->filePath(name); }
+
+  RecordingDialogs dialogs_;
+  std::unique_ptr<QTemporaryDir> folder_;
+};
+
+void HlavniFormTest::init() {
+  dialogs_ = RecordingDialogs();
+  folder_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(folder_->isValid());
+  CreateWindows();
+  HlavniForm->SetDialogs(&dialogs_);
+  HlavniForm->show();
+  QVERIFY(QTest::qWaitForWindowExposed(HlavniForm));
+}
+
+void HlavniFormTest::cleanup() {
+  delete HlavniForm;
+  QVERIFY(!HlavniForm);
+  folder_.reset();
+}
+
+void HlavniFormTest::startsWithItsDefaults() {
+  QCOMPARE(HlavniForm->windowTitle(), QStringLiteral("Lexidrift"));
+  QCOMPARE(HlavniForm->size(), QSize(533, 388));
+  QCOMPARE(List()->toPlainText(), QString());
+  QCOMPARE(List()->lineWrapMode(), QPlainTextEdit::NoWrap);
+  QCOMPARE(List()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  QCOMPARE(List()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  QVERIFY(!List()->isReadOnly());
+
+  const auto* modes = Control<QComboBox>("InputDruh");
+  QVERIFY(!modes->isEditable());
+  QCOMPARE(modes->count(), int(kInputModeNames.size()));
+  for (int i = 0; i < modes->count(); ++i) {
+    QCOMPARE(modes->itemText(i).toStdString(), std::string(kInputModeNames[std::size_t(i)]));
+  }
+  QCOMPARE(modes->currentIndex(), 0);
+  QCOMPARE(modes->toolTip(), QStringLiteral("Input files format"));
+
+  QCOMPARE(Control<QCheckBox>("ChCaseSensitive")->text(), QStringLiteral("Case sensitive"));
+  QVERIFY(Control<QCheckBox>("ChCaseSensitive")->isChecked());
+  QCOMPARE(Control<LagSizeEdit>("VelikostLagu")->text(), QStringLiteral("100"));
+  QCOMPARE(Control<LagSizeEdit>("VelikostLagu")->Value(), 100);
+  QCOMPARE(Control<QLabel>("VelikostLaguLab")->text(), QStringLiteral("Lag size: "));
+  QCOMPARE(Control<QPushButton>("Otevři2")->text(), QStringLiteral("Open"));
+  QCOMPARE(Control<QPushButton>("Process")->text(), QStringLiteral("Process"));
+  QCOMPARE(Control<QPushButton>("Info")->text(), QStringLiteral("Info"));
+
+  // The info window exists from the start, hidden.
+  QVERIFY(frmInfo);
+  QVERIFY(frmInfo->isHidden());
+}
+
+void HlavniFormTest::controlsSitWhereDesigned() {
+  for (const ControlPlace& place : kPlaces) {
+    QCOMPARE(Control<QWidget>(place.name)->geometry(), place.rect);
+  }
+}
+
+void HlavniFormTest::focusStartsInTheListAndTabFollowsTheOrder() {
+  HlavniForm->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(HlavniForm));
+  QCOMPARE(QApplication::focusWidget(), List());
+
+  const QStringList order = {"Otevři2", "InputDruh",    "ChCaseSensitive",  "Process",
+                             "Info",    "VelikostLagu", "JmenoZpracovavany"};
+  for (const QString& expected : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    while (focused && focused->objectName().isEmpty()) focused = focused->parentWidget();
+    QVERIFY(focused);
+    QCOMPARE(focused->objectName(), expected);
+  }
+}
+
+void HlavniFormTest::anchorsKeepDistancesAndNoControlCoversAnother_data() {
+  QTest::addColumn<QSize>("asked");
+  QTest::addColumn<QSize>("expected");
+  const QSize design(533, 388);
+  const QSize minimum = THlavniForm::kMinimumClientSize;
+  QTest::newRow("wider and taller") << QSize(833, 588) << QSize(833, 588);
+  // Anchored to the top, the lag-size field would be covered at these two sizes.
+  QTest::newRow("53 pixels taller") << design + QSize(0, 53) << design + QSize(0, 53);
+  QTest::newRow("25 pixels lower") << design - QSize(0, 25) << design - QSize(0, 25);
+  QTest::newRow("the minimum") << minimum << minimum;
+  QTest::newRow("below the minimum") << QSize(100, 50) << minimum;
+}
+
+void HlavniFormTest::anchorsKeepDistancesAndNoControlCoversAnother() {
+  QFETCH(QSize, asked);
+  QFETCH(QSize, expected);
+  HlavniForm->resize(asked);
+  QCOMPARE(HlavniForm->size(), expected);
+  const int width = HlavniForm->width();
+  const int height = HlavniForm->height();
+  for (const ControlPlace& place : kPlaces) {
+    const QRect rect = Control<QWidget>(place.name)->geometry();
+    const QRect& design = place.rect;
+    if (place.anchors & Qt::LeftEdge) QCOMPARE(rect.left(), design.left());
+    if (place.anchors & Qt::TopEdge) QCOMPARE(rect.top(), design.top());
+    if (place.anchors & Qt::RightEdge) QCOMPARE(width - rect.right(), 533 - design.right());
+    if (place.anchors & Qt::BottomEdge) QCOMPARE(height - rect.bottom(), 388 - design.bottom());
+    if ((place.anchors & (Qt::LeftEdge | Qt::RightEdge)) != (Qt::LeftEdge | Qt::RightEdge)) {
+      QCOMPARE(rect.width(), design.width());
+    }
+    if ((place.anchors & (Qt::TopEdge | Qt::BottomEdge)) != (Qt::TopEdge | Qt::BottomEdge)) {
+      QCOMPARE(rect.height(), design.height());
+    }
+  }
+  QCOMPARE(CoveringControls(HlavniForm), QStringList());
+}
+
+void HlavniFormTest::noCaptionIsClipped_data() {
+  QTest::addColumn<QFont>("font");
+  QTest::newRow("the window font") << WindowFont();
+  QTest::newRow("the fallback font") << FallbackWindowFont();
+}
+
+void HlavniFormTest::noCaptionIsClipped() {
+  QFETCH(QFont, font);
+  HlavniForm->setFont(font);
+  QCOMPARE(ClippedCaptions(HlavniForm), QStringList());
+}
+
+void HlavniFormTest::windowFontIsTheTahomaOfFontsWine() {
+  if (!QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"))) {
+    QSKIP("fonts-wine is not installed");
+  }
+  const QFontInfo info(HlavniForm->font());
+  QCOMPARE(info.family(), QStringLiteral("Tahoma"));
+  QCOMPARE(info.pixelSize(), 11);
+}
+
+void HlavniFormTest::openAppendsPickedPaths_data() {
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<bool>("confirmed");
+  QTest::addColumn<QString>("after");
+  const QString picked = "/texts/a.txt\n/texts/b b.txt\n/texts/c.txt\n";
+  QTest::newRow("empty list") << "" << true << picked;
+  QTest::newRow("list ending in a line break") << "/x.txt\n" << true << "/x.txt\n" + picked;
+  QTest::newRow("list without a final break") << "/x.txt" << true << "/x.txt\n" + picked;
+  QTest::newRow("picked twice, listed twice") << picked << true << picked + picked;
+  QTest::newRow("cancelled") << "/x.txt" << false << "/x.txt";
+}
+
+void HlavniFormTest::openAppendsPickedPaths() {
+  QFETCH(QString, before);
+  QFETCH(bool, confirmed);
+  QFETCH(QString, after);
+  List()->setPlainText(before);
+  if (confirmed) dialogs_.nextFiles = {"/texts/a.txt", "/texts/b b.txt", "/texts/c.txt"};
+  QTest::mouseClick(Control<QPushButton>("Otevři2"), Qt::LeftButton);
+  QCOMPARE(dialogs_.fileDialogRuns, 1);
+  QCOMPARE(List()->toPlainText(), after);
+}
+
+void HlavniFormTest::openDialogOffersTxtAndTheEncodings() {
+  auto* dialog = Control<QFileDialog>("OpenTextFileDialog");
+  QCOMPARE(dialog->nameFilters(), QStringList{"txt (*.txt)"});
+  QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+  QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+  QVERIFY(dialog->isSizeGripEnabled());
+  QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+
+  auto* encodings = dialog->findChild<QComboBox*>(QStringLiteral("EncodingList"));
+  QVERIFY(encodings);
+  QStringList items;
+  for (int i = 0; i < encodings->count(); ++i) items.push_back(encodings->itemText(i));
+  QCOMPARE(items,
+           QStringList({"UTF-8", "UTF-7", "ANSI", "ASCII", "Unicode", "Big Endian Unicode", ""}));
+  QCOMPARE(encodings->currentText(), QStringLiteral("UTF-8"));
+  bool labelled = false;
+  for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+    labelled = labelled || (label->text() == "Encoding:" && label->buddy() == encodings);
+  }
+  QVERIFY(labelled);
+}
+
+void HlavniFormTest::openWorksThroughTheRealDialog() {
+  HlavniForm->SetDialogs(nullptr);
+  WriteFile(Path("a.txt"), "a");
+  WriteFile(Path("b.txt"), "b");
+  ModalAnswerer answerer([this](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) return;
+    dialog->setDirectory(folder_->path());
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("\"a.txt\" \"b.txt\"");
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  List()->setPlainText(QStringLiteral("first"));
+  QTest::mouseClick(Control<QPushButton>("Otevři2"), Qt::LeftButton);
+  QVERIFY(!answerer.timedOut);
+  QCOMPARE(List()->toPlainText(), "first\n" + Path("a.txt") + "\n" + Path("b.txt") + "\n");
+}
+
+void HlavniFormTest::processCleansTheListAndReports_data() {
+  // In the lists, <A> and <B> stand for existing files, <M> for a missing one, <F> for a folder.
+  QTest::addColumn<QString>("list");
+  QTest::addColumn<QString>("shown");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<bool>("reported");
+  QTest::newRow("empty list") << ""
+                              << ""
+                              << "Done!" << false;
+  QTest::newRow("only empty lines") << "\n\n\n"
+                                    << ""
+                                    << "Done!" << false;
+  QTest::newRow("empty lines between and after") << "\n<A>\n\n\n<B>\n\n\n"
+                                                 << "<A>\n<B>\n"
+                                                 << "Done!" << true;
+  QTest::newRow("no final break") << "<A>\n\n<B>"
+                                  << "<A>\n<B>"
+                                  << "Done!" << true;
+  QTest::newRow("missing file: lines after it untouched") << "<A>\n\n<B>\n<M>\n\n<A>\n\n"
+                                                          << "<A>\n<B>\n<M>\n\n<A>\n\n"
+                                                          << "missing" << false;
+  QTest::newRow("a line of spaces is a path") << "<A>\n  \n"
+                                              << "<A>\n  \n"
+                                              << "missing" << false;
+  QTest::newRow("a folder is no file") << "<A>\n<F>\n"
+                                       << "<A>\n<F>\n"
+                                       << "missing" << false;
+}
+
+void HlavniFormTest::processCleansTheListAndReports() {
+  QFETCH(QString, list);
+  QFETCH(QString, shown);
+  QFETCH(QString, message);
+  QFETCH(bool, reported);
+  WriteFile(Path("a.txt"), "one two one three");
+  WriteFile(Path("b.txt"), "four");
+  QVERIFY(QDir(folder_->path()).mkdir("f.txt"));
+  const auto withPaths = [this](QString text) {
+    return text.replace("<A>", Path("a.txt"))
+        .replace("<B>", Path("b.txt"))
+        .replace("<M>", Path("m.txt"))
+        .replace("<F>", Path("f.txt"));
+  };
+  List()->setPlainText(withPaths(list));
+  Control<LagSizeEdit>("VelikostLagu")->SetText(QStringLiteral("2"));
+
+  QTest::mouseClick(Control<QPushButton>("Process"), Qt::LeftButton);
+
+  QCOMPARE(List()->toPlainText(), withPaths(shown));
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{1});
+  QVERIFY(!dialogs_.boxes[0].error);
+  const QString missingPath = withPaths(list.contains("<F>")   ? "<F>"
+                                        : list.contains("<M>") ? "<M>"
+                                                               : "  ");
+  const QString expected =
+      message == "missing" ? QString::fromStdString(MissingFileMessage(missingPath.toStdString()))
+                           : message;
+  QCOMPARE(dialogs_.boxes[0].text, expected);
+  QCOMPARE(QFile::exists(Path("a_2_LXTYPE.txt")), reported);
+  if (reported) {
+    for (const char* suffix : {"_2_LXTYPEDist.txt", "_2_LXHAPXDist.txt", "_2_LXHAPX.txt"}) {
+      QVERIFY(QFile::exists(Path("a" + QString::fromLatin1(suffix))));
+    }
+    QCOMPARE(ReadAll(Path("a_2_LXTYPE.txt")), QStringLiteral("2\r\n2\r\n2\r\n"));
+    QCOMPARE(ReadAll(Path("b_2_LXTYPE.txt")), QString());  // one word: no full window
+  }
+}
+
+void HlavniFormTest::processReadsTheControls_data() {
+  QTest::addColumn<int>("mode");
+  QTest::addColumn<QString>("lagText");
+  QTest::addColumn<bool>("caseSensitive");
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QString>("report");
+  QTest::addColumn<QString>("types");
+  QTest::newRow("exact words") << 0 << "2" << true << QByteArray("The the cat") << "x_2_LXTYPE.txt"
+                               << "2\r\n2\r\n";
+  QTest::newRow("unchecked: case-insensitive words")
+      << 0 << "2" << false << QByteArray("The the cat") << "x_2_LXTYPE.txt"
+      << "1\r\n2\r\n";
+  QTest::newRow("standard text") << 0 << "2" << true << QByteArray("a a\nb b\n") << "x_2_LXTYPE.txt"
+                                 << "1\r\n2\r\n1\r\n";
+  QTest::newRow("one word per line")
+      << 2 << "2" << true << QByteArray("a a\nb b\n") << "x_2_LXTYPE.txt"
+      << "2\r\n";
+  QTest::newRow("lag text kept verbatim in report names")
+      << 0 << "+02" << true << QByteArray("a b a") << "x_+02_LXTYPE.txt"
+      << "2\r\n2\r\n";
+}
+
+void HlavniFormTest::processReadsTheControls() {
+  QFETCH(int, mode);
+  QFETCH(QString, lagText);
+  QFETCH(bool, caseSensitive);
+  QFETCH(QByteArray, text);
+  QFETCH(QString, report);
+  QFETCH(QString, types);
+  WriteFile(Path("x.txt"), text);
+  List()->setPlainText(Path("x.txt"));
+  Control<QComboBox>("InputDruh")->setCurrentIndex(mode);
+  Control<LagSizeEdit>("VelikostLagu")->SetText(lagText);
+  Control<QCheckBox>("ChCaseSensitive")->setChecked(caseSensitive);
+
+  QTest::mouseClick(Control<QPushButton>("Process"), Qt::LeftButton);
+
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{1});
+  QCOMPARE(dialogs_.boxes[0].text, QStringLiteral("Done!"));
+  QCOMPARE(ReadAll(Path(report)), types);
+}
+
+void HlavniFormTest::processShowsIoErrorsInTheErrorBox() {
+  WriteFile(Path("a.txt"), "a b");
+  // A folder where the last report of the file should go.
+  QVERIFY(QDir(folder_->path()).mkdir("a_1_LXHAPX.txt"));
+  List()->setPlainText(Path("a.txt") + "\n\n");
+  Control<LagSizeEdit>("VelikostLagu")->SetText(QStringLiteral("1"));
+
+  QTest::mouseClick(Control<QPushButton>("Process"), Qt::LeftButton);
+
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{1});
+  QVERIFY(dialogs_.boxes[0].error);
+  QCOMPARE(dialogs_.boxes[0].text, QStringLiteral("Cannot create file \"%1\". %2.")
+                                       .arg(Path("a_1_LXHAPX.txt"), std::strerror(EISDIR)));
+  QVERIFY(QFile::exists(Path("a_1_LXTYPE.txt")));  // written before the failure, kept
+  QCOMPARE(List()->toPlainText(), Path("a.txt") + "\n");
+}
+
+void HlavniFormTest::realMessageBoxesAreCentredAndCaptioned_data() {
+  QTest::addColumn<QString>("lagText");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("icon");
+  QTest::newRow("Done!") << "100"
+                         << "Done!" << int(QMessageBox::NoIcon);
+  QTest::newRow("refused lag size")
+      << "0" << QString::fromUtf8(kLagRefusedMessage.data()) << int(QMessageBox::NoIcon);
+  QTest::newRow("error") << "1"
+                         << "Cannot create file" << int(QMessageBox::Critical);
+}
+
+void HlavniFormTest::realMessageBoxesAreCentredAndCaptioned() {
+  QFETCH(QString, lagText);
+  QFETCH(QString, text);
+  QFETCH(int, icon);
+  HlavniForm->SetDialogs(nullptr);
+  HlavniForm->move(0, 0);
+  WriteFile(Path("a.txt"), "a b");
+  QVERIFY(QDir(folder_->path()).mkdir("a_1_LXTYPEDist.txt"));  // fails the run with lag 1
+  List()->setPlainText(Path("a.txt") + "\n\n");
+  Control<LagSizeEdit>("VelikostLagu")->SetText(lagText);
+
+  QMessageBox shown;  // what the box showed, copied before it is closed
+  QRect geometry;
+  QRect screen;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return;
+    shown.setWindowTitle(box->windowTitle());
+    shown.setText(box->text());
+    shown.setIcon(box->icon());
+    shown.setStandardButtons(box->standardButtons());
+    geometry = box->frameGeometry();
+    screen = box->screen()->availableGeometry();
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  QTest::mouseClick(Control<QPushButton>("Process"), Qt::LeftButton);
+
+  QVERIFY(!answerer.timedOut);
+  QCOMPARE(answerer.answered, 1);
+  QVERIFY2(shown.text().startsWith(text), qPrintable(shown.text()));
+  QCOMPARE(int(shown.icon()), icon);
+  QCOMPARE(shown.standardButtons(), QMessageBox::Ok);
+  QCOMPARE(shown.windowTitle(), ProgramTitle(QCoreApplication::applicationFilePath()));
+  QVERIFY(!shown.windowTitle().isEmpty());
+  QVERIFY2((geometry.center() - screen.center()).manhattanLength() <= 2,
+           qPrintable(QStringLiteral("box centre %1,%2")
+                          .arg(geometry.center().x())
+                          .arg(geometry.center().y())));
+}
+
+void HlavniFormTest::programTitleFollowsTheExecutableName_data() {
+  QTest::addColumn<QString>("executable");
+  QTest::addColumn<QString>("title");
+  QTest::newRow("lexidrift") << "/usr/local/bin/lexidrift"
+                             << "Lexidrift";
+  QTest::newRow("upper case with extension") << "/opt/ANALYSE.EXE"
+                                             << "Analyse";
+  QTest::newRow("cut at the first dot") << "build/lexidrift.bin.old"
+                                        << "Lexidrift";
+  QTest::newRow("mixed case") << "lEXI-Drift"
+                              << "Lexi-drift";
+  QTest::newRow("non-ASCII letters") << "/x/řEZ"
+                                     << "Řez";
+  QTest::newRow("name starting with a dot") << "/x/.hidden"
+                                            << "";
+}
+
+void HlavniFormTest::programTitleFollowsTheExecutableName() {
+  QFETCH(QString, executable);
+  QFETCH(QString, title);
+  QCOMPARE(ProgramTitle(executable), title);
+}
+
+}  // namespace lexidrift
+
+QTEST_MAIN(lexidrift::HlavniFormTest)
+#include "HlavniFormTest.moc"

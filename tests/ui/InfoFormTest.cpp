@@ -1,0 +1,211 @@
+// The info window: its texts, the switch between them, and its state across hiding and showing.
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include "UiTestSupport.h"
+#include "ui/Hlavni.h"
+#include "ui/INFO.h"
+#include "ui/WindowFont.h"
+
+namespace lexidrift {
+
+class InfoFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void startsHiddenShowingTheAboutText();
+  void documentationHoldsItsLinesExactly();
+  void button2SwitchesBetweenTheTexts();
+  void infoShowsTheWindowInFrontOfTheMainWindow();
+  void hidingKeepsPlaceSizeAndText_data();
+  void hidingKeepsPlaceSizeAndText();
+  void resizingStretchesTextsAndKeepsButtonsBottomRight();
+  void noCaptionIsClipped_data();
+  void noCaptionIsClipped();
+
+ private:
+  template <typename T>
+  T* Control(const char* name) const {
+    T* control = frmInfo->findChild<T*>(QString::fromLatin1(name));
+    if (!control) qFatal("no control %s", name);
+    return control;
+  }
+  // The text's lines as a list control counts them: no final empty line after the last break.
+  static QStringList Lines(const QPlainTextEdit* text) {
+    QStringList lines = text->toPlainText().split(u'\n');
+    if (lines.back().isEmpty()) lines.removeLast();
+    return lines;
+  }
+  void ShowThroughInfoButton() {
+    QTest::mouseClick(HlavniForm->findChild<QPushButton*>(QStringLiteral("Info")), Qt::LeftButton);
+  }
+};
+
+void InfoFormTest::init() {
+  CreateWindows();
+  HlavniForm->show();
+  QVERIFY(QTest::qWaitForWindowExposed(HlavniForm));
+}
+
+void InfoFormTest::cleanup() {
+  delete HlavniForm;
+  QVERIFY(!frmInfo);  // the info window goes with the main window
+}
+
+void InfoFormTest::startsHiddenShowingTheAboutText() {
+  QVERIFY(frmInfo->isHidden());
+  QCOMPARE(frmInfo->windowTitle(), QStringLiteral("Info"));
+  QCOMPARE(frmInfo->size(), QSize(537, 507));
+  QCOMPARE(Control<QWidget>("terms")->geometry(), QRect(0, 0, 537, 476));
+  QCOMPARE(Control<QWidget>("Doc")->geometry(), QRect(0, 0, 537, 476));
+  QCOMPARE(Control<QWidget>("BtnClose")->geometry(), QRect(480, 482, 57, 25));
+  QCOMPARE(Control<QWidget>("Button2")->geometry(), QRect(384, 482, 96, 25));
+  QCOMPARE(Control<QPushButton>("BtnClose")->text(), QStringLiteral("Close"));
+  QCOMPARE(Control<QPushButton>("Button2")->text(), QStringLiteral("Documentation"));
+  QVERIFY(!Control<QWidget>("terms")->isHidden());
+  QVERIFY(Control<QWidget>("Doc")->isHidden());
+
+  for (const char* name : {"terms", "Doc"}) {
+    const auto* text = Control<QPlainTextEdit>(name);
+    QVERIFY(text->isReadOnly());
+    QCOMPARE(text->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(text->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  }
+  const QStringList about = Lines(Control<QPlainTextEdit>("terms"));
+  QCOMPARE(about.first(), QStringLiteral("Lexidrift"));
+  QCOMPARE(about.at(1), QString());
+  const qsizetype heading = about.indexOf(QStringLiteral("Terms of Use"));
+  QVERIFY(heading > 1);
+  QCOMPARE(about.at(heading + 1), QString());
+  QVERIFY(about.at(heading + 2).contains(QStringLiteral("not responsible")));
+}
+
+void InfoFormTest::documentationHoldsItsLinesExactly() {
+  // 24 numbered lines; the credit, the third, takes two.
+  const QStringList lines = Lines(Control<QPlainTextEdit>("Doc"));
+  QCOMPARE(lines.size(), 25);
+  QCOMPARE(lines[0], QStringLiteral("Documentation"));
+  QVERIFY(lines[2].contains(QStringLiteral("Covington")) && lines[2].contains("McFall") &&
+          lines[2].contains("Cutting the Gordian Knot"));
+  QVERIFY(lines[3].contains(QStringLiteral("Journal of Quantitative Linguistics")) &&
+          lines[3].contains("2010"));
+  const QStringList fixed = {
+      "A) Input",
+      "",
+      "1) Choose the text(s) you want to explore. Use multiple selection if you want to add more "
+      "than one text.",
+      "3) Specify the type of the text(s) in the combobox.",
+      "4) Specify the case sensitivity.",
+      "5) Press the \"Process\" button.",
+      "",
+      "",
+      "B) Processing",
+      "Please be patient when exploring long texts (the progress is not visible).",
+      "",
+      "",
+      "C) Output",
+      "",
+      "Output files are created and saved in the same folder as the input files. It contains "
+      "LXTYPE ",
+      "(YourInput_LXTYPE.txt), and LXTYPED (YourInput_LXTYPEDist.txt) in ",
+      "the format suitable for further processing, for example MATTR can be computed easily.  "
+      "Hapax-token ratio is ",
+      "being computed as well (YourInput_LXHAPX.txt and YourInput_LXHAPXDist.txt).",
+      "",
+  };
+  QCOMPARE(lines.mid(6), fixed);
+  QCOMPARE(lines[1] + lines[4] + lines[5], QString());
+}
+
+void InfoFormTest::button2SwitchesBetweenTheTexts() {
+  ShowThroughInfoButton();
+  auto* button = Control<QPushButton>("Button2");
+  QTest::mouseClick(button, Qt::LeftButton);
+  QVERIFY(Control<QWidget>("Doc")->isVisible());
+  QCOMPARE(button->text(), QStringLiteral("Terms Of Use"));
+  QTest::mouseClick(button, Qt::LeftButton);
+  QVERIFY(Control<QWidget>("Doc")->isHidden());
+  QVERIFY(Control<QWidget>("terms")->isVisible());
+  QCOMPARE(button->text(), QStringLiteral("Documentation"));
+}
+
+void InfoFormTest::infoShowsTheWindowInFrontOfTheMainWindow() {
+  ShowThroughInfoButton();
+  // An owned window counts as active with its owner, so ask which window is.
+  QTRY_COMPARE(QApplication::activeWindow(), frmInfo);
+  // Owned by the main window: no taskbar button of its own, kept in front of it, minimised
+  // with it.
+  QVERIFY(frmInfo->isWindow());
+  QCOMPARE(frmInfo->parentWidget(), HlavniForm);
+  QCOMPARE(frmInfo->windowHandle()->transientParent(), HlavniForm->windowHandle());
+
+  // Pressing Info again while the window is open brings it back to the front.
+  HlavniForm->activateWindow();
+  QTRY_COMPARE(QApplication::activeWindow(), HlavniForm);
+  ShowThroughInfoButton();
+  QTRY_COMPARE(QApplication::activeWindow(), frmInfo);
+}
+
+void InfoFormTest::hidingKeepsPlaceSizeAndText_data() {
+  QTest::addColumn<bool>("byCloseButton");
+  QTest::newRow("Close button") << true;
+  QTest::newRow("title bar close box") << false;
+}
+
+void InfoFormTest::hidingKeepsPlaceSizeAndText() {
+  QFETCH(bool, byCloseButton);
+  ShowThroughInfoButton();
+  QTest::mouseClick(Control<QPushButton>("Button2"), Qt::LeftButton);
+  frmInfo->setGeometry(40, 60, 600, 550);
+  const QRect geometry = frmInfo->geometry();
+
+  if (byCloseButton) {
+    QTest::mouseClick(Control<QPushButton>("BtnClose"), Qt::LeftButton);
+  } else {
+    QVERIFY(frmInfo->close());
+  }
+  QVERIFY(frmInfo && frmInfo->isHidden());
+  QVERIFY(HlavniForm->isVisible());
+
+  ShowThroughInfoButton();
+  QVERIFY(frmInfo->isVisible());
+  QCOMPARE(frmInfo->geometry(), geometry);
+  QVERIFY(Control<QWidget>("Doc")->isVisible());
+  QCOMPARE(Control<QPushButton>("Button2")->text(), QStringLiteral("Terms Of Use"));
+}
+
+void InfoFormTest::resizingStretchesTextsAndKeepsButtonsBottomRight() {
+  ShowThroughInfoButton();
+  frmInfo->resize(737, 607);
+  for (const char* name : {"terms", "Doc"}) {
+    QCOMPARE(Control<QWidget>(name)->geometry(), QRect(0, 0, 737, 576));
+  }
+  QCOMPARE(Control<QWidget>("BtnClose")->geometry(), QRect(680, 582, 57, 25));
+  QCOMPARE(Control<QWidget>("Button2")->geometry(), QRect(584, 582, 96, 25));
+}
+
+void InfoFormTest::noCaptionIsClipped_data() {
+  QTest::addColumn<QFont>("font");
+  QTest::newRow("the window font") << WindowFont();
+  QTest::newRow("the fallback font") << FallbackWindowFont();
+}
+
+void InfoFormTest::noCaptionIsClipped() {
+  QFETCH(QFont, font);
+  frmInfo->setFont(font);
+  QCOMPARE(ClippedCaptions(frmInfo), QStringList());
+  Control<QPushButton>("Button2")->click();  // the other caption
+  QCOMPARE(ClippedCaptions(frmInfo), QStringList());
+}
+
+}  // namespace lexidrift
+
+QTEST_MAIN(lexidrift::InfoFormTest)
+#include "InfoFormTest.moc"

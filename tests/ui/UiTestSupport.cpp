@@ -1,0 +1,113 @@
+#include "UiTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+
+namespace lexidrift {
+
+void RecordingDialogs::ShowMessage(QWidget*, const QString& text) {
+  boxes.push_back({false, text});
+}
+
+void RecordingDialogs::ShowError(QWidget*, const QString& text) { boxes.push_back({true, text}); }
+
+std::optional<QStringList> RecordingDialogs::RunFileDialog(QFileDialog&) {
+  ++fileDialogRuns;
+  return nextFiles;
+}
+
+ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> answer, int deadlineMs)
+    : answer_(std::move(answer)) {
+  connect(&poll_, &QTimer::timeout, this, &ModalAnswerer::Poll);
+  poll_.start(20);
+  deadline_.setSingleShot(true);
+  connect(&deadline_, &QTimer::timeout, this, [this] {
+    timedOut = true;
+    poll_.stop();
+    while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      dialog->reject();
+    }
+  });
+  deadline_.start(deadlineMs);
+}
+
+void ModalAnswerer::Poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || !modal->isVisible()) return;
+  ++answered;
+  answer_(modal);
+}
+
+namespace {
+
+QString Clipped(const QWidget* control, const QString& caption, const QRect& room) {
+  const QFontMetrics metrics(control->font());
+  const QRect needed = metrics.boundingRect(caption);
+  if (needed.width() <= room.width() && metrics.height() <= room.height()) return {};
+  return QStringLiteral("%1: \"%2\" needs %3 x %4 in %5 x %6")
+      .arg(control->objectName(), caption)
+      .arg(needed.width())
+      .arg(metrics.height())
+      .arg(room.width())
+      .arg(room.height());
+}
+
+}  // namespace
+
+QStringList ClippedCaptions(const QWidget* window) {
+  QStringList clipped;
+  const auto add = [&clipped](const QString& line) {
+    if (!line.isEmpty()) clipped.push_back(line);
+  };
+  for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    add(Clipped(button, button->text(),
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button)));
+  }
+  for (const QCheckBox* box : window->findChildren<QCheckBox*>()) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    add(Clipped(box, box->text(),
+                box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box)));
+  }
+  for (const QLabel* label : window->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    add(Clipped(label, label->text().trimmed(), label->contentsRect()));
+  }
+  for (const QComboBox* combo : window->findChildren<QComboBox*>(Qt::FindDirectChildrenOnly)) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, combo);
+    for (int i = 0; i < combo->count(); ++i) add(Clipped(combo, combo->itemText(i), field));
+  }
+  return clipped;
+}
+
+QStringList CoveringControls(const QWidget* window) {
+  QStringList covering;
+  const QList<QWidget*> controls = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (qsizetype i = 0; i < controls.size(); ++i) {
+    for (qsizetype j = i + 1; j < controls.size(); ++j) {
+      const QWidget* a = controls[i];
+      const QWidget* b = controls[j];
+      if (a->isWindow() || b->isWindow() || a->isHidden() || b->isHidden()) continue;
+      if (a->geometry().intersects(b->geometry())) {
+        covering.push_back(a->objectName() + " covers " + b->objectName());
+      }
+    }
+  }
+  return covering;
+}
+
+}  // namespace lexidrift

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "ui/Dialogs.h"
+
+class QWidget;
+
+namespace lexidrift {
+
+/// Records the message boxes and answers the open dialog instead of showing them.
+class RecordingDialogs : public Dialogs {
+ public:
+  struct Box {
+    bool error;
+    QString text;
+  };
+
+  void ShowMessage(QWidget* owner, const QString& text) override;
+  void ShowError(QWidget* owner, const QString& text) override;
+  std::optional<QStringList> RunFileDialog(QFileDialog& dialog) override;
+
+  std::vector<Box> boxes;
+  std::optional<QStringList> nextFiles;  // what the open dialog returns; nothing cancels it
+  int fileDialogRuns = 0;
+};
+
+/// Answers the modal dialogs that open while it lives: every 20 ms it hands the active modal
+/// widget to `answer`, which must close it. Past the deadline it rejects whatever is modal and
+/// records a failure, so a fault fails the test instead of hanging the run.
+class ModalAnswerer : public QObject {
+ public:
+  explicit ModalAnswerer(std::function<void(QWidget* modal)> answer, int deadlineMs = 10000);
+
+  int answered = 0;
+  bool timedOut = false;
+
+ private:
+  void Poll();
+
+  std::function<void(QWidget*)> answer_;
+  QTimer poll_;
+  QTimer deadline_;
+};
+
+/// The captions of `window`'s buttons, check boxes, labels and drop-down items that do not fit
+/// their controls, as "name: caption" lines; empty when all fit.
+QStringList ClippedCaptions(const QWidget* window);
+
+/// The pairs of `window`'s visible child controls that overlap, as "a covers b" lines.
+QStringList CoveringControls(const QWidget* window);
+
+}  // namespace lexidrift

@@ -1,0 +1,252 @@
+#include "ui/Hlavni.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <exception>
+
+#include "core/InputModes.h"
+#include "core/ProcessingRun.h"
+#include "ui/Dialogs.h"
+#include "ui/INFO.h"
+#include "ui/LagSizeEdit.h"
+#include "ui/WindowFont.h"
+
+namespace lexidrift {
+
+THlavniForm* HlavniForm = nullptr;
+
+namespace {
+
+// The text document keeps its lines as blocks, separated by U+2029 in its raw text. The raw
+// text, unlike the plain one, keeps no-break spaces, which may be part of a path.
+constexpr QChar kLineBreak = QChar::ParagraphSeparator;
+
+Dialogs& RealDialogs() {
+  static Dialogs dialogs;
+  return dialogs;
+}
+
+// The list's lines, read as the list control counts them: a final empty line after the last
+// line break is not counted, so an empty list has no line.
+std::vector<std::string> ListLines(const QString& rawText) {
+  QStringList lines = rawText.split(kLineBreak);
+  if (lines.back().isEmpty()) lines.removeLast();
+  std::vector<std::string> fileList;
+  fileList.reserve(static_cast<std::size_t>(lines.size()));
+  for (const QString& line : lines) fileList.push_back(line.toStdString());
+  return fileList;
+}
+
+// The window's side of a processing run: each message shows the list as the run left it
+// (cleaned by its check), then the message box.
+class WindowMessages : public RunMessages {
+ public:
+  WindowMessages(THlavniForm& form, Dialogs& dialogs, const std::vector<std::string>& fileList,
+                 bool endsWithBreak)
+      : form_(form), dialogs_(dialogs), fileList_(fileList), endsWithBreak_(endsWithBreak) {}
+
+  void ShowMessage(const std::string& text) override {
+    form_.ShowFileList(fileList_, endsWithBreak_);
+    dialogs_.ShowMessage(&form_, QString::fromStdString(text));
+  }
+
+  void ShowError(const std::string& text) override {
+    form_.ShowFileList(fileList_, endsWithBreak_);
+    dialogs_.ShowError(&form_, QString::fromStdString(text));
+  }
+
+ private:
+  THlavniForm& form_;
+  Dialogs& dialogs_;
+  const std::vector<std::string>& fileList_;
+  bool endsWithBreak_;
+};
+
+}  // namespace
+
+THlavniForm::THlavniForm(QWidget* parent) : QWidget(parent), dialogs_(&RealDialogs()) {
+  setObjectName(QStringLiteral("HlavniForm"));
+  setWindowTitle(QStringLiteral("Lexidrift"));
+  setFont(WindowFont());
+  resize(kClientSize);
+  setMinimumSize(kMinimumClientSize);
+  CreateControls();
+  CreateOpenDialog();
+}
+
+THlavniForm::~THlavniForm() {
+  if (HlavniForm == this) HlavniForm = nullptr;
+}
+
+void THlavniForm::SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs ? dialogs : &RealDialogs(); }
+
+void THlavniForm::CreateControls() {
+  constexpr Qt::Edges kAllEdges = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+  constexpr Qt::Edges kBottomLeft = Qt::LeftEdge | Qt::BottomEdge;
+  constexpr Qt::Edges kBottomRight = Qt::RightEdge | Qt::BottomEdge;
+
+  JmenoZpracovavany = new QPlainTextEdit(this);
+  JmenoZpracovavany->setObjectName(QStringLiteral("JmenoZpracovavany"));
+  JmenoZpracovavany->setLineWrapMode(QPlainTextEdit::NoWrap);  // a long path scrolls sideways
+  JmenoZpracovavany->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  JmenoZpracovavany->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  JmenoZpracovavany->setTabChangesFocus(true);
+  anchors_.Place(JmenoZpracovavany, {0, 0, 533, 257}, kAllEdges);
+
+  Otevři2 = new QPushButton(QStringLiteral("Open"), this);
+  Otevři2->setObjectName(QStringLiteral("Otevři2"));
+  anchors_.Place(Otevři2, {450, 269, 75, 25}, kBottomRight);
+  connect(Otevři2, &QPushButton::clicked, this, &THlavniForm::Otevři2Click);
+
+  InputDruh = new QComboBox(this);
+  InputDruh->setObjectName(QStringLiteral("InputDruh"));
+  for (const std::string_view name : kInputModeNames) {
+    InputDruh->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  }
+  InputDruh->setCurrentIndex(0);
+  InputDruh->setToolTip(QStringLiteral("Input files format"));
+  anchors_.Place(InputDruh, {8, 271, 307, 22}, kBottomLeft);
+
+  ChCaseSensitive = new QCheckBox(QStringLiteral("Case sensitive"), this);
+  ChCaseSensitive->setObjectName(QStringLiteral("ChCaseSensitive"));
+  ChCaseSensitive->setChecked(true);
+  anchors_.Place(ChCaseSensitive, {334, 273, 97, 17}, kBottomLeft);
+
+  Process = new QPushButton(QStringLiteral("Process"), this);
+  Process->setObjectName(QStringLiteral("Process"));
+  anchors_.Place(Process, {8, 355, 75, 25}, kBottomLeft);
+  connect(Process, &QPushButton::clicked, this, &THlavniForm::ProcessClick);
+
+  Info = new QPushButton(QStringLiteral("Info"), this);
+  Info->setObjectName(QStringLiteral("Info"));
+  anchors_.Place(Info, {450, 355, 75, 25}, kBottomRight);
+  connect(Info, &QPushButton::clicked, this, &THlavniForm::InfoClick);
+
+  // The lag-size field and its label follow the bottom edge like the controls around them:
+  // anchored to the top, the drop-down list or the Process button would cover them.
+  VelikostLagu = new LagSizeEdit(this);
+  VelikostLagu->setObjectName(QStringLiteral("VelikostLagu"));
+  VelikostLagu->SetText(QStringLiteral("100"));
+  anchors_.Place(VelikostLagu, {81, 309, 80, 22}, kBottomLeft);
+
+  VelikostLaguLab = new QLabel(QStringLiteral("Lag size: "), this);
+  VelikostLaguLab->setObjectName(QStringLiteral("VelikostLaguLab"));
+  anchors_.Place(VelikostLaguLab, {16, 312, 45, 13}, kBottomLeft);
+
+  setTabOrder(JmenoZpracovavany, Otevři2);
+  setTabOrder(Otevři2, InputDruh);
+  setTabOrder(InputDruh, ChCaseSensitive);
+  setTabOrder(ChCaseSensitive, Process);
+  setTabOrder(Process, Info);
+  setTabOrder(Info, VelikostLagu);
+  JmenoZpracovavany->setFocus();  // takes the focus when the window is first activated
+}
+
+void THlavniForm::CreateOpenDialog() {
+  OpenTextFileDialog = new QFileDialog(this);
+  OpenTextFileDialog->setObjectName(QStringLiteral("OpenTextFileDialog"));
+  // Qt's own dialog, not the desktop's: only it can hold the encoding list.
+  OpenTextFileDialog->setOption(QFileDialog::DontUseNativeDialog);
+  OpenTextFileDialog->setOption(QFileDialog::HideNameFilterDetails);
+  OpenTextFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenTextFileDialog->setFileMode(QFileDialog::ExistingFiles);  // existing paths and files only
+  OpenTextFileDialog->setNameFilter(QStringLiteral("txt (*.txt)"));
+  OpenTextFileDialog->setSizeGripEnabled(true);
+
+  // Offered, not used: input files are decoded by their byte-order mark or as UTF-8.
+  auto* encodingLabel = new QLabel(QStringLiteral("Encoding:"), OpenTextFileDialog);
+  auto* encodings = new QComboBox(OpenTextFileDialog);
+  encodings->setObjectName(QStringLiteral("EncodingList"));
+  encodings->addItems({QStringLiteral("UTF-8"), QStringLiteral("UTF-7"), QStringLiteral("ANSI"),
+                       QStringLiteral("ASCII"), QStringLiteral("Unicode"),
+                       QStringLiteral("Big Endian Unicode"), QString()});
+  encodingLabel->setBuddy(encodings);
+  auto* grid = qobject_cast<QGridLayout*>(OpenTextFileDialog->layout());
+  const int row = grid->rowCount();
+  grid->addWidget(encodingLabel, row, 0);
+  grid->addWidget(encodings, row, 1);
+}
+
+void THlavniForm::Otevři2Click() {
+  const std::optional<QStringList> files = dialogs_->RunFileDialog(*OpenTextFileDialog);
+  if (!files || files->isEmpty()) return;
+  const QString rawText = JmenoZpracovavany->document()->toRawText();
+  QString added;
+  if (!rawText.isEmpty() && !rawText.endsWith(kLineBreak)) added += kLineBreak;
+  for (const QString& file : *files) added += file + kLineBreak;
+  QTextCursor cursor(JmenoZpracovavany->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(added);
+}
+
+void THlavniForm::ProcessClick() {
+  const QString rawText = JmenoZpracovavany->document()->toRawText();
+  std::vector<std::string> fileList = ListLines(rawText);
+  RunSettings settings;
+  settings.modeIndex = InputDruh->currentIndex();
+  settings.lagSize = VelikostLagu->Value();
+  settings.lagText = VelikostLagu->text().toStdString();
+  settings.caseSensitive = ChCaseSensitive->isChecked();
+  WindowMessages messages(*this, *dialogs_, fileList, rawText.endsWith(kLineBreak));
+  try {
+    ProcessingRun(fileList, settings, messages);
+  } catch (const std::exception& error) {
+    // Whatever else ends the run still ends in the standard error box.
+    messages.ShowError(ErrorBoxText(error.what()));
+  }
+}
+
+void THlavniForm::InfoClick() {
+  if (!frmInfo) return;
+  frmInfo->show();
+  frmInfo->raise();
+  frmInfo->activateWindow();
+}
+
+void THlavniForm::ShowFileList(const std::vector<std::string>& fileList, bool endsWithBreak) {
+  QStringList lines;
+  for (const std::string& line : fileList) lines.push_back(QString::fromStdString(line));
+  QString rawText = lines.join(kLineBreak);
+  if (endsWithBreak && !fileList.empty()) rawText += kLineBreak;
+  if (rawText == JmenoZpracovavany->document()->toRawText()) return;
+  // One edit the user can undo, as the deleted lines may have been typed by hand.
+  QTextCursor cursor(JmenoZpracovavany->document());
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(rawText);
+}
+
+void THlavniForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  anchors_.Apply(size());
+}
+
+void CreateWindows() {
+  HlavniForm = new THlavniForm;
+  frmInfo = new TfrmInfo(HlavniForm);
+}
+
+int RunProgram(int& argc, char** argv) {
+  QApplication application(argc, argv);
+  // Qt's open dialog keeps its last folder and history in the user's settings; kept in a
+  // folder removed at exit, nothing persists between starts.
+  const QTemporaryDir settingsFolder;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+  // A window without an owner has its own taskbar button; the info window, owned, has none.
+  CreateWindows();
+  HlavniForm->show();
+  const int status = QApplication::exec();
+  delete HlavniForm;  // and the info window with it
+  return status;
+}
+
+}  // namespace lexidrift

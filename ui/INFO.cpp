@@ -1,0 +1,138 @@
+#include "ui/INFO.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "ui/WindowFont.h"
+
+namespace lexidrift {
+
+TfrmInfo* frmInfo = nullptr;
+
+namespace {
+
+constexpr char kShowDocumentation[] = "Documentation";
+constexpr char kShowTerms[] = "Terms Of Use";
+
+// Each line ends with a line break, so the last, empty line is followed by one too.
+QString JoinLines(std::initializer_list<const char*> lines) {
+  QString text;
+  for (const char* line : lines) text += QString::fromUtf8(line) + u'\n';
+  return text;
+}
+
+QString AboutText() {
+  return JoinLines({
+      "Lexidrift",
+      "",
+      "Written and maintained by the Lexidrift developers.",
+      "",
+      "Funding: the work on Lexidrift received no specific grant.",
+      "",
+      "Contact: please send questions and reports of problems to the Lexidrift issue tracker.",
+      "",
+      "Terms of Use",
+      "",
+      "This program may be shared freely, but it may not be changed. Its authors are not "
+      "responsible for any loss arising from its use.",
+  });
+}
+
+// The lines end exactly as given: three with a trailing space, "easily." followed by two.
+QString DocumentationText() {
+  return JoinLines({
+      "Documentation",
+      "",
+      "The measures follow Covington, M. A. and McFall, J. D.: Cutting the Gordian Knot: The "
+      "Moving-Average Type-Token Ratio (MATTR).",
+      "Journal of Quantitative Linguistics, 2010.",
+      "",
+      "",
+      "A) Input",
+      "",
+      "1) Choose the text(s) you want to explore. Use multiple selection if you want to add "
+      "more than one text.",
+      "3) Specify the type of the text(s) in the combobox.",
+      "4) Specify the case sensitivity.",
+      "5) Press the \"Process\" button.",
+      "",
+      "",
+      "B) Processing",
+      "Please be patient when exploring long texts (the progress is not visible).",
+      "",
+      "",
+      "C) Output",
+      "",
+      "Output files are created and saved in the same folder as the input files. It contains "
+      "LXTYPE ",
+      "(YourInput_LXTYPE.txt), and LXTYPED (YourInput_LXTYPEDist.txt) in ",
+      "the format suitable for further processing, for example MATTR can be computed easily.  "
+      "Hapax-token ratio is ",
+      "being computed as well (YourInput_LXHAPX.txt and YourInput_LXHAPXDist.txt).",
+      "",
+  });
+}
+
+}  // namespace
+
+TfrmInfo::TfrmInfo(QWidget* owner) : QWidget(owner, Qt::Window) {
+  setObjectName(QStringLiteral("frmInfo"));
+  setWindowTitle(QStringLiteral("Info"));
+  setFont(WindowFont());
+  resize(kClientSize);
+  setMinimumSize(160, 100);
+
+  constexpr Qt::Edges kAllEdges = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+  constexpr Qt::Edges kBottomRight = Qt::RightEdge | Qt::BottomEdge;
+
+  terms = AddText("terms", AboutText());
+  anchors_.Place(terms, {0, 0, 537, 476}, kAllEdges);
+
+  BtnClose = new QPushButton(QStringLiteral("Close"), this);
+  BtnClose->setObjectName(QStringLiteral("BtnClose"));
+  anchors_.Place(BtnClose, {480, 482, 57, 25}, kBottomRight);
+  connect(BtnClose, &QPushButton::clicked, this, &TfrmInfo::BtnCloseClick);
+
+  Button2 = new QPushButton(QString::fromLatin1(kShowDocumentation), this);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  anchors_.Place(Button2, {384, 482, 96, 25}, kBottomRight);
+  connect(Button2, &QPushButton::clicked, this, &TfrmInfo::Button2Click);
+
+  // Lies exactly over `terms`, covering it while visible.
+  Doc = AddText("Doc", DocumentationText());
+  anchors_.Place(Doc, {0, 0, 537, 476}, kAllEdges);
+  Doc->hide();
+
+  setTabOrder(terms, BtnClose);
+  setTabOrder(BtnClose, Button2);
+  setTabOrder(Button2, Doc);
+}
+
+TfrmInfo::~TfrmInfo() {
+  if (frmInfo == this) frmInfo = nullptr;
+}
+
+void TfrmInfo::BtnCloseClick() { hide(); }
+
+void TfrmInfo::Button2Click() {
+  // isHidden(), not isVisible(): the window itself may be hidden.
+  Doc->setHidden(!Doc->isHidden());
+  Button2->setText(QString::fromLatin1(Doc->isHidden() ? kShowDocumentation : kShowTerms));
+}
+
+void TfrmInfo::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  anchors_.Apply(size());
+}
+
+QPlainTextEdit* TfrmInfo::AddText(const char* name, const QString& text) {
+  auto* edit = new QPlainTextEdit(text, this);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setReadOnly(true);
+  edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  return edit;
+}
+
+}  // namespace lexidrift
