@@ -218,11 +218,7 @@ void HlavniFormTest::anchorsKeepDistancesAndNoControlCoversAnother() {
   QCOMPARE(CoveringControls(HlavniForm), QStringList());
 }
 
-void HlavniFormTest::noCaptionIsClipped_data() {
-  QTest::addColumn<QFont>("font");
-  QTest::newRow("the window font") << WindowFont();
-  QTest::newRow("the fallback font") << FallbackWindowFont();
-}
+void HlavniFormTest::noCaptionIsClipped_data() { AddWindowFontRows(); }
 
 void HlavniFormTest::noCaptionIsClipped() {
   QFETCH(QFont, font);

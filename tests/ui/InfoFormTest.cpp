@@ -8,7 +8,6 @@
 #include "UiTestSupport.h"
 #include "ui/Hlavni.h"
 #include "ui/INFO.h"
-#include "ui/WindowFont.h"
 
 namespace lexidrift {
 
@@ -191,11 +190,7 @@ void InfoFormTest::resizingStretchesTextsAndKeepsButtonsBottomRight() {
   QCOMPARE(Control<QWidget>("Button2")->geometry(), QRect(584, 582, 96, 25));
 }
 
-void InfoFormTest::noCaptionIsClipped_data() {
-  QTest::addColumn<QFont>("font");
-  QTest::newRow("the window font") << WindowFont();
-  QTest::newRow("the fallback font") << FallbackWindowFont();
-}
+void InfoFormTest::noCaptionIsClipped_data() { AddWindowFontRows(); }
 
 void InfoFormTest::noCaptionIsClipped() {
   QFETCH(QFont, font);

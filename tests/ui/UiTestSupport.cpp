@@ -10,6 +10,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QTest>
+
+#include "ui/WindowFont.h"
 
 namespace lexidrift {
 
@@ -61,6 +64,12 @@ QString Clipped(const QWidget* control, const QString& caption, const QRect& roo
 }
 
 }  // namespace
+
+void AddWindowFontRows() {
+  QTest::addColumn<QFont>("font");
+  QTest::newRow("the window font") << WindowFont();
+  QTest::newRow("the fallback font") << FallbackWindowFont();
+}
 
 QStringList ClippedCaptions(const QWidget* window) {
   QStringList clipped;

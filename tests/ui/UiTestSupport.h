@@ -49,6 +49,9 @@ class ModalAnswerer : public QObject {
   QTimer deadline_;
 };
 
+/// Adds a "font" column to a test's data: the windows' font and the fallback font.
+void AddWindowFontRows();
+
 /// The captions of `window`'s buttons, check boxes, labels and drop-down items that do not fit
 /// their controls, as "name: caption" lines; empty when all fit.
 QStringList ClippedCaptions(const QWidget* window);
