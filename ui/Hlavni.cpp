@@ -230,6 +230,12 @@ void THlavniForm::resizeEvent(QResizeEvent* event) {
   anchors_.Apply(size());
 }
 
+void KeepToolkitSettingsIn(const QString& folder) {
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, folder);
+  }
+}
+
 void CreateWindows() {
   HlavniForm = new THlavniForm;
   frmInfo = new TfrmInfo(HlavniForm);
@@ -237,10 +243,8 @@ void CreateWindows() {
 
 int RunProgram(int& argc, char** argv) {
   QApplication application(argc, argv);
-  // Qt's open dialog keeps its last folder and history in the user's settings; kept in a
-  // folder removed at exit, nothing persists between starts.
-  const QTemporaryDir settingsFolder;
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+  const QTemporaryDir settingsFolder;  // removed at exit: nothing persists between starts
+  KeepToolkitSettingsIn(settingsFolder.path());
   // A window without an owner has its own taskbar button; the info window, owned, has none.
   CreateWindows();
   HlavniForm->show();

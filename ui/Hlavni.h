@@ -66,6 +66,10 @@ class THlavniForm : public QWidget {
 /// The program's main window.
 extern THlavniForm* HlavniForm;
 
+/// Makes Qt keep the user's settings, such as the open dialog's last folder and history, in
+/// `folder` instead of the user's config folder.
+void KeepToolkitSettingsIn(const QString& folder);
+
 /// Creates the main window (HlavniForm) and its info window (frmInfo), hidden.
 void CreateWindows();
 

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -94,6 +95,7 @@ class HlavniFormTest : public QObject {
   void realMessageBoxesAreCentredAndCaptioned_data();
   void realMessageBoxesAreCentredAndCaptioned();
 
+  void toolkitSettingsStayInTheGivenFolder();
   void programTitleFollowsTheExecutableName_data();
   void programTitleFollowsTheExecutableName();
 
@@ -474,6 +476,13 @@ void HlavniFormTest::realMessageBoxesAreCentredAndCaptioned() {
            qPrintable(QStringLiteral("box centre %1,%2")
                           .arg(geometry.center().x())
                           .arg(geometry.center().y())));
+}
+
+void HlavniFormTest::toolkitSettingsStayInTheGivenFolder() {
+  // Where the open dialog keeps its last folder and history.
+  KeepToolkitSettingsIn(folder_->path());
+  const QString settingsFile = QSettings(QSettings::UserScope, "QtProject").fileName();
+  QVERIFY2(settingsFile.startsWith(folder_->path() + "/"), qPrintable(settingsFile));
 }
 
 void HlavniFormTest::programTitleFollowsTheExecutableName_data() {
