@@ -1,5 +1,6 @@
 # The packages every build needs; sourced by the scripts beside it.
 build_packages=(g++ cmake ninja-build pkg-config libicu-dev libboost1.81-dev qt6-base-dev fonts-wine)
 test_packages=(libgtest-dev)
+bench_packages=(libbenchmark-dev time bc)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")

@@ -1,0 +1,254 @@
+// Google Benchmark cases for the core's hot paths, on generated texts. Numbers only: nothing
+// here passes or fails.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "bench/Corpus.h"
+#include "bench/NaiveRecount.h"
+#include "core/FileIO.h"
+#include "core/InputModes.h"
+#include "core/ProcessingRun.h"
+#include "core/RunState.h"
+#include "core/TextReader.h"
+
+namespace lexidrift::bench {
+namespace {
+
+constexpr std::size_t kTextBytes = 8'000'000;
+
+// A temporary folder for the benchmarks' files, removed at exit.
+const std::filesystem::path& WorkFolder() {
+  static const struct Folder {
+    std::filesystem::path path;
+    Folder() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "lexidrift-bench-XXXXXX");
+      path = ::mkdtemp(pattern.data());
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+  } folder;
+  return folder.path;
+}
+
+const std::string& Text(Script script, Layout layout) {
+  static std::map<std::pair<Script, Layout>, std::string> texts;
+  auto& text = texts[{script, layout}];
+  if (text.empty()) text = GenerateCorpus({42, kTextBytes, script, layout});
+  return text;
+}
+
+// The text in an encoding, written to a file once; returns its path.
+std::string TextFile(Script script, Layout layout, Encoding encoding) {
+  const auto name = std::to_string(static_cast<int>(script)) + "-" +
+                    std::to_string(static_cast<int>(layout)) + "-" +
+                    std::to_string(static_cast<int>(encoding)) + ".txt";
+  const std::filesystem::path path = WorkFolder() / name;
+  if (!std::filesystem::exists(path)) {
+    std::ofstream(path, std::ios::binary) << Encode(Text(script, layout), encoding);
+  }
+  return path.string();
+}
+
+class LineCounter : public LineSink {
+ public:
+  void Line(std::u16string_view line) override {
+    ++lines;
+    units += line.size();
+  }
+  std::size_t lines = 0;
+  std::size_t units = 0;
+};
+
+class WordCounter : public WordSink {
+ public:
+  void AddWord(std::u16string_view word) override {
+    ++words;
+    units += word.size();
+  }
+  std::size_t words = 0;
+  std::size_t units = 0;
+};
+
+class WordCollector : public WordSink {
+ public:
+  void AddWord(std::u16string_view word) override { words.emplace_back(word); }
+  std::vector<std::u16string> words;
+};
+
+class Silent : public RunMessages {
+ public:
+  void ShowMessage(const std::string&) override {}
+  void ShowError(const std::string& text) override { error = text; }
+  std::string error;
+};
+
+Layout LayoutForMode(InputMode mode) {
+  switch (mode) {
+    case InputMode::StandardText:
+    case InputMode::ArabicText:
+      return Layout::Prose;
+    case InputMode::WordPerLine:
+      return Layout::Lines;
+    case InputMode::SpaceDelimited:
+      return Layout::Spaces;
+    case InputMode::TabDelimited:
+      return Layout::Tabs;
+  }
+  return Layout::Prose;
+}
+
+Script ScriptForMode(InputMode mode) {
+  return mode == InputMode::ArabicText ? Script::Arabic : Script::English;
+}
+
+// Reading a file whole and decoding it into lines. Arg: the encoding; 4 is windows-1252.
+void BM_ReadAndDecode(benchmark::State& state) {
+  const auto arg = static_cast<int>(state.range(0));
+  const Encoding encoding = arg == 4 ? Encoding::Utf8 : static_cast<Encoding>(arg);
+  const std::string path = TextFile(Script::Mixed, Layout::Prose, encoding);
+  const AnsiCodepage ansi = arg == 4 ? *AnsiCodepage::Find("windows-1252") : AnsiCodepage();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const FileBytes file = ReadWholeFile(path);
+    LineCounter counter;
+    DecodeLines(file.view(), ansi, counter);
+    benchmark::DoNotOptimize(counter.units);
+    bytes += file.size;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.SetLabel(arg == 4 ? "windows-1252"
+                          : std::array{"utf8", "utf8-mark", "utf16le",
+                                       "utf16be"}[static_cast<std::size_t>(arg)]);
+}
+BENCHMARK(BM_ReadAndDecode)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// Decoding and cutting into words by each mode, on that mode's kind of input. Arg: the mode.
+void BM_DecodeAndCut(benchmark::State& state) {
+  const auto mode = static_cast<InputMode>(state.range(0));
+  const std::string& text = Text(ScriptForMode(mode), LayoutForMode(mode));
+  std::size_t words = 0;
+  for (auto _ : state) {
+    WordCounter counter;
+    WordCutter cutter(mode, counter);
+    DecodeLines(text, AnsiCodepage(), cutter);
+    cutter.End();
+    words += counter.words;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(words));
+  state.SetLabel(std::string(kInputModeNames[static_cast<std::size_t>(mode)]));
+}
+BENCHMARK(BM_DecodeAndCut)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+const std::vector<std::u16string>& Words(Script script) {
+  static std::map<Script, std::vector<std::u16string>> words;
+  auto& list = words[script];
+  if (list.empty()) {
+    WordCollector collector;
+    WordCutter cutter(InputMode::StandardText, collector);
+    DecodeLines(Text(script, Layout::Prose), AnsiCodepage(), cutter);
+    cutter.End();
+    list = std::move(collector.words);
+  }
+  return list;
+}
+
+// AddWord alone on words cut beforehand. Args: L, the script, case sensitivity.
+void BM_AddWord(benchmark::State& state) {
+  const auto lag = static_cast<std::int32_t>(state.range(0));
+  const auto script = static_cast<Script>(state.range(1));
+  const bool caseSensitive = state.range(2) != 0;
+  const auto& words = Words(script);
+  for (auto _ : state) {
+    RunState run(lag, "L", caseSensitive);
+    for (const auto& word : words) run.AddWord(word);
+    benchmark::DoNotOptimize(run.Summary());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words.size()));
+}
+BENCHMARK(BM_AddWord)
+    ->ArgNames({"L", "script", "exact"})
+    ->Args({10, 0, 1})
+    ->Args({100, 0, 1})
+    ->Args({10000, 0, 1})
+    ->Args({100, 1, 1})
+    ->Args({100, 0, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// FinishText alone: the four reports of a text already counted. Arg: L.
+void BM_WriteReports(benchmark::State& state) {
+  const auto lag = static_cast<std::int32_t>(state.range(0));
+  const auto& words = Words(Script::English);
+  const std::string path = (WorkFolder() / "reports.txt").string();
+  std::size_t bytes = 0;
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RunState run(lag, "L");
+    for (const auto& word : words) run.AddWord(word);
+    state.ResumeTiming();
+    const TextSummary summary = run.FinishText(path);
+    lines += 2 * summary.trials + 2 * (static_cast<std::size_t>(lag) + 4);
+    state.PauseTiming();
+    const std::string base = ReportBase(path, "L");
+    for (const auto suffix :
+         {kTypeDistSuffix, kHapaxDistSuffix, kTypeSeriesSuffix, kHapaxSeriesSuffix}) {
+      bytes += std::filesystem::file_size(base + std::string(suffix));
+    }
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.SetItemsProcessed(static_cast<std::int64_t>(lines));
+}
+BENCHMARK(BM_WriteReports)->Arg(10)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The whole run on one file, as the batch command does it. Args: the mode, L.
+void BM_ProcessingRun(benchmark::State& state) {
+  const auto mode = static_cast<InputMode>(state.range(0));
+  const std::string path = TextFile(ScriptForMode(mode), LayoutForMode(mode), Encoding::Utf8);
+  const auto bytes = std::filesystem::file_size(path);
+  RunSettings settings;
+  settings.modeIndex = static_cast<int>(mode);
+  settings.lagSize = static_cast<std::int32_t>(state.range(1));
+  settings.lagText = std::to_string(settings.lagSize);
+  for (auto _ : state) {
+    std::vector<std::string> list{path};
+    Silent messages;
+    if (ProcessingRun(list, settings, messages) != RunOutcome::Done) {
+      state.SkipWithError(messages.error.c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ProcessingRun)
+    ->ArgNames({"mode", "L"})
+    ->Args({0, 100})
+    ->Args({0, 10000})
+    ->Args({1, 100})
+    ->Args({2, 100})
+    ->Args({3, 100})
+    ->Args({4, 100})
+    ->Unit(benchmark::kMillisecond);
+
+// The baseline that recounts every window, on a small part of the words: cost grows with L.
+void BM_NaiveRecount(benchmark::State& state) {
+  const auto lag = static_cast<std::int32_t>(state.range(0));
+  const auto& all = Words(Script::English);
+  const std::vector<std::u16string> words(all.begin(), all.begin() + 20000);
+  for (auto _ : state) benchmark::DoNotOptimize(NaiveRecount(words, lag));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words.size()));
+}
+BENCHMARK(BM_NaiveRecount)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace lexidrift::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/RunMessages.h"
+
+namespace lexidrift::bench {
+
+/// The window statistics the slow way, as a baseline: every window is counted afresh, so a text
+/// of n words costs n x L. Takes the words as the standard mode cuts them.
+TextSummary NaiveRecount(const std::vector<std::u16string>& words, std::int32_t lagSize);
+
+/// The standard mode's words of a file, read and decoded as the batch command does.
+std::vector<std::u16string> StandardWords(const std::string& path);
+
+}  // namespace lexidrift::bench

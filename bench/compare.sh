@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Times lexidrift-batch against `wc -w` on a generated 200 MB English-like text and prints
+# medians, ratios, throughput and peak memory. Every command runs once to warm the page cache,
+# then all of them take turns, round after round, so that a busy machine slows them alike.
+#
+#   bash bench/compare.sh            # LEXIDRIFT_BENCH_RUNS=5 rounds, LEXIDRIFT_BENCH_MB=200
+#
+# The texts are kept in build/release/bench-data (LEXIDRIFT_BENCH_DATA) and made again only
+# when missing. Reports are deleted before each run, so no run pays for truncating old ones.
+set -euo pipefail
+source "$(dirname "$0")/../scripts/common.sh"
+"$here/deps.sh" "${build_packages[@]}" "${bench_packages[@]}"
+cd "$root"
+
+runs=${LEXIDRIFT_BENCH_RUNS:-5}
+mb=${LEXIDRIFT_BENCH_MB:-200}
+naive_mb=1
+data=${LEXIDRIFT_BENCH_DATA:-$root/build/release/bench-data}
+
+cmake --preset release >/dev/null
+cmake --build --preset release -j 2 --target lexidrift-batch lexidrift-corpus lexidrift-naive \
+  >/dev/null
+bin=$root/build/release
+batch=$bin/cli/lexidrift-batch
+
+mkdir -p "$data"
+# make_text NAME MB LAYOUT ENCODING
+make_text() {
+  local file=$data/$1-seed1-$2mb.txt
+  if [ ! -s "$file" ]; then
+    echo "Generating $file" >&2
+    "$bin/bench/lexidrift-corpus" --seed 1 --mb "$2" --layout "$3" --encoding "$4" "$file"
+  fi
+  echo "$file"
+}
+prose=$(make_text english-prose "$mb" prose utf8)
+prose16=$(make_text english-prose-utf16le "$mb" prose utf16le)
+lines=$(make_text english-lines "$mb" lines utf8)
+spaces=$(make_text english-spaces "$mb" spaces utf8)
+tabs=$(make_text english-tabs "$mb" tabs utf8)
+small=$(make_text english-prose "$naive_mb" prose utf8)
+
+# The commands, by name: what runs, and on which file (for MB/s and memory).
+names=(wc L100 L10 L10000 mode2 mode3 mode4 utf16)
+declare -A command file
+command[wc]="wc -w"
+command[L100]="$batch --mode 0 --lag 100"
+command[L10]="$batch --mode 0 --lag 10"
+command[L10000]="$batch --mode 0 --lag 10000"
+command[mode2]="$batch --mode 2 --lag 100"
+command[mode3]="$batch --mode 3 --lag 100"
+command[mode4]="$batch --mode 4 --lag 100"
+command[utf16]="$batch --mode 0 --lag 100"
+file[wc]=$prose file[L100]=$prose file[L10]=$prose file[L10000]=$prose
+file[mode2]=$lines file[mode3]=$spaces file[mode4]=$tabs file[utf16]=$prose16
+
+declare -A seconds memory
+# run NAME: one timed run; appends its wall time and peak RSS (kB).
+run() {
+  local target=${file[$1]}
+  rm -f "${target%????}"_*_LX*.txt
+  local log start end
+  log=$(mktemp)
+  start=$EPOCHREALTIME
+  # shellcheck disable=SC2086
+  LC_ALL=C.UTF-8 /usr/bin/time -v -o "$log" ${command[$1]} "$target" >/dev/null
+  end=$EPOCHREALTIME
+  seconds[$1]+="$(echo "$end - $start" | bc) "
+  memory[$1]+="$(awk -F': ' '/Maximum resident/ {print $2}' "$log") "
+  rm -f "$log"
+}
+
+median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+bytes() { stat -c %s "$1"; }
+
+echo "Warming the page cache" >&2
+for name in "${names[@]}"; do run "$name"; done
+seconds=() memory=()
+for ((round = 1; round <= runs; round++)); do
+  echo "Round $round of $runs" >&2
+  for name in "${names[@]}"; do run "$name"; done
+done
+
+declare -A med rss
+for name in "${names[@]}"; do
+  med[$name]=$(echo "${seconds[$name]}" | median)
+  rss[$name]=$(echo "${memory[$name]}" | median)
+done
+per_byte() { echo "${med[$1]} / $(bytes "${file[$1]}")" | bc -l; }
+ratio() { printf '%.3f' "$(echo "$1 / $2" | bc -l)"; }
+verdict() { if [ "$(echo "$1 <= $2" | bc -l)" = 1 ]; then echo "ok"; else echo "MISSED"; fi; }
+
+printf '\nMedians of %d alternating runs, warm page cache, %s, %d cores (shared machine)\n' \
+  "$runs" "$(date -u +%F)" "$(nproc)"
+printf 'Text: %s (%d bytes)\n\n' "$(basename "$prose")" "$(bytes "$prose")"
+printf '%-32s %9s %8s %10s  %s\n' "command" "median s" "MB/s" "RSS/file" "compared with"
+for name in "${names[@]}"; do
+  size=$(bytes "${file[$name]}")
+  mbps=$(printf '%.0f' "$(echo "$size / 1000000 / ${med[$name]}" | bc -l)")
+  mem=$(ratio "$((${rss[$name]} * 1024))" "$size")
+  case $name in
+    wc) label="wc -w" note="" ;;
+    L100)
+      r=$(ratio "${med[L100]}" "${med[wc]}")
+      label="batch --mode 0 --lag 100" note="wc -w: x$r, target <= 1.0 $(verdict "$r" 1.0)" ;;
+    L10)
+      r=$(ratio "${med[L10]}" "${med[L100]}")
+      label="batch --mode 0 --lag 10" note="L=100: x$r" ;;
+    L10000)
+      r=$(ratio "${med[L10000]}" "${med[L100]}")
+      label="batch --mode 0 --lag 10000" note="L=100: x$r, target <= 1.1 $(verdict "$r" 1.1)" ;;
+    mode2 | mode3 | mode4)
+      r=$(ratio "$(per_byte "$name")" "$(per_byte L100)")
+      label="batch --mode ${name#mode} --lag 100" note="mode 0 per byte: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
+    utf16)
+      r=$(ratio "${med[utf16]}" "${med[L100]}")
+      label="batch UTF-16 twin, --lag 100" note="UTF-8 twin: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
+  esac
+  if [ "$name" = L100 ] || [ "$name" = L10000 ]; then
+    note+="; memory target <= 2.0 $(verdict "$mem" 2.0)"
+  fi
+  printf '%-32s %9.3f %8s %10s  %s\n' "$label" "${med[$name]}" "$mbps" "$mem" "$note"
+done
+
+# The baseline that recounts every window, on a small text: its cost grows with L, ours not.
+printf '\nRecounting every window (bench/NaiveRecount.cpp) on %s (%d bytes), one run each:\n' \
+  "$(basename "$small")" "$(bytes "$small")"
+printf '%-8s %12s %12s  %s\n' "L" "recount s" "batch s" "same MATTR and hapax ratio"
+for lag in 10 100 1000; do
+  rm -f "${small%????}"_*_LX*.txt
+  start=$EPOCHREALTIME
+  naive_out=$("$bin/bench/lexidrift-naive" --lag "$lag" "$small")
+  mid=$EPOCHREALTIME
+  batch_out=$("$batch" --summary --lag "$lag" "$small" | head -n 2)
+  end=$EPOCHREALTIME
+  same=no
+  [ "$naive_out" = "$batch_out" ] && same=yes
+  printf '%-8s %12.3f %12.3f  %s\n' "$lag" "$(echo "$mid - $start" | bc)" \
+    "$(echo "$end - $mid" | bc)" "$same"
+done
+rm -f "${small%????}"_*_LX*.txt "${prose%????}"_*_LX*.txt "${prose16%????}"_*_LX*.txt \
+  "${lines%????}"_*_LX*.txt "${spaces%????}"_*_LX*.txt "${tabs%????}"_*_LX*.txt
