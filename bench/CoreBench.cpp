@@ -160,26 +160,37 @@ const std::vector<std::u16string>& Words(Script script) {
   return list;
 }
 
-// AddWord alone on words cut beforehand. Args: L, the script, case sensitivity.
+// AddWord alone on words cut beforehand, one at a time or in batches of 256 as the input modes
+// pass them. Args: L, the script, case sensitivity, batches.
 void BM_AddWord(benchmark::State& state) {
   const auto lag = static_cast<std::int32_t>(state.range(0));
   const auto script = static_cast<Script>(state.range(1));
   const bool caseSensitive = state.range(2) != 0;
+  const bool batches = state.range(3) != 0;
   const auto& words = Words(script);
+  const std::vector<std::u16string_view> views(words.begin(), words.end());
   for (auto _ : state) {
     RunState run(lag, "L", caseSensitive);
-    for (const auto& word : words) run.AddWord(word);
+    if (batches) {
+      for (std::size_t done = 0; done < views.size(); done += 256) {
+        run.AddWords(
+            std::span(views).subspan(done, std::min<std::size_t>(256, views.size() - done)));
+      }
+    } else {
+      for (const auto word : views) run.AddWord(word);
+    }
     benchmark::DoNotOptimize(run.Summary());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words.size()));
 }
 BENCHMARK(BM_AddWord)
-    ->ArgNames({"L", "script", "exact"})
-    ->Args({10, 0, 1})
-    ->Args({100, 0, 1})
-    ->Args({10000, 0, 1})
-    ->Args({100, 1, 1})
-    ->Args({100, 0, 0})
+    ->ArgNames({"L", "script", "exact", "batch"})
+    ->Args({100, 0, 1, 0})
+    ->Args({10, 0, 1, 1})
+    ->Args({100, 0, 1, 1})
+    ->Args({10000, 0, 1, 1})
+    ->Args({100, 1, 1, 1})
+    ->Args({100, 0, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 // FinishText alone: the four reports of a text already counted. Arg: L.

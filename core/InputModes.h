@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ class WordSink {
  public:
   virtual ~WordSink() = default;
   virtual void AddWord(std::u16string_view word) = 0;
+  /// Takes several words at once, in order; the same as AddWord on each.
+  virtual void AddWords(std::span<const std::u16string_view> words) {
+    for (const std::u16string_view word : words) AddWord(word);
+  }
 };
 
 /// Cuts the lines of one text into words by an input mode and passes them on.
@@ -54,5 +59,11 @@ class WordCutter : public LineSink {
   WordSink& words_;
   std::u16string word_;  // a word that does not lie whole in one line's view
 };
+
+/// Decodes a file's bytes and cuts the text into words by `mode`: the same words, in the same
+/// order, as DecodeLines into a WordCutter, passed on in batches (WordSink::AddWords). Faster:
+/// no line is copied, and a UTF-8 text is cut in the standard and Arabic modes without being
+/// decoded first.
+void CutText(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, WordSink& words);
 
 }  // namespace lexidrift

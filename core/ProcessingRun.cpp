@@ -37,9 +37,7 @@ void ProcessFile(const std::string& path, InputMode mode, const AnsiCodepage& an
                  RunMessages& messages) {
   {
     const FileBytes bytes = ReadWholeFile(path);
-    WordCutter cutter(mode, state);
-    DecodeLines(bytes.view(), ansi, cutter);
-    cutter.End();
+    CutText(bytes.view(), ansi, mode, state);
   }  // the text is released before its reports are written
   const TextSummary summary = state.FinishText(path);
   messages.TextFinished(path, summary);

@@ -78,44 +78,77 @@ void RunState::AddWord(std::u16string_view word) {
   }
   const std::uint32_t id = slovnik_.Intern(word);
   if (id == h_.size()) h_.push_back(0);
-  ++words_;
-
-  if (window_.size() < static_cast<std::size_t>(lagSize_)) {
-    window_.push_back(id);
-  } else {
-    // The window is full: the oldest word leaves before the new one is counted.
-    std::uint32_t& left = h_[window_[oldest_]];
-    --left;
-    if (left == 0) {
-      --types_;
-      --hapaxes_;
-    } else if (left == 1) {
-      ++hapaxes_;
-    }
-    window_[oldest_] = id;
-    if (++oldest_ == window_.size()) oldest_ = 0;
-  }
-
-  std::uint32_t& entered = h_[id];
-  if (entered == 0) {
-    ++types_;
-    ++hapaxes_;
-  } else if (entered == 1) {
-    --hapaxes_;
-  }
-  ++entered;
-
-  if (window_.size() == static_cast<std::size_t>(lagSize_)) NoteTrial();
+  Enter({&id, 1});
 }
 
-void RunState::NoteTrial() {
+void RunState::AddWords(std::span<const std::u16string_view> words) {
+  if (!caseSensitive_) {
+    for (const std::u16string_view word : words) AddWord(word);
+    return;
+  }
+  ids_.resize(words.size());
+  slovnik_.Intern(words, ids_.data());
+  h_.resize(slovnik_.size());
+  Enter(ids_);
+}
+
+void RunState::Enter(std::span<const std::uint32_t> ids) {
+  const std::size_t lag = static_cast<std::size_t>(lagSize_);
+  std::size_t i = 0;
+  // Until the window is full, words only enter.
+  for (; i < ids.size() && window_.size() < lag; ++i) {
+    window_.push_back(ids[i]);
+    const std::uint32_t entered = h_[ids[i]]++;
+    types_ += entered == 0;
+    hapaxes_ = hapaxes_ + (entered == 0) - (entered == 1);
+    if (window_.size() == lag) NoteTrial(types_, hapaxes_);
+  }
+  if (i == ids.size()) {
+    words_ += ids.size();
+    return;
+  }
+
+  // The window is full: each word makes the oldest leave before it is counted, and each
+  // position is a trial. The counts live in locals here and the updates have no branches,
+  // since whether a count reaches 0 or 1 follows the text, not a pattern.
+  std::uint32_t* const h = h_.data();
+  std::uint32_t* const ring = window_.data();
+  std::size_t oldest = oldest_;
+  std::uint32_t types = types_;
+  std::uint32_t hapaxes = hapaxes_;
+  // The counts of the words that enter and leave, fetched a few words ahead.
+  constexpr std::size_t kFetchAhead = 8;
+  for (; i < ids.size(); ++i) {
+    if (i + kFetchAhead < ids.size()) {
+      __builtin_prefetch(&h[ids[i + kFetchAhead]]);
+      std::size_t leaving = oldest + kFetchAhead;
+      if (leaving >= lag) leaving %= lag;
+      __builtin_prefetch(&h[ring[leaving]]);
+    }
+    const std::uint32_t left = --h[ring[oldest]];
+    types -= left == 0;
+    hapaxes = hapaxes + (left == 1) - (left == 0);
+    ring[oldest] = ids[i];
+    if (++oldest == lag) oldest = 0;
+    const std::uint32_t entered = h[ids[i]]++;
+    types += entered == 0;
+    hapaxes = hapaxes + (entered == 0) - (entered == 1);
+    NoteTrial(types, hapaxes);
+  }
+  oldest_ = oldest;
+  types_ = types;
+  hapaxes_ = hapaxes;
+  words_ += ids.size();
+}
+
+void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
   tokenTotal_ += static_cast<std::uint64_t>(lagSize_);
-  typeSum_ += types_;
-  hapaxSum_ += hapaxes_;
-  Count(typeDist_, types_);
-  Count(hapaxDist_, hapaxes_);
-  typeSeries_.push_back(types_);
-  hapaxSeries_.push_back(hapaxes_);
+  typeSum_ += types;
+  hapaxSum_ += hapaxes;
+  Count(typeDist_, types);
+  Count(hapaxDist_, hapaxes);
+  typeSeries_.push_back(types);
+  hapaxSeries_.push_back(hapaxes);
 }
 
 TextSummary RunState::Summary() const {

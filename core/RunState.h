@@ -33,6 +33,8 @@ class RunState : public WordSink {
 
   /// Takes the next word of the current text.
   void AddWord(std::u16string_view word) override;
+  /// Takes several words at once; the same as AddWord on each, only faster.
+  void AddWords(std::span<const std::u16string_view> words) override;
 
   /// Writes the four reports of the text just read, next to `path` (the input path as listed),
   /// and makes ready for the next text. Throws RunError when a report cannot be written; the
@@ -48,7 +50,9 @@ class RunState : public WordSink {
   TextSummary Summary() const;
 
  private:
-  void NoteTrial();
+  // Moves the window on by the words with these ids.
+  void Enter(std::span<const std::uint32_t> ids);
+  void NoteTrial(std::uint32_t types, std::uint32_t hapaxes);
   void ResetText();
 
   const std::int32_t lagSize_;
@@ -60,6 +64,7 @@ class RunState : public WordSink {
   std::vector<std::uint32_t> window_;  // word ids; a ring once it holds L
   std::size_t oldest_ = 0;             // where the ring's oldest id is
   std::u16string folded_;              // scratch for case folding
+  std::vector<std::uint32_t> ids_;     // scratch for a batch's ids
 
   std::uint32_t types_ = 0;
   std::uint32_t hapaxes_ = 0;

@@ -30,12 +30,12 @@ Converter OpenConverter(const std::string& name) {
 
 // Splits decoded chunks into lines. Lines that lie whole in a chunk go out as views of it;
 // only a line cut by a chunk's end is copied.
-class LineSplitter {
+class LineSplitter : public UnitSink {
  public:
   explicit LineSplitter(LineSink& lines) : lines_(lines) {}
 
   // Takes the next units; false once the text has ended at a U+0000.
-  bool Feed(std::u16string_view units) {
+  bool Units(std::u16string_view units) override {
     std::size_t i = 0;
     if (afterCr_ && !units.empty()) {
       afterCr_ = false;
@@ -86,7 +86,7 @@ class LineSplitter {
   bool afterCr_ = false;
 };
 
-void DecodeUtf16(std::string_view bytes, bool bigEndian, LineSplitter& splitter) {
+void DecodeUtf16(std::string_view bytes, bool bigEndian, UnitSink& sink) {
   std::array<char16_t, kChunkUnits> chunk;
   const std::size_t units = bytes.size() / 2;  // a last odd byte is ignored
   for (std::size_t done = 0; done < units;) {
@@ -96,13 +96,12 @@ void DecodeUtf16(std::string_view bytes, bool bigEndian, LineSplitter& splitter)
       chunk[i] = bigEndian ? static_cast<char16_t>(from[0] << 8 | from[1])
                            : static_cast<char16_t>(from[1] << 8 | from[0]);
     }
-    if (!splitter.Feed({chunk.data(), n})) return;
+    if (!sink.Units({chunk.data(), n})) return;
     done += n;
   }
 }
 
-void DecodeWithConverter(std::string_view bytes, const std::string& codepage,
-                         LineSplitter& splitter) {
+void DecodeWithConverter(std::string_view bytes, const std::string& codepage, UnitSink& sink) {
   Converter converter = OpenConverter(codepage);
   if (!converter) return;  // a code page that was found once does not vanish
   std::array<char16_t, kChunkUnits> chunk;
@@ -114,7 +113,7 @@ void DecodeWithConverter(std::string_view bytes, const std::string& codepage,
     ucnv_toUnicode(converter.get(), &target, chunk.data() + chunk.size(), &source, sourceEnd,
                    nullptr, /*flush=*/true, &status);
     const auto produced = static_cast<std::size_t>(target - chunk.data());
-    if (!splitter.Feed({chunk.data(), produced})) return;
+    if (!sink.Units({chunk.data(), produced})) return;
     if (status != U_BUFFER_OVERFLOW_ERROR) return;
   }
 }
@@ -160,18 +159,32 @@ std::optional<AnsiCodepage> AnsiCodepage::Find(const std::string& name) {
   return AnsiCodepage(canonical);
 }
 
-void DecodeLines(std::string_view bytes, const AnsiCodepage& ansi, LineSink& lines) {
-  LineSplitter splitter(lines);
+void DecodeUnits(std::string_view bytes, const AnsiCodepage& ansi, UnitSink& units) {
   if (StartsWith(bytes, "\xEF\xBB\xBF")) {
     bytes.remove_prefix(3);
-    if (IsWellFormedUtf8(bytes)) DecodeWithConverter(bytes, "UTF-8", splitter);
+    if (IsWellFormedUtf8(bytes)) DecodeWithConverter(bytes, "UTF-8", units);
   } else if (StartsWith(bytes, "\xFF\xFE")) {
-    DecodeUtf16(bytes.substr(2), /*bigEndian=*/false, splitter);
+    DecodeUtf16(bytes.substr(2), /*bigEndian=*/false, units);
   } else if (StartsWith(bytes, "\xFE\xFF")) {
-    DecodeUtf16(bytes.substr(2), /*bigEndian=*/true, splitter);
+    DecodeUtf16(bytes.substr(2), /*bigEndian=*/true, units);
   } else {
-    DecodeWithConverter(bytes, ansi.Name(), splitter);
+    DecodeWithConverter(bytes, ansi.Name(), units);
   }
+}
+
+std::optional<std::string_view> Utf8Bytes(std::string_view bytes, const AnsiCodepage& ansi) {
+  if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+    bytes.remove_prefix(3);
+    return IsWellFormedUtf8(bytes) ? bytes : std::string_view();
+  }
+  if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) return std::nullopt;
+  if (ansi.Name() == "UTF-8") return bytes;
+  return std::nullopt;
+}
+
+void DecodeLines(std::string_view bytes, const AnsiCodepage& ansi, LineSink& lines) {
+  LineSplitter splitter(lines);
+  DecodeUnits(bytes, ansi, splitter);
   splitter.End();
 }
 

@@ -31,6 +31,22 @@ class LineSink {
   virtual void Line(std::u16string_view line) = 0;
 };
 
+/// Receives a decoded text in pieces. A view is valid only during the call.
+class UnitSink {
+ public:
+  virtual ~UnitSink() = default;
+  /// Takes the next units; returns false to stop the decoding.
+  virtual bool Units(std::u16string_view units) = 0;
+};
+
+/// Decodes a file's bytes as DecodeLines does, in pieces, without splitting lines and without
+/// stopping at U+0000.
+void DecodeUnits(std::string_view bytes, const AnsiCodepage& ansi, UnitSink& units);
+
+/// The bytes to read as UTF-8 when the text is UTF-8, by its mark or by `ansi`: after the mark,
+/// and empty if they are not well-formed. Nothing when the text is in another encoding.
+std::optional<std::string_view> Utf8Bytes(std::string_view bytes, const AnsiCodepage& ansi);
+
 /// Decodes a file's bytes and splits them into lines:
 /// - the encoding comes from the byte-order mark (EF BB BF UTF-8, FF FE UTF-16LE, FE FF
 ///   UTF-16BE; the mark is skipped), else from `ansi`;

@@ -7,6 +7,10 @@ namespace lexidrift {
 
 namespace {
 constexpr std::size_t kBlockUnits = std::size_t{1} << 16;
+constexpr std::size_t kFirstSlotCount = std::size_t{1} << 12;
+// How many words ahead a batch fetches the table's memory: enough to keep several fetches in
+// flight, few enough that the lines are still cached when their word comes.
+constexpr std::size_t kFetchAhead = 12;
 
 __extension__ typedef unsigned __int128 Product;
 
@@ -14,36 +18,158 @@ inline std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
   const Product product = static_cast<Product>(a) * b;
   return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
+
+template <class T>
+inline std::uint64_t Load(const unsigned char* bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+// The bytes of a word of at most 16 bytes (an even number) as two integers, read with
+// overlapping fixed-size loads instead of a loop or a call.
+inline void LoadShort(const unsigned char* bytes, std::size_t size, std::uint64_t& a,
+                      std::uint64_t& b) {
+  if (size >= 8) {
+    a = Load<std::uint64_t>(bytes);
+    b = Load<std::uint64_t>(bytes + size - 8);
+  } else if (size >= 4) {
+    a = Load<std::uint32_t>(bytes);
+    b = Load<std::uint32_t>(bytes + size - 4);
+  } else {
+    a = size == 0 ? 0 : Load<std::uint16_t>(bytes);
+    b = 0;
+  }
+}
+
+constexpr std::uint64_t kSeed = 0x9E3779B97F4A7C15u;
+constexpr std::uint64_t kFirst = 0xA0761D6478BD642Fu;
+constexpr std::uint64_t kSecond = 0xE7037ED1A0B428DBu;
+
+inline std::uint64_t HashUnits(std::u16string_view word) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
+  std::size_t size = word.size() * sizeof(char16_t);
+  std::uint64_t a;
+  std::uint64_t b;
+  std::uint64_t seed = kSeed;
+  if (size <= 16) {
+    LoadShort(bytes, size, a, b);
+  } else {
+    // Sixteen bytes a step; the last step reads the last sixteen, overlapping the one before.
+    for (; size > 16; size -= 16, bytes += 16) {
+      seed = Mix(Load<std::uint64_t>(bytes) ^ kFirst, Load<std::uint64_t>(bytes + 8) ^ seed);
+    }
+    a = Load<std::uint64_t>(bytes + size - 16);
+    b = Load<std::uint64_t>(bytes + size - 8);
+  }
+  return Mix(Mix(a ^ kFirst, b ^ seed) ^ word.size(), kSecond);
+}
+
+// Whether two words of the same size, at most twelve units, are equal.
+inline bool SameShort(const char16_t* x, const char16_t* y, std::size_t units) {
+  const auto* xBytes = reinterpret_cast<const unsigned char*>(x);
+  const auto* yBytes = reinterpret_cast<const unsigned char*>(y);
+  std::uint64_t xa, xb, ya, yb;
+  if (units <= 8) {
+    LoadShort(xBytes, units * 2, xa, xb);
+    LoadShort(yBytes, units * 2, ya, yb);
+    return xa == ya && xb == yb;
+  }
+  LoadShort(xBytes, 16, xa, xb);
+  LoadShort(yBytes, 16, ya, yb);
+  return xa == ya && xb == yb &&
+         Load<std::uint64_t>(xBytes + units * 2 - 8) == Load<std::uint64_t>(yBytes + units * 2 - 8);
+}
+
 }  // namespace
 
 std::size_t WordTable::Hash::operator()(std::u16string_view word) const noexcept {
-  // Eight bytes at a time, each step a 64 x 64 -> 128-bit multiply folded to 64 bits.
-  constexpr std::uint64_t kSeed = 0x9E3779B97F4A7C15u;
-  constexpr std::uint64_t kStep = 0xA0761D6478BD642Fu;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
-  std::size_t left = word.size() * sizeof(char16_t);
-  std::uint64_t hash = kSeed ^ left;
-  for (; left >= 8; left -= 8, bytes += 8) {
-    std::uint64_t block;
-    std::memcpy(&block, bytes, 8);
-    hash = Mix(hash ^ block, kStep);
-  }
-  if (left > 0) {
-    std::uint64_t block = 0;
-    std::memcpy(&block, bytes, left);
-    hash = Mix(hash ^ block, kStep);
-  }
-  return static_cast<std::size_t>(Mix(hash, kSeed));
+  return static_cast<std::size_t>(HashUnits(word));
 }
 
-std::uint32_t WordTable::Intern(std::u16string_view word) {
-  if (const auto found = ids_.find(word); found != ids_.end()) return found->second;
-  const auto id = static_cast<std::uint32_t>(ids_.size());
-  ids_.emplace(Store(word), id);
-  return id;
+WordTable::WordTable()
+    : slots_(std::make_unique_for_overwrite<Slot[]>(kFirstSlotCount)), mask_(kFirstSlotCount - 1) {
+  for (std::size_t i = 0; i <= mask_; ++i) slots_[i].id = kFree;
 }
 
-std::u16string_view WordTable::Store(std::u16string_view word) {
+std::uint32_t WordTable::Intern(std::u16string_view word) { return Intern(word, HashUnits(word)); }
+
+void WordTable::Intern(std::span<const std::u16string_view> words, std::uint32_t* ids) {
+  constexpr std::size_t kPart = 256;
+  std::uint64_t hashes[kPart];
+  for (std::size_t done = 0; done < words.size(); done += kPart) {
+    const auto part = words.subspan(done, std::min(kPart, words.size() - done));
+    for (std::size_t i = 0; i < part.size(); ++i) hashes[i] = HashUnits(part[i]);
+    for (std::size_t i = 0; i < std::min(kFetchAhead, part.size()); ++i) {
+      __builtin_prefetch(&slots_[hashes[i] & mask_]);
+    }
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      if (i + kFetchAhead < part.size()) {
+        __builtin_prefetch(&slots_[hashes[i + kFetchAhead] & mask_]);
+      }
+      ids[done + i] = Intern(part[i], hashes[i]);
+    }
+  }
+}
+
+std::uint32_t WordTable::Check(std::u16string_view word, std::uint64_t hash) {
+  const auto size = word.size() <= kInlineUnits ? static_cast<std::uint32_t>(word.size()) : kLong;
+  return static_cast<std::uint32_t>(hash >> 40) << 8 | size;
+}
+
+bool WordTable::Holds(const Slot& slot, std::u16string_view word, std::uint32_t check) {
+  if (slot.check != check) return false;
+  if (word.size() <= kInlineUnits) return SameShort(slot.word.units, word.data(), word.size());
+  return slot.word.stored.size == word.size() &&
+         std::memcmp(slot.word.stored.units, word.data(), word.size() * sizeof(char16_t)) == 0;
+}
+
+std::u16string_view WordTable::WordOf(const Slot& slot) {
+  if ((slot.check & 0xFF) == kLong) return {slot.word.stored.units, slot.word.stored.size};
+  return {slot.word.units, slot.check & 0xFF};
+}
+
+std::uint32_t WordTable::Intern(std::u16string_view word, std::uint64_t hash) {
+  // Open addressing with linear probing; at most three slots in four are taken.
+  const std::uint32_t check = Check(word, hash);
+  std::size_t at = hash & mask_;
+  for (;; at = (at + 1) & mask_) {
+    const Slot& slot = slots_[at];
+    if (slot.id == kFree) break;
+    if (Holds(slot, word, check)) return slot.id;
+  }
+  if (4 * (size_ + 1) > 3 * (mask_ + 1)) {
+    Grow();
+    for (at = hash & mask_; slots_[at].id != kFree;) at = (at + 1) & mask_;
+  }
+  Slot& slot = slots_[at];
+  slot.id = static_cast<std::uint32_t>(size_++);
+  slot.check = check;
+  if (word.size() <= kInlineUnits) {
+    std::fill(std::begin(slot.word.units), std::end(slot.word.units), u'\0');
+    std::copy(word.begin(), word.end(), slot.word.units);
+  } else {
+    slot.word.stored = {Store(word), word.size()};
+  }
+  return slot.id;
+}
+
+void WordTable::Grow() {
+  const std::size_t count = 2 * (mask_ + 1);
+  auto slots = std::make_unique_for_overwrite<Slot[]>(count);
+  for (std::size_t i = 0; i < count; ++i) slots[i].id = kFree;
+  const std::size_t mask = count - 1;
+  for (std::size_t i = 0; i <= mask_; ++i) {
+    if (slots_[i].id == kFree) continue;
+    std::size_t at = HashUnits(WordOf(slots_[i])) & mask;
+    while (slots[at].id != kFree) at = (at + 1) & mask;
+    slots[at] = slots_[i];
+  }
+  slots_ = std::move(slots);
+  mask_ = mask;
+}
+
+const char16_t* WordTable::Store(std::u16string_view word) {
   if (word.size() > blockFree_) {
     const std::size_t units = std::max(kBlockUnits, word.size());
     blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(units));
@@ -54,7 +180,7 @@ std::u16string_view WordTable::Store(std::u16string_view word) {
   std::copy(word.begin(), word.end(), stored);
   blockEnd_ += word.size();
   blockFree_ -= word.size();
-  return {stored, word.size()};
+  return stored;
 }
 
 }  // namespace lexidrift

@@ -2,10 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
-
-#include <boost/unordered/unordered_flat_map.hpp>
 
 namespace lexidrift {
 
@@ -13,9 +12,15 @@ namespace lexidrift {
 /// Words are compared by their UTF-16 code units, exactly. Entries are never removed.
 class WordTable {
  public:
+  WordTable();
+
   /// The id of `word`, added to the table if it is new.
   std::uint32_t Intern(std::u16string_view word);
-  std::size_t size() const { return ids_.size(); }
+  /// The ids of `words` into `ids`, as Intern would give them one after the other. Faster than
+  /// that: it fetches the table's memory for the next words while it looks up the current one.
+  void Intern(std::span<const std::u16string_view> words, std::uint32_t* ids);
+
+  std::size_t size() const { return size_; }
 
   struct Hash {
     using is_avalanching = void;
@@ -23,10 +28,34 @@ class WordTable {
   };
 
  private:
-  std::u16string_view Store(std::u16string_view word);
+  // Half a cache line: the id, a check of the hash, and the word itself when it has at most
+  // twelve units, so that most lookups touch this one line and nothing else.
+  struct alignas(32) Slot {
+    std::uint32_t id;     // kFree in a free slot
+    std::uint32_t check;  // the hash's top 24 bits, then the size if inline, else kLong
+    union {
+      char16_t units[12];
+      struct {
+        const char16_t* units;  // in blocks_
+        std::size_t size;
+      } stored;
+    } word;
+  };
+  static constexpr std::uint32_t kFree = UINT32_MAX;
+  static constexpr std::size_t kInlineUnits = 12;
+  static constexpr std::uint32_t kLong = 0xFF;
 
-  boost::unordered_flat_map<std::u16string_view, std::uint32_t, Hash> ids_;
-  // The words themselves, in blocks that never move, so the map's views stay valid.
+  std::uint32_t Intern(std::u16string_view word, std::uint64_t hash);
+  static std::uint32_t Check(std::u16string_view word, std::uint64_t hash);
+  static bool Holds(const Slot& slot, std::u16string_view word, std::uint32_t check);
+  static std::u16string_view WordOf(const Slot& slot);
+  void Grow();
+  const char16_t* Store(std::u16string_view word);
+
+  std::unique_ptr<Slot[]> slots_;
+  std::size_t mask_;  // slot count - 1; the count is a power of two
+  std::size_t size_ = 0;
+  // Words longer than a slot holds, in blocks that never move.
   std::vector<std::unique_ptr<char16_t[]>> blocks_;
   std::size_t blockFree_ = 0;
   char16_t* blockEnd_ = nullptr;

@@ -1,0 +1,243 @@
+// CutText: decoding and cutting in one pass, words collected in one buffer and passed on in
+// batches, so that the run state can look several words up at once.
+
+#include <array>
+#include <vector>
+
+#include "core/InputModes.h"
+#include "core/WordChars.h"
+
+namespace lexidrift {
+
+namespace {
+
+constexpr std::size_t kBatchWords = 256;
+constexpr std::size_t kBufferUnits = std::size_t{1} << 14;
+
+constexpr auto kAsciiWordChar = [] {
+  std::array<bool, 128> table{};
+  for (unsigned unit = 0; unit < 128; ++unit) table[unit] = IsWordChar(static_cast<char16_t>(unit));
+  return table;
+}();
+
+// Cuts a text into words by one mode, fed either with UTF-8 bytes or with decoded pieces. The
+// words go into one buffer, the word being built at its end, and out kBatchWords at a time.
+class BatchCutter : public UnitSink {
+ public:
+  BatchCutter(InputMode mode, WordSink& sink)
+      : mode_(mode),
+        delimiter_(mode == InputMode::TabDelimited ? u'\t' : u' '),
+        sink_(sink),
+        buffer_(kBufferUnits),
+        start_(buffer_.data()),
+        cursor_(buffer_.data()),
+        limit_(buffer_.data() + buffer_.size()) {}
+
+  // A UTF-8 text in the standard or Arabic mode. Only one- and two-byte characters can be word
+  // characters (all lie below U+0800), so everything else, ill-formed bytes included, separates
+  // words whatever it decodes to, and is skipped a byte at a time: the bytes of a longer or
+  // ill-formed sequence are never ASCII and never start a two-byte character.
+  template <bool kArabic>
+  void CutUtf8(std::string_view text) {
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = at + text.size();
+    char16_t* out = cursor_;
+    while (at < end) {
+      const unsigned byte = *at;
+      if (byte < 0x80) {
+        ++at;
+        if (kAsciiWordChar[byte]) {
+          if (out == limit_) out = MakeRoom(out);
+          *out++ = static_cast<char16_t>(byte);
+        } else if (byte == 0) {
+          break;  // the text ends at its first U+0000
+        } else {
+          out = EndWord(out);
+        }
+        continue;
+      }
+      if (byte >= 0xC2 && byte <= 0xDF && end - at >= 2 && (at[1] & 0xC0) == 0x80) {
+        const auto unit = static_cast<char16_t>((byte & 0x1F) << 6 | (at[1] & 0x3F));
+        at += 2;
+        if (IsWordChar(unit)) {
+          out = Append<kArabic>(out, unit);
+        } else {
+          out = EndWord(out);
+        }
+        continue;
+      }
+      ++at;
+      out = EndWord(out);
+    }
+    cursor_ = EndWord(out);
+  }
+
+  bool Units(std::u16string_view units) override {
+    switch (mode_) {
+      case InputMode::StandardText:
+        return CutRuns<false>(units);
+      case InputMode::ArabicText:
+        return CutRuns<true>(units);
+      case InputMode::WordPerLine:
+      case InputMode::SpaceDelimited:
+      case InputMode::TabDelimited:
+        return CutLines(units);
+    }
+    return false;
+  }
+
+  // Ends the text and passes on what is left.
+  void End() {
+    switch (mode_) {
+      case InputMode::StandardText:
+      case InputMode::ArabicText:
+        cursor_ = EndWord(cursor_);
+        break;
+      case InputMode::WordPerLine:
+        if (lineHasUnits_) cursor_ = EmitWord(cursor_);
+        break;
+      case InputMode::SpaceDelimited:
+      case InputMode::TabDelimited:
+        if (lineHasUnits_) cursor_ = AppendLineBreak(cursor_);
+        cursor_ = EndWord(cursor_);
+        break;
+    }
+    Flush();
+  }
+
+ private:
+  // Modes 0 and 1: maximal runs of word characters; line breaks are separators like others.
+  template <bool kArabic>
+  bool CutRuns(std::u16string_view units) {
+    char16_t* out = cursor_;
+    for (const char16_t unit : units) {
+      if (IsWordChar(unit)) {
+        out = Append<kArabic>(out, unit);
+      } else if (unit == 0) {
+        cursor_ = out;
+        return false;
+      } else {
+        out = EndWord(out);
+      }
+    }
+    cursor_ = out;
+    return true;
+  }
+
+  // Modes 2, 3 and 4 see lines: CR, LF or CR LF end one, and a U+0000 ends the text.
+  bool CutLines(std::u16string_view units) {
+    const bool wordPerLine = mode_ == InputMode::WordPerLine;
+    char16_t* out = cursor_;
+    for (const char16_t unit : units) {
+      if (unit == u'\n' || unit == u'\r') {
+        if (afterCr_ && unit == u'\n') {
+          afterCr_ = false;
+          continue;
+        }
+        afterCr_ = unit == u'\r';
+        lineHasUnits_ = false;
+        // Every line is a word in mode 2; in modes 3 and 4 it goes on with CR LF.
+        out = wordPerLine ? EmitWord(out) : AppendLineBreak(out);
+        continue;
+      }
+      if (unit == 0) {
+        cursor_ = out;
+        return false;
+      }
+      afterCr_ = false;
+      lineHasUnits_ = true;
+      if (unit == delimiter_ && !wordPerLine) {
+        out = EmitWord(out);
+      } else {
+        out = Append<false>(out, unit);
+      }
+    }
+    cursor_ = out;
+    return true;
+  }
+
+  template <bool kArabic>
+  char16_t* Append(char16_t* out, char16_t unit) {
+    if (kArabic) {
+      if (unit >= 0x064B && unit <= 0x065E) return out;  // vowel and other marks are dropped
+      if (unit == 0x0622 || unit == 0x0623 || unit == 0x0625 || unit == 0x0671) unit = 0x0627;
+    }
+    if (out == limit_) out = MakeRoom(out);
+    *out++ = unit;
+    return out;
+  }
+
+  char16_t* AppendLineBreak(char16_t* out) {
+    out = Append<false>(out, u'\r');
+    return Append<false>(out, u'\n');
+  }
+
+  // Passes on the word being built unless it is empty.
+  char16_t* EndWord(char16_t* out) { return out == start_ ? out : EmitWord(out); }
+
+  // Passes on the word being built, even an empty one.
+  char16_t* EmitWord(char16_t* out) {
+    words_[count_++] = {start_, static_cast<std::size_t>(out - start_)};
+    start_ = out;
+    if (count_ == kBatchWords) {
+      cursor_ = out;
+      Flush();
+      out = cursor_;
+    }
+    return out;
+  }
+
+  // Passes on the finished words and moves the word being built to the buffer's start.
+  void Flush() {
+    if (count_ > 0) sink_.AddWords({words_.data(), count_});
+    count_ = 0;
+    const auto building = static_cast<std::size_t>(cursor_ - start_);
+    std::copy(start_, cursor_, buffer_.data());
+    start_ = buffer_.data();
+    cursor_ = start_ + building;
+  }
+
+  // The buffer is full: makes room, growing it when one word fills most of it.
+  char16_t* MakeRoom(char16_t* out) {
+    cursor_ = out;
+    Flush();
+    const auto building = static_cast<std::size_t>(cursor_ - start_);
+    if (2 * building > buffer_.size()) {
+      buffer_.resize(2 * buffer_.size());
+      start_ = buffer_.data();
+      cursor_ = start_ + building;
+      limit_ = buffer_.data() + buffer_.size();
+    }
+    return cursor_;
+  }
+
+  const InputMode mode_;
+  const char16_t delimiter_;
+  WordSink& sink_;
+  std::vector<char16_t> buffer_;
+  char16_t* start_;   // where the word being built begins
+  char16_t* cursor_;  // where it ends, outside the hot loops
+  char16_t* limit_;
+  std::array<std::u16string_view, kBatchWords> words_;
+  std::size_t count_ = 0;
+  bool afterCr_ = false;       // a CR ended the last piece; an LF next is part of its break
+  bool lineHasUnits_ = false;  // the current line has units, so the text's end ends it
+};
+
+}  // namespace
+
+void CutText(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, WordSink& words) {
+  BatchCutter cutter(mode, words);
+  const bool runs = mode == InputMode::StandardText || mode == InputMode::ArabicText;
+  const auto utf8 = runs ? Utf8Bytes(bytes, ansi) : std::nullopt;
+  if (utf8 && mode == InputMode::StandardText) {
+    cutter.CutUtf8<false>(*utf8);
+  } else if (utf8) {
+    cutter.CutUtf8<true>(*utf8);
+  } else {
+    DecodeUnits(bytes, ansi, cutter);
+  }
+  cutter.End();
+}
+
+}  // namespace lexidrift

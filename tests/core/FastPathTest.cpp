@@ -1,0 +1,219 @@
+// The fast paths against the plain ones on seeded random inputs: CutText against DecodeLines
+// into a WordCutter, RunState::AddWords against AddWord one word at a time, and the word
+// table's batch lookup against single lookups. A failure prints the seed that shows it.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/InputModes.h"
+#include "core/RunState.h"
+#include "core/TextReader.h"
+#include "core/WordTable.h"
+#include "tests/support/TempDir.h"
+
+namespace lexidrift {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+
+class WordCollector : public WordSink {
+ public:
+  void AddWord(std::u16string_view word) override { words.emplace_back(word); }
+  std::vector<std::u16string> words;
+};
+
+std::vector<std::u16string> PlainWords(std::string_view bytes, const AnsiCodepage& ansi,
+                                       InputMode mode) {
+  WordCollector collector;
+  WordCutter cutter(mode, collector);
+  DecodeLines(bytes, ansi, cutter);
+  cutter.End();
+  return collector.words;
+}
+
+std::vector<std::u16string> FastWords(std::string_view bytes, const AnsiCodepage& ansi,
+                                      InputMode mode) {
+  WordCollector collector;
+  CutText(bytes, ansi, mode, collector);
+  return collector.words;
+}
+
+// Pieces a random text is made of: every kind of unit the modes treat differently, in UTF-8,
+// and bytes that are not UTF-8 at all.
+const std::vector<std::string> kPieces = {
+    "a",
+    "Z",
+    "hello",
+    "Stra\xC3\x9F"
+    "e",
+    " ",
+    " ",
+    "  ",
+    "\t",
+    "\r",
+    "\n",
+    "\r\n",
+    "\n\r",
+    "1",
+    ",",
+    "'",
+    "-",
+    "\xC3\xA9",                  // é, a word character
+    "\xC3\x97",                  // ×, a separator below U+0800
+    "\xC2\x8A",                  // U+008A, a C1 unit that is a word character
+    "\xCE\xB1\xCE\xB2",          // Greek
+    "\xD0\xB4\xD2\x91",          // Cyrillic, the second past U+0481
+    "\xD9\x83\xD8\xAA\xD8\xA8",  // an Arabic word
+    "\xD8\xA3",
+    "\xD8\xA2",
+    "\xD8\xA5",
+    "\xD9\xB1",  // alef variants, folded in mode 1
+    "\xD9\x8E",
+    "\xD9\x91",
+    "\xD9\x9E",  // marks, dropped in mode 1
+    "\xD9\x80",
+    "\xD9\xB0",          // tatweel and superscript alef, separators
+    "\xCC\x81",          // a combining acute, a separator
+    "\xE2\x82\xAC",      // €, three bytes
+    "\xEF\xBF\xBD",      // U+FFFD itself
+    "\xF0\x9F\x98\x80",  // outside the BMP
+    "\x80",
+    "\xBF",
+    "\xC3",
+    "\xE0\x80",
+    "\xED\xA0\x80",
+    "\xC0\xAF",
+    "\xF5",
+    "\xFF",
+    "\xFE",
+    "\xF0\x9F\x98",  // ill-formed: stray, truncated, surrogate, overlong, out of range
+    std::string(1, '\0'),
+};
+
+std::string RandomText(std::mt19937_64& random, std::size_t pieces) {
+  std::string text;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    std::size_t pick = random() % kPieces.size();
+    if (kPieces[pick] == std::string(1, '\0') && random() % 8 != 0) pick = 0;  // keep NUL rare
+    text += kPieces[pick];
+  }
+  return text;
+}
+
+// What goes in front of a text: no mark, each mark, and a mark cut short.
+const std::vector<std::string> kStarts = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB"};
+
+TEST(FastPath, CutTextGivesThePlainPathsWords) {
+  const std::uint64_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 random(seed);
+  const AnsiCodepage utf8;
+  const AnsiCodepage windows1252 = *AnsiCodepage::Find("windows-1252");
+  for (int round = 0; round < 400; ++round) {
+    // Mostly short texts, now and then one long enough to fill several batches.
+    const std::size_t pieces = round % 20 == 0 ? 20000 : random() % 60;
+    const std::string text = kStarts[random() % kStarts.size()] + RandomText(random, pieces);
+    const AnsiCodepage& ansi = round % 4 == 3 ? windows1252 : utf8;
+    for (int mode = 0; mode < 5; ++mode) {
+      const auto inputMode = static_cast<InputMode>(mode);
+      ASSERT_EQ(FastWords(text, ansi, inputMode), PlainWords(text, ansi, inputMode))
+          << "round " << round << ", mode " << mode << ", code page " << ansi.Name();
+    }
+  }
+}
+
+TEST(FastPath, CutTextKeepsWordsLongerThanItsBuffer) {
+  // One word of 100,000 units: mode 3 on a text without spaces, mode 0 on one run of letters.
+  std::string text(100000, 'x');
+  text[50000] = '\n';
+  for (const InputMode mode : {InputMode::StandardText, InputMode::WordPerLine,
+                               InputMode::SpaceDelimited, InputMode::TabDelimited}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    EXPECT_EQ(FastWords(text, AnsiCodepage(), mode), PlainWords(text, AnsiCodepage(), mode));
+  }
+}
+
+TEST(FastPath, BatchLookupGivesTheIdsOfSingleLookups) {
+  const std::uint64_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 random(seed);
+  // Words of every length around the table's inline limit, the empty word and U+0000 included.
+  std::vector<std::u16string> words;
+  for (int i = 0; i < 60000; ++i) {
+    std::u16string word(random() % 20, u'a');
+    for (char16_t& unit : word)
+      unit = static_cast<char16_t>(random() % 3 == 0 ? random() : random() % 4);
+    words.push_back(word);
+  }
+  const std::vector<std::u16string_view> views(words.begin(), words.end());
+  WordTable single;
+  WordTable batched;
+  std::vector<std::uint32_t> ids(views.size());
+  batched.Intern(views, ids.data());
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    ASSERT_EQ(ids[i], single.Intern(views[i])) << "word " << i;
+  }
+  EXPECT_EQ(batched.size(), single.size());
+}
+
+struct Reports {
+  TextSummary summary;
+  std::string files;
+};
+
+Reports Finish(RunState& state, const TempDir& dir, const std::string& name) {
+  const std::string path = dir / name;
+  Reports reports{state.FinishText(path), ""};
+  const std::string base = ReportBase(path, state.LagText());
+  for (const auto suffix :
+       {kTypeDistSuffix, kHapaxDistSuffix, kTypeSeriesSuffix, kHapaxSeriesSuffix}) {
+    reports.files += ReadFile(base + std::string(suffix)) + "|";
+  }
+  return reports;
+}
+
+TEST(FastPath, AddWordsWritesTheReportsOfAddWord) {
+  const std::uint64_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 random(seed);
+  TempDir dir;
+  for (int round = 0; round < 60; ++round) {
+    const auto lag = static_cast<std::int32_t>(
+        std::array{1, 2, 3, 7, 50, 300}[static_cast<std::size_t>(round % 6)]);
+    const bool caseSensitive = round % 5 != 4;
+    RunState one(lag, "L", caseSensitive);
+    RunState batched(lag, "L", caseSensitive);
+    // Two texts each, so that the second starts from a table with entries at 0.
+    for (int text = 0; text < 2; ++text) {
+      std::vector<std::u16string> words(random() % 3000);
+      const std::size_t vocabulary = 1 + random() % 400;
+      for (auto& word : words) {
+        const auto rank = random() % vocabulary;
+        word = (rank % 7 == 0 ? u"Word" : u"word") + std::u16string(rank % 15, u'x') +
+               static_cast<char16_t>(u'a' + rank % 26);
+      }
+      const std::vector<std::u16string_view> views(words.begin(), words.end());
+      for (const auto word : views) one.AddWord(word);
+      for (std::size_t done = 0; done < views.size();) {
+        const std::size_t n = std::min<std::size_t>(random() % 600, views.size() - done);
+        batched.AddWords(std::span(views).subspan(done, n));
+        done += n;
+      }
+      ASSERT_EQ(batched.Types(), one.Types()) << "round " << round;
+      ASSERT_EQ(batched.Hapaxes(), one.Hapaxes()) << "round " << round;
+      const Reports expected = Finish(one, dir, "one.txt");
+      const Reports got = Finish(batched, dir, "two.txt");
+      ASSERT_EQ(got.files, expected.files) << "round " << round << ", L " << lag;
+      ASSERT_EQ(got.summary.words, expected.summary.words);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lexidrift
