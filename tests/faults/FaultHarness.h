@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lexidrift::faults {
+
+/// The two ways users meet a run: the batch command as a child process, and ProcessingRun called
+/// in this process as the window calls it.
+enum class Runner { Batch, InProcess };
+
+std::string RunnerName(const testing::TestParamInfo<Runner>& info);
+
+struct RunRequest {
+  RunRequest(std::vector<std::string> files, std::string lag = "100", int inputMode = 0)
+      : fileList(std::move(files)), mode(inputMode), lagText(std::move(lag)) {}
+
+  std::vector<std::string> fileList;
+  int mode;
+  std::string lagText;
+  /// Runs once the first listed file's reports are written, while the rest wait, checked but
+  /// not yet read.
+  std::function<void()> afterFirstText;
+  /// Batch only: the child's address space limit in bytes (0: none; ignored under ASan, which
+  /// reserves terabytes of shadow memory).
+  std::uint64_t addressSpaceLimit = 0;
+};
+
+/// How a run ended, alike for both runners.
+struct RunResult {
+  int exitStatus = -1;  // the batch command's; ProcessingRun's outcome mapped the same way
+  std::string message;  // "Done!", the missing-file message or the error box's text
+  bool saidDone = false;
+  long peakMemoryKb = 0;  // batch: the child's peak resident set; in-process: how much ours grew
+};
+
+/// What a text's four reports say, once they are found to agree with one another.
+struct ReportFigures {
+  std::uint64_t trials = 0;
+  std::uint64_t typeSum = 0;
+  std::uint64_t hapaxSum = 0;
+};
+
+/// The path of one report of `input`; `suffix` is one of the four report suffixes.
+std::string ReportPath(const std::string& input, std::string_view lagText, std::string_view suffix);
+
+/// The four report suffixes in the order the reports are written.
+const std::vector<std::string_view>& ReportSuffixes();
+
+/// Reads the four reports of `input` and checks that they agree: every line ends with CR LF;
+/// each distribution holds three summary lines and L + 1 counts that sum to the trials, with
+/// the sum of k x count equal to its sum line; each series holds one line per trial, adding up
+/// to the same sum.
+ReportFigures ExpectConsistentReports(const std::string& input, std::string_view lagText,
+                                      std::uint64_t lag);
+
+/// A temp folder per test; inputs written through it are checked byte for byte after every run.
+class FaultTest : public testing::TestWithParam<Runner> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string Path(std::string_view name) const { return (folder_ / name).string(); }
+  std::string WriteInput(std::string_view name, std::string_view bytes);
+  /// Stops checking an input the test itself removes or replaces.
+  void ForgetInput(const std::string& path) { inputs_.erase(path); }
+  RunResult Run(const RunRequest& request);
+
+ private:
+  std::filesystem::path folder_;
+  std::map<std::string, std::string> inputs_;  // path -> bytes as written
+};
+
+}  // namespace lexidrift::faults
