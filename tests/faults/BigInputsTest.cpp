@@ -1,0 +1,182 @@
+// Big inputs and huge lag sizes: a 200 MB file that is one line, ten million one-letter words,
+// and L = 2,147,483,647, whose distribution reports of 2^31 lines each stream out (read here
+// through FIFOs in their place) without L-sized memory, and whose run ends with the report
+// named when the disk is full.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/faults/FaultHarness.h"
+
+namespace lexidrift::faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kMaxLagText = "2147483647";
+constexpr std::uint64_t kMaxLag = 2147483647;
+// Far below the 8 GB that one counter per window position would take.
+constexpr long kSmallMemoryKb = 512 * 1024;
+
+using BigInputs = FaultTest;
+
+TEST_P(BigInputs, AFileOf200MegabytesThatIsOneLine) {
+  constexpr std::string_view kPhrase = "lorem ipsum dolor sit amet ";  // five words
+  const std::size_t phrases = 200'000'000 / kPhrase.size();
+  std::string text;
+  text.reserve(phrases * kPhrase.size());
+  for (std::size_t i = 0; i < phrases; ++i) text += kPhrase;
+  const std::string input = WriteInput("one line.txt", text);
+  text = std::string();
+
+  const RunResult result = Run(RunRequest({input}, "100"));
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.message, "Done!");
+  // Every window of 100 holds the five words, each more than once.
+  const ReportFigures figures = ExpectConsistentReports(input, "100", 100);
+  EXPECT_EQ(figures.trials, phrases * 5 - 99);
+  EXPECT_EQ(figures.typeSum, 5 * figures.trials);
+  EXPECT_EQ(figures.hapaxSum, 0u);
+}
+
+TEST_P(BigInputs, TenMillionOneLetterWords) {
+  constexpr std::uint64_t kWords = 10'000'000;
+  std::string text;
+  text.reserve(2 * kWords);
+  for (std::uint64_t i = 0; i < kWords; ++i) {
+    text += static_cast<char>('a' + i % 26);
+    text += i % 26 == 25 ? '\n' : ' ';
+  }
+  const std::string input = WriteInput("letters.txt", text);
+  struct Case {
+    const char* lagText;
+    std::uint64_t lag, trials, typeSum, hapaxSum;
+  } const cases[] = {
+      {"1", 1, kWords, kWords, kWords},
+      // The 26 letters take turns: every window holds each of them some 38,000 times.
+      {"1000000", 1'000'000, kWords - 999'999, 26 * (kWords - 999'999), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("L = ") + c.lagText);
+    const RunResult result = Run(RunRequest({input}, c.lagText));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.message, "Done!");
+    const ReportFigures figures = ExpectConsistentReports(input, c.lagText, c.lag);
+    EXPECT_EQ(figures.trials, c.trials);
+    EXPECT_EQ(figures.typeSum, c.typeSum);
+    EXPECT_EQ(figures.hapaxSum, c.hapaxSum);
+  }
+}
+
+// Reads a report from a FIFO in its place and checks it is `head` and then `zeros` lines of 0.
+class ZeroLinesReader {
+ public:
+  ZeroLinesReader(std::string path, std::string head, std::uint64_t zeros)
+      : path_(std::move(path)), head_(std::move(head)), expectedBytes_(head_.size() + 3 * zeros) {
+    EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  }
+
+  void Read() {
+    const int fd = ::open(path_.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    constexpr std::size_t kChunk = 1 << 20;
+    std::string chunk(kChunk, '\0');
+    std::string pattern;
+    while (pattern.size() < kChunk + 3) pattern += "0\r\n";
+    for (;;) {
+      const ssize_t got = ::read(fd, chunk.data(), kChunk);
+      if (got <= 0) break;
+      std::string_view data(chunk.data(), static_cast<std::size_t>(got));
+      if (bytes_ < head_.size()) {
+        const std::size_t n = std::min(data.size(), head_.size() - bytes_);
+        matches_ = matches_ && data.substr(0, n) == std::string_view(head_).substr(bytes_, n);
+        data.remove_prefix(n);
+        bytes_ += n;
+      }
+      const std::size_t phase = (bytes_ - head_.size()) % 3;
+      matches_ = matches_ && std::memcmp(data.data(), pattern.data() + phase, data.size()) == 0;
+      bytes_ += data.size();
+    }
+    ::close(fd);
+  }
+
+  // Lets a reader still waiting for a writer go on, with nothing to read.
+  void Release() {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+
+  void Check() const {
+    EXPECT_TRUE(matches_) << path_ << " holds more than its summary lines and zeros";
+    EXPECT_EQ(bytes_, expectedBytes_) << path_;
+  }
+
+ private:
+  std::string path_;
+  std::string head_;
+  std::uint64_t expectedBytes_;
+  std::uint64_t bytes_ = 0;
+  bool matches_ = true;
+};
+
+TEST_P(BigInputs, HugeLagSizeStreamsItsDistributions) {
+  const std::string input = WriteInput("short.txt", "a b a c\n");
+  ZeroLinesReader readers[] = {
+      {ReportPath(input, kMaxLagText, ReportSuffixes()[0]),
+       "Number of trials :\t0\r\nNumber of tokens :\t0\r\nNumber of types:\t0\r\n", kMaxLag + 1},
+      {ReportPath(input, kMaxLagText, ReportSuffixes()[1]),
+       "Number of trials :\t0\r\nNumber of tokens:\t0\r\nNumber of hapaxLegomena:\t0\r\n",
+       kMaxLag + 1},
+  };
+  std::atomic<bool> read = false;
+  std::thread reading([&] {
+    for (ZeroLinesReader& reader : readers) reader.Read();
+    read = true;
+  });
+  RunRequest request({input}, std::string(kMaxLagText));
+  request.addressSpaceLimit = std::uint64_t{4} << 30;
+  const RunResult result = Run(request);
+  while (!read) {
+    for (ZeroLinesReader& reader : readers) reader.Release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  reading.join();
+
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.message, "Done!");
+  for (const ZeroLinesReader& reader : readers) reader.Check();
+  for (std::size_t i = 2; i < 4; ++i) {
+    EXPECT_EQ(fs::file_size(ReportPath(input, kMaxLagText, ReportSuffixes()[i])), 0u);
+  }
+  EXPECT_LT(result.peakMemoryKb, kSmallMemoryKb);
+}
+
+TEST_P(BigInputs, HugeLagSizeOnAFullDiskEndsWithTheReportNamed) {
+  // The type distribution streams its 2^31 lines away; the disk is full for the next report.
+  const std::string input = WriteInput("short.txt", "a b a c\n");
+  fs::create_symlink("/dev/null", ReportPath(input, kMaxLagText, ReportSuffixes()[0]));
+  const std::string full = ReportPath(input, kMaxLagText, ReportSuffixes()[1]);
+  fs::create_symlink("/dev/full", full);
+
+  const RunResult result = Run(RunRequest({input}, std::string(kMaxLagText)));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_FALSE(result.saidDone);
+  EXPECT_EQ(result.message, "Cannot write file \"" + full + "\". No space left on device.");
+  for (std::size_t i = 2; i < 4; ++i) {
+    EXPECT_FALSE(fs::exists(ReportPath(input, kMaxLagText, ReportSuffixes()[i])));
+  }
+  EXPECT_LT(result.peakMemoryKb, kSmallMemoryKb);
+}
+
+INSTANTIATE_TEST_SUITE_P(, BigInputs, testing::Values(Runner::Batch, Runner::InProcess),
+                         RunnerName);
+
+}  // namespace
+}  // namespace lexidrift::faults
