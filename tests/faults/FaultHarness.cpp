@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -42,19 +44,25 @@ std::string ReadFile(const std::string& path) {
 template <class F>
 void ForEachReportLine(const std::string& path, F&& line) {
   const std::string bytes = ReadFile(path);
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find("\r\n");
-    ASSERT_NE(end, std::string_view::npos) << path << " has a line without CR LF";
-    line(rest.substr(0, end));
-    rest.remove_prefix(end + 2);
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (at != end) {
+    const char* const lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
+    ASSERT_TRUE(lf != nullptr && lf != at && lf[-1] == '\r') << path << ": a line without CR LF";
+    line(std::string_view(at, lf - 1 - at));
+    at = lf + 1;
   }
 }
 
+// A report's decimal number; a malformed one fails the test.
 std::uint64_t Number(std::string_view text) {
-  EXPECT_TRUE(!text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos)
-      << '"' << text << "\" is no decimal number";
-  return std::strtoull(std::string(text).c_str(), nullptr, 10);
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      (text[0] == '0' && text.size() > 1)) {
+    ADD_FAILURE() << '"' << text << "\" is no decimal number";
+  }
+  return value;
 }
 
 // A distribution report's figures: trials, tokens, sum line, and what its counts add up to.
@@ -237,6 +245,10 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
 
 std::string RunnerName(const testing::TestParamInfo<Runner>& info) {
   return info.param == Runner::Batch ? "BatchCommand" : "ProcessingRun";
+}
+
+void PrintTo(Runner runner, std::ostream* out) {
+  *out << (runner == Runner::Batch ? "the batch command" : "ProcessingRun");
 }
 
 const std::vector<std::string_view>& ReportSuffixes() {

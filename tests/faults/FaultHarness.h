@@ -17,6 +17,7 @@ namespace lexidrift::faults {
 enum class Runner { Batch, InProcess };
 
 std::string RunnerName(const testing::TestParamInfo<Runner>& info);
+void PrintTo(Runner runner, std::ostream* out);
 
 struct RunRequest {
   RunRequest(std::vector<std::string> files, std::string lag = "100", int inputMode = 0)
