@@ -1,5 +1,6 @@
 // Decodes arbitrary bytes as a file's text and cuts its lines in each of the five input modes,
-// comparing both with plain reference versions written here from the rules:
+// both through DecodeLines and a WordCutter and through CutText, the run's one-pass path,
+// comparing all with plain reference versions written here from the rules:
 // - the byte-order mark picks the decoder; after the UTF-8 mark an ill-formed byte empties the
 //   whole text; after a UTF-16 mark every two bytes are one unit and a last odd byte is ignored;
 //   without a mark the code page decodes (UTF-8 with one U+FFFD per maximal ill-formed subpart,
@@ -10,8 +11,8 @@
 //
 // The first input byte picks the mark put before the rest (none, UTF-8, UTF-16LE, UTF-16BE),
 // the code page for unmarked text, and whether the rest is repeated past the decoders' chunks
-// (then only the lines are compared: cutting does not depend on where chunks end, and comparing
-// every word of a long text would slow the search down a hundredfold).
+// (then the words are compared in one mode only, picked by the text's first byte: comparing
+// every word of a long text five times over would slow the search down a hundredfold).
 
 #include <unicode/ucnv.h>
 
@@ -215,21 +216,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* codepage = kCodepages[(control >> 2 & 7) % kCodepages.size()];
   const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::string bytes(kMarks[control & 3]);
-  const bool longText = (control & 0xE0) == 0xE0;
+  const bool longText = (control & 0xE0) == 0xE0 && !body.empty();
   do {
     bytes += body;
-  } while (longText && !body.empty() && bytes.size() < kLongTextBytes);
+  } while (longText && bytes.size() < kLongTextBytes);
 
   const auto ansi = *codepage == '\0' ? AnsiCodepage() : AnsiCodepage::Find(codepage).value();
   LineFanOut fanOut;
   DecodeLines(bytes, ansi, fanOut);
   const Words lines = ReferenceLines(ReferenceDecode(bytes, codepage));
   FUZZ_CHECK(fanOut.lines == lines);
-  if (longText) return 0;
 
   for (int index = 0; index < 5; ++index) {
+    if (longText && index != static_cast<unsigned char>(body[0]) % 5) continue;
+    const InputMode mode = *InputModeFromIndex(index);
+    const Words expected = ReferenceWords(lines, mode);
     fanOut.cutters[index].End();
-    FUZZ_CHECK(fanOut.recorders[index].words == ReferenceWords(lines, *InputModeFromIndex(index)));
+    FUZZ_CHECK(fanOut.recorders[index].words == expected);
+    WordRecorder onePass;
+    CutText(bytes, ansi, mode, onePass);
+    FUZZ_CHECK(onePass.words == expected);
   }
   return 0;
 }

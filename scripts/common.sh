@@ -2,6 +2,6 @@
 build_packages=(g++ cmake ninja-build pkg-config libicu-dev libboost1.81-dev qt6-base-dev fonts-wine)
 test_packages=(libgtest-dev)
 bench_packages=(libbenchmark-dev time bc)
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
-fuzz_packages=(clang-14 libclang-rt-14-dev)
