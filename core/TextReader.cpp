@@ -126,7 +126,13 @@ bool IsWellFormedUtf8(std::string_view bytes) {
     // ICU lengths are 32-bit; cut only before a byte that starts a character.
     std::size_t n = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
     if (done + n < bytes.size()) {
-      while (n > 0 && (static_cast<unsigned char>(bytes[done + n]) & 0xC0) == 0x80) --n;
+      // A character has at most three continuation bytes: four in a row are ill-formed, and
+      // backing off further could leave nothing to take (a run that never ends).
+      const auto continues = [&] {
+        return (static_cast<unsigned char>(bytes[done + n]) & 0xC0) == 0x80;
+      };
+      for (int back = 0; back < 3 && continues(); ++back) --n;
+      if (continues()) return false;
     }
     status = U_ZERO_ERROR;
     u_strFromUTF8(nullptr, 0, &length, bytes.data() + done, static_cast<int32_t>(n), &status);

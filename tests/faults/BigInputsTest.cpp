@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "core/TextReader.h"
 #include "tests/faults/FaultHarness.h"
 
 namespace lexidrift::faults {
@@ -173,6 +174,21 @@ TEST_P(BigInputs, HugeLagSizeOnAFullDiskEndsWithTheReportNamed) {
     EXPECT_FALSE(fs::exists(ReportPath(input, kMaxLagText, ReportSuffixes()[i])));
   }
   EXPECT_LT(result.peakMemoryKb, kSmallMemoryKb);
+}
+
+// Found by reading: the check of a text after the UTF-8 mark, done a gigabyte at a time, once
+// looked for a character's start before each cut and found none in a longer run of continuation
+// bytes, taking nothing, for ever.
+TEST(HugeTexts, AGigabyteOfContinuationBytesAfterTheMarkReadsEmpty) {
+  std::string bytes = "\xEF\xBB\xBF";
+  bytes.resize(bytes.size() + (std::size_t{1} << 30) + 16, '\x80');
+  class Lines : public LineSink {
+   public:
+    void Line(std::u16string_view) override { ++count; }
+    int count = 0;
+  } lines;
+  DecodeLines(bytes, AnsiCodepage(), lines);
+  EXPECT_EQ(lines.count, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(, BigInputs, testing::Values(Runner::Batch, Runner::InProcess),
