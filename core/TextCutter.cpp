@@ -2,7 +2,12 @@
 // batches, so that the run state can look several words up at once.
 
 #include <array>
+#include <bit>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/InputModes.h"
 #include "core/WordChars.h"
@@ -43,6 +48,19 @@ class BatchCutter : public UnitSink {
     const unsigned char* const end = at + text.size();
     char16_t* out = cursor_;
     while (at < end) {
+#if defined(__SSE2__)
+      // Sixteen ASCII bytes without U+0000 at once; anything else goes one character at a time.
+      if (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const int special = _mm_movemask_epi8(bytes) |
+                            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+        if (special == 0) {
+          out = CutAsciiBlock(bytes, out);
+          at += 16;
+          continue;
+        }
+      }
+#endif
       const unsigned byte = *at;
       if (byte < 0x80) {
         ++at;
@@ -156,6 +174,56 @@ class BatchCutter : public UnitSink {
     return true;
   }
 
+#if defined(__SSE2__)
+  // Sixteen ASCII bytes: all of them are widened into the buffer, and the words are the runs
+  // of letters in them, found from a bit mask. Separators stay in the buffer between words.
+  char16_t* CutAsciiBlock(__m128i bytes, char16_t* out) {
+    if (limit_ - out < 16) out = MakeRoom(out);
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+    // A to Z and a to z: with bit 5 set, the bytes from 'a' to 'z'.
+    const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                          _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+    const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(letters));
+    unsigned at = 0;
+    if (out != start_) {
+      // The word before the block goes on over its first letters.
+      at = static_cast<unsigned>(std::countr_one(mask));
+      if (at == 16) return out + 16;
+      EmitWordFrom(start_, out + at);
+    }
+    for (;;) {
+      const std::uint32_t rest = mask >> at << at;
+      if (rest == 0) {
+        start_ = out + 16;
+        break;
+      }
+      const auto first = static_cast<unsigned>(std::countr_zero(rest));
+      const auto last = static_cast<unsigned>(std::countr_one(mask >> first)) + first;
+      if (last == 16) {
+        start_ = out + first;  // the word goes on in the next block
+        break;
+      }
+      EmitWordFrom(out + first, out + last);
+      at = last;
+    }
+    out += 16;
+    if (count_ >= kBatchWords) {
+      cursor_ = out;
+      Flush();
+      out = cursor_;
+    }
+    return out;
+  }
+#endif
+
+  // Notes a word of the buffer without passing the batch on, so that no unit moves.
+  void EmitWordFrom(const char16_t* first, const char16_t* last) {
+    words_[count_++] = {first, static_cast<std::size_t>(last - first)};
+  }
+
   template <bool kArabic>
   char16_t* Append(char16_t* out, char16_t unit) {
     if (kArabic) {
@@ -177,9 +245,9 @@ class BatchCutter : public UnitSink {
 
   // Passes on the word being built, even an empty one.
   char16_t* EmitWord(char16_t* out) {
-    words_[count_++] = {start_, static_cast<std::size_t>(out - start_)};
+    EmitWordFrom(start_, out);
     start_ = out;
-    if (count_ == kBatchWords) {
+    if (count_ >= kBatchWords) {
       cursor_ = out;
       Flush();
       out = cursor_;
@@ -218,7 +286,8 @@ class BatchCutter : public UnitSink {
   char16_t* start_;   // where the word being built begins
   char16_t* cursor_;  // where it ends, outside the hot loops
   char16_t* limit_;
-  std::array<std::u16string_view, kBatchWords> words_;
+  // A block of sixteen units adds at most eight words past kBatchWords before they go out.
+  std::array<std::u16string_view, kBatchWords + 8> words_;
   std::size_t count_ = 0;
   bool afterCr_ = false;       // a CR ended the last piece; an LF next is part of its break
   bool lineHasUnits_ = false;  // the current line has units, so the text's end ends it

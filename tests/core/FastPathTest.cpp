@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -45,14 +46,15 @@ std::vector<std::u16string> FastWords(std::string_view bytes, const AnsiCodepage
 }
 
 // Pieces a random text is made of: every kind of unit the modes treat differently, in UTF-8,
-// and bytes that are not UTF-8 at all.
+// and bytes that are not UTF-8 at all. The ASCII ones come first.
+constexpr std::size_t kAsciiPieces = 16;
 const std::vector<std::string> kPieces = {
     "a",
     "Z",
     "hello",
-    "Stra\xC3\x9F"
-    "e",
-    " ",
+    "The",
+    "z",
+    "@[`{",
     " ",
     "  ",
     "\t",
@@ -62,8 +64,9 @@ const std::vector<std::string> kPieces = {
     "\n\r",
     "1",
     ",",
-    "'",
-    "-",
+    "'-",
+    "Stra\xC3\x9F"
+    "e",
     "\xC3\xA9",                  // é, a word character
     "\xC3\x97",                  // ×, a separator below U+0800
     "\xC2\x8A",                  // U+008A, a C1 unit that is a word character
@@ -96,11 +99,14 @@ const std::vector<std::string> kPieces = {
     std::string(1, '\0'),
 };
 
-std::string RandomText(std::mt19937_64& random, std::size_t pieces) {
+// `pieces` random pieces, each an ASCII one with the chance `asciiShare`; U+0000 is kept rare.
+std::string RandomText(std::mt19937_64& random, std::size_t pieces, double asciiShare) {
+  std::uniform_real_distribution<double> unit;
   std::string text;
   for (std::size_t i = 0; i < pieces; ++i) {
-    std::size_t pick = random() % kPieces.size();
-    if (kPieces[pick] == std::string(1, '\0') && random() % 8 != 0) pick = 0;  // keep NUL rare
+    std::size_t pick =
+        unit(random) < asciiShare ? random() % kAsciiPieces : random() % kPieces.size();
+    if (pick + 1 == kPieces.size() && random() % 8 != 0) pick = 0;
     text += kPieces[pick];
   }
   return text;
@@ -118,7 +124,9 @@ TEST(FastPath, CutTextGivesThePlainPathsWords) {
   for (int round = 0; round < 400; ++round) {
     // Mostly short texts, now and then one long enough to fill several batches.
     const std::size_t pieces = round % 20 == 0 ? 20000 : random() % 60;
-    const std::string text = kStarts[random() % kStarts.size()] + RandomText(random, pieces);
+    const double asciiShare = std::array{0.0, 0.9, 0.99, 1.0}[random() % 4];
+    const std::string text =
+        kStarts[random() % kStarts.size()] + RandomText(random, pieces, asciiShare);
     const AnsiCodepage& ansi = round % 4 == 3 ? windows1252 : utf8;
     for (int mode = 0; mode < 5; ++mode) {
       const auto inputMode = static_cast<InputMode>(mode);
