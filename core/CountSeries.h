@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
+
+#include "core/FileIO.h"
 
 namespace lexidrift {
 
@@ -16,18 +19,14 @@ class CountSeries {
   explicit CountSeries(std::uint32_t maxValue) : width_(maxValue <= 0xFFFF ? 2 : 4) {}
 
   void push_back(std::uint32_t value) {
-    if (blockUsed_ == kBlockBytes || blocks_.empty()) {
-      blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockBytes));
-      blockUsed_ = 0;
-    }
-    unsigned char* at = blocks_.back().get() + blockUsed_;
+    if (at_ == blockEnd_) NewBlock();
     if (width_ == 2) {
       const auto narrow = static_cast<std::uint16_t>(value);
-      std::memcpy(at, &narrow, 2);
+      std::memcpy(at_, &narrow, 2);
     } else {
-      std::memcpy(at, &value, 4);
+      std::memcpy(at_, &value, 4);
     }
-    blockUsed_ += width_;
+    at_ += width_;
     ++size_;
   }
 
@@ -57,16 +56,34 @@ class CountSeries {
 
   void clear() {
     blocks_.clear();
-    blockUsed_ = 0;
+    at_ = blockEnd_ = nullptr;
     size_ = 0;
   }
 
  private:
-  static constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
+  // Two MiB, the size of a huge page: a long text's series fill hundreds of blocks.
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 21;
+
+  struct BlockDelete {
+    void operator()(unsigned char* block) const {
+      ::operator delete (block, std::align_val_t{kBlockBytes});
+    }
+  };
+  using Block = std::unique_ptr<unsigned char[], BlockDelete>;
+
+  void NewBlock() {
+    // Aligned to its size, so that the system can back it with one huge page.
+    blocks_.emplace_back(
+        static_cast<unsigned char*>(::operator new (kBlockBytes, std::align_val_t{kBlockBytes})));
+    PreferHugePages(blocks_.back().get(), kBlockBytes);
+    at_ = blocks_.back().get();
+    blockEnd_ = at_ + kBlockBytes / width_ * width_;
+  }
 
   std::size_t width_;
-  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
-  std::size_t blockUsed_ = 0;
+  std::vector<Block> blocks_;
+  unsigned char* at_ = nullptr;  // where the next value goes in the last block
+  unsigned char* blockEnd_ = nullptr;
   std::size_t size_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "core/FileIO.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,12 @@
 namespace lexidrift {
 
 namespace {
-constexpr std::size_t kReportBufferBytes = std::size_t{1} << 20;
+
+std::unique_ptr<char[]> FileBuffer(std::size_t size) {
+  auto buffer = std::make_unique_for_overwrite<char[]>(size);
+  PreferHugePages(buffer.get(), size);
+  return buffer;
+}
 
 bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
@@ -25,6 +31,14 @@ struct FdGuard {
   }
 };
 }  // namespace
+
+void PreferHugePages(void* data, std::size_t size) {
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  const auto first = reinterpret_cast<std::uintptr_t>(data);
+  const auto begin = (first + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (first + size) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 std::string FileErrorMessage(std::string_view action, std::string_view path, int errno_value) {
   std::string message = "Cannot ";
@@ -54,11 +68,11 @@ FileBytes ReadWholeFile(const std::string& path) {
 
   // Read to the end, whatever the size said: a file may grow while it is read.
   std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
-  FileBytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
+  FileBytes bytes{FileBuffer(capacity), 0};
   for (;;) {
     if (bytes.size == capacity) {
       capacity *= 2;
-      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+      auto larger = FileBuffer(capacity);
       std::memcpy(larger.get(), bytes.data.get(), bytes.size);
       bytes.data = std::move(larger);
     }
@@ -74,7 +88,7 @@ FileBytes ReadWholeFile(const std::string& path) {
 }
 
 ReportFile::ReportFile(std::string path)
-    : path_(std::move(path)), buffer_(std::make_unique_for_overwrite<char[]>(kReportBufferBytes)) {
+    : path_(std::move(path)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
   if (HasNul(path_)) throw RunError(FileErrorMessage("create", path_, ENOENT));
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) throw RunError(FileErrorMessage("create", path_, errno));
@@ -86,8 +100,8 @@ ReportFile::~ReportFile() {
 
 void ReportFile::Append(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (used_ == kReportBufferBytes) Flush();
-    const std::size_t n = std::min(bytes.size(), kReportBufferBytes - used_);
+    if (used_ == kBufferBytes) Flush();
+    const std::size_t n = std::min(bytes.size(), kBufferBytes - used_);
     std::memcpy(buffer_.get() + used_, bytes.data(), n);
     used_ += n;
     bytes.remove_prefix(n);
@@ -99,15 +113,6 @@ void ReportFile::WriteLine(std::string_view text) {
   Append("\r\n");
 }
 
-void ReportFile::WriteNumberLine(std::uint64_t value) {
-  if (kReportBufferBytes - used_ < 24) Flush();
-  char* at = buffer_.get() + used_;
-  at = std::to_chars(at, at + 20, value).ptr;
-  *at++ = '\r';
-  *at++ = '\n';
-  used_ = static_cast<std::size_t>(at - buffer_.get());
-}
-
 void ReportFile::WriteLabelLine(std::string_view label, std::uint64_t value) {
   Append(label);
   Append("\t");
@@ -117,7 +122,7 @@ void ReportFile::WriteLabelLine(std::string_view label, std::uint64_t value) {
 void ReportFile::WriteZeroLines(std::uint64_t count) {
   static constexpr std::string_view kZeroLine = "0\r\n";
   for (; count > 0; --count) {
-    if (kReportBufferBytes - used_ < kZeroLine.size()) Flush();
+    if (kBufferBytes - used_ < kZeroLine.size()) Flush();
     std::memcpy(buffer_.get() + used_, kZeroLine.data(), kZeroLine.size());
     used_ += kZeroLine.size();
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,10 @@ std::string FileErrorMessage(std::string_view action, std::string_view path, int
 /// sockets and devices are not files here: a FIFO would hang a run and a device never ends.
 bool IsExistingFile(const std::string& path);
 
+/// Asks the system to back the whole 2 MiB pages inside a large buffer with huge pages; call it
+/// before the buffer is first touched. A text in 4 KiB pages costs a page fault per page.
+void PreferHugePages(void* data, std::size_t size);
+
 /// A whole file's bytes.
 struct FileBytes {
   std::unique_ptr<char[]> data;
@@ -45,8 +50,15 @@ class ReportFile {
 
   /// Appends `text` and CR LF.
   void WriteLine(std::string_view text);
-  /// Appends the decimal `value` and CR LF.
-  void WriteNumberLine(std::uint64_t value);
+  /// Appends the decimal `value` and CR LF. Inline: a series report is mostly these.
+  void WriteNumberLine(std::uint64_t value) {
+    if (kBufferBytes - used_ < 24) Flush();
+    char* at = buffer_.get() + used_;
+    at = std::to_chars(at, at + 20, value).ptr;
+    at[0] = '\r';
+    at[1] = '\n';
+    used_ = static_cast<std::size_t>(at + 2 - buffer_.get());
+  }
   /// Appends `label`, a tab, the decimal `value` and CR LF.
   void WriteLabelLine(std::string_view label, std::uint64_t value);
   /// Appends `count` lines of "0".
@@ -55,6 +67,8 @@ class ReportFile {
   void Close();
 
  private:
+  static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+
   void Append(std::string_view bytes);
   void Flush();
   [[noreturn]] void Fail(int errno_value);

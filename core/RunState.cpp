@@ -92,6 +92,16 @@ void RunState::AddWords(std::span<const std::u16string_view> words) {
   Enter(ids_);
 }
 
+inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
+  tokenTotal_ += static_cast<std::uint64_t>(lagSize_);
+  typeSum_ += types;
+  hapaxSum_ += hapaxes;
+  Count(typeDist_, types);
+  Count(hapaxDist_, hapaxes);
+  typeSeries_.push_back(types);
+  hapaxSeries_.push_back(hapaxes);
+}
+
 void RunState::Enter(std::span<const std::uint32_t> ids) {
   const std::size_t lag = static_cast<std::size_t>(lagSize_);
   std::size_t i = 0;
@@ -139,16 +149,6 @@ void RunState::Enter(std::span<const std::uint32_t> ids) {
   types_ = types;
   hapaxes_ = hapaxes;
   words_ += ids.size();
-}
-
-void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
-  tokenTotal_ += static_cast<std::uint64_t>(lagSize_);
-  typeSum_ += types;
-  hapaxSum_ += hapaxes;
-  Count(typeDist_, types);
-  Count(hapaxDist_, hapaxes);
-  typeSeries_.push_back(types);
-  hapaxSeries_.push_back(hapaxes);
 }
 
 TextSummary RunState::Summary() const {
