@@ -4,10 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
-
-#include "core/FileIO.h"
 
 namespace lexidrift {
 
@@ -61,27 +58,16 @@ class CountSeries {
   }
 
  private:
-  // Two MiB, the size of a huge page: a long text's series fill hundreds of blocks.
-  static constexpr std::size_t kBlockBytes = std::size_t{1} << 21;
-
-  struct BlockDelete {
-    void operator()(unsigned char* block) const {
-      ::operator delete (block, std::align_val_t{kBlockBytes});
-    }
-  };
-  using Block = std::unique_ptr<unsigned char[], BlockDelete>;
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
 
   void NewBlock() {
-    // Aligned to its size, so that the system can back it with one huge page.
-    blocks_.emplace_back(
-        static_cast<unsigned char*>(::operator new (kBlockBytes, std::align_val_t{kBlockBytes})));
-    PreferHugePages(blocks_.back().get(), kBlockBytes);
+    blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockBytes));
     at_ = blocks_.back().get();
     blockEnd_ = at_ + kBlockBytes / width_ * width_;
   }
 
   std::size_t width_;
-  std::vector<Block> blocks_;
+  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
   unsigned char* at_ = nullptr;  // where the next value goes in the last block
   unsigned char* blockEnd_ = nullptr;
   std::size_t size_ = 0;

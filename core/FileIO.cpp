@@ -1,7 +1,6 @@
 #include "core/FileIO.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,12 +14,6 @@ namespace lexidrift {
 
 namespace {
 
-std::unique_ptr<char[]> FileBuffer(std::size_t size) {
-  auto buffer = std::make_unique_for_overwrite<char[]>(size);
-  PreferHugePages(buffer.get(), size);
-  return buffer;
-}
-
 bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 // Closes a descriptor when it goes out of scope.
@@ -31,14 +24,6 @@ struct FdGuard {
   }
 };
 }  // namespace
-
-void PreferHugePages(void* data, std::size_t size) {
-  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-  const auto first = reinterpret_cast<std::uintptr_t>(data);
-  const auto begin = (first + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (first + size) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 std::string FileErrorMessage(std::string_view action, std::string_view path, int errno_value) {
   std::string message = "Cannot ";
@@ -68,11 +53,11 @@ FileBytes ReadWholeFile(const std::string& path) {
 
   // Read to the end, whatever the size said: a file may grow while it is read.
   std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
-  FileBytes bytes{FileBuffer(capacity), 0};
+  FileBytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
   for (;;) {
     if (bytes.size == capacity) {
       capacity *= 2;
-      auto larger = FileBuffer(capacity);
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
       std::memcpy(larger.get(), bytes.data.get(), bytes.size);
       bytes.data = std::move(larger);
     }

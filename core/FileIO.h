@@ -24,10 +24,6 @@ std::string FileErrorMessage(std::string_view action, std::string_view path, int
 /// sockets and devices are not files here: a FIFO would hang a run and a device never ends.
 bool IsExistingFile(const std::string& path);
 
-/// Asks the system to back the whole 2 MiB pages inside a large buffer with huge pages; call it
-/// before the buffer is first touched. A text in 4 KiB pages costs a page fault per page.
-void PreferHugePages(void* data, std::size_t size);
-
 /// A whole file's bytes.
 struct FileBytes {
   std::unique_ptr<char[]> data;
