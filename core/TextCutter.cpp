@@ -51,6 +51,7 @@ class BatchCutter : public UnitSink {
 #if defined(__SSE2__)
       // Sixteen ASCII bytes without U+0000 at once; anything else goes one character at a time.
       if (end - at >= 16) {
+        __builtin_prefetch(at + 1024);
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const int special = _mm_movemask_epi8(bytes) |
                             _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
