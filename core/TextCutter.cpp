@@ -2,7 +2,11 @@
 // batches, so that the run state can look several words up at once.
 
 #include <array>
+#include <atomic>
 #include <bit>
+#include <exception>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -16,8 +20,15 @@ namespace lexidrift {
 
 namespace {
 
+// Batches for a lookup on the same thread: small, so that their words are still cached.
 constexpr std::size_t kBatchWords = 256;
-constexpr std::size_t kBufferUnits = std::size_t{1} << 14;
+constexpr std::size_t kBatchUnits = std::size_t{1} << 14;
+// Batches handed to another thread: large, so that the threads seldom wait for each other.
+constexpr std::size_t kHandedWords = 4096;
+constexpr std::size_t kHandedUnits = std::size_t{1} << 16;
+constexpr std::size_t kHandedBatches = 4;
+// A text this long is cut on a second thread while this one counts its words.
+constexpr std::size_t kCutAheadBytes = std::size_t{1} << 20;
 
 constexpr auto kAsciiWordChar = [] {
   std::array<bool, 128> table{};
@@ -25,18 +36,80 @@ constexpr auto kAsciiWordChar = [] {
   return table;
 }();
 
+// Words in one buffer, as views of it. A block of sixteen units adds at most eight words past
+// the batch's size before it goes out.
+struct Batch {
+  Batch(std::size_t unitCount, std::size_t wordCount) : units(unitCount), words(wordCount + 8) {}
+  std::vector<char16_t> units;
+  std::vector<std::u16string_view> words;
+  std::size_t size = 0;           // of words
+  bool last = false;              // the text ends with this batch
+  std::atomic<bool> full{false};  // handed over and not yet taken
+};
+
+// Hands batches from the thread that cuts to the thread that counts, in order, through a ring.
+class BatchRing {
+ public:
+  struct Stopped {};
+
+  BatchRing() {
+    for (auto& batch : batches_) batch = std::make_unique<Batch>(kHandedUnits, kHandedWords);
+  }
+  Batch& First() { return *batches_[0]; }
+
+  // The cutting side: hands `batch` over and returns the next one to fill once it is free.
+  // Throws Stopped when the counting side has stopped.
+  Batch& Pass(Batch& batch) {
+    batch.full.store(true, std::memory_order_release);
+    batch.full.notify_one();
+    Batch& next = *batches_[++passed_ % kHandedBatches];
+    for (;;) {
+      if (stopped_.load()) throw Stopped{};
+      if (!next.full.load(std::memory_order_acquire)) break;
+      next.full.wait(true, std::memory_order_acquire);
+    }
+    next.size = 0;
+    next.last = false;
+    return next;
+  }
+
+  // The counting side: passes every batch on to `sink`, up to the last.
+  void Drain(WordSink& sink) {
+    for (std::size_t taken = 0;; ++taken) {
+      Batch& batch = *batches_[taken % kHandedBatches];
+      batch.full.wait(false, std::memory_order_acquire);
+      sink.AddWords({batch.words.data(), batch.size});
+      const bool last = batch.last;
+      batch.full.store(false, std::memory_order_release);
+      batch.full.notify_one();
+      if (last) return;
+    }
+  }
+
+  // The counting side has failed: frees the cutting side, which then throws Stopped.
+  void Stop() {
+    stopped_.store(true);
+    for (auto& batch : batches_) {
+      batch->full.store(false);
+      batch->full.notify_all();
+    }
+  }
+
+ private:
+  std::array<std::unique_ptr<Batch>, kHandedBatches> batches_;
+  std::size_t passed_ = 0;
+  std::atomic<bool> stopped_{false};
+};
+
 // Cuts a text into words by one mode, fed either with UTF-8 bytes or with decoded pieces. The
 // words go into one buffer, the word being built at its end, and out kBatchWords at a time.
 class BatchCutter : public UnitSink {
  public:
+  // Passes the batches to `sink` on this thread.
   BatchCutter(InputMode mode, WordSink& sink)
-      : mode_(mode),
-        delimiter_(mode == InputMode::TabDelimited ? u'\t' : u' '),
-        sink_(sink),
-        buffer_(kBufferUnits),
-        start_(buffer_.data()),
-        cursor_(buffer_.data()),
-        limit_(buffer_.data() + buffer_.size()) {}
+      : BatchCutter(mode, &sink, nullptr, std::make_unique<Batch>(kBatchUnits, kBatchWords)) {}
+  // Hands the batches over through `ring`.
+  BatchCutter(InputMode mode, BatchRing& ring) : BatchCutter(mode, nullptr, &ring, nullptr) {}
 
   // A UTF-8 text in the standard or Arabic mode. Only one- and two-byte characters can be word
   // characters (all lie below U+0800), so everything else, ill-formed bytes included, separates
@@ -105,6 +178,14 @@ class BatchCutter : public UnitSink {
     return false;
   }
 
+  // Cutting failed: ends the words with an empty last batch, so the counting side stops.
+  void Abandon() {
+    batch_->size = 0;
+    batch_->last = true;
+    batch_->full.store(true, std::memory_order_release);
+    batch_->full.notify_one();
+  }
+
   // Ends the text and passes on what is left.
   void End() {
     switch (mode_) {
@@ -121,6 +202,7 @@ class BatchCutter : public UnitSink {
         cursor_ = EndWord(cursor_);
         break;
     }
+    batch_->last = true;
     Flush();
   }
 
@@ -211,7 +293,7 @@ class BatchCutter : public UnitSink {
       at = last;
     }
     out += 16;
-    if (count_ >= kBatchWords) {
+    if (batch_->size >= batchWords_) {
       cursor_ = out;
       Flush();
       out = cursor_;
@@ -222,7 +304,7 @@ class BatchCutter : public UnitSink {
 
   // Notes a word of the buffer without passing the batch on, so that no unit moves.
   void EmitWordFrom(const char16_t* first, const char16_t* last) {
-    words_[count_++] = {first, static_cast<std::size_t>(last - first)};
+    batch_->words[batch_->size++] = {first, static_cast<std::size_t>(last - first)};
   }
 
   template <bool kArabic>
@@ -248,7 +330,7 @@ class BatchCutter : public UnitSink {
   char16_t* EmitWord(char16_t* out) {
     EmitWordFrom(start_, out);
     start_ = out;
-    if (count_ >= kBatchWords) {
+    if (batch_->size >= batchWords_) {
       cursor_ = out;
       Flush();
       out = cursor_;
@@ -256,14 +338,42 @@ class BatchCutter : public UnitSink {
     return out;
   }
 
-  // Passes on the finished words and moves the word being built to the buffer's start.
-  void Flush() {
-    if (count_ > 0) sink_.AddWords({words_.data(), count_});
-    count_ = 0;
-    const auto building = static_cast<std::size_t>(cursor_ - start_);
-    std::copy(start_, cursor_, buffer_.data());
-    start_ = buffer_.data();
+  BatchCutter(InputMode mode, WordSink* sink, BatchRing* ring, std::unique_ptr<Batch> own)
+      : mode_(mode),
+        delimiter_(mode == InputMode::TabDelimited ? u'\t' : u' '),
+        sink_(sink),
+        ring_(ring),
+        own_(std::move(own)),
+        batch_(ring != nullptr ? &ring->First() : own_.get()),
+        batchWords_(batch_->words.size() - 8) {
+    Use(*batch_, 0);
+  }
+
+  // Goes on in `batch`, whose first `building` units are the word being built.
+  void Use(Batch& batch, std::size_t building) {
+    batch_ = &batch;
+    start_ = batch.units.data();
     cursor_ = start_ + building;
+    limit_ = start_ + batch.units.size();
+  }
+
+  // Passes on the finished words and goes on with the word being built at a buffer's start.
+  void Flush() {
+    const auto building = static_cast<std::size_t>(cursor_ - start_);
+    if (ring_ == nullptr) {
+      if (batch_->size > 0) sink_->AddWords({batch_->words.data(), batch_->size});
+      batch_->size = 0;
+      std::copy(start_, cursor_, batch_->units.data());
+      Use(*batch_, building);
+      return;
+    }
+    // The word's units stay readable in the batch handed over: only this thread writes them.
+    const char16_t* const word = start_;
+    Batch& next = ring_->Pass(*batch_);
+    Use(next, 0);
+    if (next.units.size() < building) next.units.resize(building);
+    std::copy(word, word + building, next.units.data());
+    Use(next, building);
   }
 
   // The buffer is full: makes room, growing it when one word fills most of it.
@@ -271,33 +381,29 @@ class BatchCutter : public UnitSink {
     cursor_ = out;
     Flush();
     const auto building = static_cast<std::size_t>(cursor_ - start_);
-    if (2 * building > buffer_.size()) {
-      buffer_.resize(2 * buffer_.size());
-      start_ = buffer_.data();
-      cursor_ = start_ + building;
-      limit_ = buffer_.data() + buffer_.size();
+    if (2 * building > batch_->units.size()) {
+      batch_->units.resize(2 * batch_->units.size());
+      Use(*batch_, building);
     }
     return cursor_;
   }
 
   const InputMode mode_;
   const char16_t delimiter_;
-  WordSink& sink_;
-  std::vector<char16_t> buffer_;
+  WordSink* const sink_;   // either the sink
+  BatchRing* const ring_;  // or the ring the batches go through
+  const std::unique_ptr<Batch> own_;
+  Batch* batch_;  // the batch being filled
+  const std::size_t batchWords_;
   char16_t* start_;   // where the word being built begins
   char16_t* cursor_;  // where it ends, outside the hot loops
   char16_t* limit_;
-  // A block of sixteen units adds at most eight words past kBatchWords before they go out.
-  std::array<std::u16string_view, kBatchWords + 8> words_;
-  std::size_t count_ = 0;
   bool afterCr_ = false;       // a CR ended the last piece; an LF next is part of its break
   bool lineHasUnits_ = false;  // the current line has units, so the text's end ends it
 };
 
-}  // namespace
-
-void CutText(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, WordSink& words) {
-  BatchCutter cutter(mode, words);
+// Cuts the whole text with `cutter`.
+void Cut(BatchCutter& cutter, std::string_view bytes, const AnsiCodepage& ansi, InputMode mode) {
   const bool runs = mode == InputMode::StandardText || mode == InputMode::ArabicText;
   const auto utf8 = runs ? Utf8Bytes(bytes, ansi) : std::nullopt;
   if (utf8 && mode == InputMode::StandardText) {
@@ -308,6 +414,40 @@ void CutText(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, W
     DecodeUnits(bytes, ansi, cutter);
   }
   cutter.End();
+}
+
+// Cuts on a second thread while this one passes the words on. The order of the words, and so
+// every result, is the same as on one thread.
+void CutAhead(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, WordSink& words) {
+  BatchRing ring;
+  std::exception_ptr cutFailure;
+  std::thread cutting([&] {
+    BatchCutter cutter(mode, ring);
+    try {
+      Cut(cutter, bytes, ansi, mode);
+    } catch (const BatchRing::Stopped&) {
+    } catch (...) {
+      cutFailure = std::current_exception();
+      cutter.Abandon();
+    }
+  });
+  try {
+    ring.Drain(words);
+  } catch (...) {
+    ring.Stop();
+    cutting.join();
+    throw;
+  }
+  cutting.join();
+  if (cutFailure) std::rethrow_exception(cutFailure);
+}
+
+}  // namespace
+
+void CutText(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, WordSink& words) {
+  if (bytes.size() >= kCutAheadBytes) return CutAhead(bytes, ansi, mode, words);
+  BatchCutter cutter(mode, words);
+  Cut(cutter, bytes, ansi, mode);
 }
 
 }  // namespace lexidrift

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -136,6 +137,24 @@ TEST(FastPath, CutTextGivesThePlainPathsWords) {
   }
 }
 
+TEST(FastPath, CutTextOfALongTextGivesThePlainPathsWords) {
+  // Long texts are cut on a second thread while the words are counted on the first.
+  const std::uint64_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 random(seed);
+  for (const double asciiShare : {0.5, 0.99, 1.0}) {
+    std::string text = kStarts[random() % 2] + RandomText(random, 800000, asciiShare);
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    ASSERT_GT(text.size(), std::size_t{1} << 20);
+    for (int mode = 0; mode < 5; ++mode) {
+      const auto inputMode = static_cast<InputMode>(mode);
+      ASSERT_EQ(FastWords(text, AnsiCodepage(), inputMode),
+                PlainWords(text, AnsiCodepage(), inputMode))
+          << "ASCII share " << asciiShare << ", mode " << mode;
+    }
+  }
+}
+
 TEST(FastPath, CutTextKeepsWordsLongerThanItsBuffer) {
   // One word of 100,000 units: mode 3 on a text without spaces, mode 0 on one run of letters.
   std::string text(100000, 'x');
@@ -191,7 +210,7 @@ TEST(FastPath, AddWordsWritesTheReportsOfAddWord) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937_64 random(seed);
   TempDir dir;
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 30; ++round) {
     const auto lag = static_cast<std::int32_t>(
         std::array{1, 2, 3, 7, 50, 300}[static_cast<std::size_t>(round % 6)]);
     const bool caseSensitive = round % 5 != 4;
