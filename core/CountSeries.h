@@ -27,6 +27,21 @@ class CountSeries {
     ++size_;
   }
 
+  /// Where the next values go, written as T (std::uint16_t when Narrow(), else std::uint32_t),
+  /// and in `fits` how many fit there; a new block if the last is full. Commit(n) after writing
+  /// n of them. For loops that write many values.
+  template <class T>
+  T* Room(std::size_t& fits) {
+    if (at_ == blockEnd_) NewBlock();
+    fits = static_cast<std::size_t>(blockEnd_ - at_) / sizeof(T);
+    return reinterpret_cast<T*>(at_);
+  }
+  void Commit(std::size_t count) {
+    at_ += count * width_;
+    size_ += count;
+  }
+  bool Narrow() const { return width_ == 2; }
+
   std::size_t size() const { return size_; }
 
   /// Calls `f(value)` for every value, in order.

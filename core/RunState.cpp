@@ -1,5 +1,7 @@
 #include "core/RunState.h"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
@@ -103,6 +105,7 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
 }
 
 void RunState::Enter(std::span<const std::uint32_t> ids) {
+  words_ += ids.size();
   const std::size_t lag = static_cast<std::size_t>(lagSize_);
   std::size_t i = 0;
   // Until the window is full, words only enter.
@@ -113,42 +116,74 @@ void RunState::Enter(std::span<const std::uint32_t> ids) {
     hapaxes_ = hapaxes_ + (entered == 0) - (entered == 1);
     if (window_.size() == lag) NoteTrial(types_, hapaxes_);
   }
-  if (i == ids.size()) {
-    words_ += ids.size();
-    return;
-  }
+  if (i == ids.size()) return;
 
-  // The window is full: each word makes the oldest leave before it is counted, and each
-  // position is a trial. The counts live in locals here and the updates have no branches,
-  // since whether a count reaches 0 or 1 follows the text, not a pattern.
+  ids = ids.subspan(i);
+  if (typeSeries_.Narrow()) {
+    EnterFullWindow<std::uint16_t>(ids);
+  } else {
+    EnterFullWindow<std::uint32_t>(ids);
+  }
+}
+
+template <class T>
+void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
+  // Each word makes the oldest leave before it is counted, and each position is a trial. The
+  // counts live in locals here and the updates have no branches, since whether a count reaches
+  // 0 or 1 follows the text, not a pattern. The window has held L words, so the distributions
+  // may take their L + 1 places now at no more cost than the words had.
+  const std::size_t lag = static_cast<std::size_t>(lagSize_);
+  if (typeDist_.size() <= lag) typeDist_.resize(lag + 1);
+  if (hapaxDist_.size() <= lag) hapaxDist_.resize(lag + 1);
+  std::uint64_t* const typeDist = typeDist_.data();
+  std::uint64_t* const hapaxDist = hapaxDist_.data();
   std::uint32_t* const h = h_.data();
   std::uint32_t* const ring = window_.data();
   std::size_t oldest = oldest_;
   std::uint32_t types = types_;
   std::uint32_t hapaxes = hapaxes_;
+  std::uint64_t typeSum = typeSum_;
+  std::uint64_t hapaxSum = hapaxSum_;
   // The counts of the words that enter and leave, fetched a few words ahead.
   constexpr std::size_t kFetchAhead = 8;
-  for (; i < ids.size(); ++i) {
-    if (i + kFetchAhead < ids.size()) {
-      __builtin_prefetch(&h[ids[i + kFetchAhead]]);
-      std::size_t leaving = oldest + kFetchAhead;
-      if (leaving >= lag) leaving %= lag;
-      __builtin_prefetch(&h[ring[leaving]]);
+  for (std::size_t i = 0; i < ids.size();) {
+    std::size_t typeRoom;
+    std::size_t hapaxRoom;
+    T* typeOut = typeSeries_.Room<T>(typeRoom);
+    T* hapaxOut = hapaxSeries_.Room<T>(hapaxRoom);
+    const std::size_t first = i;
+    const std::size_t end = i + std::min({ids.size() - i, typeRoom, hapaxRoom});
+    for (; i < end; ++i) {
+      if (i + kFetchAhead < ids.size()) {
+        __builtin_prefetch(&h[ids[i + kFetchAhead]]);
+        std::size_t leaving = oldest + kFetchAhead;
+        if (leaving >= lag) leaving %= lag;
+        __builtin_prefetch(&h[ring[leaving]]);
+      }
+      const std::uint32_t left = --h[ring[oldest]];
+      types -= left == 0;
+      hapaxes = hapaxes + (left == 1) - (left == 0);
+      ring[oldest] = ids[i];
+      if (++oldest == lag) oldest = 0;
+      const std::uint32_t entered = h[ids[i]]++;
+      types += entered == 0;
+      hapaxes = hapaxes + (entered == 0) - (entered == 1);
+      typeSum += types;
+      hapaxSum += hapaxes;
+      ++typeDist[types];
+      ++hapaxDist[hapaxes];
+      *typeOut++ = static_cast<T>(types);
+      *hapaxOut++ = static_cast<T>(hapaxes);
     }
-    const std::uint32_t left = --h[ring[oldest]];
-    types -= left == 0;
-    hapaxes = hapaxes + (left == 1) - (left == 0);
-    ring[oldest] = ids[i];
-    if (++oldest == lag) oldest = 0;
-    const std::uint32_t entered = h[ids[i]]++;
-    types += entered == 0;
-    hapaxes = hapaxes + (entered == 0) - (entered == 1);
-    NoteTrial(types, hapaxes);
+    typeSeries_.Commit(i - first);
+    hapaxSeries_.Commit(i - first);
   }
   oldest_ = oldest;
   types_ = types;
   hapaxes_ = hapaxes;
-  words_ += ids.size();
+  typeSum_ = typeSum;
+  hapaxSum_ = hapaxSum;
+  tokenTotal_ += static_cast<std::uint64_t>(lagSize_) * ids.size();
 }
 
 TextSummary RunState::Summary() const {

@@ -52,6 +52,8 @@ class RunState : public WordSink {
  private:
   // Moves the window on by the words with these ids.
   void Enter(std::span<const std::uint32_t> ids);
+  template <class T>
+  void EnterFullWindow(std::span<const std::uint32_t> ids);
   void NoteTrial(std::uint32_t types, std::uint32_t hapaxes);
   void ResetText();
 
