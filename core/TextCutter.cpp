@@ -225,11 +225,23 @@ class BatchCutter : public UnitSink {
     return true;
   }
 
-  // Modes 2, 3 and 4 see lines: CR, LF or CR LF end one, and a U+0000 ends the text.
+  // Modes 2, 3 and 4 see lines: CR, LF or CR LF end one, and a U+0000 ends the text. The units
+  // between those and the delimiter are copied a run at a time.
   bool CutLines(std::u16string_view units) {
     const bool wordPerLine = mode_ == InputMode::WordPerLine;
+    const char16_t* at = units.data();
+    const char16_t* const end = at + units.size();
     char16_t* out = cursor_;
-    for (const char16_t unit : units) {
+    while (at < end) {
+      const char16_t* const stop = FindControlOrSpace(at, end);
+      if (stop != at) {
+        afterCr_ = false;
+        lineHasUnits_ = true;
+        out = AppendRun(out, at, stop);
+        at = stop;
+        if (at == end) break;
+      }
+      const char16_t unit = *at++;
       if (unit == u'\n' || unit == u'\r') {
         if (afterCr_ && unit == u'\n') {
           afterCr_ = false;
@@ -255,6 +267,37 @@ class BatchCutter : public UnitSink {
     }
     cursor_ = out;
     return true;
+  }
+
+  // The first unit from `at` that is U+0020 or below (all that CutLines treats specially are),
+  // or `end`.
+  static const char16_t* FindControlOrSpace(const char16_t* at, const char16_t* end) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - at >= 8; at += 8) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const int low = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, space), zero));
+      if (low != 0) return at + std::countr_zero(static_cast<unsigned>(low)) / 2;
+    }
+#endif
+    while (at<end&& * at> 0x20) ++at;
+    return at;
+  }
+
+  // Appends the units from `first` to `last` to the word being built.
+  char16_t* AppendRun(char16_t* out, const char16_t* first, const char16_t* last) {
+    const auto count = static_cast<std::size_t>(last - first);
+    if (static_cast<std::size_t>(limit_ - out) < count) {
+      out = MakeRoom(out);
+      const auto building = static_cast<std::size_t>(out - start_);
+      if (batch_->units.size() - building < count) {
+        batch_->units.resize(2 * (building + count));
+        Use(*batch_, building);
+        out = cursor_;
+      }
+    }
+    return std::copy(first, last, out);
   }
 
 #if defined(__SSE2__)
