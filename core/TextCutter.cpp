@@ -2,10 +2,12 @@
 // batches, so that the run state can look several words up at once.
 
 #include <array>
-#include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -42,9 +44,9 @@ struct Batch {
   Batch(std::size_t unitCount, std::size_t wordCount) : units(unitCount), words(wordCount + 8) {}
   std::vector<char16_t> units;
   std::vector<std::u16string_view> words;
-  std::size_t size = 0;           // of words
-  bool last = false;              // the text ends with this batch
-  std::atomic<bool> full{false};  // handed over and not yet taken
+  std::size_t size = 0;  // of words
+  bool last = false;     // the text ends with this batch
+  bool full = false;     // handed over and not yet taken; guarded by the ring's mutex
 };
 
 // Hands batches from the thread that cuts to the thread that counts, in order, through a ring.
@@ -60,45 +62,55 @@ class BatchRing {
   // The cutting side: hands `batch` over and returns the next one to fill once it is free.
   // Throws Stopped when the counting side has stopped.
   Batch& Pass(Batch& batch) {
-    batch.full.store(true, std::memory_order_release);
-    batch.full.notify_one();
     Batch& next = *batches_[++passed_ % kHandedBatches];
-    for (;;) {
-      if (stopped_.load()) throw Stopped{};
-      if (!next.full.load(std::memory_order_acquire)) break;
-      next.full.wait(true, std::memory_order_acquire);
-    }
+    std::unique_lock lock(mutex_);
+    batch.full = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return stopped_ || !next.full; });
+    if (stopped_) throw Stopped{};
     next.size = 0;
     next.last = false;
     return next;
+  }
+
+  // The cutting side has failed: ends the words with `batch`, emptied, so the counting stops.
+  void Abandon(Batch& batch) {
+    const std::lock_guard lock(mutex_);
+    batch.size = 0;
+    batch.last = true;
+    batch.full = true;
+    changed_.notify_all();
   }
 
   // The counting side: passes every batch on to `sink`, up to the last.
   void Drain(WordSink& sink) {
     for (std::size_t taken = 0;; ++taken) {
       Batch& batch = *batches_[taken % kHandedBatches];
-      batch.full.wait(false, std::memory_order_acquire);
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return batch.full; });
+      }
       sink.AddWords({batch.words.data(), batch.size});
-      const bool last = batch.last;
-      batch.full.store(false, std::memory_order_release);
-      batch.full.notify_one();
-      if (last) return;
+      const std::lock_guard lock(mutex_);
+      batch.full = false;
+      changed_.notify_all();
+      if (batch.last) return;
     }
   }
 
   // The counting side has failed: frees the cutting side, which then throws Stopped.
   void Stop() {
-    stopped_.store(true);
-    for (auto& batch : batches_) {
-      batch->full.store(false);
-      batch->full.notify_all();
-    }
+    const std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
   }
 
  private:
   std::array<std::unique_ptr<Batch>, kHandedBatches> batches_;
-  std::size_t passed_ = 0;
-  std::atomic<bool> stopped_{false};
+  std::size_t passed_ = 0;  // by the cutting side
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopped_ = false;
 };
 
 // Cuts a text into words by one mode, fed either with UTF-8 bytes or with decoded pieces. The
@@ -178,13 +190,8 @@ class BatchCutter : public UnitSink {
     return false;
   }
 
-  // Cutting failed: ends the words with an empty last batch, so the counting side stops.
-  void Abandon() {
-    batch_->size = 0;
-    batch_->last = true;
-    batch_->full.store(true, std::memory_order_release);
-    batch_->full.notify_one();
-  }
+  // Cutting failed: the counting side gets an empty last batch.
+  void Abandon() { ring_->Abandon(*batch_); }
 
   // Ends the text and passes on what is left.
   void End() {
@@ -210,8 +217,26 @@ class BatchCutter : public UnitSink {
   // Modes 0 and 1: maximal runs of word characters; line breaks are separators like others.
   template <bool kArabic>
   bool CutRuns(std::u16string_view units) {
+    const char16_t* at = units.data();
+    const char16_t* const end = at + units.size();
     char16_t* out = cursor_;
-    for (const char16_t unit : units) {
+    while (at < end) {
+#if defined(__SSE2__)
+      // Sixteen ASCII units without U+0000 go through the byte path at once.
+      if (end - at >= 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8));
+        const __m128i nonAscii = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(-0x80));
+        const __m128i bytes = _mm_packus_epi16(low, high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(nonAscii, _mm_setzero_si128())) == 0xFFFF &&
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())) == 0) {
+          out = CutAsciiBlock(bytes, out);
+          at += 16;
+          continue;
+        }
+      }
+#endif
+      const char16_t unit = *at++;
       if (IsWordChar(unit)) {
         out = Append<kArabic>(out, unit);
       } else if (unit == 0) {
@@ -297,7 +322,15 @@ class BatchCutter : public UnitSink {
         out = cursor_;
       }
     }
-    return std::copy(first, last, out);
+    return CopyUnits(first, count, out);
+  }
+
+  // Copies a short run inline: most runs are single words, too short to be worth a call.
+  static char16_t* CopyUnits(const char16_t* from, std::size_t count, char16_t* to) {
+    if (count > 16) return std::copy(from, from + count, to);
+    for (; count >= 4; count -= 4, from += 4, to += 4) std::memcpy(to, from, 8);
+    for (; count > 0; --count) *to++ = *from++;
+    return to;
   }
 
 #if defined(__SSE2__)
