@@ -56,24 +56,19 @@ std::string TextFile(Script script, Layout layout, Encoding encoding) {
   return path.string();
 }
 
-class LineCounter : public LineSink {
+// Counts what it is given, lines or words, and their units.
+class Counter : public LineSink, public WordSink {
  public:
-  void Line(std::u16string_view line) override {
-    ++lines;
-    units += line.size();
-  }
-  std::size_t lines = 0;
+  void Line(std::u16string_view line) override { Count(line); }
+  void AddWord(std::u16string_view word) override { Count(word); }
+  std::size_t items = 0;
   std::size_t units = 0;
-};
 
-class WordCounter : public WordSink {
- public:
-  void AddWord(std::u16string_view word) override {
-    ++words;
-    units += word.size();
+ private:
+  void Count(std::u16string_view text) {
+    ++items;
+    units += text.size();
   }
-  std::size_t words = 0;
-  std::size_t units = 0;
 };
 
 class WordCollector : public WordSink {
@@ -117,7 +112,7 @@ void BM_ReadAndDecode(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     const FileBytes file = ReadWholeFile(path);
-    LineCounter counter;
+    Counter counter;
     DecodeLines(file.view(), ansi, counter);
     benchmark::DoNotOptimize(counter.units);
     bytes += file.size;
@@ -129,23 +124,32 @@ void BM_ReadAndDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndDecode)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
-// Decoding and cutting into words by each mode, on that mode's kind of input. Arg: the mode.
+// Decoding and cutting into words by each mode, on that mode's kind of input: CutText, as a run
+// does it, or the plain path of DecodeLines into a WordCutter. Args: the mode, CutText or not.
 void BM_DecodeAndCut(benchmark::State& state) {
   const auto mode = static_cast<InputMode>(state.range(0));
+  const bool fast = state.range(1) != 0;
   const std::string& text = Text(ScriptForMode(mode), LayoutForMode(mode));
   std::size_t words = 0;
   for (auto _ : state) {
-    WordCounter counter;
-    WordCutter cutter(mode, counter);
-    DecodeLines(text, AnsiCodepage(), cutter);
-    cutter.End();
-    words += counter.words;
+    Counter counter;
+    if (fast) {
+      CutText(text, AnsiCodepage(), mode, counter);
+    } else {
+      WordCutter cutter(mode, counter);
+      DecodeLines(text, AnsiCodepage(), cutter);
+      cutter.End();
+    }
+    words += counter.items;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.SetItemsProcessed(static_cast<std::int64_t>(words));
   state.SetLabel(std::string(kInputModeNames[static_cast<std::size_t>(mode)]));
 }
-BENCHMARK(BM_DecodeAndCut)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndCut)
+    ->ArgNames({"mode", "fast"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 const std::vector<std::u16string>& Words(Script script) {
   static std::map<Script, std::vector<std::u16string>> words;
