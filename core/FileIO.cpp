@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -71,6 +72,17 @@ FileBytes ReadWholeFile(const std::string& path) {
   }
   return bytes;
 }
+
+const std::array<ReportFile::NumberLine, 10000> ReportFile::kNumberLines = [] {
+  std::array<NumberLine, 10000> lines{};
+  for (unsigned value = 0; value < lines.size(); ++value) {
+    char* end = std::to_chars(lines[value].text, lines[value].text + 4, value).ptr;
+    *end++ = '\r';
+    *end++ = '\n';
+    lines[value].size = static_cast<char>(end - lines[value].text);
+  }
+  return lines;
+}();
 
 ReportFile::ReportFile(std::string path)
     : path_(std::move(path)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {

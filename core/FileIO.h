@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -46,10 +48,16 @@ class ReportFile {
 
   /// Appends `text` and CR LF.
   void WriteLine(std::string_view text);
-  /// Appends the decimal `value` and CR LF. Inline: a series report is mostly these.
+  /// Appends the decimal `value` and CR LF. Inline: a series report is mostly these, and values
+  /// below 10,000 are copied whole from a table.
   void WriteNumberLine(std::uint64_t value) {
     if (kBufferBytes - used_ < 24) Flush();
     char* at = buffer_.get() + used_;
+    if (value < kNumberLines.size()) {
+      std::memcpy(at, kNumberLines[value].text, sizeof kNumberLines[value].text);
+      used_ += kNumberLines[value].size;
+      return;
+    }
     at = std::to_chars(at, at + 20, value).ptr;
     at[0] = '\r';
     at[1] = '\n';
@@ -64,6 +72,12 @@ class ReportFile {
 
  private:
   static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+  // "0\r\n" to "9999\r\n", each in eight bytes.
+  struct NumberLine {
+    char text[7];
+    char size;
+  };
+  static const std::array<NumberLine, 10000> kNumberLines;
 
   void Append(std::string_view bytes);
   void Flush();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileIO.h"
 #include "core/InputModes.h"
 #include "core/RunState.h"
 #include "core/TextReader.h"
@@ -187,6 +188,24 @@ TEST(FastPath, BatchLookupGivesTheIdsOfSingleLookups) {
     ASSERT_EQ(ids[i], single.Intern(views[i])) << "word " << i;
   }
   EXPECT_EQ(batched.size(), single.size());
+}
+
+TEST(FastPath, NumberLinesFromTheTableMatchPlainFormatting) {
+  TempDir dir;
+  const std::string path = dir / "numbers.txt";
+  std::vector<std::uint64_t> values;
+  for (std::uint64_t value = 0; value <= 20000; ++value) values.push_back(value);
+  for (const std::uint64_t value : {std::uint64_t{99999}, std::uint64_t{1} << 32, UINT64_MAX}) {
+    values.push_back(value);
+  }
+  ReportFile report(path);
+  std::string expected;
+  for (const std::uint64_t value : values) {
+    report.WriteNumberLine(value);
+    expected += std::to_string(value) + "\r\n";
+  }
+  report.Close();
+  EXPECT_EQ(ReadFile(path), expected);
 }
 
 struct Reports {
