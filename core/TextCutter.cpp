@@ -26,8 +26,8 @@ namespace {
 constexpr std::size_t kBatchWords = 256;
 constexpr std::size_t kBatchUnits = std::size_t{1} << 14;
 // Batches handed to another thread: large, so that the threads seldom wait for each other.
-constexpr std::size_t kHandedWords = 4096;
-constexpr std::size_t kHandedUnits = std::size_t{1} << 16;
+constexpr std::size_t kHandedWords = 8192;
+constexpr std::size_t kHandedUnits = std::size_t{1} << 17;
 constexpr std::size_t kHandedBatches = 4;
 // A text this long is cut on a second thread while this one counts its words.
 constexpr std::size_t kCutAheadBytes = std::size_t{1} << 20;
@@ -66,7 +66,13 @@ class BatchRing {
     std::unique_lock lock(mutex_);
     batch.full = true;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return stopped_ || !next.full; });
+    if (next.full) {
+      // The ring is full: sleep until half of it is free, not only the next batch, so that
+      // the threads wake each other seldom.
+      cutterWaiting_ = true;
+      changed_.wait(lock, [&] { return stopped_ || FreeBatches() >= kHandedBatches / 2; });
+      cutterWaiting_ = false;
+    }
     if (stopped_) throw Stopped{};
     next.size = 0;
     next.last = false;
@@ -93,7 +99,7 @@ class BatchRing {
       sink.AddWords({batch.words.data(), batch.size});
       const std::lock_guard lock(mutex_);
       batch.full = false;
-      changed_.notify_all();
+      if (cutterWaiting_ && FreeBatches() >= kHandedBatches / 2) changed_.notify_all();
       if (batch.last) return;
     }
   }
@@ -106,8 +112,15 @@ class BatchRing {
   }
 
  private:
+  std::size_t FreeBatches() const {
+    std::size_t free = 0;
+    for (const auto& batch : batches_) free += !batch->full;
+    return free;
+  }
+
   std::array<std::unique_ptr<Batch>, kHandedBatches> batches_;
   std::size_t passed_ = 0;  // by the cutting side
+  bool cutterWaiting_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stopped_ = false;
