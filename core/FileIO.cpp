@@ -117,11 +117,21 @@ void ReportFile::WriteLabelLine(std::string_view label, std::uint64_t value) {
 }
 
 void ReportFile::WriteZeroLines(std::uint64_t count) {
+  // A huge lag size asks for billions of these: fill the buffer with whole lines at once.
   static constexpr std::string_view kZeroLine = "0\r\n";
-  for (; count > 0; --count) {
+  while (count > 0) {
     if (kBufferBytes - used_ < kZeroLine.size()) Flush();
-    std::memcpy(buffer_.get() + used_, kZeroLine.data(), kZeroLine.size());
-    used_ += kZeroLine.size();
+    const std::uint64_t room = (kBufferBytes - used_) / kZeroLine.size();
+    const auto lines = static_cast<std::size_t>(std::min(count, room));
+    char* at = buffer_.get() + used_;
+    std::memcpy(at, kZeroLine.data(), kZeroLine.size());
+    // Each copy doubles the run of lines already in place.
+    for (std::size_t done = 1; done < lines; done *= 2) {
+      std::memcpy(at + done * kZeroLine.size(), at,
+                  std::min(done, lines - done) * kZeroLine.size());
+    }
+    used_ += lines * kZeroLine.size();
+    count -= lines;
   }
 }
 
