@@ -1,7 +1,6 @@
 // lexidrift-naive: the baseline that recounts every window, for bench/compare.sh. Prints the
 // same summary line as `lexidrift-batch --summary`, so the two can be checked against each other.
 
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -10,16 +9,6 @@
 #include "bench/NaiveRecount.h"
 #include "core/FileIO.h"
 #include "core/LagSize.h"
-
-namespace {
-std::string Ratio(std::uint64_t sum, std::uint64_t tokenTotal) {
-  if (tokenTotal == 0) return "NA";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10f",
-                static_cast<double>(sum) / static_cast<double>(tokenTotal));
-  return text;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4 || std::string_view(argv[1]) != "--lag") {
@@ -34,9 +23,7 @@ int main(int argc, char** argv) {
   const std::string path = argv[3];
   try {
     const auto s = lexidrift::bench::NaiveRecount(lexidrift::bench::StandardWords(path), lag);
-    std::cout << "path\twords\ttrials\tmattr\thapax_ratio\n"
-              << path << '\t' << s.words << '\t' << s.trials << '\t'
-              << Ratio(s.typeSum, s.tokenTotal) << '\t' << Ratio(s.hapaxSum, s.tokenTotal) << '\n';
+    std::cout << lexidrift::kSummaryHeader << '\n' << lexidrift::SummaryLine(path, s) << '\n';
   } catch (const lexidrift::RunError& error) {
     std::cerr << error.what() << '\n';
     return 1;

@@ -1,7 +1,6 @@
 // lexidrift-batch: the processing run from the command line, for scripts, tests and benchmarks.
 
 #include <cerrno>
-#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -137,25 +136,15 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
-std::string Ratio(std::uint64_t sum, std::uint64_t tokenTotal) {
-  if (tokenTotal == 0) return "NA";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10f",
-                static_cast<double>(sum) / static_cast<double>(tokenTotal));
-  return text;
-}
-
 class ConsoleMessages : public RunMessages {
  public:
   explicit ConsoleMessages(bool summary) : summary_(summary) {
-    if (summary_) std::cout << "path\twords\ttrials\tmattr\thapax_ratio\n";
+    if (summary_) std::cout << kSummaryHeader << '\n';
   }
   void ShowMessage(const std::string& text) override { message = text; }
   void ShowError(const std::string& text) override { message = text; }
   void TextFinished(const std::string& path, const TextSummary& s) override {
-    if (!summary_) return;
-    std::cout << path << '\t' << s.words << '\t' << s.trials << '\t'
-              << Ratio(s.typeSum, s.tokenTotal) << '\t' << Ratio(s.hapaxSum, s.tokenTotal) << '\n';
+    if (summary_) std::cout << SummaryLine(path, s) << '\n';
   }
   std::string message;
 

@@ -14,6 +14,13 @@ struct TextSummary {
   std::uint64_t hapaxSum = 0;    // sum of the hapaxes of all trials
 };
 
+/// The header of the batch command's --summary output.
+inline constexpr const char* kSummaryHeader = "path\twords\ttrials\tmattr\thapax_ratio";
+
+/// One --summary line, without its line break: path, words, trials, MATTR (type sum over tokens)
+/// and the moving hapax ratio (hapax sum over tokens), ten decimals, or NA with no trial.
+std::string SummaryLine(const std::string& path, const TextSummary& summary);
+
 /// How a processing run speaks to its caller: the window shows message boxes, the batch command
 /// prints, tests record. The run itself never prints or pops anything up.
 class RunMessages {
