@@ -22,7 +22,6 @@ ProgramResult Batch(const Strings& arguments) {
   return test::RunProgram(LEXIDRIFT_BATCH, arguments);
 }
 
-
 TEST(BatchCommand, WritesTheReportsAndSaysDone) {
   TempDir dir;
   const std::string sample = dir.Write("sample.txt", "a b a c");

@@ -19,7 +19,6 @@ using test::RecordingMessages;
 using test::TempDir;
 using Strings = std::vector<std::string>;
 
-
 RunSettings Settings(int modeIndex = 0, std::int32_t lag = 2, std::string lagText = "2") {
   RunSettings settings;
   settings.modeIndex = modeIndex;
@@ -137,7 +136,7 @@ TEST_F(ProcessingRunTest, AnInputRemovedAfterTheCheckEndsTheRunWithAnError) {
             Strings{"error: Cannot open file \"" + b + "\". No such file or directory."});
   // The first file's reports stay.
   EXPECT_EQ(dir.FileNames(), (Strings{"a.txt", "a_2_LXHAPX.txt", "a_2_LXHAPXDist.txt",
-                                   "a_2_LXTYPE.txt", "a_2_LXTYPEDist.txt"}));
+                                      "a_2_LXTYPE.txt", "a_2_LXTYPEDist.txt"}));
 }
 
 TEST_F(ProcessingRunTest, AReportNameTakenByAFolderEndsTheRunWithAnError) {
