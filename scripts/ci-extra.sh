@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# CI's second step, after scripts/test.sh: the format check, then the core, the batch command and every test again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a bounded time.
+# CI's second step, after scripts/test.sh: the format check; the core, the batch command and
+# every test again under AddressSanitizer and UndefinedBehaviorSanitizer; then each fuzz target
+# for a bounded time.
 # Any sanitizer report fails the run (-fno-sanitize-recover=all, halt_on_error).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
