@@ -75,6 +75,10 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
   } catch (const std::bad_alloc&) {
     messages.ShowError(ErrorBoxText("Out of memory"));
     return RunOutcome::Failed;
+  } catch (const std::exception& error) {
+    // Whatever else fails (a thread that cannot start, say) still ends in the error box.
+    messages.ShowError(ErrorBoxText(error.what()));
+    return RunOutcome::Failed;
   }
   messages.ShowMessage(std::string(kDoneMessage));
   return RunOutcome::Done;
