@@ -105,11 +105,6 @@ void ReportFile::Append(std::string_view bytes) {
   }
 }
 
-void ReportFile::WriteLine(std::string_view text) {
-  Append(text);
-  Append("\r\n");
-}
-
 void ReportFile::WriteLabelLine(std::string_view label, std::uint64_t value) {
   Append(label);
   Append("\t");

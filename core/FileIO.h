@@ -46,8 +46,6 @@ class ReportFile {
   ReportFile& operator=(const ReportFile&) = delete;
   ~ReportFile();
 
-  /// Appends `text` and CR LF.
-  void WriteLine(std::string_view text);
   /// Appends the decimal `value` and CR LF. Inline: a series report is mostly these, and values
   /// below 10,000 are copied whole from a table.
   void WriteNumberLine(std::uint64_t value) {

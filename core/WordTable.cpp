@@ -83,10 +83,6 @@ inline bool SameShort(const char16_t* x, const char16_t* y, std::size_t units) {
 
 }  // namespace
 
-std::size_t WordTable::Hash::operator()(std::u16string_view word) const noexcept {
-  return static_cast<std::size_t>(HashUnits(word));
-}
-
 WordTable::WordTable()
     : slots_(std::make_unique_for_overwrite<Slot[]>(kFirstSlotCount)), mask_(kFirstSlotCount - 1) {
   for (std::size_t i = 0; i <= mask_; ++i) slots_[i].id = kFree;

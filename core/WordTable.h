@@ -22,11 +22,6 @@ class WordTable {
 
   std::size_t size() const { return size_; }
 
-  struct Hash {
-    using is_avalanching = void;
-    std::size_t operator()(std::u16string_view word) const noexcept;
-  };
-
  private:
   // Half a cache line: the id, a check of the hash, and the word itself when it has at most
   // twelve units, so that most lookups touch this one line and nothing else.
