@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
       return kExitUsage;
     case RunOutcome::MissingFile:
     case RunOutcome::Failed:
+    case RunOutcome::Cancelled:
       break;
   }
   std::cout.flush();

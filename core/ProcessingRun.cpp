@@ -1,5 +1,7 @@
 #include "core/ProcessingRun.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <new>
 #include <optional>
@@ -31,6 +33,12 @@ std::optional<std::string> CheckFileList(std::vector<std::string>& fileList) {
   fileList.erase(fileList.begin() + static_cast<std::ptrdiff_t>(kept),
                  fileList.begin() + static_cast<std::ptrdiff_t>(examined));
   return missing;
+}
+
+// The size of the file at `path`, or 0 if it cannot be examined (reading it then fails).
+std::uint64_t FileSize(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
 void ProcessFile(const std::string& path, InputMode mode, const AnsiCodepage& ansi, RunState& state,
@@ -65,8 +73,10 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
       return RunOutcome::MissingFile;
     }
     if (const auto mode = InputModeFromIndex(settings.modeIndex)) {
-      for (const std::string& path : fileList) {
-        ProcessFile(path, *mode, settings.ansiCodepage, state, messages);
+      for (std::size_t i = 0; i < fileList.size(); ++i) {
+        if (messages.CancelRequested()) return RunOutcome::Cancelled;
+        messages.FileStarted(fileList[i], i, fileList.size(), FileSize(fileList[i]));
+        ProcessFile(fileList[i], *mode, settings.ansiCodepage, state, messages);
       }
     }
   } catch (const RunError& error) {

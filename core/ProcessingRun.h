@@ -31,6 +31,7 @@ enum class RunOutcome {
   LagRefused,   // the lag size was below 1; nothing was examined
   MissingFile,  // a listed path is no existing file; nothing was processed
   Failed,       // an I/O error ended the run; earlier reports stay
+  Cancelled,    // RunMessages::CancelRequested said so; every report set is whole or untouched
 };
 
 /// Checks the file list and cleans it in place (its empty lines before the first missing file

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,6 +39,25 @@ class RunMessages {
     (void)path;
     (void)summary;
   }
+
+  /// Called before the file at `index` (from 0) of the `count` listed is read; `bytes` is its
+  /// size when it was opened.
+  virtual void FileStarted(const std::string& path, std::size_t index, std::size_t count,
+                           std::uint64_t bytes) {
+    (void)path;
+    (void)index;
+    (void)count;
+    (void)bytes;
+  }
+
+  /// Called now and then while a file is read, with the bytes read of it so far. May come from
+  /// another thread than the run's.
+  virtual void BytesRead(std::uint64_t bytes) { (void)bytes; }
+
+  /// Asked before each file and while one is read. True stops the run at the next point where
+  /// no report is half-written: before the next file, or before the current one's reports are
+  /// begun. The run then ends with no message. May be asked from another thread than the run's.
+  virtual bool CancelRequested() { return false; }
 };
 
 /// The text the standard error box shows for `message`: a full stop is added unless the last

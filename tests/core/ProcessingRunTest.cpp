@@ -173,6 +173,28 @@ TEST_F(ProcessingRunTest, CaseSensitivityIsAnInput) {
   EXPECT_EQ(ReadFile(dir / "a_3_LXTYPE.txt"), "1\r\n");
 }
 
+TEST_F(ProcessingRunTest, CancelStopsBeforeTheNextFileWithNoMessage) {
+  // Cancelled once the first text is finished: its reports are whole, the second's absent.
+  class CancellingMessages : public RecordingMessages {
+   public:
+    void FileStarted(const std::string& path, std::size_t index, std::size_t count,
+                     std::uint64_t bytes) override {
+      started.push_back(path + " " + std::to_string(index) + "/" + std::to_string(count) + " " +
+                        std::to_string(bytes));
+    }
+    bool CancelRequested() override { return !finished.empty(); }
+    Strings started;
+  } cancelling;
+  const std::string a = dir.Write("a.txt", "one two one");
+  const std::string b = dir.Write("b.txt", "x y");
+  Strings list = {a, b};
+  EXPECT_EQ(ProcessingRun(list, Settings(), cancelling), RunOutcome::Cancelled);
+  EXPECT_EQ(cancelling.started, Strings{a + " 0/2 11"});
+  EXPECT_TRUE(cancelling.shown.empty());
+  EXPECT_EQ(ReadFile(dir / "a_2_LXHAPX.txt"), "2\r\n2\r\n");
+  EXPECT_FALSE(fs::exists(dir / "b_2_LXTYPEDist.txt"));
+}
+
 TEST(ErrorBoxText, AddsAFullStopAfterCharactersAboveTheFullStop) {
   EXPECT_EQ(ErrorBoxText("Disk full"), "Disk full.");
   EXPECT_EQ(ErrorBoxText("Done."), "Done.");
