@@ -105,6 +105,7 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
 }
 
 void RunState::Enter(std::span<const std::uint32_t> ids) {
+  if (idSink_ != nullptr) idSink_->Ids(ids);
   words_ += ids.size();
   const std::size_t lag = static_cast<std::size_t>(lagSize_);
   std::size_t i = 0;
@@ -193,6 +194,7 @@ TextSummary RunState::Summary() const {
 
 TextSummary RunState::FinishText(const std::string& path) {
   const TextSummary summary = Summary();
+  if (idSink_ != nullptr) idSink_->TextEnded();
   const std::string base = ReportBase(path, lagText_);
   WriteDistribution(base + std::string(kTypeDistSuffix),
                     "Number of tokens :", "Number of types:", typeSum_, tokenTotal_, lagSize_,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,16 @@ inline constexpr std::string_view kHapaxSeriesSuffix = "_LXHAPX.txt";
 /// The part every report name of an input shares: the input path less its last four UTF-16
 /// code units, "_" and the lag text. A character cut in two by that is dropped whole.
 std::string ReportBase(std::string_view path, std::string_view lagText);
+
+/// Receives the word ids of each text in order as they enter the window: ids are given in order
+/// of first sight in the run, and equal ids are equal words (as the run compares them).
+class WordIdSink {
+ public:
+  virtual ~WordIdSink() = default;
+  virtual void Ids(std::span<const std::uint32_t> ids) = 0;
+  /// The text whose ids came since the last call has ended.
+  virtual void TextEnded() = 0;
+};
 
 /// The sliding-window statistics of one processing run. Words enter one at a time; every
 /// position where the window holds L words is a trial, which notes the window's types (distinct
@@ -41,6 +52,10 @@ class RunState : public WordSink {
   /// reports written before it stay.
   TextSummary FinishText(const std::string& path);
 
+  /// Passes every word id on to `sink` too (nothing to detach it). For measures beyond the
+  /// window's.
+  void SetIdSink(WordIdSink* sink) { idSink_ = sink; }
+
   std::int32_t LagSize() const { return lagSize_; }
   const std::string& LagText() const { return lagText_; }
   /// The current window's counts.
@@ -61,6 +76,7 @@ class RunState : public WordSink {
   const std::string lagText_;
   const bool caseSensitive_;
 
+  WordIdSink* idSink_ = nullptr;
   WordTable slovnik_;
   std::vector<std::uint32_t> h_;       // by word id: occurrences in the window
   std::vector<std::uint32_t> window_;  // word ids; a ring once it holds L
