@@ -10,6 +10,7 @@
 #include "core/FileIO.h"
 #include "core/LagSize.h"
 #include "core/ProcessingRun.h"
+#include "core/ReportFile.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  RemoveTemporariesOnSignals();
   ConsoleMessages messages(options.summary);
   const RunOutcome outcome = ProcessingRun(options.fileList, options.settings, messages);
   switch (outcome) {
@@ -174,6 +176,7 @@ int main(int argc, char** argv) {
       std::cerr << "lexidrift-batch: " << messages.message << std::endl;
       return kExitUsage;
     case RunOutcome::MissingFile:
+    case RunOutcome::InputCollision:
     case RunOutcome::Failed:
     case RunOutcome::Cancelled:
       break;

@@ -1,5 +1,9 @@
 // lexidrift: the desktop program.
 
+#include "core/ReportFile.h"
 #include "ui/Hlavni.h"
 
-int main(int argc, char** argv) { return lexidrift::RunProgram(argc, argv); }
+int main(int argc, char** argv) {
+  lexidrift::RemoveTemporariesOnSignals();
+  return lexidrift::RunProgram(argc, argv);
+}
