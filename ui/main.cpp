@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/Hlavni.h"
+#include "ui/Startup.h"
 
 int main(int argc, char** argv) {
   // Over `ulimit -f` a report's write fails with "File too large" in the error box, not a kill.
@@ -12,5 +12,5 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     return std::puts("lexidrift " LEXIDRIFT_VERSION) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
   }
-  return lexidrift::RunProgram(argc, argv);
+  return lexidrift::RunDesktopProgram(argc, argv);
 }
