@@ -1,5 +1,5 @@
 // lexidrift: the desktop program.
 
-#include "ui/Hlavni.h"
+#include "ui/Startup.h"
 
-int main(int argc, char** argv) { return lexidrift::RunProgram(argc, argv); }
+int main(int argc, char** argv) { return lexidrift::RunDesktopProgram(argc, argv); }

@@ -1,4 +1,4 @@
-#include "ui/INFO.h"
+#include "ui/InfoWindow.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
