@@ -79,6 +79,7 @@ void InfoWindowTest::startsHiddenShowingTheAboutText() {
   const QStringList about = Lines(Control<QPlainTextEdit>("terms"));
   QCOMPARE(about.first(), QStringLiteral("Lexidrift"));
   QCOMPARE(about.at(1), QString());
+  QVERIFY(about.at(2).startsWith(QStringLiteral("Version " LEXIDRIFT_VERSION ", ")));
   const qsizetype heading = about.indexOf(QStringLiteral("Terms of Use"));
   QVERIFY(heading > 1);
   QCOMPARE(about.at(heading + 1), QString());
