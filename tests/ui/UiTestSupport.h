@@ -4,15 +4,23 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "ui/Dialogs.h"
 
-class QWidget;
-
 namespace lexidrift {
+
+/// `window`'s control named `name` (its object name, UTF-8); ends the test program if there is
+/// none, as every later check would fail on it.
+template <typename T>
+T* FindControl(const QWidget* window, const char* name) {
+  T* control = window->findChild<T*>(QString::fromUtf8(name));
+  if (!control) qFatal("no control %s", name);
+  return control;
+}
 
 /// Records the message boxes and answers the open dialog instead of showing them.
 class RecordingDialogs : public Dialogs {
@@ -20,6 +28,7 @@ class RecordingDialogs : public Dialogs {
   struct Box {
     bool error;
     QString text;
+    bool onUiThread;  // shown on the thread of the windows
   };
 
   void ShowMessage(QWidget* owner, const QString& text) override;
@@ -28,6 +37,7 @@ class RecordingDialogs : public Dialogs {
 
   std::vector<Box> boxes;
   std::optional<QStringList> nextFiles;  // what the open dialog returns; nothing cancels it
+  std::function<void(QFileDialog&)> inspectFileDialog;  // looks at the dialog before it "runs"
   int fileDialogRuns = 0;
 };
 

@@ -10,21 +10,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 
 #include "UiTestSupport.h"
 #include "core/InputModes.h"
 #include "core/ProcessingRun.h"
-#include "ui/Hlavni.h"
-#include "ui/INFO.h"
+#include "tests/support/RecordingMessages.h"
+#include "ui/InfoWindow.h"
 #include "ui/LagSizeEdit.h"
+#include "ui/MainWindow.h"
+#include "ui/Startup.h"
 #include "ui/WindowFont.h"
 
 namespace lexidrift {
@@ -66,7 +70,7 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-class HlavniFormTest : public QObject {
+class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -86,6 +90,10 @@ class HlavniFormTest : public QObject {
   void openAppendsPickedPaths();
   void openDialogOffersTxtAndTheEncodings();
   void openWorksThroughTheRealDialog();
+  void dropAppendsFilePaths_data();
+  void dropAppendsFilePaths();
+  void enterPressesTheFocusedButton_data();
+  void enterPressesTheFocusedButton();
 
   void processCleansTheListAndReports_data();
   void processCleansTheListAndReports();
@@ -94,6 +102,7 @@ class HlavniFormTest : public QObject {
   void processShowsIoErrorsInTheErrorBox();
   void realMessageBoxesAreCentredAndCaptioned_data();
   void realMessageBoxesAreCentredAndCaptioned();
+  void longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets();
 
   void toolkitSettingsStayInTheGivenFolder();
   void programTitleFollowsTheExecutableName_data();
@@ -101,19 +110,17 @@ class HlavniFormTest : public QObject {
 
  private:
   template <typename T>
-  T* Control(const char* name) const {
-    T* control = HlavniForm->findChild<T*>(QString::fromUtf8(name));
-    if (!control) qFatal("no control %s", name);
-    return control;
+  static T* Control(const char* name) {
+    return FindControl<T>(HlavniForm, name);
   }
-  QPlainTextEdit* List() const { return Control<QPlainTextEdit>("JmenoZpracovavany"); }
+  static QPlainTextEdit* List() { return Control<QPlainTextEdit>("JmenoZpracovavany"); }
   QString Path(const QString& name) const { return folder_->filePath(name); }
 
   RecordingDialogs dialogs_;
   std::unique_ptr<QTemporaryDir> folder_;
 };
 
-void HlavniFormTest::init() {
+void MainWindowTest::init() {
   dialogs_ = RecordingDialogs();
   folder_ = std::make_unique<QTemporaryDir>();
   QVERIFY(folder_->isValid());
@@ -123,13 +130,13 @@ void HlavniFormTest::init() {
   QVERIFY(QTest::qWaitForWindowExposed(HlavniForm));
 }
 
-void HlavniFormTest::cleanup() {
+void MainWindowTest::cleanup() {
   delete HlavniForm;
   QVERIFY(!HlavniForm);
   folder_.reset();
 }
 
-void HlavniFormTest::startsWithItsDefaults() {
+void MainWindowTest::startsWithItsDefaults() {
   QCOMPARE(HlavniForm->windowTitle(), QStringLiteral("Lexidrift"));
   QCOMPARE(HlavniForm->size(), QSize(533, 388));
   QCOMPARE(List()->toPlainText(), QString());
@@ -161,13 +168,13 @@ void HlavniFormTest::startsWithItsDefaults() {
   QVERIFY(frmInfo->isHidden());
 }
 
-void HlavniFormTest::controlsSitWhereDesigned() {
+void MainWindowTest::controlsSitWhereDesigned() {
   for (const ControlPlace& place : kPlaces) {
     QCOMPARE(Control<QWidget>(place.name)->geometry(), place.rect);
   }
 }
 
-void HlavniFormTest::focusStartsInTheListAndTabFollowsTheOrder() {
+void MainWindowTest::focusStartsInTheListAndTabFollowsTheOrder() {
   HlavniForm->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(HlavniForm));
   QCOMPARE(QApplication::focusWidget(), List());
@@ -183,7 +190,7 @@ void HlavniFormTest::focusStartsInTheListAndTabFollowsTheOrder() {
   }
 }
 
-void HlavniFormTest::anchorsKeepDistancesAndNoControlCoversAnother_data() {
+void MainWindowTest::anchorsKeepDistancesAndNoControlCoversAnother_data() {
   QTest::addColumn<QSize>("asked");
   QTest::addColumn<QSize>("expected");
   const QSize design(533, 388);
@@ -196,7 +203,7 @@ void HlavniFormTest::anchorsKeepDistancesAndNoControlCoversAnother_data() {
   QTest::newRow("below the minimum") << QSize(100, 50) << minimum;
 }
 
-void HlavniFormTest::anchorsKeepDistancesAndNoControlCoversAnother() {
+void MainWindowTest::anchorsKeepDistancesAndNoControlCoversAnother() {
   QFETCH(QSize, asked);
   QFETCH(QSize, expected);
   HlavniForm->resize(asked);
@@ -220,15 +227,15 @@ void HlavniFormTest::anchorsKeepDistancesAndNoControlCoversAnother() {
   QCOMPARE(CoveringControls(HlavniForm), QStringList());
 }
 
-void HlavniFormTest::noCaptionIsClipped_data() { AddWindowFontRows(); }
+void MainWindowTest::noCaptionIsClipped_data() { AddWindowFontRows(); }
 
-void HlavniFormTest::noCaptionIsClipped() {
+void MainWindowTest::noCaptionIsClipped() {
   QFETCH(QFont, font);
   HlavniForm->setFont(font);
   QCOMPARE(ClippedCaptions(HlavniForm), QStringList());
 }
 
-void HlavniFormTest::windowFontIsTheTahomaOfFontsWine() {
+void MainWindowTest::windowFontIsTheTahomaOfFontsWine() {
   if (!QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"))) {
     QSKIP("fonts-wine is not installed");
   }
@@ -237,7 +244,7 @@ void HlavniFormTest::windowFontIsTheTahomaOfFontsWine() {
   QCOMPARE(info.pixelSize(), 11);
 }
 
-void HlavniFormTest::openAppendsPickedPaths_data() {
+void MainWindowTest::openAppendsPickedPaths_data() {
   QTest::addColumn<QString>("before");
   QTest::addColumn<bool>("confirmed");
   QTest::addColumn<QString>("after");
@@ -249,7 +256,7 @@ void HlavniFormTest::openAppendsPickedPaths_data() {
   QTest::newRow("cancelled") << "/x.txt" << false << "/x.txt";
 }
 
-void HlavniFormTest::openAppendsPickedPaths() {
+void MainWindowTest::openAppendsPickedPaths() {
   QFETCH(QString, before);
   QFETCH(bool, confirmed);
   QFETCH(QString, after);
@@ -260,29 +267,35 @@ void HlavniFormTest::openAppendsPickedPaths() {
   QCOMPARE(List()->toPlainText(), after);
 }
 
-void HlavniFormTest::openDialogOffersTxtAndTheEncodings() {
-  auto* dialog = Control<QFileDialog>("OpenTextFileDialog");
-  QCOMPARE(dialog->nameFilters(), QStringList{"txt (*.txt)"});
-  QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
-  QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
-  QVERIFY(dialog->isSizeGripEnabled());
-  QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+void MainWindowTest::openDialogOffersTxtAndTheEncodings() {
+  bool inspected = false;
+  dialogs_.inspectFileDialog = [&inspected](QFileDialog& dialog) {
+    inspected = true;
+    QCOMPARE(dialog.objectName(), QStringLiteral("OpenTextFileDialog"));
+    QCOMPARE(dialog.nameFilters(), QStringList{"txt (*.txt)"});
+    QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    QVERIFY(dialog.isSizeGripEnabled());
+    QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
 
-  auto* encodings = dialog->findChild<QComboBox*>(QStringLiteral("EncodingList"));
-  QVERIFY(encodings);
-  QStringList items;
-  for (int i = 0; i < encodings->count(); ++i) items.push_back(encodings->itemText(i));
-  QCOMPARE(items,
-           QStringList({"UTF-8", "UTF-7", "ANSI", "ASCII", "Unicode", "Big Endian Unicode", ""}));
-  QCOMPARE(encodings->currentText(), QStringLiteral("UTF-8"));
-  bool labelled = false;
-  for (const QLabel* label : dialog->findChildren<QLabel*>()) {
-    labelled = labelled || (label->text() == "Encoding:" && label->buddy() == encodings);
-  }
-  QVERIFY(labelled);
+    auto* encodings = dialog.findChild<QComboBox*>(QStringLiteral("EncodingList"));
+    QVERIFY(encodings);
+    QStringList items;
+    for (int i = 0; i < encodings->count(); ++i) items.push_back(encodings->itemText(i));
+    QCOMPARE(items,
+             QStringList({"UTF-8", "UTF-7", "ANSI", "ASCII", "Unicode", "Big Endian Unicode", ""}));
+    QCOMPARE(encodings->currentText(), QStringLiteral("UTF-8"));
+    bool labelled = false;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+      labelled = labelled || (label->text() == "Encoding:" && label->buddy() == encodings);
+    }
+    QVERIFY(labelled);
+  };
+  QTest::mouseClick(Control<QPushButton>("Otevři2"), Qt::LeftButton);
+  QVERIFY(inspected);
 }
 
-void HlavniFormTest::openWorksThroughTheRealDialog() {
+void MainWindowTest::openWorksThroughTheRealDialog() {
   HlavniForm->SetDialogs(nullptr);
   WriteFile(Path("a.txt"), "a");
   WriteFile(Path("b.txt"), "b");
@@ -297,41 +310,130 @@ void HlavniFormTest::openWorksThroughTheRealDialog() {
   QTest::mouseClick(Control<QPushButton>("Otevři2"), Qt::LeftButton);
   QVERIFY(!answerer.timedOut);
   QCOMPARE(List()->toPlainText(), "first\n" + Path("a.txt") + "\n" + Path("b.txt") + "\n");
+  // Kept after use, the dialog would go on watching the folder: with many files selected there,
+  // each change in it cost seconds.
+  QCOMPARE(HlavniForm->findChildren<QFileDialog*>().size(), 0);
 }
 
-void HlavniFormTest::processCleansTheListAndReports_data() {
+void MainWindowTest::dropAppendsFilePaths_data() {
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<QByteArray>("format");
+  QTest::addColumn<QByteArray>("data");
+  QTest::addColumn<QString>("after");  // empty: as a plain text control takes the drop
+  // As a file manager offers them: percent-encoded, CR LF after each.
+  const QByteArray files =
+      "file:///texts/P%C5%99%C3%ADli%C5%A1%20%C5%BElu%C5%A5ou%C4%8Dk%C3%BD.txt\r\n"
+      "file:///texts/two%20words.txt\r\n";
+  const QString paths = "/texts/Příliš žluťoučký.txt\n/texts/two words.txt\n";
+  QTest::newRow("files onto an empty list") << "" << QByteArray("text/uri-list") << files << paths;
+  QTest::newRow("files after a line without a break")
+      << "/x.txt" << QByteArray("text/uri-list") << files << "/x.txt\n" + paths;
+  QTest::newRow("files after a final break")
+      << "/x.txt\n/y.txt\n"
+      << QByteArray("text/uri-list") << files << "/x.txt\n/y.txt\n" + paths;
+  QTest::newRow("a web address") << "/x.txt\n"
+                                 << QByteArray("text/uri-list")
+                                 << QByteArray("https://example.org/a%20b.txt\r\n") << QString();
+  QTest::newRow("a file and a web address")
+      << "/x.txt\n"
+      << QByteArray("text/uri-list")
+      << QByteArray("file:///texts/a.txt\r\nhttps://example.org/b.txt\r\n") << QString();
+  QTest::newRow("plain text") << "/x.txt\n"
+                              << QByteArray("text/plain") << QByteArray("some words") << QString();
+}
+
+void MainWindowTest::dropAppendsFilePaths() {
+  QFETCH(QString, before);
+  QFETCH(QByteArray, format);
+  QFETCH(QByteArray, data);
+  QFETCH(QString, after);
+  const auto drop = [&](QPlainTextEdit* edit) {
+    edit->setPlainText(before);
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(format), data);
+    QWidget* target = edit->viewport();
+    const QPoint at(5, 5);  // on the first line
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    return edit->toPlainText();
+  };
+  QPlainTextEdit plain;
+  plain.resize(List()->size());
+  const QString asPlainText = drop(&plain);
+  const QString dropped = drop(List());
+  if (after.isEmpty()) {
+    QVERIFY(asPlainText != before);  // the drop went in somewhere
+    QCOMPARE(dropped, asPlainText);
+  } else {
+    QCOMPARE(dropped, after);
+  }
+}
+
+void MainWindowTest::enterPressesTheFocusedButton_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<int>("key");
+  QTest::newRow("Open, Return") << "Otevři2" << int(Qt::Key_Return);
+  QTest::newRow("Open, keypad Enter") << "Otevři2" << int(Qt::Key_Enter);
+  QTest::newRow("Process, Return") << "Process" << int(Qt::Key_Return);
+  QTest::newRow("Info, Return") << "Info" << int(Qt::Key_Return);
+  QTest::newRow("Documentation, Return") << "Button2" << int(Qt::Key_Return);
+  QTest::newRow("Close, keypad Enter") << "BtnClose" << int(Qt::Key_Enter);
+}
+
+void MainWindowTest::enterPressesTheFocusedButton() {
+  QFETCH(QString, button);
+  QFETCH(int, key);
+  const QByteArray name = button.toUtf8();
+  const bool inInfo = button == "Button2" || button == "BtnClose";
+  QWidget* window = inInfo ? static_cast<QWidget*>(frmInfo) : HlavniForm;
+  if (inInfo) HlavniForm->InfoClick();
+  window->activateWindow();
+  QTRY_COMPARE(QApplication::activeWindow(), window);
+  auto* pushButton = FindControl<QPushButton>(window, name.constData());
+  pushButton->setFocus();
+  QCOMPARE(QApplication::focusWidget(), pushButton);
+  int clicks = 0;
+  connect(pushButton, &QPushButton::clicked, [&clicks] { ++clicks; });
+
+  QTest::keyClick(pushButton, Qt::Key(key));
+
+  QCOMPARE(clicks, 1);
+}
+
+void MainWindowTest::processCleansTheListAndReports_data() {
   // In the lists, <A> and <B> stand for existing files, <M> for a missing one, <F> for a folder.
   QTest::addColumn<QString>("list");
   QTest::addColumn<QString>("shown");
-  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("missing");  // the line the missing-file message names; none: "Done!"
   QTest::addColumn<bool>("reported");
   QTest::newRow("empty list") << ""
-                              << ""
-                              << "Done!" << false;
+                              << "" << QString() << false;
   QTest::newRow("only empty lines") << "\n\n\n"
-                                    << ""
-                                    << "Done!" << false;
+                                    << "" << QString() << false;
   QTest::newRow("empty lines between and after") << "\n<A>\n\n\n<B>\n\n\n"
                                                  << "<A>\n<B>\n"
-                                                 << "Done!" << true;
+                                                 << QString() << true;
   QTest::newRow("no final break") << "<A>\n\n<B>"
-                                  << "<A>\n<B>"
-                                  << "Done!" << true;
+                                  << "<A>\n<B>" << QString() << true;
   QTest::newRow("missing file: lines after it untouched") << "<A>\n\n<B>\n<M>\n\n<A>\n\n"
                                                           << "<A>\n<B>\n<M>\n\n<A>\n\n"
-                                                          << "missing" << false;
+                                                          << "<M>" << false;
   QTest::newRow("a line of spaces is a path") << "<A>\n  \n"
                                               << "<A>\n  \n"
-                                              << "missing" << false;
+                                              << "  " << false;
   QTest::newRow("a folder is no file") << "<A>\n<F>\n"
                                        << "<A>\n<F>\n"
-                                       << "missing" << false;
+                                       << "<F>" << false;
 }
 
-void HlavniFormTest::processCleansTheListAndReports() {
+void MainWindowTest::processCleansTheListAndReports() {
   QFETCH(QString, list);
   QFETCH(QString, shown);
-  QFETCH(QString, message);
+  QFETCH(QString, missing);
   QFETCH(bool, reported);
   WriteFile(Path("a.txt"), "one two one three");
   WriteFile(Path("b.txt"), "four");
@@ -350,12 +452,11 @@ void HlavniFormTest::processCleansTheListAndReports() {
   QCOMPARE(List()->toPlainText(), withPaths(shown));
   QCOMPARE(dialogs_.boxes.size(), std::size_t{1});
   QVERIFY(!dialogs_.boxes[0].error);
-  const QString missingPath = withPaths(list.contains("<F>")   ? "<F>"
-                                        : list.contains("<M>") ? "<M>"
-                                                               : "  ");
+  QVERIFY(dialogs_.boxes[0].onUiThread);
   const QString expected =
-      message == "missing" ? QString::fromStdString(MissingFileMessage(missingPath.toStdString()))
-                           : message;
+      missing.isEmpty()
+          ? QStringLiteral("Done!")
+          : QString::fromStdString(MissingFileMessage(withPaths(missing).toStdString()));
   QCOMPARE(dialogs_.boxes[0].text, expected);
   QCOMPARE(QFile::exists(Path("a_2_LXTYPE.txt")), reported);
   if (reported) {
@@ -367,7 +468,7 @@ void HlavniFormTest::processCleansTheListAndReports() {
   }
 }
 
-void HlavniFormTest::processReadsTheControls_data() {
+void MainWindowTest::processReadsTheControls_data() {
   QTest::addColumn<int>("mode");
   QTest::addColumn<QString>("lagText");
   QTest::addColumn<bool>("caseSensitive");
@@ -389,7 +490,7 @@ void HlavniFormTest::processReadsTheControls_data() {
       << "2\r\n2\r\n";
 }
 
-void HlavniFormTest::processReadsTheControls() {
+void MainWindowTest::processReadsTheControls() {
   QFETCH(int, mode);
   QFETCH(QString, lagText);
   QFETCH(bool, caseSensitive);
@@ -409,7 +510,7 @@ void HlavniFormTest::processReadsTheControls() {
   QCOMPARE(ReadAll(Path(report)), types);
 }
 
-void HlavniFormTest::processShowsIoErrorsInTheErrorBox() {
+void MainWindowTest::processShowsIoErrorsInTheErrorBox() {
   WriteFile(Path("a.txt"), "a b");
   // A folder where the last report of the file should go.
   QVERIFY(QDir(folder_->path()).mkdir("a_1_LXHAPX.txt"));
@@ -426,7 +527,7 @@ void HlavniFormTest::processShowsIoErrorsInTheErrorBox() {
   QCOMPARE(List()->toPlainText(), Path("a.txt") + "\n");
 }
 
-void HlavniFormTest::realMessageBoxesAreCentredAndCaptioned_data() {
+void MainWindowTest::realMessageBoxesAreCentredAndCaptioned_data() {
   QTest::addColumn<QString>("lagText");
   QTest::addColumn<QString>("text");
   QTest::addColumn<int>("icon");
@@ -438,7 +539,7 @@ void HlavniFormTest::realMessageBoxesAreCentredAndCaptioned_data() {
                          << "Cannot create file" << int(QMessageBox::Critical);
 }
 
-void HlavniFormTest::realMessageBoxesAreCentredAndCaptioned() {
+void MainWindowTest::realMessageBoxesAreCentredAndCaptioned() {
   QFETCH(QString, lagText);
   QFETCH(QString, text);
   QFETCH(int, icon);
@@ -478,14 +579,80 @@ void HlavniFormTest::realMessageBoxesAreCentredAndCaptioned() {
                           .arg(geometry.center().y())));
 }
 
-void HlavniFormTest::toolkitSettingsStayInTheGivenFolder() {
+void MainWindowTest::longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets() {
+  // Forty texts of 1 MB: long enough that the run is still going when the progress display
+  // comes up and is cancelled, the window taking events all the while.
+  constexpr int kTexts = 40;
+  QByteArray text;
+  for (int i = 0; text.size() < (1 << 20); ++i)
+    text += "w" + QByteArray::number(i * 7919 % 5003) + ' ';
+  QStringList list;
+  for (int i = 0; i < kTexts; ++i) {
+    const QString name = QStringLiteral("t%1").arg(i, 2, 10, QChar(u'0'));
+    WriteFile(Path(name + ".txt"), text);
+    list.push_back(Path(name + ".txt"));
+  }
+  WriteFile(Path("reference.txt"), text);
+  const QStringList suffixes = {"_100_LXTYPEDist.txt", "_100_LXHAPXDist.txt", "_100_LXTYPE.txt",
+                                "_100_LXHAPX.txt"};
+  {
+    std::vector<std::string> reference{Path("reference.txt").toStdString()};
+    test::RecordingMessages recorded;
+    QCOMPARE(int(ProcessingRun(reference, RunSettings(), recorded)), int(RunOutcome::Done));
+  }
+  List()->setPlainText(list.join(u'\n'));
+  HlavniForm->SetProgressDelay(std::chrono::milliseconds(0));
+
+  // While the run goes, before its display is up: the window takes no input and stays open.
+  bool triedDuringTheRun = false;
+  QTimer::singleShot(0, HlavniForm, [&] {
+    triedDuringTheRun = QApplication::overrideCursor() != nullptr;
+    QTest::keyClicks(List(), QStringLiteral("typed"));
+    QTest::mouseClick(Control<QPushButton>("Info"), Qt::LeftButton);
+    QVERIFY(!HlavniForm->close());
+  });
+  QString fileShown;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    if (modal->objectName() != "ProgressDisplay") return;
+    if (fileShown.isEmpty()) fileShown = FindControl<QLabel>(modal, "FileCount")->text();
+    FindControl<QPushButton>(modal, "Cancel")->click();
+  });
+  QTest::mouseClick(Control<QPushButton>("Process"), Qt::LeftButton);
+
+  QVERIFY(triedDuringTheRun);
+  QVERIFY(!answerer.timedOut);
+  QVERIFY2(fileShown.startsWith("File ") && fileShown.endsWith(" of 40"), qPrintable(fileShown));
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{0});  // cancelled: no "Done!"
+  int whole = 0;
+  for (const QString& path : list) {
+    const QString stem = path.chopped(4);
+    int present = 0;
+    for (const QString& suffix : suffixes) {
+      if (!QFile::exists(stem + suffix)) continue;
+      ++present;
+      QCOMPARE(ReadAll(stem + suffix), ReadAll(Path("reference") + suffix));
+    }
+    QVERIFY2(present == 0 || present == 4, qPrintable(stem));
+    whole += present / 4;
+  }
+  QVERIFY2(whole < kTexts, "the run ended before Cancel");
+
+  // Idle again: the input during the run went nowhere, and the window takes input now.
+  QCOMPARE(List()->toPlainText(), list.join(u'\n'));
+  QVERIFY(frmInfo->isHidden());
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+  QTest::mouseClick(Control<QPushButton>("Info"), Qt::LeftButton);
+  QVERIFY(frmInfo->isVisible());
+}
+
+void MainWindowTest::toolkitSettingsStayInTheGivenFolder() {
   // Where the open dialog keeps its last folder and history.
   KeepToolkitSettingsIn(folder_->path());
   const QString settingsFile = QSettings(QSettings::UserScope, "QtProject").fileName();
   QVERIFY2(settingsFile.startsWith(folder_->path() + "/"), qPrintable(settingsFile));
 }
 
-void HlavniFormTest::programTitleFollowsTheExecutableName_data() {
+void MainWindowTest::programTitleFollowsTheExecutableName_data() {
   QTest::addColumn<QString>("executable");
   QTest::addColumn<QString>("title");
   QTest::newRow("lexidrift") << "/usr/local/bin/lexidrift"
@@ -502,7 +669,7 @@ void HlavniFormTest::programTitleFollowsTheExecutableName_data() {
                                             << "";
 }
 
-void HlavniFormTest::programTitleFollowsTheExecutableName() {
+void MainWindowTest::programTitleFollowsTheExecutableName() {
   QFETCH(QString, executable);
   QFETCH(QString, title);
   QCOMPARE(ProgramTitle(executable), title);
@@ -510,5 +677,5 @@ void HlavniFormTest::programTitleFollowsTheExecutableName() {
 
 }  // namespace lexidrift
 
-QTEST_MAIN(lexidrift::HlavniFormTest)
-#include "HlavniFormTest.moc"
+QTEST_MAIN(lexidrift::MainWindowTest)
+#include "MainWindowTest.moc"
