@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/ProgressLine.h"
 #include "core/FileIO.h"
 #include "core/LagSize.h"
 #include "core/ProcessingRun.h"
@@ -43,6 +44,7 @@ constexpr std::string_view kUsage =
     "  --list FILE            reads paths from FILE, one a line, before the PATH arguments;\n"
     "                         - reads them from standard input\n"
     "  --summary              prints path, words, trials, MATTR and hapax ratio per file\n"
+    "  --quiet                shows no progress line on a terminal's standard error\n"
     "  --help                 prints this help\n"
     "  --version              prints the version\n"
     "\n"
@@ -58,6 +60,7 @@ struct Options {
   std::vector<std::string> fileList;
   bool listGiven = false;
   bool summary = false;
+  bool quiet = false;
 };
 
 struct UsageError {
@@ -251,6 +254,9 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--list") {
       for (std::string& line : ReadListFile(value())) options.fileList.push_back(std::move(line));
       options.listGiven = true;
+    } else if (arg == "--quiet") {
+      noValue();
+      options.quiet = true;
     } else if (arg == "--summary") {
       noValue();
       options.summary = true;
@@ -301,7 +307,8 @@ int main(int argc, char** argv) {
   }
 
   ConsoleMessages messages(options.summary);
-  const RunOutcome outcome = ProcessingRun(options.fileList, options.settings, messages);
+  const RunOutcome outcome =
+      RunWithProgress(options.fileList, options.settings, messages, options.quiet);
   if (outcome == RunOutcome::Done) {
     out.Write(messages.message);
     out.Write("\n");
