@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CI's second step, after scripts/test.sh: the format check; the core, the batch command and
 # every test again under AddressSanitizer and UndefinedBehaviorSanitizer; then each fuzz target
-# for a bounded time.
+# for a bounded time; then the Debian package, built and checked as installed.
 # Any sanitizer report fails the run (-fno-sanitize-recover=all, halt_on_error).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -16,3 +16,4 @@ cmake --preset asan -DLEXIDRIFT_WERROR=ON
 cmake --build --preset asan -j 2
 ctest --preset asan -j 2
 bash scripts/fuzz.sh 20
+bash scripts/package-check.sh
