@@ -28,12 +28,12 @@ using namespace lexidrift;
 enum ExitStatus { kExitDone = 0, kExitRunFailed = 1, kExitUsage = 2 };
 
 constexpr std::string_view kUsage =
-    "usage: lexidrift-batch [options] [PATH ...]\n"
+    "Usage: lexidrift-batch [options] [PATH ...]\n"
     "\n"
     "Slides a window of L words along each text and writes four reports next to it:\n"
     "the type and hapax series and their distributions.\n"
     "\n"
-    "options:\n"
+    "Options:\n"
     "  --mode N               input mode [0]\n"
     "                           0 standard text, 1 Arabic text, 2 one word per line,\n"
     "                           3 words separated by spaces, 4 words separated by tabs\n"
