@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/ProgressLine.h"
 #include "core/FileIO.h"
 #include "core/LagSize.h"
 #include "core/ProcessingRun.h"
@@ -28,12 +29,12 @@ using namespace lexidrift;
 enum ExitStatus { kExitDone = 0, kExitRunFailed = 1, kExitUsage = 2 };
 
 constexpr std::string_view kUsage =
-    "usage: lexidrift-batch [options] [PATH ...]\n"
+    "Usage: lexidrift-batch [options] [PATH ...]\n"
     "\n"
     "Slides a window of L words along each text and writes four reports next to it:\n"
     "the type and hapax series and their distributions.\n"
     "\n"
-    "options:\n"
+    "Options:\n"
     "  --mode N               input mode [0]\n"
     "                           0 standard text, 1 Arabic text, 2 one word per line,\n"
     "                           3 words separated by spaces, 4 words separated by tabs\n"
@@ -44,6 +45,7 @@ constexpr std::string_view kUsage =
     "  --list FILE            reads paths from FILE, one a line, before the PATH arguments;\n"
     "                         - reads them from standard input\n"
     "  --summary              prints path, words, trials, MATTR and hapax ratio per file\n"
+    "  --quiet                shows no progress line on a terminal's standard error\n"
     "  --help                 prints this help\n"
     "  --version              prints the version\n"
     "\n"
@@ -59,6 +61,7 @@ struct Options {
   std::vector<std::string> fileList;
   bool listGiven = false;
   bool summary = false;
+  bool quiet = false;
 };
 
 struct UsageError {
@@ -252,6 +255,9 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--list") {
       for (std::string& line : ReadListFile(value())) options.fileList.push_back(std::move(line));
       options.listGiven = true;
+    } else if (arg == "--quiet") {
+      noValue();
+      options.quiet = true;
     } else if (arg == "--summary") {
       noValue();
       options.summary = true;
@@ -303,7 +309,8 @@ int main(int argc, char** argv) {
 
   RemoveTemporariesOnSignals();
   ConsoleMessages messages(options.summary);
-  const RunOutcome outcome = ProcessingRun(options.fileList, options.settings, messages);
+  const RunOutcome outcome =
+      RunWithProgress(options.fileList, options.settings, messages, options.quiet);
   if (outcome == RunOutcome::Done) {
     out.Write(messages.message);
     out.Write("\n");
