@@ -175,7 +175,7 @@ for lag in 10 100 1000; do
   start=$EPOCHREALTIME
   naive_out=$("$bin/bench/lexidrift-naive" --lag "$lag" "$small")
   mid=$EPOCHREALTIME
-  batch_out=$("$batch" --summary --lag "$lag" "$small" | head -n 2)
+  batch_out=$("$batch" --summary --lag "$lag" "$small" | sed -n 1,2p)
   end=$EPOCHREALTIME
   same=no
   [ "$naive_out" = "$batch_out" ] && same=yes

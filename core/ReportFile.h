@@ -52,7 +52,7 @@ class ReportFile {
     if (kBufferBytes - used_ < bytes) Flush();
     return buffer_.get() + used_;
   }
-  void Commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   /// Puts the decimal `value` and CR LF at `at` (kMaxLineBytes of room) and returns their end.
   /// Inline: a series report is mostly these, and values below 10,000 are copied whole from a
   /// table.

@@ -32,6 +32,9 @@ constexpr std::size_t kHandedBatches = 4;
 // A text this long is cut on a second thread while this one counts its words.
 constexpr std::size_t kCutAheadBytes = std::size_t{1} << 20;
 
+// The UTF-8 path reads one- and two-byte characters as words' and skips every longer one.
+static_assert(!IsWordChar(0x0800) && detail::kFirstSeparatorAbove <= 0x0800);
+
 // The delimited modes find the units they treat specially by looking for those up to U+0020.
 static_assert(u'\r' <= 0x20 && u'\n' <= 0x20 && kEndOfText <= 0x20 &&
               Delimiter(InputMode::SpaceDelimited) <= 0x20 &&
