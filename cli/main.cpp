@@ -1,14 +1,17 @@
 // lexidrift-batch: the processing run from the command line, for scripts, tests and benchmarks.
 
 #include <cerrno>
+#include <charconv>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/MeasuresHelp.h"
 #include "core/FileIO.h"
 #include "core/LagSize.h"
+#include "core/Measures.h"
 #include "core/ProcessingRun.h"
 
 namespace {
@@ -33,6 +36,10 @@ constexpr std::string_view kUsage =
     "  --ansi-codepage NAME   decodes files without a byte-order mark [UTF-8]\n"
     "  --list FILE            reads paths from FILE, one a line, before the PATH arguments\n"
     "  --summary              prints path, words, trials, MATTR and hapax ratio per file\n"
+    "  --measures             prints 22 lexical-diversity measures per file (below),\n"
+    "                         instead of --summary's line, which they include\n"
+    "  --mtld-threshold X     the TTR that ends an MTLD factor, 0 < X < 1 [0.72]\n"
+    "  --hdd-draws N          the draws of HD-D, at least 1 [42]\n"
     "  --help                 prints this help\n"
     "\n"
     "exit status: 0 done, 1 a missing file or an I/O error, 2 a usage error\n";
@@ -41,6 +48,7 @@ struct Options {
   RunSettings settings;
   std::vector<std::string> fileList;
   bool summary = false;
+  std::optional<MeasureSettings> measures;  // with --measures
 };
 
 struct UsageError {
@@ -76,6 +84,8 @@ Options ParseOptions(int argc, char** argv) {
   Options options;
   std::vector<std::string> paths;
   bool optionsEnded = false;
+  bool measures = false;
+  MeasureSettings measureSettings;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (optionsEnded || !arg.starts_with("-") || arg == "-") {
@@ -103,7 +113,7 @@ Options ParseOptions(int argc, char** argv) {
 
     if (arg == "--help") {
       noValue();
-      std::cout << kUsage;
+      std::cout << kUsage << kMeasuresHelp;
       std::exit(kExitDone);
     } else if (arg == "--mode") {
       const std::string text = value();
@@ -128,28 +138,64 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--summary") {
       noValue();
       options.summary = true;
+    } else if (arg == "--measures") {
+      noValue();
+      measures = true;
+    } else if (arg == "--mtld-threshold") {
+      const std::string text = value();
+      double threshold = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threshold);
+      if (error != std::errc() || end != text.data() + text.size() ||
+          !MtldThresholdIsExact(threshold)) {
+        throw UsageError{
+            "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 "
+            "decimals, not \"" +
+            text + "\""};
+      }
+      measureSettings.mtldThreshold = threshold;
+    } else if (arg == "--hdd-draws") {
+      const std::string text = value();
+      std::uint32_t draws = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), draws);
+      if (error != std::errc() || end != text.data() + text.size() || draws < 1) {
+        throw UsageError{"--hdd-draws must be a whole number of at least 1, not \"" + text + "\""};
+      }
+      measureSettings.hddDraws = draws;
     } else {
       throw UsageError{"unknown option \"" + std::string(arg) + "\" (see --help)"};
     }
   }
   for (std::string& path : paths) options.fileList.push_back(std::move(path));
+  if (measures) {
+    measureSettings.lagSize = options.settings.lagSize;
+    options.measures = measureSettings;
+  }
   return options;
 }
 
 class ConsoleMessages : public RunMessages {
  public:
-  explicit ConsoleMessages(bool summary) : summary_(summary) {
-    if (summary_) std::cout << kSummaryHeader << '\n';
+  ConsoleMessages(bool summary, const Measures* measures) : summary_(summary), measures_(measures) {
+    if (measures_) {
+      std::cout << MeasuresHeader() << '\n';
+    } else if (summary_) {
+      std::cout << kSummaryHeader << '\n';
+    }
   }
   void ShowMessage(const std::string& text) override { message = text; }
   void ShowError(const std::string& text) override { message = text; }
   void TextFinished(const std::string& path, const TextSummary& s) override {
-    if (summary_) std::cout << SummaryLine(path, s) << '\n';
+    if (measures_) {
+      std::cout << MeasuresLine(path, measures_->Values(s)) << '\n';
+    } else if (summary_) {
+      std::cout << SummaryLine(path, s) << '\n';
+    }
   }
   std::string message;
 
  private:
   bool summary_;
+  const Measures* measures_;  // with --measures: the values of the text just finished
 };
 
 }  // namespace
@@ -164,7 +210,12 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  ConsoleMessages messages(options.summary);
+  std::optional<Measures> measures;
+  if (options.measures) {
+    measures.emplace(*options.measures);
+    options.settings.idSink = &*measures;
+  }
+  ConsoleMessages messages(options.summary, measures ? &*measures : nullptr);
   const RunOutcome outcome = ProcessingRun(options.fileList, options.settings, messages);
   switch (outcome) {
     case RunOutcome::Done:

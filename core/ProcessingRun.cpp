@@ -68,6 +68,7 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
   }
   try {
     RunState state(settings.lagSize, settings.lagText, settings.caseSensitive);
+    state.SetIdSink(settings.idSink);
     if (const auto missing = CheckFileList(fileList)) {
       messages.ShowMessage(MissingFileMessage(*missing));
       return RunOutcome::MissingFile;

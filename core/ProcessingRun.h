@@ -10,6 +10,8 @@
 
 namespace lexidrift {
 
+class WordIdSink;
+
 inline constexpr std::string_view kDoneMessage = "Done!";
 inline constexpr std::string_view kLagRefusedMessage =
     "The lag size must be a whole number of at least 1.";
@@ -24,6 +26,7 @@ struct RunSettings {
   std::string lagText = "100";  // used verbatim in report names
   bool caseSensitive = true;
   AnsiCodepage ansiCodepage;
+  WordIdSink* idSink = nullptr;  // if set, also gets every text's word ids (a Measures, say)
 };
 
 enum class RunOutcome {
