@@ -5,7 +5,7 @@
 #
 #   bash bench/compare.sh            # LEXIDRIFT_BENCH_RUNS=5 rounds, LEXIDRIFT_BENCH_MB=200
 #
-# The texts are kept in build/release/bench-data (LEXIDRIFT_BENCH_DATA) and made again only
+# The texts are kept in build/bench/bench-data (LEXIDRIFT_BENCH_DATA) and made again only
 # when missing. Reports are deleted before each run, so no run pays for truncating old ones.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
@@ -15,12 +15,12 @@ cd "$root"
 runs=${LEXIDRIFT_BENCH_RUNS:-5}
 mb=${LEXIDRIFT_BENCH_MB:-200}
 naive_mb=1
-data=${LEXIDRIFT_BENCH_DATA:-$root/build/release/bench-data}
+data=${LEXIDRIFT_BENCH_DATA:-$root/build/bench/bench-data}
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j 2 --target lexidrift-batch lexidrift-corpus lexidrift-naive \
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j 2 --target lexidrift-batch lexidrift-corpus lexidrift-naive \
   >/dev/null
-bin=$root/build/release
+bin=$root/build/bench
 batch=$bin/cli/lexidrift-batch
 
 mkdir -p "$data"

@@ -1,8 +1,17 @@
 // lexidrift-batch: the processing run from the command line, for scripts, tests and benchmarks.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,19 +43,27 @@ constexpr std::string_view kUsage =
     "                         goes verbatim into report names [100]\n"
     "  --ignore-case          words compare by Unicode case folding [exact]\n"
     "  --ansi-codepage NAME   decodes files without a byte-order mark [UTF-8]\n"
-    "  --list FILE            reads paths from FILE, one a line, before the PATH arguments\n"
+    "  --list FILE            reads paths from FILE, one a line, before the PATH arguments;\n"
+    "                         - reads them from standard input\n"
     "  --summary              prints path, words, trials, MATTR and hapax ratio per file\n"
     "  --measures             prints 22 lexical-diversity measures per file (below),\n"
     "                         instead of --summary's line, which they include\n"
     "  --mtld-threshold X     the TTR that ends an MTLD factor, 0 < X < 1 [0.72]\n"
     "  --hdd-draws N          the draws of HD-D, at least 1 [42]\n"
     "  --help                 prints this help\n"
+    "  --version              prints the version\n"
+    "\n"
+    "In tab-separated output a path's tab, carriage return, line feed and backslash are\n"
+    "written as \\t, \\r, \\n and \\\\.\n"
     "\n"
     "exit status: 0 done, 1 a missing file or an I/O error, 2 a usage error\n";
+
+constexpr std::string_view kVersion = "lexidrift-batch " LEXIDRIFT_VERSION "\n";
 
 struct Options {
   RunSettings settings;
   std::vector<std::string> fileList;
+  bool listGiven = false;
   bool summary = false;
   std::optional<MeasureSettings> measures;  // with --measures
 };
@@ -55,29 +72,132 @@ struct UsageError {
   std::string message;
 };
 
-// Splits at CR LF, LF or CR; a final empty line after the last break does not count.
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
+/// Standard output through stdio, keeping the reason of its first failed write: "Done!" or a
+/// summary that nobody can read makes the run fail.
+class StandardOutput {
+ public:
+  void Write(std::string_view text) {
+    if (Failed()) return;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) Fail();
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
+  void Flush() {
+    if (!Failed() && std::fflush(stdout) != 0) Fail();
+  }
+  bool Failed() const { return error_ != 0; }
+  /// "lexidrift-batch: cannot write to standard output: REASON"
+  std::string ErrorMessage() const {
+    return "lexidrift-batch: cannot write to standard output: " +
+           std::generic_category().message(error_);
+  }
+  /// Closed descriptors make writes fail at once; a report opened later would take its number.
+  void CheckOpen() {
+    if (::fcntl(STDOUT_FILENO, F_GETFD) == -1) error_ = errno;
+  }
+
+ private:
+  void Fail() { error_ = errno != 0 ? errno : EIO; }
+  std::atomic<int> error_ = 0;  // asked from the run's reading thread too
+};
+
+StandardOutput out;
+
+// Splits at CR LF, LF or CR as the bytes come; a final empty line after the last break does not
+// count.
+class LineSplitter {
+ public:
+  void Add(std::string_view bytes) {
+    if (afterCr_ && bytes.starts_with('\n')) bytes.remove_prefix(1);
+    afterCr_ = false;
+    for (;;) {
+      const std::size_t end = bytes.find_first_of("\r\n");
+      if (end == std::string_view::npos) break;
+      line_ += bytes.substr(0, end);
+      lines.push_back(std::move(line_));
+      line_.clear();
+      const std::size_t next = bytes.substr(end, 2) == "\r\n" ? end + 2 : end + 1;
+      afterCr_ = bytes[end] == '\r' && next == bytes.size();
+      bytes.remove_prefix(next);
+    }
+    line_ += bytes;
+  }
+  void Finish() {
+    if (!line_.empty()) lines.push_back(std::move(line_));
+    if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF")) lines.front().erase(0, 3);
+  }
+  std::vector<std::string> lines;
+
+ private:
+  std::string line_;
+  bool afterCr_ = false;
+};
+
+// Reads the list in pieces, so standard input ("-"), a pipe or a device serves as well as a file;
+// a folder is refused, and a list too large for memory ends in a usage error naming it.
+std::vector<std::string> ReadListFile(const std::string& path) {
+  const auto fail = [&](const char* action, std::string_view reason) {
+    return UsageError{"--list: Cannot " + std::string(action) + " file \"" + path + "\". " +
+                      std::string(reason)};
+  };
+  const auto failErrno = [&](const char* action, int errnoValue) {
+    return fail(action, std::generic_category().message(errnoValue));
+  };
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw failErrno("open", errno);
+  struct Closer {
+    int fd;
+    bool owned;
+    ~Closer() {
+      if (owned) ::close(fd);
+    }
+  } const closer{fd, !standardInput};
+  struct stat info;
+  if (::fstat(fd, &info) != 0) throw failErrno("open", errno);
+  if (S_ISDIR(info.st_mode)) throw failErrno("open", EISDIR);
+
+  try {
+    LineSplitter splitter;
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw failErrno("read", errno);
+      }
+      if (got == 0) break;
+      splitter.Add({buffer.data(), static_cast<std::size_t>(got)});
+    }
+    splitter.Finish();
+    return std::move(splitter.lines);
+  } catch (const std::bad_alloc&) {
+    throw fail("read", "Out of memory");  // what was read is freed by now
+  }
 }
 
-std::vector<std::string> ReadListFile(const std::string& path) {
-  try {
-    FileBytes bytes = ReadWholeFile(path);
-    std::string_view text = bytes.view();
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    return SplitLines(text);
-  } catch (const RunError& error) {
-    throw UsageError{std::string("--list: ") + error.what()};
+// A path in a tab-separated column: its tab, line breaks and backslash escaped.
+std::string TsvField(std::string_view path) {
+  std::string field;
+  field.reserve(path.size());
+  for (const char c : path) {
+    switch (c) {
+      case '\t':
+        field += "\\t";
+        break;
+      case '\r':
+        field += "\\r";
+        break;
+      case '\n':
+        field += "\\n";
+        break;
+      case '\\':
+        field += "\\\\";
+        break;
+      default:
+        field += c;
+    }
   }
+  return field;
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -111,9 +231,15 @@ Options ParseOptions(int argc, char** argv) {
       if (inlineValue) throw UsageError{std::string(arg) + " takes no value"};
     };
 
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "--version") {
       noValue();
-      std::cout << kUsage << kMeasuresHelp;
+      out.Write(arg == "--help" ? kUsage : kVersion);
+      if (arg == "--help") out.Write(kMeasuresHelp);
+      out.Flush();
+      if (out.Failed()) {
+        std::cerr << out.ErrorMessage() << '\n';
+        std::exit(kExitRunFailed);
+      }
       std::exit(kExitDone);
     } else if (arg == "--mode") {
       const std::string text = value();
@@ -135,6 +261,7 @@ Options ParseOptions(int argc, char** argv) {
       options.settings.ansiCodepage = *codepage;
     } else if (arg == "--list") {
       for (std::string& line : ReadListFile(value())) options.fileList.push_back(std::move(line));
+      options.listGiven = true;
     } else if (arg == "--summary") {
       noValue();
       options.summary = true;
@@ -165,6 +292,7 @@ Options ParseOptions(int argc, char** argv) {
       throw UsageError{"unknown option \"" + std::string(arg) + "\" (see --help)"};
     }
   }
+  if (paths.empty() && !options.listGiven) throw UsageError{"no input files; see --help"};
   for (std::string& path : paths) options.fileList.push_back(std::move(path));
   if (measures) {
     measureSettings.lagSize = options.settings.lagSize;
@@ -176,32 +304,34 @@ Options ParseOptions(int argc, char** argv) {
 class ConsoleMessages : public RunMessages {
  public:
   ConsoleMessages(bool summary, const Measures* measures) : summary_(summary), measures_(measures) {
-    if (measures_) {
-      std::cout << MeasuresHeader() << '\n';
-    } else if (summary_) {
-      std::cout << kSummaryHeader << '\n';
+    if (summary_ || measures_) {
+      out.Write(measures_ ? MeasuresHeader() : kSummaryHeader);
+      out.Write("\n");
     }
   }
   void ShowMessage(const std::string& text) override { message = text; }
   void ShowError(const std::string& text) override { message = text; }
   void TextFinished(const std::string& path, const TextSummary& s) override {
-    if (measures_) {
-      std::cout << MeasuresLine(path, measures_->Values(s)) << '\n';
-    } else if (summary_) {
-      std::cout << SummaryLine(path, s) << '\n';
-    }
+    if (!summary_ && !measures_) return;
+    out.Write(measures_ ? MeasuresLine(TsvField(path), measures_->Values(s))
+                        : SummaryLine(TsvField(path), s));
+    out.Write("\n");
+    out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
   }
+  bool CancelRequested() override { return out.Failed(); }
   std::string message;
 
  private:
   bool summary_;
-  const Measures* measures_;  // with --measures: the values of the text just finished
+  const Measures* measures_;  // with --measures: has the values of the text just finished
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
+  // Over `ulimit -f` a write fails with "File too large" and the run ends with that error.
+  std::signal(SIGXFSZ, SIG_IGN);
+  out.CheckOpen();
   Options options;
   try {
     options = ParseOptions(argc, argv);
@@ -217,19 +347,27 @@ int main(int argc, char** argv) {
   }
   ConsoleMessages messages(options.summary, measures ? &*measures : nullptr);
   const RunOutcome outcome = ProcessingRun(options.fileList, options.settings, messages);
+  if (outcome == RunOutcome::Done) {
+    out.Write(messages.message);
+    out.Write("\n");
+  }
+  out.Flush();
   switch (outcome) {
     case RunOutcome::Done:
-      std::cout << messages.message << std::endl;
-      return std::cout.good() ? kExitDone : kExitRunFailed;
+      break;
     case RunOutcome::LagRefused:
       std::cerr << "lexidrift-batch: " << messages.message << std::endl;
       return kExitUsage;
     case RunOutcome::MissingFile:
     case RunOutcome::Failed:
-    case RunOutcome::Cancelled:
+      std::cerr << messages.message << std::endl;
+      return kExitRunFailed;
+    case RunOutcome::Cancelled:  // only a failed write to standard output asks for it
       break;
   }
-  std::cout.flush();
-  std::cerr << messages.message << std::endl;
-  return kExitRunFailed;
+  if (out.Failed()) {
+    std::cerr << out.ErrorMessage() << std::endl;
+    return kExitRunFailed;
+  }
+  return outcome == RunOutcome::Done ? kExitDone : kExitRunFailed;
 }

@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# CI's second step, after scripts/test.sh: the format check; the core, the batch command and
-# every test again under AddressSanitizer and UndefinedBehaviorSanitizer; then each fuzz target
-# for a bounded time.
-# Any sanitizer report fails the run (-fno-sanitize-recover=all, halt_on_error).
+# CI's second step, after `scripts/test.sh ci`:
+# - the format check (.clang-format) and clang-tidy (.clang-tidy) on core/ and cli/;
+# - the core's tests again with its SIMD blocks compiled out (preset `scalar`);
+# - every test again under AddressSanitizer and UndefinedBehaviorSanitizer, leak checks on
+#   (preset `asan`: the core, the batch command and the window);
+# - each fuzz target for a bounded time.
+# Any finding or sanitizer report fails the run (-fno-sanitize-recover=all, halt_on_error).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$here/deps.sh" "${build_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}" \
   "${lint_packages[@]}"
 cd "$root"
-# The code follows .clang-format; a file that does not fails the run.
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run --Werror
+# The compile commands of the ci build, which scripts/test.sh ci has configured.
+[ -f build/ci/compile_commands.json ] || cmake --preset ci >/dev/null
+run-clang-tidy-14 -quiet -p build/ci "$root/(core|cli)/.*\.cpp" >build/clang-tidy.log 2>&1 ||
+  { grep -E -A4 'error:' build/clang-tidy.log >&2; exit 1; }
+
+cmake --preset scalar
+cmake --build --preset scalar -j 2
+ctest --preset scalar -j 2
+
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-cmake --preset asan -DLEXIDRIFT_WERROR=ON
+cmake --preset asan
 cmake --build --preset asan -j 2
 ctest --preset asan -j 2
 bash scripts/fuzz.sh 20

@@ -7,9 +7,7 @@ source "$(dirname "$0")/common.sh"
 "$here/deps.sh" "${build_packages[@]}" "${fuzz_packages[@]}"
 cd "$root"
 seconds=${1:-20}
-werror=OFF
-[ "${CI:-}" = true ] && werror=ON
-cmake --preset fuzz -DLEXIDRIFT_WERROR=$werror >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j 2
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

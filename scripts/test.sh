@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds everything and runs every test, with the preset named as the argument [dev]; CI passes
+# `ci`, the same build with warnings as errors.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$here/deps.sh" "${build_packages[@]}" "${test_packages[@]}"
 cd "$root"
-werror=OFF
-[ "${CI:-}" = true ] && werror=ON
-cmake --preset dev -DLEXIDRIFT_WERROR=$werror
-cmake --build --preset dev
-ctest --preset dev -j 2
+preset=${1:-dev}
+cmake --preset "$preset"
+cmake --build --preset "$preset"
+ctest --preset "$preset" -j 2

@@ -1,5 +1,16 @@
 // lexidrift: the desktop program.
 
-#include "ui/Hlavni.h"
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 
-int main(int argc, char** argv) { return lexidrift::RunProgram(argc, argv); }
+#include "ui/Startup.h"
+
+int main(int argc, char** argv) {
+  // Over `ulimit -f` a report's write fails with "File too large" in the error box, not a kill.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    return std::puts("lexidrift " LEXIDRIFT_VERSION) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  return lexidrift::RunDesktopProgram(argc, argv);
+}

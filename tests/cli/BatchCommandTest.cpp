@@ -1,9 +1,11 @@
 // The batch command end to end: exact output, exit status and files on disk.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,14 +17,22 @@ namespace lexidrift {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Output;
+using test::ProgramOptions;
 using test::ProgramResult;
 using test::ReadFile;
 using test::TempDir;
 using Strings = std::vector<std::string>;
 
-ProgramResult Batch(const Strings& arguments) {
-  return test::RunProgram(LEXIDRIFT_BATCH, arguments);
+ProgramResult Batch(const Strings& arguments, const ProgramOptions& options = {}) {
+  return test::RunProgram(LEXIDRIFT_BATCH, arguments, options);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 TEST(BatchCommand, WritesTheReportsAndSaysDone) {
   TempDir dir;
@@ -184,6 +194,8 @@ TEST(BatchCommand, UsageErrorsPrintOneLineAndWriteNothing) {
       {{"--ansi-codepage", "klingon", a}, "unknown code page \"klingon\""},
       {{"--list", dir / "nolist", a},
        "--list: Cannot open file \"" + (dir / "nolist") + "\". No such file or directory"},
+      {{"--list", dir.path(), a},
+       "--list: Cannot open file \"" + dir.path().string() + "\". Is a directory"},
       {{"--summary=yes", a}, "--summary takes no value"},
       {{"--measures=1", a}, "--measures takes no value"},
       {{"--mtld-threshold", "1", a},
@@ -196,6 +208,8 @@ TEST(BatchCommand, UsageErrorsPrintOneLineAndWriteNothing) {
        "\"0.7x\""},
       {{"--hdd-draws", "0", a}, "--hdd-draws must be a whole number of at least 1, not \"0\""},
       {{"--hdd-draws", "-3", a}, "--hdd-draws must be a whole number of at least 1, not \"-3\""},
+      {{}, "no input files; see --help"},
+      {{"--lag", "3"}, "no input files; see --help"},
   };
   for (const Case& c : cases) {
     const ProgramResult result = Batch(c.arguments);
@@ -206,18 +220,117 @@ TEST(BatchCommand, UsageErrorsPrintOneLineAndWriteNothing) {
   EXPECT_EQ(dir.FileNames(), Strings{"a.txt"});
 }
 
-TEST(BatchCommand, HelpGoesToStandardOutput) {
-  const ProgramResult result = Batch({"--help"});
+TEST(BatchCommand, HelpAndVersionGoToStandardOutput) {
+  ProgramResult result = Batch({"--help"});
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out.rfind("usage: lexidrift-batch", 0), 0u);
   EXPECT_NE(result.out.find("--lag TEXT"), std::string::npos);
+  EXPECT_NE(result.out.find("written as \\t, \\r, \\n and \\\\."), std::string::npos);
+
+  result = Batch({"--version"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, "lexidrift-batch " LEXIDRIFT_VERSION "\n");
 }
 
 TEST(BatchCommand, AnEmptyListIsDone) {
-  const ProgramResult result = Batch({});
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.out, "Done!\n");
+  TempDir dir;
+  for (const std::string_view list : {"", "\n\r\n\n"}) {
+    const ProgramResult result = Batch({"--list", dir.Write("list", list)});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "Done!\n");
+  }
+}
+
+TEST(BatchCommand, TheListComesFromStandardInputOrAPipe) {
+  TempDir dir;
+  const std::string a = dir.Write("a.txt", "x y");
+  const std::string b = dir.Write("b.txt", "x");
+  for (const char* list : {"-", "/dev/stdin"}) {
+    SCOPED_TRACE(list);
+    ProgramOptions options;
+    options.input = "\xEF\xBB\xBF" + a + "\r\n\n" + b + "\r";
+    const ProgramResult result = Batch({"--summary", "--lag", "1", "--list", list}, options);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "path\twords\ttrials\tmattr\thapax_ratio\n" + a +
+                              "\t2\t2\t1.0000000000\t1.0000000000\n" + b +
+                              "\t1\t1\t1.0000000000\t1.0000000000\nDone!\n");
+  }
+}
+
+TEST(BatchCommand, SummaryEscapesTabsLineBreaksAndBackslashesInPaths) {
+  TempDir dir;
+  const std::string odd = dir.Write("a\tb\\c\nd\re.txt", "x");
+  const ProgramResult result = Batch({"--summary", "--lag", "1", odd});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, "path\twords\ttrials\tmattr\thapax_ratio\n" + dir.path().string() +
+                            "/a\\tb\\\\c\\nd\\re.txt\t1\t1\t1.0000000000\t1.0000000000\nDone!\n");
+}
+
+TEST(BatchCommand, AReportOverTheFileSizeLimitEndsTheRunWithItsReason) {
+  TempDir dir;
+  std::string words;
+  for (int i = 0; i < 2000; ++i) words += "w ";
+  const std::string text = dir.Write("t.txt", words);  // L = 1: a series report of 6,000 bytes
+  ProgramOptions options;
+  options.limits = {{RLIMIT_FSIZE, 4096}};
+  const ProgramResult result = Batch({"--lag", "1", text}, options);
+  EXPECT_EQ(result.signal, 0) << "killed by SIGXFSZ";
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err,
+            "Cannot write file \"" + (dir / "t_1_LXTYPE.txt") + "\". File too large.\n");
+}
+
+TEST(BatchCommand, AListTooLargeForMemoryIsAUsageErrorNamingIt) {
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+  TempDir dir;
+  const std::string list = dir / "list";
+  dir.Write("list", "");
+  std::filesystem::resize_file(list, std::uintmax_t{1} << 29);  // a 512 MiB line of NULs, sparse
+  ProgramOptions options;
+  options.limits = {{RLIMIT_AS, rlim_t{300} << 20}};
+  const ProgramResult result = Batch({"--list", list, "x.txt"}, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err,
+            "lexidrift-batch: --list: Cannot read file \"" + list + "\". Out of memory\n");
+}
+
+TEST(BatchCommand, AFailedWriteToStandardOutputIsAnError) {
+  TempDir dir;
+  const std::string a = dir.Write("a.txt", "one two");
+  struct Case {
+    Strings arguments;
+    Output output;
+    std::string reason;
+  } const cases[] = {
+      {{a}, Output::DevFull, "No space left on device"},
+      {{"--summary", a, a}, Output::DevFull, "No space left on device"},
+      {{"--help"}, Output::DevFull, "No space left on device"},
+      {{a}, Output::Closed, "Bad file descriptor"},
+      {{"--version"}, Output::Closed, "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.reason);
+    ProgramOptions options;
+    options.output = c.output;
+    const ProgramResult result = Batch(c.arguments, options);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "lexidrift-batch: cannot write to standard output: " + c.reason + "\n");
+  }
+  // With standard output closed a report could take its descriptor: the run stops first.
+  TempDir closedDir;
+  const std::string b = closedDir.Write("b.txt", "one two");
+  ProgramOptions closed;
+  closed.output = Output::Closed;
+  EXPECT_EQ(Batch({b}, closed).exitStatus, 1);
+  EXPECT_EQ(closedDir.FileNames(), Strings{"b.txt"});
+
+  // A reader that went away ends the command by SIGPIPE, as it ends other Unix tools.
+  ProgramOptions options;
+  options.output = Output::BrokenPipe;
+  EXPECT_EQ(Batch({"--summary", a}, options).signal, SIGPIPE);
 }
 
 }  // namespace

@@ -4,15 +4,23 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "ui/Dialogs.h"
 
-class QWidget;
-
 namespace lexidrift {
+
+/// `window`'s control named `name` (its object name, UTF-8); ends the test program if there is
+/// none, as every later check would fail on it.
+template <typename T>
+T* FindControl(const QWidget* window, const char* name) {
+  T* control = window->findChild<T*>(QString::fromUtf8(name));
+  if (!control) qFatal("no control %s", name);
+  return control;
+}
 
 /// Records the message boxes and answers the open dialog instead of showing them.
 class RecordingDialogs : public Dialogs {

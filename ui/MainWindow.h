@@ -18,8 +18,8 @@ namespace lexidrift {
 class Dialogs;
 class LagSizeEdit;
 
-/// The main window: the file list, the input mode, the lag size and case sensitivity, and the
-/// buttons that add files, start the processing run and show the info window.
+/// The main window ("hlavní": main): the file list, the input mode, the lag size and case
+/// sensitivity, and the buttons that add files, start the processing run and show the info window.
 class THlavniForm : public QWidget {
  public:
   static constexpr QSize kClientSize{533, 388};
@@ -52,28 +52,18 @@ class THlavniForm : public QWidget {
   Anchors anchors_{kClientSize};
   Dialogs* dialogs_;
 
-  QPlainTextEdit* JmenoZpracovavany;
-  QPushButton* Otevři2;
-  QComboBox* InputDruh;
+  QPlainTextEdit* JmenoZpracovavany;  // "names being processed": the file list, a path a line
+  QPushButton* Otevři2;               // "open": adds files picked in the open dialog
+  QComboBox* InputDruh;               // "input kind": the input mode
   QCheckBox* ChCaseSensitive;
   QPushButton* Process;
   QPushButton* Info;
-  LagSizeEdit* VelikostLagu;
-  QLabel* VelikostLaguLab;
+  LagSizeEdit* VelikostLagu;  // "lag size"
+  QLabel* VelikostLaguLab;    // "lag size" label
   QFileDialog* OpenTextFileDialog;
 };
 
-/// The program's main window.
+/// The program's main window ("main form").
 extern THlavniForm* HlavniForm;
-
-/// Makes Qt keep the user's settings, such as the open dialog's last folder and history, in
-/// `folder` instead of the user's config folder.
-void KeepToolkitSettingsIn(const QString& folder);
-
-/// Creates the main window (HlavniForm) and its info window (frmInfo), hidden.
-void CreateWindows();
-
-/// The program: start-up, the event loop until the main window is closed, the end.
-int RunProgram(int& argc, char** argv);
 
 }  // namespace lexidrift

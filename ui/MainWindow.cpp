@@ -1,6 +1,5 @@
-#include "ui/Hlavni.h"
+#include "ui/MainWindow.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -8,16 +7,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <exception>
 
 #include "core/InputModes.h"
 #include "core/ProcessingRun.h"
 #include "ui/Dialogs.h"
-#include "ui/INFO.h"
+#include "ui/InfoWindow.h"
 #include "ui/LagSizeEdit.h"
 #include "ui/WindowFont.h"
 
@@ -197,13 +193,9 @@ void THlavniForm::ProcessClick() {
   settings.lagSize = VelikostLagu->Value();
   settings.lagText = VelikostLagu->text().toStdString();
   settings.caseSensitive = ChCaseSensitive->isChecked();
+  // The run ends every failure of its own in the error box.
   WindowMessages messages(*this, *dialogs_, fileList, rawText.endsWith(kLineBreak));
-  try {
-    ProcessingRun(fileList, settings, messages);
-  } catch (const std::exception& error) {
-    // Whatever else ends the run still ends in the standard error box.
-    messages.ShowError(ErrorBoxText(error.what()));
-  }
+  ProcessingRun(fileList, settings, messages);
 }
 
 void THlavniForm::InfoClick() {
@@ -228,29 +220,6 @@ void THlavniForm::ShowFileList(const std::vector<std::string>& fileList, bool en
 void THlavniForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   anchors_.Apply(size());
-}
-
-void KeepToolkitSettingsIn(const QString& folder) {
-  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-    QSettings::setPath(format, QSettings::UserScope, folder);
-  }
-}
-
-void CreateWindows() {
-  HlavniForm = new THlavniForm;
-  frmInfo = new TfrmInfo(HlavniForm);
-}
-
-int RunProgram(int& argc, char** argv) {
-  QApplication application(argc, argv);
-  const QTemporaryDir settingsFolder;  // removed at exit: nothing persists between starts
-  KeepToolkitSettingsIn(settingsFolder.path());
-  // A window without an owner has its own taskbar button; the info window, owned, has none.
-  CreateWindows();
-  HlavniForm->show();
-  const int status = QApplication::exec();
-  delete HlavniForm;  // and the info window with it
-  return status;
 }
 
 }  // namespace lexidrift

@@ -22,9 +22,10 @@
 #include "UiTestSupport.h"
 #include "core/InputModes.h"
 #include "core/ProcessingRun.h"
-#include "ui/Hlavni.h"
-#include "ui/INFO.h"
+#include "ui/InfoWindow.h"
 #include "ui/LagSizeEdit.h"
+#include "ui/MainWindow.h"
+#include "ui/Startup.h"
 #include "ui/WindowFont.h"
 
 namespace lexidrift {
@@ -66,7 +67,7 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-class HlavniFormTest : public QObject {
+class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -101,19 +102,17 @@ class HlavniFormTest : public QObject {
 
  private:
   template <typename T>
-  T* Control(const char* name) const {
-    T* control = HlavniForm->findChild<T*>(QString::fromUtf8(name));
-    if (!control) qFatal("no control %s", name);
-    return control;
+  static T* Control(const char* name) {
+    return FindControl<T>(HlavniForm, name);
   }
-  QPlainTextEdit* List() const { return Control<QPlainTextEdit>("JmenoZpracovavany"); }
+  static QPlainTextEdit* List() { return Control<QPlainTextEdit>("JmenoZpracovavany"); }
   QString Path(const QString& name) const { return folder_->filePath(name); }
 
   RecordingDialogs dialogs_;
   std::unique_ptr<QTemporaryDir> folder_;
 };
 
-void HlavniFormTest::init() {
+void MainWindowTest::init() {
   dialogs_ = RecordingDialogs();
   folder_ = std::make_unique<QTemporaryDir>();
   QVERIFY(folder_->isValid());
@@ -123,13 +122,13 @@ void HlavniFormTest::init() {
   QVERIFY(QTest::qWaitForWindowExposed(HlavniForm));
 }
 
-void HlavniFormTest::cleanup() {
+void MainWindowTest::cleanup() {
   delete HlavniForm;
   QVERIFY(!HlavniForm);
   folder_.reset();
 }
 
-void HlavniFormTest::startsWithItsDefaults() {
+void MainWindowTest::startsWithItsDefaults() {
   QCOMPARE(HlavniForm->windowTitle(), QStringLiteral("Lexidrift"));
   QCOMPARE(HlavniForm->size(), QSize(533, 388));
   QCOMPARE(List()->toPlainText(), QString());
@@ -161,13 +160,13 @@ void HlavniFormTest::startsWithItsDefaults() {
   QVERIFY(frmInfo->isHidden());
 }
 
-void HlavniFormTest::controlsSitWhereDesigned() {
+void MainWindowTest::controlsSitWhereDesigned() {
   for (const ControlPlace& place : kPlaces) {
     QCOMPARE(Control<QWidget>(place.name)->geometry(), place.rect);
   }
 }
 
-void HlavniFormTest::focusStartsInTheListAndTabFollowsTheOrder() {
+void MainWindowTest::focusStartsInTheListAndTabFollowsTheOrder() {
   HlavniForm->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(HlavniForm));
   QCOMPARE(QApplication::focusWidget(), List());
@@ -183,7 +182,7 @@ void HlavniFormTest::focusStartsInTheListAndTabFollowsTheOrder() {
   }
 }
 
-void HlavniFormTest::anchorsKeepDistancesAndNoControlCoversAnother_data() {
+void MainWindowTest::anchorsKeepDistancesAndNoControlCoversAnother_data() {
   QTest::addColumn<QSize>("asked");
   QTest::addColumn<QSize>("expected");
   const QSize design(533, 388);
@@ -196,7 +195,7 @@ void HlavniFormTest::anchorsKeepDistancesAndNoControlCoversAnother_data() {
   QTest::newRow("below the minimum") << QSize(100, 50) << minimum;
 }
 
-void HlavniFormTest::anchorsKeepDistancesAndNoControlCoversAnother() {
+void MainWindowTest::anchorsKeepDistancesAndNoControlCoversAnother() {
   QFETCH(QSize, asked);
   QFETCH(QSize, expected);
   HlavniForm->resize(asked);
@@ -220,15 +219,15 @@ void HlavniFormTest::anchorsKeepDistancesAndNoControlCoversAnother() {
   QCOMPARE(CoveringControls(HlavniForm), QStringList());
 }
 
-void HlavniFormTest::noCaptionIsClipped_data() { AddWindowFontRows(); }
+void MainWindowTest::noCaptionIsClipped_data() { AddWindowFontRows(); }
 
-void HlavniFormTest::noCaptionIsClipped() {
+void MainWindowTest::noCaptionIsClipped() {
   QFETCH(QFont, font);
   HlavniForm->setFont(font);
   QCOMPARE(ClippedCaptions(HlavniForm), QStringList());
 }
 
-void HlavniFormTest::windowFontIsTheTahomaOfFontsWine() {
+void MainWindowTest::windowFontIsTheTahomaOfFontsWine() {
   if (!QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"))) {
     QSKIP("fonts-wine is not installed");
   }
@@ -237,7 +236,7 @@ void HlavniFormTest::windowFontIsTheTahomaOfFontsWine() {
   QCOMPARE(info.pixelSize(), 11);
 }
 
-void HlavniFormTest::openAppendsPickedPaths_data() {
+void MainWindowTest::openAppendsPickedPaths_data() {
   QTest::addColumn<QString>("before");
   QTest::addColumn<bool>("confirmed");
   QTest::addColumn<QString>("after");
@@ -249,7 +248,7 @@ void HlavniFormTest::openAppendsPickedPaths_data() {
   QTest::newRow("cancelled") << "/x.txt" << false << "/x.txt";
 }
 
-void HlavniFormTest::openAppendsPickedPaths() {
+void MainWindowTest::openAppendsPickedPaths() {
   QFETCH(QString, before);
   QFETCH(bool, confirmed);
   QFETCH(QString, after);
@@ -260,7 +259,7 @@ void HlavniFormTest::openAppendsPickedPaths() {
   QCOMPARE(List()->toPlainText(), after);
 }
 
-void HlavniFormTest::openDialogOffersTxtAndTheEncodings() {
+void MainWindowTest::openDialogOffersTxtAndTheEncodings() {
   auto* dialog = Control<QFileDialog>("OpenTextFileDialog");
   QCOMPARE(dialog->nameFilters(), QStringList{"txt (*.txt)"});
   QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
@@ -282,7 +281,7 @@ void HlavniFormTest::openDialogOffersTxtAndTheEncodings() {
   QVERIFY(labelled);
 }
 
-void HlavniFormTest::openWorksThroughTheRealDialog() {
+void MainWindowTest::openWorksThroughTheRealDialog() {
   HlavniForm->SetDialogs(nullptr);
   WriteFile(Path("a.txt"), "a");
   WriteFile(Path("b.txt"), "b");
@@ -299,39 +298,36 @@ void HlavniFormTest::openWorksThroughTheRealDialog() {
   QCOMPARE(List()->toPlainText(), "first\n" + Path("a.txt") + "\n" + Path("b.txt") + "\n");
 }
 
-void HlavniFormTest::processCleansTheListAndReports_data() {
+void MainWindowTest::processCleansTheListAndReports_data() {
   // In the lists, <A> and <B> stand for existing files, <M> for a missing one, <F> for a folder.
   QTest::addColumn<QString>("list");
   QTest::addColumn<QString>("shown");
-  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("missing");  // the line the missing-file message names; none: "Done!"
   QTest::addColumn<bool>("reported");
   QTest::newRow("empty list") << ""
-                              << ""
-                              << "Done!" << false;
+                              << "" << QString() << false;
   QTest::newRow("only empty lines") << "\n\n\n"
-                                    << ""
-                                    << "Done!" << false;
+                                    << "" << QString() << false;
   QTest::newRow("empty lines between and after") << "\n<A>\n\n\n<B>\n\n\n"
                                                  << "<A>\n<B>\n"
-                                                 << "Done!" << true;
+                                                 << QString() << true;
   QTest::newRow("no final break") << "<A>\n\n<B>"
-                                  << "<A>\n<B>"
-                                  << "Done!" << true;
+                                  << "<A>\n<B>" << QString() << true;
   QTest::newRow("missing file: lines after it untouched") << "<A>\n\n<B>\n<M>\n\n<A>\n\n"
                                                           << "<A>\n<B>\n<M>\n\n<A>\n\n"
-                                                          << "missing" << false;
+                                                          << "<M>" << false;
   QTest::newRow("a line of spaces is a path") << "<A>\n  \n"
                                               << "<A>\n  \n"
-                                              << "missing" << false;
+                                              << "  " << false;
   QTest::newRow("a folder is no file") << "<A>\n<F>\n"
                                        << "<A>\n<F>\n"
-                                       << "missing" << false;
+                                       << "<F>" << false;
 }
 
-void HlavniFormTest::processCleansTheListAndReports() {
+void MainWindowTest::processCleansTheListAndReports() {
   QFETCH(QString, list);
   QFETCH(QString, shown);
-  QFETCH(QString, message);
+  QFETCH(QString, missing);
   QFETCH(bool, reported);
   WriteFile(Path("a.txt"), "one two one three");
   WriteFile(Path("b.txt"), "four");
@@ -350,12 +346,10 @@ void HlavniFormTest::processCleansTheListAndReports() {
   QCOMPARE(List()->toPlainText(), withPaths(shown));
   QCOMPARE(dialogs_.boxes.size(), std::size_t{1});
   QVERIFY(!dialogs_.boxes[0].error);
-  const QString missingPath = withPaths(list.contains("<F>")   ? "<F>"
-                                        : list.contains("<M>") ? "<M>"
-                                                               : "  ");
   const QString expected =
-      message == "missing" ? QString::fromStdString(MissingFileMessage(missingPath.toStdString()))
-                           : message;
+      missing.isEmpty()
+          ? QStringLiteral("Done!")
+          : QString::fromStdString(MissingFileMessage(withPaths(missing).toStdString()));
   QCOMPARE(dialogs_.boxes[0].text, expected);
   QCOMPARE(QFile::exists(Path("a_2_LXTYPE.txt")), reported);
   if (reported) {
@@ -367,7 +361,7 @@ void HlavniFormTest::processCleansTheListAndReports() {
   }
 }
 
-void HlavniFormTest::processReadsTheControls_data() {
+void MainWindowTest::processReadsTheControls_data() {
   QTest::addColumn<int>("mode");
   QTest::addColumn<QString>("lagText");
   QTest::addColumn<bool>("caseSensitive");
@@ -389,7 +383,7 @@ void HlavniFormTest::processReadsTheControls_data() {
       << "2\r\n2\r\n";
 }
 
-void HlavniFormTest::processReadsTheControls() {
+void MainWindowTest::processReadsTheControls() {
   QFETCH(int, mode);
   QFETCH(QString, lagText);
   QFETCH(bool, caseSensitive);
@@ -409,7 +403,7 @@ void HlavniFormTest::processReadsTheControls() {
   QCOMPARE(ReadAll(Path(report)), types);
 }
 
-void HlavniFormTest::processShowsIoErrorsInTheErrorBox() {
+void MainWindowTest::processShowsIoErrorsInTheErrorBox() {
   WriteFile(Path("a.txt"), "a b");
   // A folder where the last report of the file should go.
   QVERIFY(QDir(folder_->path()).mkdir("a_1_LXHAPX.txt"));
@@ -426,7 +420,7 @@ void HlavniFormTest::processShowsIoErrorsInTheErrorBox() {
   QCOMPARE(List()->toPlainText(), Path("a.txt") + "\n");
 }
 
-void HlavniFormTest::realMessageBoxesAreCentredAndCaptioned_data() {
+void MainWindowTest::realMessageBoxesAreCentredAndCaptioned_data() {
   QTest::addColumn<QString>("lagText");
   QTest::addColumn<QString>("text");
   QTest::addColumn<int>("icon");
@@ -438,7 +432,7 @@ void HlavniFormTest::realMessageBoxesAreCentredAndCaptioned_data() {
                          << "Cannot create file" << int(QMessageBox::Critical);
 }
 
-void HlavniFormTest::realMessageBoxesAreCentredAndCaptioned() {
+void MainWindowTest::realMessageBoxesAreCentredAndCaptioned() {
   QFETCH(QString, lagText);
   QFETCH(QString, text);
   QFETCH(int, icon);
@@ -478,14 +472,14 @@ void HlavniFormTest::realMessageBoxesAreCentredAndCaptioned() {
                           .arg(geometry.center().y())));
 }
 
-void HlavniFormTest::toolkitSettingsStayInTheGivenFolder() {
+void MainWindowTest::toolkitSettingsStayInTheGivenFolder() {
   // Where the open dialog keeps its last folder and history.
   KeepToolkitSettingsIn(folder_->path());
   const QString settingsFile = QSettings(QSettings::UserScope, "QtProject").fileName();
   QVERIFY2(settingsFile.startsWith(folder_->path() + "/"), qPrintable(settingsFile));
 }
 
-void HlavniFormTest::programTitleFollowsTheExecutableName_data() {
+void MainWindowTest::programTitleFollowsTheExecutableName_data() {
   QTest::addColumn<QString>("executable");
   QTest::addColumn<QString>("title");
   QTest::newRow("lexidrift") << "/usr/local/bin/lexidrift"
@@ -502,7 +496,7 @@ void HlavniFormTest::programTitleFollowsTheExecutableName_data() {
                                             << "";
 }
 
-void HlavniFormTest::programTitleFollowsTheExecutableName() {
+void MainWindowTest::programTitleFollowsTheExecutableName() {
   QFETCH(QString, executable);
   QFETCH(QString, title);
   QCOMPARE(ProgramTitle(executable), title);
@@ -510,5 +504,5 @@ void HlavniFormTest::programTitleFollowsTheExecutableName() {
 
 }  // namespace lexidrift
 
-QTEST_MAIN(lexidrift::HlavniFormTest)
-#include "HlavniFormTest.moc"
+QTEST_MAIN(lexidrift::MainWindowTest)
+#include "MainWindowTest.moc"

@@ -6,12 +6,13 @@
 #include <QWindow>
 
 #include "UiTestSupport.h"
-#include "ui/Hlavni.h"
-#include "ui/INFO.h"
+#include "ui/InfoWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/Startup.h"
 
 namespace lexidrift {
 
-class InfoFormTest : public QObject {
+class InfoWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -30,10 +31,8 @@ class InfoFormTest : public QObject {
 
  private:
   template <typename T>
-  T* Control(const char* name) const {
-    T* control = frmInfo->findChild<T*>(QString::fromLatin1(name));
-    if (!control) qFatal("no control %s", name);
-    return control;
+  static T* Control(const char* name) {
+    return FindControl<T>(frmInfo, name);
   }
   // The text's lines as a list control counts them: no final empty line after the last break.
   static QStringList Lines(const QPlainTextEdit* text) {
@@ -46,18 +45,18 @@ class InfoFormTest : public QObject {
   }
 };
 
-void InfoFormTest::init() {
+void InfoWindowTest::init() {
   CreateWindows();
   HlavniForm->show();
   QVERIFY(QTest::qWaitForWindowExposed(HlavniForm));
 }
 
-void InfoFormTest::cleanup() {
+void InfoWindowTest::cleanup() {
   delete HlavniForm;
   QVERIFY(!frmInfo);  // the info window goes with the main window
 }
 
-void InfoFormTest::startsHiddenShowingTheAboutText() {
+void InfoWindowTest::startsHiddenShowingTheAboutText() {
   QVERIFY(frmInfo->isHidden());
   QCOMPARE(frmInfo->windowTitle(), QStringLiteral("Info"));
   QCOMPARE(frmInfo->size(), QSize(537, 507));
@@ -80,13 +79,14 @@ void InfoFormTest::startsHiddenShowingTheAboutText() {
   const QStringList about = Lines(Control<QPlainTextEdit>("terms"));
   QCOMPARE(about.first(), QStringLiteral("Lexidrift"));
   QCOMPARE(about.at(1), QString());
+  QVERIFY(about.at(2).startsWith(QStringLiteral("Version " LEXIDRIFT_VERSION ", ")));
   const qsizetype heading = about.indexOf(QStringLiteral("Terms of Use"));
   QVERIFY(heading > 1);
   QCOMPARE(about.at(heading + 1), QString());
   QVERIFY(about.at(heading + 2).contains(QStringLiteral("not responsible")));
 }
 
-void InfoFormTest::documentationHoldsItsLinesExactly() {
+void InfoWindowTest::documentationHoldsItsLinesExactly() {
   // 24 numbered lines; the credit, the third, takes two.
   const QStringList lines = Lines(Control<QPlainTextEdit>("Doc"));
   QCOMPARE(lines.size(), 25);
@@ -123,7 +123,7 @@ void InfoFormTest::documentationHoldsItsLinesExactly() {
   QCOMPARE(lines[1] + lines[4] + lines[5], QString());
 }
 
-void InfoFormTest::button2SwitchesBetweenTheTexts() {
+void InfoWindowTest::button2SwitchesBetweenTheTexts() {
   ShowThroughInfoButton();
   auto* button = Control<QPushButton>("Button2");
   QTest::mouseClick(button, Qt::LeftButton);
@@ -135,7 +135,7 @@ void InfoFormTest::button2SwitchesBetweenTheTexts() {
   QCOMPARE(button->text(), QStringLiteral("Documentation"));
 }
 
-void InfoFormTest::infoShowsTheWindowInFrontOfTheMainWindow() {
+void InfoWindowTest::infoShowsTheWindowInFrontOfTheMainWindow() {
   ShowThroughInfoButton();
   // An owned window counts as active with its owner, so ask which window is.
   QTRY_COMPARE(QApplication::activeWindow(), frmInfo);
@@ -152,13 +152,13 @@ void InfoFormTest::infoShowsTheWindowInFrontOfTheMainWindow() {
   QTRY_COMPARE(QApplication::activeWindow(), frmInfo);
 }
 
-void InfoFormTest::hidingKeepsPlaceSizeAndText_data() {
+void InfoWindowTest::hidingKeepsPlaceSizeAndText_data() {
   QTest::addColumn<bool>("byCloseButton");
   QTest::newRow("Close button") << true;
   QTest::newRow("title bar close box") << false;
 }
 
-void InfoFormTest::hidingKeepsPlaceSizeAndText() {
+void InfoWindowTest::hidingKeepsPlaceSizeAndText() {
   QFETCH(bool, byCloseButton);
   ShowThroughInfoButton();
   QTest::mouseClick(Control<QPushButton>("Button2"), Qt::LeftButton);
@@ -180,7 +180,7 @@ void InfoFormTest::hidingKeepsPlaceSizeAndText() {
   QCOMPARE(Control<QPushButton>("Button2")->text(), QStringLiteral("Terms Of Use"));
 }
 
-void InfoFormTest::resizingStretchesTextsAndKeepsButtonsBottomRight() {
+void InfoWindowTest::resizingStretchesTextsAndKeepsButtonsBottomRight() {
   ShowThroughInfoButton();
   frmInfo->resize(737, 607);
   for (const char* name : {"terms", "Doc"}) {
@@ -190,9 +190,9 @@ void InfoFormTest::resizingStretchesTextsAndKeepsButtonsBottomRight() {
   QCOMPARE(Control<QWidget>("Button2")->geometry(), QRect(584, 582, 96, 25));
 }
 
-void InfoFormTest::noCaptionIsClipped_data() { AddWindowFontRows(); }
+void InfoWindowTest::noCaptionIsClipped_data() { AddWindowFontRows(); }
 
-void InfoFormTest::noCaptionIsClipped() {
+void InfoWindowTest::noCaptionIsClipped() {
   QFETCH(QFont, font);
   frmInfo->setFont(font);
   QCOMPARE(ClippedCaptions(frmInfo), QStringList());
@@ -202,5 +202,5 @@ void InfoFormTest::noCaptionIsClipped() {
 
 }  // namespace lexidrift
 
-QTEST_MAIN(lexidrift::InfoFormTest)
-#include "InfoFormTest.moc"
+QTEST_MAIN(lexidrift::InfoWindowTest)
+#include "InfoWindowTest.moc"

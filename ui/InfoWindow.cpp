@@ -1,4 +1,4 @@
-#include "ui/INFO.h"
+#include "ui/InfoWindow.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,7 +25,7 @@ QString AboutText() {
   return JoinLines({
       "Lexidrift",
       "",
-      "Written and maintained by the Lexidrift developers.",
+      "Version " LEXIDRIFT_VERSION ", written and maintained by the Lexidrift developers.",
       "",
       "Funding: the work on Lexidrift received no specific grant.",
       "",
