@@ -100,11 +100,12 @@ struct FactorSum {
 // completes where the walk first rises above 0. Moving the start on by one turns exactly one
 // token from repeated into new (the next occurrence of the start's type), so a bit a position
 // ("new from the current start") kept up to date costs one bit flip a start. A factor is then
-// found by stepping through its bits a byte at a time with a table of each byte's sum and
-// highest partial sum; a factor longer than a few hundred tokens is found in a segment tree
-// over 64-bit words, so that a text where factors are long or never complete costs n log n,
-// not n^2. Bits are set as the walk's frontier reaches them, so only a few rings and bits
-// proportional to the text are kept, not a position array.
+// found by stepping through its bits, a byte at a time to the next 64-bit word with a table of
+// each byte's sum and highest partial sum, then a word at a time with each word's sum and highest
+// partial sum (kept up to date as bits flip); a factor longer than a few thousand tokens is found
+// in a segment tree over the words, so that a text where factors are long or never complete
+// costs n log n, not n^2. Bits are set as the walk's frontier reaches them, so only a ring and
+// bits proportional to the text are kept, not a position array.
 class Measures::Walk {
  public:
   Walk(std::int64_t num, std::int64_t den) : repeat_(num), fresh_(num - den) {
@@ -146,33 +147,19 @@ class Measures::Walk {
           Schedule(previous - 1, q);
         }
       }
+      const std::uint64_t complete = frontier_ == length_ ? wordNodes_.size() : frontier_ / 64;
+      for (; complete_ < complete; ++complete_) wordNodes_[complete_] = WordNode(complete_);
     };
 
     for (std::uint64_t s = 0; s < starts; ++s) {
       start_ = s;
       if (s > 0) Flip(s - 1);
       if (s + kMinFactor > length_) break;
-      reach(s + kMinFactor - 1 + 64);
-      const std::uint64_t first = Load(s) & ((std::uint64_t{1} << (kMinFactor - 1)) - 1);
-      std::int64_t walk = static_cast<std::int64_t>(kMinFactor - 1) * repeat_ +
-                          std::popcount(first) * (fresh_ - repeat_);
       std::uint64_t e = s + kMinFactor - 1;
-      // Most factors end within a few hundred tokens: step a byte at a time.
-      const std::uint64_t near = std::min(length_, e + 512);
-      bool found = false;
-      while (e < near && !found) {
-        reach(e + 64);
-        std::uint64_t chunk = Load(e);
-        for (int k = 0; k < 8; ++k, chunk >>= 8, e += 8) {
-          const ByteStep& step = table_[chunk & 0xFF];
-          if (walk + step.highest > 0) {
-            e = WithinByte(e, chunk & 0xFF, walk);
-            found = true;
-            break;
-          }
-          walk += step.sum;
-        }
-      }
+      reach(e + 64);
+      const std::uint64_t first = Load(s);
+      std::int64_t walk = table_[first & 0xFF].sum + (first >> 8 & 1 ? fresh_ : repeat_);
+      bool found = Near(e, walk, reach);
       if (!found && e < length_) found = Far(e, walk, reach);
       if (found && e < length_) onFactor(s, e - s + 1);
     }
@@ -204,6 +191,8 @@ class Measures::Walk {
               ~std::uint64_t{0});
     std::fill(ring_.begin(), ring_.end(), 0);
     if (ring_.empty()) ring_.assign(1024, 0);
+    wordNodes_.resize(words);
+    complete_ = 0;
     treeSize_ = 0;
     built_ = 0;
     pending_.clear();
@@ -232,6 +221,7 @@ class Measures::Walk {
     const std::uint64_t q = slot - 1;
     slot = 0;
     SetBit(q);
+    if (q / 64 < complete_) wordNodes_[q / 64] = WordNode(q / 64);
     if (q < built_ * 64) {
       if (pending_.size() < built_) {
         pending_.push_back(static_cast<std::uint32_t>(q >> 6));
@@ -273,7 +263,7 @@ class Measures::Walk {
 
   // Brings the tree up to date with the words fully reached.
   void SyncTree() {
-    const std::uint64_t reached = frontier_ == length_ ? (length_ + 63) / 64 : frontier_ / 64;
+    const std::uint64_t reached = std::min<std::uint64_t>(complete_, (length_ + 63) / 64);
     if (treeSize_ == 0) {
       treeSize_ = std::bit_ceil(static_cast<std::size_t>((length_ + 63) / 64 + 1));
       tree_.assign(2 * treeSize_, Node{0, kLowest});
@@ -284,14 +274,15 @@ class Measures::Walk {
     }
     built_ = reached;
     if (stale_ || pending_.size() * 16 > treeSize_) {
-      for (std::size_t word = 0; word < built_; ++word) tree_[treeSize_ + word] = WordNode(word);
+      std::copy(wordNodes_.begin(), wordNodes_.begin() + static_cast<std::ptrdiff_t>(built_),
+                tree_.begin() + static_cast<std::ptrdiff_t>(treeSize_));
       for (std::size_t node = treeSize_ - 1; node >= 1; --node) {
         tree_[node] = Join(tree_[2 * node], tree_[2 * node + 1]);
       }
     } else {
       for (const std::uint32_t word : pending_) {
         std::size_t node = treeSize_ + word;
-        tree_[node] = WordNode(word);
+        tree_[node] = wordNodes_[word];
         for (node /= 2; node >= 1; node /= 2) {
           tree_[node] = Join(tree_[2 * node], tree_[2 * node + 1]);
         }
@@ -299,6 +290,53 @@ class Measures::Walk {
     }
     pending_.clear();
     stale_ = false;
+  }
+
+  // Goes on from e (the walk's value before it in `walk`) to where the walk rises above 0:
+  // bytes to the next word, then whole words for a few thousand tokens. True with e there, or
+  // false with e at a word boundary where it stopped.
+  template <class Reach>
+  bool Near(std::uint64_t& e, std::int64_t& walk, Reach& reach) {
+    if (const unsigned offset = e % 64; offset != 0) {
+      std::uint64_t bits = Load(e);
+      unsigned head = 64 - offset;
+      for (; head >= 8; head -= 8, bits >>= 8, e += 8) {
+        const ByteStep& step = table_[bits & 0xFF];
+        if (walk + step.highest > 0) {
+          e = WithinByte(e, bits & 0xFF, walk);
+          return true;
+        }
+        walk += step.sum;
+      }
+      if (head > 0) {
+        // The bits past the word count as new: they cannot make the walk rise.
+        const std::uint64_t byte = (bits | ~std::uint64_t{0} << head) & 0xFF;
+        if (walk + table_[byte].highest > 0) {
+          e = WithinByte(e, byte, walk);
+          return true;
+        }
+        walk += table_[byte].sum - static_cast<std::int64_t>(8 - head) * fresh_;
+        e += head;
+      }
+    }
+    const std::uint64_t limit = std::min(length_, e + 64 * 64);
+    for (; e < limit; e += 64) {
+      reach(e + 64);
+      const Node& node = wordNodes_[e / 64];
+      if (walk + node.highest > 0) {
+        std::uint64_t bits = bits_[e / 64];
+        for (;; bits >>= 8, e += 8) {
+          const ByteStep& step = table_[bits & 0xFF];
+          if (walk + step.highest > 0) {
+            e = WithinByte(e, bits & 0xFF, walk);
+            return true;
+          }
+          walk += step.sum;
+        }
+      }
+      walk += node.sum;
+    }
+    return false;
   }
 
   // Goes on from e (the walk's value before it in `walk`) through a long factor, reaching
@@ -356,6 +394,8 @@ class Measures::Walk {
   std::uint64_t start_ = 0;
   std::uint64_t frontier_ = 0;       // positions before it have their bits
   std::vector<std::uint64_t> bits_;  // by position: new from the current start
+  std::vector<Node> wordNodes_;      // by 64-bit word of bits_, for the words before complete_
+  std::uint64_t complete_ = 0;
   std::vector<std::uint32_t> ring_;  // by source position: 1 + the position of its next occurrence
 
   std::size_t treeSize_ = 0;  // leaves: 64-bit words; 0 until a long factor needs it

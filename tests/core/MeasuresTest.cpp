@@ -251,16 +251,19 @@ struct Slow {
   // The lengths of the moving-average factors that complete, from starts 0 .. starts - 1.
   std::vector<std::size_t> Factors(const std::vector<int>& t, std::size_t starts) const {
     std::vector<std::size_t> lengths;
-    std::map<int, std::size_t> lastStart;  // by type: the start it was last counted for
+    std::map<int, std::size_t> dense;
+    for (const int token : t) dense.try_emplace(token, dense.size());
+    std::vector<std::size_t> typeOf(t.size());
+    for (std::size_t e = 0; e < t.size(); ++e) typeOf[e] = dense[t[e]];
+    std::vector<std::size_t> lastStart(dense.size(), 0);  // by type: 1 + the start it counted for
     for (std::size_t s = 0; s < starts; ++s) {
       std::size_t types = 0;
       for (std::size_t e = s; e < t.size(); ++e) {
-        auto [it, added] = lastStart.try_emplace(t[e], s + 1);
-        if (added || it->second != s + 1) ++types;
-        it->second = s + 1;
+        std::size_t& last = lastStart[typeOf[e]];
+        if (last != s + 1) ++types;
+        last = s + 1;
         const std::size_t length = e - s + 1;
-        if (length >= 10 &&
-            static_cast<double>(types) / static_cast<double>(length) < threshold) {
+        if (length >= 10 && static_cast<double>(types) / static_cast<double>(length) < threshold) {
           lengths.push_back(length);
           break;
         }
@@ -367,8 +370,10 @@ struct Slow {
 // Texts of several shapes: Zipf-like, a small vocabulary, and long stretches of new words
 // (whose moving-average factors run for hundreds of tokens or never complete).
 std::vector<int> RandomText(std::mt19937& random) {
-  const int shape = std::uniform_int_distribution<int>(0, 3)(random);
-  const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 1500)(random);
+  const int shape = std::uniform_int_distribution<int>(0, 7)(random);
+  // Now and then a long text of mostly new words: factors of thousands of tokens.
+  const std::size_t length =
+      shape == 7 ? 6000 : std::uniform_int_distribution<std::size_t>(0, 1500)(random);
   std::vector<int> tokens;
   int fresh = 1000000;
   for (std::size_t k = 0; k < length; ++k) {
@@ -382,13 +387,18 @@ std::vector<int> RandomText(std::mt19937& random) {
         tokens.push_back(std::uniform_int_distribution<int>(0, 4)(random));
         break;
       case 2:  // new words with now and then a repeat
+      case 7:
         tokens.push_back(std::uniform_int_distribution<int>(0, 40)(random) == 0
                              ? std::uniform_int_distribution<int>(0, 20)(random)
                              : fresh++);
         break;
-      default:  // blocks of new words between blocks of repeats
+      case 3:  // blocks of new words between blocks of repeats
         tokens.push_back((k / 300) % 2 ? fresh++
                                        : std::uniform_int_distribution<int>(0, 30)(random));
+        break;
+      default:  // Zipf-like over 5000 words
+        tokens.push_back(static_cast<int>(
+            std::pow(5000.0, std::uniform_real_distribution<double>(0, 1)(random))));
         break;
     }
   }
