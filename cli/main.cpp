@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/MeasuresHelp.h"
+#include "cli/ProgressLine.h"
 #include "core/FileIO.h"
 #include "core/LagSize.h"
 #include "core/Measures.h"
@@ -30,12 +31,12 @@ using namespace lexidrift;
 enum ExitStatus { kExitDone = 0, kExitRunFailed = 1, kExitUsage = 2 };
 
 constexpr std::string_view kUsage =
-    "usage: lexidrift-batch [options] [PATH ...]\n"
+    "Usage: lexidrift-batch [options] [PATH ...]\n"
     "\n"
     "Slides a window of L words along each text and writes four reports next to it:\n"
     "the type and hapax series and their distributions.\n"
     "\n"
-    "options:\n"
+    "Options:\n"
     "  --mode N               input mode [0]\n"
     "                           0 standard text, 1 Arabic text, 2 one word per line,\n"
     "                           3 words separated by spaces, 4 words separated by tabs\n"
@@ -50,6 +51,7 @@ constexpr std::string_view kUsage =
     "                         instead of --summary's line, which they include\n"
     "  --mtld-threshold X     the TTR that ends an MTLD factor, 0 < X < 1 [0.72]\n"
     "  --hdd-draws N          the draws of HD-D, at least 1 [42]\n"
+    "  --quiet                shows no progress line on a terminal's standard error\n"
     "  --help                 prints this help\n"
     "  --version              prints the version\n"
     "\n"
@@ -66,6 +68,7 @@ struct Options {
   bool listGiven = false;
   bool summary = false;
   std::optional<MeasureSettings> measures;  // with --measures
+  bool quiet = false;
 };
 
 struct UsageError {
@@ -262,6 +265,9 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--list") {
       for (std::string& line : ReadListFile(value())) options.fileList.push_back(std::move(line));
       options.listGiven = true;
+    } else if (arg == "--quiet") {
+      noValue();
+      options.quiet = true;
     } else if (arg == "--summary") {
       noValue();
       options.summary = true;
@@ -346,7 +352,8 @@ int main(int argc, char** argv) {
     options.settings.idSink = &*measures;
   }
   ConsoleMessages messages(options.summary, measures ? &*measures : nullptr);
-  const RunOutcome outcome = ProcessingRun(options.fileList, options.settings, messages);
+  const RunOutcome outcome =
+      RunWithProgress(options.fileList, options.settings, messages, options.quiet);
   if (outcome == RunOutcome::Done) {
     out.Write(messages.message);
     out.Write("\n");

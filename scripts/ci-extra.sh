@@ -4,7 +4,8 @@
 # - the core's tests again with its SIMD blocks compiled out (preset `scalar`);
 # - every test again under AddressSanitizer and UndefinedBehaviorSanitizer, leak checks on
 #   (preset `asan`: the core, the batch command and the window);
-# - each fuzz target for a bounded time.
+# - each fuzz target for a bounded time;
+# - the Debian package, built and checked unpacked into a scratch root (scripts/package-check.sh).
 # Any finding or sanitizer report fails the run (-fno-sanitize-recover=all, halt_on_error).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -27,3 +28,4 @@ cmake --preset asan
 cmake --build --preset asan -j 2
 ctest --preset asan -j 2
 bash scripts/fuzz.sh 20
+bash scripts/package-check.sh

@@ -1,8 +1,11 @@
 # The packages every build needs; sourced by the scripts beside it.
-build_packages=(g++ cmake ninja-build pkg-config libicu-dev qt6-base-dev fonts-wine)
-test_packages=(libgtest-dev)
+build_packages=(g++ cmake ninja-build pkg-config libicu-dev qt6-base-dev fonts-wine help2man)
+test_packages=(libgtest-dev man-db bash-completion)
 bench_packages=(libbenchmark-dev time bc)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 lint_packages=(clang-format-14 clang-tidy-14)
+package_packages=(dpkg-dev file)
+package_check_packages=(desktop-file-utils appstream man-db)
+icon_packages=(librsvg2-bin)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")

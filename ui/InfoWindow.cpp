@@ -1,5 +1,6 @@
 #include "ui/InfoWindow.h"
 
+#include <QHideEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -75,7 +76,10 @@ QString DocumentationText() {
 
 }  // namespace
 
-TfrmInfo::TfrmInfo(QWidget* owner) : QWidget(owner, Qt::Window) {
+// A dialog-typed window: on X11 only these carry the transient-for hint that makes the window
+// manager keep the window in front of its owner, minimise it with it and leave it off the
+// taskbar. It stays modeless and sizable.
+TfrmInfo::TfrmInfo(QWidget* owner) : QWidget(owner, Qt::Dialog) {
   setObjectName(QStringLiteral("frmInfo"));
   setWindowTitle(QStringLiteral("Info"));
   setFont(WindowFont());
@@ -90,11 +94,13 @@ TfrmInfo::TfrmInfo(QWidget* owner) : QWidget(owner, Qt::Window) {
 
   BtnClose = new QPushButton(QStringLiteral("Close"), this);
   BtnClose->setObjectName(QStringLiteral("BtnClose"));
+  BtnClose->setAutoDefault(true);  // Enter presses the focused button
   anchors_.Place(BtnClose, {480, 482, 57, 25}, kBottomRight);
   connect(BtnClose, &QPushButton::clicked, this, &TfrmInfo::BtnCloseClick);
 
   Button2 = new QPushButton(QString::fromLatin1(kShowDocumentation), this);
   Button2->setObjectName(QStringLiteral("Button2"));
+  Button2->setAutoDefault(true);
   anchors_.Place(Button2, {384, 482, 96, 25}, kBottomRight);
   connect(Button2, &QPushButton::clicked, this, &TfrmInfo::Button2Click);
 
@@ -118,6 +124,14 @@ void TfrmInfo::Button2Click() {
   // isHidden(), not isVisible(): the window itself may be hidden.
   Doc->setHidden(!Doc->isHidden());
   Button2->setText(QString::fromLatin1(Doc->isHidden() ? kShowDocumentation : kShowTerms));
+}
+
+void TfrmInfo::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Where the user dragged the window is known to Qt but not asked for: shown again, the window
+  // manager would place it anew. Asking for the place it had keeps it there. Minimising (a
+  // spontaneous hide) needs nothing.
+  if (!event->spontaneous()) move(pos());
 }
 
 void TfrmInfo::resizeEvent(QResizeEvent* event) {

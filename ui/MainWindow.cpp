@@ -9,10 +9,13 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <memory>
 
 #include "core/InputModes.h"
 #include "core/ProcessingRun.h"
+#include "ui/BackgroundRun.h"
 #include "ui/Dialogs.h"
+#include "ui/FileListEdit.h"
 #include "ui/InfoWindow.h"
 #include "ui/LagSizeEdit.h"
 #include "ui/WindowFont.h"
@@ -23,9 +26,7 @@ THlavniForm* HlavniForm = nullptr;
 
 namespace {
 
-// The text document keeps its lines as blocks, separated by U+2029 in its raw text. The raw
-// text, unlike the plain one, keeps no-break spaces, which may be part of a path.
-constexpr QChar kLineBreak = QChar::ParagraphSeparator;
+constexpr QChar kLineBreak = FileListEdit::kLineBreak;
 
 Dialogs& RealDialogs() {
   static Dialogs dialogs;
@@ -77,7 +78,6 @@ THlavniForm::THlavniForm(QWidget* parent) : QWidget(parent), dialogs_(&RealDialo
   resize(kClientSize);
   setMinimumSize(kMinimumClientSize);
   CreateControls();
-  CreateOpenDialog();
 }
 
 THlavniForm::~THlavniForm() {
@@ -86,12 +86,14 @@ THlavniForm::~THlavniForm() {
 
 void THlavniForm::SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs ? dialogs : &RealDialogs(); }
 
+void THlavniForm::SetProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
+
 void THlavniForm::CreateControls() {
   constexpr Qt::Edges kAllEdges = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
   constexpr Qt::Edges kBottomLeft = Qt::LeftEdge | Qt::BottomEdge;
   constexpr Qt::Edges kBottomRight = Qt::RightEdge | Qt::BottomEdge;
 
-  JmenoZpracovavany = new QPlainTextEdit(this);
+  JmenoZpracovavany = new FileListEdit(this);
   JmenoZpracovavany->setObjectName(QStringLiteral("JmenoZpracovavany"));
   JmenoZpracovavany->setLineWrapMode(QPlainTextEdit::NoWrap);  // a long path scrolls sideways
   JmenoZpracovavany->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -101,6 +103,7 @@ void THlavniForm::CreateControls() {
 
   Otevři2 = new QPushButton(QStringLiteral("Open"), this);
   Otevři2->setObjectName(QStringLiteral("Otevři2"));
+  Otevři2->setAutoDefault(true);  // Enter presses the focused button
   anchors_.Place(Otevři2, {450, 269, 75, 25}, kBottomRight);
   connect(Otevři2, &QPushButton::clicked, this, &THlavniForm::Otevři2Click);
 
@@ -120,11 +123,13 @@ void THlavniForm::CreateControls() {
 
   Process = new QPushButton(QStringLiteral("Process"), this);
   Process->setObjectName(QStringLiteral("Process"));
+  Process->setAutoDefault(true);
   anchors_.Place(Process, {8, 355, 75, 25}, kBottomLeft);
   connect(Process, &QPushButton::clicked, this, &THlavniForm::ProcessClick);
 
   Info = new QPushButton(QStringLiteral("Info"), this);
   Info->setObjectName(QStringLiteral("Info"));
+  Info->setAutoDefault(true);
   anchors_.Place(Info, {450, 355, 75, 25}, kBottomRight);
   connect(Info, &QPushButton::clicked, this, &THlavniForm::InfoClick);
 
@@ -148,41 +153,38 @@ void THlavniForm::CreateControls() {
   JmenoZpracovavany->setFocus();  // takes the focus when the window is first activated
 }
 
-void THlavniForm::CreateOpenDialog() {
-  OpenTextFileDialog = new QFileDialog(this);
-  OpenTextFileDialog->setObjectName(QStringLiteral("OpenTextFileDialog"));
+std::unique_ptr<QFileDialog> THlavniForm::CreateOpenDialog() {
+  auto dialog = std::make_unique<QFileDialog>(this);
+  dialog->setObjectName(QStringLiteral("OpenTextFileDialog"));
   // Qt's own dialog, not the desktop's: only it can hold the encoding list.
-  OpenTextFileDialog->setOption(QFileDialog::DontUseNativeDialog);
-  OpenTextFileDialog->setOption(QFileDialog::HideNameFilterDetails);
-  OpenTextFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
-  OpenTextFileDialog->setFileMode(QFileDialog::ExistingFiles);  // existing paths and files only
-  OpenTextFileDialog->setNameFilter(QStringLiteral("txt (*.txt)"));
-  OpenTextFileDialog->setSizeGripEnabled(true);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFiles);  // existing paths and files only
+  dialog->setNameFilter(QStringLiteral("txt (*.txt)"));
+  dialog->setSizeGripEnabled(true);
 
   // Offered, not used: input files are decoded by their byte-order mark or as UTF-8.
-  auto* encodingLabel = new QLabel(QStringLiteral("Encoding:"), OpenTextFileDialog);
-  auto* encodings = new QComboBox(OpenTextFileDialog);
+  auto* encodingLabel = new QLabel(QStringLiteral("Encoding:"), dialog.get());
+  auto* encodings = new QComboBox(dialog.get());
   encodings->setObjectName(QStringLiteral("EncodingList"));
   encodings->addItems({QStringLiteral("UTF-8"), QStringLiteral("UTF-7"), QStringLiteral("ANSI"),
                        QStringLiteral("ASCII"), QStringLiteral("Unicode"),
                        QStringLiteral("Big Endian Unicode"), QString()});
   encodingLabel->setBuddy(encodings);
-  auto* grid = qobject_cast<QGridLayout*>(OpenTextFileDialog->layout());
+  auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
   const int row = grid->rowCount();
   grid->addWidget(encodingLabel, row, 0);
   grid->addWidget(encodings, row, 1);
+  return dialog;
 }
 
 void THlavniForm::Otevři2Click() {
+  // A dialog for each use: one kept hidden would go on watching its last folder, and with many
+  // files selected there every change in that folder costs seconds. Qt remembers the folder.
+  const std::unique_ptr<QFileDialog> OpenTextFileDialog = CreateOpenDialog();
   const std::optional<QStringList> files = dialogs_->RunFileDialog(*OpenTextFileDialog);
-  if (!files || files->isEmpty()) return;
-  const QString rawText = JmenoZpracovavany->document()->toRawText();
-  QString added;
-  if (!rawText.isEmpty() && !rawText.endsWith(kLineBreak)) added += kLineBreak;
-  for (const QString& file : *files) added += file + kLineBreak;
-  QTextCursor cursor(JmenoZpracovavany->document());
-  cursor.movePosition(QTextCursor::End);
-  cursor.insertText(added);
+  if (files) JmenoZpracovavany->AppendPaths(*files);
 }
 
 void THlavniForm::ProcessClick() {
@@ -195,7 +197,7 @@ void THlavniForm::ProcessClick() {
   settings.caseSensitive = ChCaseSensitive->isChecked();
   // The run ends every failure of its own in the error box.
   WindowMessages messages(*this, *dialogs_, fileList, rawText.endsWith(kLineBreak));
-  ProcessingRun(fileList, settings, messages);
+  RunInBackground(fileList, settings, messages, this, progressDelay_);
 }
 
 void THlavniForm::InfoClick() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,12 +12,12 @@ class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace lexidrift {
 
 class Dialogs;
+class FileListEdit;
 class LagSizeEdit;
 
 /// The main window ("hlavní": main): the file list, the input mode, the lag size and case
@@ -32,9 +34,13 @@ class THlavniForm : public QWidget {
   /// Replaces the modal dialogs (tests answer them through this); nullptr restores the real ones.
   void SetDialogs(Dialogs* dialogs);
 
+  /// How long a run goes before its progress display shows (a second unless tests change it).
+  void SetProgressDelay(std::chrono::milliseconds delay);
+
   /// Appends the files picked in the open dialog to the file list, one a line.
   void Otevři2Click();
-  /// Runs the processing run on the file list with the settings of the controls.
+  /// Runs the processing run on the file list with the settings of the controls, on a worker
+  /// thread while the window repaints but takes no input; returns when the run has ended.
   void ProcessClick();
   /// Shows the info window in front and activates it.
   void InfoClick();
@@ -47,20 +53,20 @@ class THlavniForm : public QWidget {
 
  private:
   void CreateControls();
-  void CreateOpenDialog();
+  std::unique_ptr<QFileDialog> CreateOpenDialog();
 
   Anchors anchors_{kClientSize};
   Dialogs* dialogs_;
+  std::chrono::milliseconds progressDelay_{1000};
 
-  QPlainTextEdit* JmenoZpracovavany;  // "names being processed": the file list, a path a line
-  QPushButton* Otevři2;               // "open": adds files picked in the open dialog
-  QComboBox* InputDruh;               // "input kind": the input mode
+  FileListEdit* JmenoZpracovavany;  // "names being processed": the file list, a path a line
+  QPushButton* Otevři2;             // "open": adds files picked in the open dialog
+  QComboBox* InputDruh;             // "input kind": the input mode
   QCheckBox* ChCaseSensitive;
   QPushButton* Process;
   QPushButton* Info;
   LagSizeEdit* VelikostLagu;  // "lag size"
   QLabel* VelikostLaguLab;    // "lag size" label
-  QFileDialog* OpenTextFileDialog;
 };
 
 /// The program's main window ("main form").

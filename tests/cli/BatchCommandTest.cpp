@@ -224,7 +224,7 @@ TEST(BatchCommand, HelpAndVersionGoToStandardOutput) {
   ProgramResult result = Batch({"--help"});
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out.rfind("usage: lexidrift-batch", 0), 0u);
+  EXPECT_EQ(result.out.rfind("Usage: lexidrift-batch", 0), 0u);
   EXPECT_NE(result.out.find("--lag TEXT"), std::string::npos);
   EXPECT_NE(result.out.find("written as \\t, \\r, \\n and \\\\."), std::string::npos);
 

@@ -144,6 +144,9 @@ void InfoWindowTest::infoShowsTheWindowInFrontOfTheMainWindow() {
   QVERIFY(frmInfo->isWindow());
   QCOMPARE(frmInfo->parentWidget(), HlavniForm);
   QCOMPARE(frmInfo->windowHandle()->transientParent(), HlavniForm->windowHandle());
+  // On X11 only a dialog-typed window gets the transient-for hint the window manager goes by.
+  QCOMPARE(frmInfo->windowType(), Qt::Dialog);
+  QVERIFY(!frmInfo->isModal());
 
   // Pressing Info again while the window is open brings it back to the front.
   HlavniForm->activateWindow();
@@ -162,7 +165,12 @@ void InfoWindowTest::hidingKeepsPlaceSizeAndText() {
   QFETCH(bool, byCloseButton);
   ShowThroughInfoButton();
   QTest::mouseClick(Control<QPushButton>("Button2"), Qt::LeftButton);
-  frmInfo->setGeometry(40, 60, 600, 550);
+  frmInfo->resize(600, 550);
+  // The user drags the window: the window system moves it and tells the widget where it went.
+  const QPoint dragged(571, 210);
+  frmInfo->windowHandle()->setFramePosition(dragged);
+  QTRY_COMPARE(frmInfo->pos(), dragged);
+  QVERIFY(!frmInfo->testAttribute(Qt::WA_Moved));
   const QRect geometry = frmInfo->geometry();
 
   if (byCloseButton) {
@@ -172,6 +180,9 @@ void InfoWindowTest::hidingKeepsPlaceSizeAndText() {
   }
   QVERIFY(frmInfo && frmInfo->isHidden());
   QVERIFY(HlavniForm->isVisible());
+  // Shown again, a window that does not ask for its place is placed anew by the window manager
+  // (offscreen keeps it anyway).
+  QVERIFY(frmInfo->testAttribute(Qt::WA_Moved));
 
   ShowThroughInfoButton();
   QVERIFY(frmInfo->isVisible());

@@ -10,18 +10,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 
 #include "UiTestSupport.h"
 #include "core/InputModes.h"
 #include "core/ProcessingRun.h"
+#include "tests/support/RecordingMessages.h"
 #include "ui/InfoWindow.h"
 #include "ui/LagSizeEdit.h"
 #include "ui/MainWindow.h"
@@ -87,6 +90,10 @@ class MainWindowTest : public QObject {
   void openAppendsPickedPaths();
   void openDialogOffersTxtAndTheEncodings();
   void openWorksThroughTheRealDialog();
+  void dropAppendsFilePaths_data();
+  void dropAppendsFilePaths();
+  void enterPressesTheFocusedButton_data();
+  void enterPressesTheFocusedButton();
 
   void processCleansTheListAndReports_data();
   void processCleansTheListAndReports();
@@ -95,6 +102,7 @@ class MainWindowTest : public QObject {
   void processShowsIoErrorsInTheErrorBox();
   void realMessageBoxesAreCentredAndCaptioned_data();
   void realMessageBoxesAreCentredAndCaptioned();
+  void longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets();
 
   void toolkitSettingsStayInTheGivenFolder();
   void programTitleFollowsTheExecutableName_data();
@@ -260,25 +268,31 @@ void MainWindowTest::openAppendsPickedPaths() {
 }
 
 void MainWindowTest::openDialogOffersTxtAndTheEncodings() {
-  auto* dialog = Control<QFileDialog>("OpenTextFileDialog");
-  QCOMPARE(dialog->nameFilters(), QStringList{"txt (*.txt)"});
-  QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
-  QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
-  QVERIFY(dialog->isSizeGripEnabled());
-  QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+  bool inspected = false;
+  dialogs_.inspectFileDialog = [&inspected](QFileDialog& dialog) {
+    inspected = true;
+    QCOMPARE(dialog.objectName(), QStringLiteral("OpenTextFileDialog"));
+    QCOMPARE(dialog.nameFilters(), QStringList{"txt (*.txt)"});
+    QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    QVERIFY(dialog.isSizeGripEnabled());
+    QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
 
-  auto* encodings = dialog->findChild<QComboBox*>(QStringLiteral("EncodingList"));
-  QVERIFY(encodings);
-  QStringList items;
-  for (int i = 0; i < encodings->count(); ++i) items.push_back(encodings->itemText(i));
-  QCOMPARE(items,
-           QStringList({"UTF-8", "UTF-7", "ANSI", "ASCII", "Unicode", "Big Endian Unicode", ""}));
-  QCOMPARE(encodings->currentText(), QStringLiteral("UTF-8"));
-  bool labelled = false;
-  for (const QLabel* label : dialog->findChildren<QLabel*>()) {
-    labelled = labelled || (label->text() == "Encoding:" && label->buddy() == encodings);
-  }
-  QVERIFY(labelled);
+    auto* encodings = dialog.findChild<QComboBox*>(QStringLiteral("EncodingList"));
+    QVERIFY(encodings);
+    QStringList items;
+    for (int i = 0; i < encodings->count(); ++i) items.push_back(encodings->itemText(i));
+    QCOMPARE(items,
+             QStringList({"UTF-8", "UTF-7", "ANSI", "ASCII", "Unicode", "Big Endian Unicode", ""}));
+    QCOMPARE(encodings->currentText(), QStringLiteral("UTF-8"));
+    bool labelled = false;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+      labelled = labelled || (label->text() == "Encoding:" && label->buddy() == encodings);
+    }
+    QVERIFY(labelled);
+  };
+  QTest::mouseClick(Control<QPushButton>("Otevři2"), Qt::LeftButton);
+  QVERIFY(inspected);
 }
 
 void MainWindowTest::openWorksThroughTheRealDialog() {
@@ -296,6 +310,98 @@ void MainWindowTest::openWorksThroughTheRealDialog() {
   QTest::mouseClick(Control<QPushButton>("Otevři2"), Qt::LeftButton);
   QVERIFY(!answerer.timedOut);
   QCOMPARE(List()->toPlainText(), "first\n" + Path("a.txt") + "\n" + Path("b.txt") + "\n");
+  // Kept after use, the dialog would go on watching the folder: with many files selected there,
+  // each change in it cost seconds.
+  QCOMPARE(HlavniForm->findChildren<QFileDialog*>().size(), 0);
+}
+
+void MainWindowTest::dropAppendsFilePaths_data() {
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<QByteArray>("format");
+  QTest::addColumn<QByteArray>("data");
+  QTest::addColumn<QString>("after");  // empty: as a plain text control takes the drop
+  // As a file manager offers them: percent-encoded, CR LF after each.
+  const QByteArray files =
+      "file:///texts/P%C5%99%C3%ADli%C5%A1%20%C5%BElu%C5%A5ou%C4%8Dk%C3%BD.txt\r\n"
+      "file:///texts/two%20words.txt\r\n";
+  const QString paths = "/texts/Příliš žluťoučký.txt\n/texts/two words.txt\n";
+  QTest::newRow("files onto an empty list") << "" << QByteArray("text/uri-list") << files << paths;
+  QTest::newRow("files after a line without a break")
+      << "/x.txt" << QByteArray("text/uri-list") << files << "/x.txt\n" + paths;
+  QTest::newRow("files after a final break")
+      << "/x.txt\n/y.txt\n"
+      << QByteArray("text/uri-list") << files << "/x.txt\n/y.txt\n" + paths;
+  QTest::newRow("a web address") << "/x.txt\n"
+                                 << QByteArray("text/uri-list")
+                                 << QByteArray("https://example.org/a%20b.txt\r\n") << QString();
+  QTest::newRow("a file and a web address")
+      << "/x.txt\n"
+      << QByteArray("text/uri-list")
+      << QByteArray("file:///texts/a.txt\r\nhttps://example.org/b.txt\r\n") << QString();
+  QTest::newRow("plain text") << "/x.txt\n"
+                              << QByteArray("text/plain") << QByteArray("some words") << QString();
+}
+
+void MainWindowTest::dropAppendsFilePaths() {
+  QFETCH(QString, before);
+  QFETCH(QByteArray, format);
+  QFETCH(QByteArray, data);
+  QFETCH(QString, after);
+  const auto drop = [&](QPlainTextEdit* edit) {
+    edit->setPlainText(before);
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(format), data);
+    QWidget* target = edit->viewport();
+    const QPoint at(5, 5);  // on the first line
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    return edit->toPlainText();
+  };
+  QPlainTextEdit plain;
+  plain.resize(List()->size());
+  const QString asPlainText = drop(&plain);
+  const QString dropped = drop(List());
+  if (after.isEmpty()) {
+    QVERIFY(asPlainText != before);  // the drop went in somewhere
+    QCOMPARE(dropped, asPlainText);
+  } else {
+    QCOMPARE(dropped, after);
+  }
+}
+
+void MainWindowTest::enterPressesTheFocusedButton_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<int>("key");
+  QTest::newRow("Open, Return") << "Otevři2" << int(Qt::Key_Return);
+  QTest::newRow("Open, keypad Enter") << "Otevři2" << int(Qt::Key_Enter);
+  QTest::newRow("Process, Return") << "Process" << int(Qt::Key_Return);
+  QTest::newRow("Info, Return") << "Info" << int(Qt::Key_Return);
+  QTest::newRow("Documentation, Return") << "Button2" << int(Qt::Key_Return);
+  QTest::newRow("Close, keypad Enter") << "BtnClose" << int(Qt::Key_Enter);
+}
+
+void MainWindowTest::enterPressesTheFocusedButton() {
+  QFETCH(QString, button);
+  QFETCH(int, key);
+  const QByteArray name = button.toUtf8();
+  const bool inInfo = button == "Button2" || button == "BtnClose";
+  QWidget* window = inInfo ? static_cast<QWidget*>(frmInfo) : HlavniForm;
+  if (inInfo) HlavniForm->InfoClick();
+  window->activateWindow();
+  QTRY_COMPARE(QApplication::activeWindow(), window);
+  auto* pushButton = FindControl<QPushButton>(window, name.constData());
+  pushButton->setFocus();
+  QCOMPARE(QApplication::focusWidget(), pushButton);
+  int clicks = 0;
+  connect(pushButton, &QPushButton::clicked, [&clicks] { ++clicks; });
+
+  QTest::keyClick(pushButton, Qt::Key(key));
+
+  QCOMPARE(clicks, 1);
 }
 
 void MainWindowTest::processCleansTheListAndReports_data() {
@@ -346,6 +452,7 @@ void MainWindowTest::processCleansTheListAndReports() {
   QCOMPARE(List()->toPlainText(), withPaths(shown));
   QCOMPARE(dialogs_.boxes.size(), std::size_t{1});
   QVERIFY(!dialogs_.boxes[0].error);
+  QVERIFY(dialogs_.boxes[0].onUiThread);
   const QString expected =
       missing.isEmpty()
           ? QStringLiteral("Done!")
@@ -470,6 +577,72 @@ void MainWindowTest::realMessageBoxesAreCentredAndCaptioned() {
            qPrintable(QStringLiteral("box centre %1,%2")
                           .arg(geometry.center().x())
                           .arg(geometry.center().y())));
+}
+
+void MainWindowTest::longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets() {
+  // Forty texts of 1 MB: long enough that the run is still going when the progress display
+  // comes up and is cancelled, the window taking events all the while.
+  constexpr int kTexts = 40;
+  QByteArray text;
+  for (int i = 0; text.size() < (1 << 20); ++i)
+    text += "w" + QByteArray::number(i * 7919 % 5003) + ' ';
+  QStringList list;
+  for (int i = 0; i < kTexts; ++i) {
+    const QString name = QStringLiteral("t%1").arg(i, 2, 10, QChar(u'0'));
+    WriteFile(Path(name + ".txt"), text);
+    list.push_back(Path(name + ".txt"));
+  }
+  WriteFile(Path("reference.txt"), text);
+  const QStringList suffixes = {"_100_LXTYPEDist.txt", "_100_LXHAPXDist.txt", "_100_LXTYPE.txt",
+                                "_100_LXHAPX.txt"};
+  {
+    std::vector<std::string> reference{Path("reference.txt").toStdString()};
+    test::RecordingMessages recorded;
+    QCOMPARE(int(ProcessingRun(reference, RunSettings(), recorded)), int(RunOutcome::Done));
+  }
+  List()->setPlainText(list.join(u'\n'));
+  HlavniForm->SetProgressDelay(std::chrono::milliseconds(0));
+
+  // While the run goes, before its display is up: the window takes no input and stays open.
+  bool triedDuringTheRun = false;
+  QTimer::singleShot(0, HlavniForm, [&] {
+    triedDuringTheRun = QApplication::overrideCursor() != nullptr;
+    QTest::keyClicks(List(), QStringLiteral("typed"));
+    QTest::mouseClick(Control<QPushButton>("Info"), Qt::LeftButton);
+    QVERIFY(!HlavniForm->close());
+  });
+  QString fileShown;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    if (modal->objectName() != "ProgressDisplay") return;
+    if (fileShown.isEmpty()) fileShown = FindControl<QLabel>(modal, "FileCount")->text();
+    FindControl<QPushButton>(modal, "Cancel")->click();
+  });
+  QTest::mouseClick(Control<QPushButton>("Process"), Qt::LeftButton);
+
+  QVERIFY(triedDuringTheRun);
+  QVERIFY(!answerer.timedOut);
+  QVERIFY2(fileShown.startsWith("File ") && fileShown.endsWith(" of 40"), qPrintable(fileShown));
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{0});  // cancelled: no "Done!"
+  int whole = 0;
+  for (const QString& path : list) {
+    const QString stem = path.chopped(4);
+    int present = 0;
+    for (const QString& suffix : suffixes) {
+      if (!QFile::exists(stem + suffix)) continue;
+      ++present;
+      QCOMPARE(ReadAll(stem + suffix), ReadAll(Path("reference") + suffix));
+    }
+    QVERIFY2(present == 0 || present == 4, qPrintable(stem));
+    whole += present / 4;
+  }
+  QVERIFY2(whole < kTexts, "the run ended before Cancel");
+
+  // Idle again: the input during the run went nowhere, and the window takes input now.
+  QCOMPARE(List()->toPlainText(), list.join(u'\n'));
+  QVERIFY(frmInfo->isHidden());
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+  QTest::mouseClick(Control<QPushButton>("Info"), Qt::LeftButton);
+  QVERIFY(frmInfo->isVisible());
 }
 
 void MainWindowTest::toolkitSettingsStayInTheGivenFolder() {

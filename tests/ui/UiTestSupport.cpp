@@ -11,19 +11,27 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTest>
+#include <QThread>
 
 #include "ui/WindowFont.h"
 
 namespace lexidrift {
 
+namespace {
+bool OnUiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+}  // namespace
+
 void RecordingDialogs::ShowMessage(QWidget*, const QString& text) {
-  boxes.push_back({false, text});
+  boxes.push_back({false, text, OnUiThread()});
 }
 
-void RecordingDialogs::ShowError(QWidget*, const QString& text) { boxes.push_back({true, text}); }
+void RecordingDialogs::ShowError(QWidget*, const QString& text) {
+  boxes.push_back({true, text, OnUiThread()});
+}
 
-std::optional<QStringList> RecordingDialogs::RunFileDialog(QFileDialog&) {
+std::optional<QStringList> RecordingDialogs::RunFileDialog(QFileDialog& dialog) {
   ++fileDialogRuns;
+  if (inspectFileDialog) inspectFileDialog(dialog);
   return nextFiles;
 }
 

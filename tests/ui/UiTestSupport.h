@@ -28,6 +28,7 @@ class RecordingDialogs : public Dialogs {
   struct Box {
     bool error;
     QString text;
+    bool onUiThread;  // shown on the thread of the windows
   };
 
   void ShowMessage(QWidget* owner, const QString& text) override;
@@ -36,6 +37,7 @@ class RecordingDialogs : public Dialogs {
 
   std::vector<Box> boxes;
   std::optional<QStringList> nextFiles;  // what the open dialog returns; nothing cancels it
+  std::function<void(QFileDialog&)> inspectFileDialog;  // looks at the dialog before it "runs"
   int fileDialogRuns = 0;
 };
 

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks it unpacked into a scratch root: the files it must hold,
+# both programs running from there (the batch command on the sample text, the window started
+# offscreen and still up after five seconds), its dependencies, the desktop entry and the
+# AppStream metainfo validated, and the manual pages rendered without a warning.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+"$here/deps.sh" "${package_check_packages[@]}"
+deb=$(bash "$here/package.sh" | tail -n 1)
+echo "package-check: $deb"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+dpkg-deb --contents "$deb"
+dpkg -x "$deb" "$scratch/root"
+usr=$scratch/root/usr
+version=$(dpkg-deb --field "$deb" Version)
+id=io.github.lexidrift.Lexidrift
+fail() {
+  echo "package-check: $*" >&2
+  exit 1
+}
+
+for file in bin/lexidrift bin/lexidrift-batch share/applications/$id.desktop \
+  share/metainfo/$id.metainfo.xml share/icons/hicolor/scalable/apps/$id.svg \
+  share/icons/hicolor/256x256/apps/$id.png share/man/man1/lexidrift.1 \
+  share/man/man1/lexidrift-batch.1 share/bash-completion/completions/lexidrift-batch \
+  share/doc/lexidrift/README.md; do
+  [ -f "$usr/$file" ] || fail "the package lacks /usr/$file"
+done
+depends=$(dpkg-deb --field "$deb" Depends)
+for library in libicu libqt6widgets6 libstdc++6; do
+  [[ $depends == *$library* ]] || fail "Depends ($depends) lacks $library"
+done
+
+[ "$("$usr/bin/lexidrift-batch" --version)" = "lexidrift-batch $version" ] || fail "batch --version"
+[ "$("$usr/bin/lexidrift" --version)" = "lexidrift $version" ] || fail "window --version"
+cp samples/sample.txt "$scratch/"
+"$usr/bin/lexidrift-batch" --summary "$scratch/sample.txt"
+for suffix in LXTYPE LXHAPX LXTYPEDist LXHAPXDist; do
+  [ -s "$scratch/sample_100_$suffix.txt" ] || fail "no report sample_100_$suffix.txt"
+done
+
+status=0
+QT_QPA_PLATFORM=offscreen timeout 5 "$usr/bin/lexidrift" || status=$?
+[ $status -eq 124 ] || fail "the window ended by itself with status $status"
+
+desktop-file-validate "$usr/share/applications/$id.desktop"
+appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml"
+bash data/tests/check-man-pages.sh "$usr/share/man/man1/lexidrift-batch.1" \
+  "$usr/share/man/man1/lexidrift.1" "$usr/bin/lexidrift-batch"
+echo "package-check: $deb is whole"
