@@ -5,9 +5,9 @@
 // The part of lexidrift-batch --help that defines the columns of --measures.
 inline constexpr std::string_view kMeasuresHelp =
     "\n"
-    "--measures: one tab-separated line per file after a header line: path, tokens (N),\n"
-    "types (V), then the measures below; NA where a formula divides by zero, takes the log\n"
-    "of a value <= 0 or has nothing to average. Tokens are the words of the input mode,\n"
+    "The columns of --measures, one tab-separated line per file after a header line: path,\n"
+    "tokens (N), types (V), then the measures below; NA where a formula divides by zero, takes\n"
+    "the log of a value <= 0 or has nothing to average. Tokens are the words of the input mode,\n"
     "compared as the run compares them (exact, or case-folded with --ignore-case). f(t) is\n"
     "the frequency of type t, V(i) the number of types occurring i times, ln the natural log.\n"
     "  TTR           V/N\n"
