@@ -23,6 +23,7 @@
 #include "core/LagSize.h"
 #include "core/Measures.h"
 #include "core/ProcessingRun.h"
+#include "core/ReportFile.h"
 
 namespace {
 
@@ -346,6 +347,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  RemoveTemporariesOnSignals();
   std::optional<Measures> measures;
   if (options.measures) {
     measures.emplace(*options.measures);
@@ -366,6 +368,7 @@ int main(int argc, char** argv) {
       std::cerr << "lexidrift-batch: " << messages.message << std::endl;
       return kExitUsage;
     case RunOutcome::MissingFile:
+    case RunOutcome::InputCollision:
     case RunOutcome::Failed:
       std::cerr << messages.message << std::endl;
       return kExitRunFailed;

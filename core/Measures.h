@@ -74,6 +74,7 @@ struct TextMeasures {
 /// (RunState::SetIdSink). It keeps the ids of the current text, 4 bytes a token, and after the
 /// text walks them twice, forward (the text followed by itself, for MTLD-MA's wrapped factors)
 /// and backward; each walk costs about one lookup a token plus a few bit operations, whatever L.
+/// One for each run: a run that fails midway leaves its text's ids in it.
 class Measures final : public WordIdSink {
  public:
   /// Throws std::invalid_argument if a setting is out of its range.
