@@ -20,6 +20,7 @@
 #include "core/FileIO.h"
 #include "core/LagSize.h"
 #include "core/ProcessingRun.h"
+#include "core/ReportFile.h"
 
 namespace {
 
@@ -306,6 +307,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  RemoveTemporariesOnSignals();
   ConsoleMessages messages(options.summary);
   const RunOutcome outcome =
       RunWithProgress(options.fileList, options.settings, messages, options.quiet);
@@ -321,6 +323,7 @@ int main(int argc, char** argv) {
       std::cerr << "lexidrift-batch: " << messages.message << std::endl;
       return kExitUsage;
     case RunOutcome::MissingFile:
+    case RunOutcome::InputCollision:
     case RunOutcome::Failed:
       std::cerr << messages.message << std::endl;
       return kExitRunFailed;
