@@ -16,9 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/ProgressLine.h"
 #include "core/FileIO.h"
 #include "core/LagSize.h"
 #include "core/ProcessingRun.h"
+#include "core/ReportFile.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ constexpr std::string_view kUsage =
     "  --list FILE            reads paths from FILE, one a line, before the PATH arguments;\n"
     "                         - reads them from standard input\n"
     "  --summary              prints path, words, trials, MATTR and hapax ratio per file\n"
+    "  --quiet                shows no progress line on a terminal's standard error\n"
     "  --help                 prints this help\n"
     "  --version              prints the version\n"
     "\n"
@@ -58,6 +61,7 @@ struct Options {
   std::vector<std::string> fileList;
   bool listGiven = false;
   bool summary = false;
+  bool quiet = false;
 };
 
 struct UsageError {
@@ -252,6 +256,9 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--list") {
       for (std::string& line : ReadListFile(value())) options.fileList.push_back(std::move(line));
       options.listGiven = true;
+    } else if (arg == "--quiet") {
+      noValue();
+      options.quiet = true;
     } else if (arg == "--summary") {
       noValue();
       options.summary = true;
@@ -301,8 +308,10 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  RemoveTemporariesOnSignals();
   ConsoleMessages messages(options.summary);
-  const RunOutcome outcome = ProcessingRun(options.fileList, options.settings, messages);
+  const RunOutcome outcome =
+      RunWithProgress(options.fileList, options.settings, messages, options.quiet);
   if (outcome == RunOutcome::Done) {
     out.Write(messages.message);
     out.Write("\n");
@@ -315,6 +324,7 @@ int main(int argc, char** argv) {
       std::cerr << "lexidrift-batch: " << messages.message << std::endl;
       return kExitUsage;
     case RunOutcome::MissingFile:
+    case RunOutcome::InputCollision:
     case RunOutcome::Failed:
       std::cerr << messages.message << std::endl;
       return kExitRunFailed;

@@ -1,7 +1,5 @@
 #include "core/InputModes.h"
 
-#include "core/WordChars.h"
-
 namespace lexidrift {
 
 std::optional<InputMode> InputModeFromIndex(int index) {
@@ -12,20 +10,12 @@ std::optional<InputMode> InputModeFromIndex(int index) {
 WordCutter::WordCutter(InputMode mode, WordSink& words) : mode_(mode), words_(words) {}
 
 void WordCutter::Line(std::u16string_view line) {
-  switch (mode_) {
-    case InputMode::StandardText:
-      CutStandard(line);
-      break;
-    case InputMode::ArabicText:
-      CutArabic(line);
-      break;
-    case InputMode::WordPerLine:
-      words_.AddWord(line);
-      break;
-    case InputMode::SpaceDelimited:
-    case InputMode::TabDelimited:
-      CutDelimited(line);
-      break;
+  if (CutsWordRuns(mode_)) {
+    CutRuns(line);
+  } else if (mode_ == InputMode::WordPerLine) {
+    words_.AddWord(line);
+  } else {
+    CutDelimited(line);
   }
 }
 
@@ -34,26 +24,14 @@ void WordCutter::End() {
   word_.clear();
 }
 
-void WordCutter::CutStandard(std::u16string_view line) {
-  const std::size_t n = line.size();
-  std::size_t i = 0;
-  while (i < n) {
-    while (i < n && !IsWordChar(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < n && IsWordChar(line[i])) ++i;
-    if (i > start) words_.AddWord(line.substr(start, i - start));
-  }
-}
-
-void WordCutter::CutArabic(std::u16string_view line) {
+void WordCutter::CutRuns(std::u16string_view line) {
+  const bool arabic = mode_ == InputMode::ArabicText;
   for (const char16_t unit : line) {
     if (!IsWordChar(unit)) {
       if (!word_.empty()) words_.AddWord(word_);
       word_.clear();
-    } else if (unit == 0x0622 || unit == 0x0623 || unit == 0x0625 || unit == 0x0671) {
-      word_ += u'\u0627';  // alef with madda, hamza above or below, wasla: plain alef
-    } else if (unit < 0x064B || unit > 0x065E) {
-      word_ += unit;  // the vowel and other marks U+064B-U+065E are dropped
+    } else if (const char16_t kept = arabic ? FoldArabic(unit) : unit; kept != u'\0') {
+      word_ += kept;
     }
   }
   if (!word_.empty()) words_.AddWord(word_);
@@ -62,17 +40,13 @@ void WordCutter::CutArabic(std::u16string_view line) {
 
 void WordCutter::CutDelimited(std::u16string_view line) {
   // The lines are joined with CR LF after each, so a word runs on across line breaks.
-  const char16_t delimiter = mode_ == InputMode::SpaceDelimited ? u' ' : u'\t';
+  const char16_t delimiter = Delimiter(mode_);
   std::size_t start = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] != delimiter) continue;
-    if (word_.empty()) {
-      words_.AddWord(line.substr(start, i - start));
-    } else {
-      word_.append(line.substr(start, i - start));
-      words_.AddWord(word_);
-      word_.clear();
-    }
+    word_.append(line.substr(start, i - start));
+    words_.AddWord(word_);
+    word_.clear();
     start = i + 1;
   }
   word_.append(line.substr(start));

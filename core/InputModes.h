@@ -1,23 +1,21 @@
 #pragma once
 
+// Cutting: the five input modes turn a decoded text into words.
+
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "core/InputFile.h"
 #include "core/TextReader.h"
+#include "core/TextRules.h"
 
 namespace lexidrift {
 
-/// The five ways of cutting a text into words, in the order of the window's drop-down list.
-enum class InputMode {
-  StandardText = 0,    // maximal runs of word characters within a line
-  ArabicText = 1,      // as standard text, alef variants folded and Arabic marks dropped
-  WordPerLine = 2,     // every line is one word, the empty line included
-  SpaceDelimited = 3,  // the text cut at every U+0020
-  TabDelimited = 4,    // the text cut at every U+0009
-};
+class RunMessages;
 
 inline constexpr std::array<std::string_view, 5> kInputModeNames = {
     "Standard text (UTF-8)",
@@ -41,7 +39,8 @@ class WordSink {
   }
 };
 
-/// Cuts the lines of one text into words by an input mode and passes them on.
+/// Cuts the lines of one text into words by an input mode and passes them on, a word at a
+/// time: the plain path, which the run's streamed path is held to.
 class WordCutter : public LineSink {
  public:
   WordCutter(InputMode mode, WordSink& words);
@@ -51,8 +50,7 @@ class WordCutter : public LineSink {
   void End();
 
  private:
-  void CutStandard(std::u16string_view line);
-  void CutArabic(std::u16string_view line);
+  void CutRuns(std::u16string_view line);
   void CutDelimited(std::u16string_view line);
 
   InputMode mode_;
@@ -60,10 +58,17 @@ class WordCutter : public LineSink {
   std::u16string word_;  // a word that does not lie whole in one line's view
 };
 
-/// Decodes a file's bytes and cuts the text into words by `mode`: the same words, in the same
-/// order, as DecodeLines into a WordCutter, passed on in batches (WordSink::AddWords). Faster:
-/// no line is copied, and a UTF-8 text is cut in the standard and Arabic modes without being
-/// decoded first.
-void CutText(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, WordSink& words);
+/// Reads a text from `source` a piece at a time, decodes it and cuts it into words by `mode`:
+/// the same words, in the same order, as DecodeLines into a WordCutter, passed on in batches
+/// (WordSink::AddWords). Memory does not grow with the text, only with its longest word. A
+/// long text is read and cut on a second thread while this one takes the words (on this one
+/// alone when no thread can start). With `messages`, reports the bytes read and stops with
+/// RunCancelled when asked to. Throws RunError when reading fails, DecodeError when ICU does.
+void CutText(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
+             RunMessages* messages = nullptr, std::size_t pieceBytes = kPieceBytes);
+
+/// The same for a text in memory.
+void CutText(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
+             std::size_t pieceBytes = kPieceBytes);
 
 }  // namespace lexidrift

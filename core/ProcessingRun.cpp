@@ -1,12 +1,10 @@
 #include "core/ProcessingRun.h"
 
-#include <sys/stat.h>
-
 #include <exception>
 #include <new>
-#include <optional>
 
 #include "core/FileIO.h"
+#include "core/FileList.h"
 #include "core/InputModes.h"
 #include "core/RunState.h"
 
@@ -14,39 +12,16 @@ namespace lexidrift {
 
 namespace {
 
-// Deletes the empty lines and stops at the first line that names no existing file, which is
-// returned; empty lines after it stay, as they were never examined.
-std::optional<std::string> CheckFileList(std::vector<std::string>& fileList) {
-  std::size_t kept = 0;
-  std::size_t examined = 0;
-  std::optional<std::string> missing;
-  for (; examined < fileList.size(); ++examined) {
-    std::string& line = fileList[examined];
-    if (line.empty()) continue;
-    if (!IsExistingFile(line)) {
-      missing = line;
-      break;
-    }
-    if (kept != examined) fileList[kept] = std::move(line);
-    ++kept;
-  }
-  fileList.erase(fileList.begin() + static_cast<std::ptrdiff_t>(kept),
-                 fileList.begin() + static_cast<std::ptrdiff_t>(examined));
-  return missing;
-}
-
-// The size of the file at `path`, or 0 if it cannot be examined (reading it then fails).
-std::uint64_t FileSize(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
-
-void ProcessFile(const std::string& path, InputMode mode, const AnsiCodepage& ansi, RunState& state,
-                 RunMessages& messages) {
+// Reads and cuts one text, then writes its reports. Its input is closed before they are begun;
+// a cancel stops it only until then.
+void ProcessFile(const std::string& path, std::size_t index, std::size_t count, InputMode mode,
+                 const RunSettings& settings, RunState& state, RunMessages& messages) {
   {
-    const FileBytes bytes = ReadWholeFile(path);
-    CutText(bytes.view(), ansi, mode, state);
-  }  // the text is released before its reports are written
+    InputFile input(path);
+    messages.FileStarted(path, index, count, input.Size());
+    state.BeginText(path);
+    CutText(input, settings.ansiCodepage, mode, state, &messages, settings.pieceBytes);
+  }
   const TextSummary summary = state.FinishText(path);
   messages.TextFinished(path, summary);
 }
@@ -66,27 +41,42 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
     messages.ShowMessage(std::string(kLagRefusedMessage));
     return RunOutcome::LagRefused;
   }
+  std::string current;  // the file being processed, named by errors that know no file
   try {
     RunState state(settings.lagSize, settings.lagText, settings.caseSensitive);
     if (const auto missing = CheckFileList(fileList)) {
       messages.ShowMessage(MissingFileMessage(*missing));
       return RunOutcome::MissingFile;
     }
-    if (const auto mode = InputModeFromIndex(settings.modeIndex)) {
-      for (std::size_t i = 0; i < fileList.size(); ++i) {
-        if (messages.CancelRequested()) return RunOutcome::Cancelled;
-        messages.FileStarted(fileList[i], i, fileList.size(), FileSize(fileList[i]));
-        ProcessFile(fileList[i], *mode, settings.ansiCodepage, state, messages);
-      }
+    const auto mode = InputModeFromIndex(settings.modeIndex);
+    if (!mode) {
+      messages.ShowMessage(std::string(kDoneMessage));
+      return RunOutcome::Done;
     }
+    if (const auto collision = FindReportCollision(fileList, settings.lagText)) {
+      messages.ShowMessage(ReportCollisionMessage(*collision));
+      return RunOutcome::InputCollision;
+    }
+    for (std::size_t i = 0; i < fileList.size(); ++i) {
+      if (messages.CancelRequested()) return RunOutcome::Cancelled;
+      current = fileList[i];
+      ProcessFile(current, i, fileList.size(), *mode, settings, state, messages);
+    }
+  } catch (const RunCancelled&) {
+    return RunOutcome::Cancelled;  // the state's temporaries go with it
   } catch (const RunError& error) {
     messages.ShowError(ErrorBoxText(error.what()));
     return RunOutcome::Failed;
+  } catch (const DecodeError& error) {
+    messages.ShowError(ErrorBoxText(FileErrorMessage("read", current, error.what())));
+    return RunOutcome::Failed;
   } catch (const std::bad_alloc&) {
-    messages.ShowError(ErrorBoxText("Out of memory"));
+    messages.ShowError(ErrorBoxText(current.empty()
+                                        ? std::string("Out of memory")
+                                        : FileErrorMessage("read", current, "Out of memory")));
     return RunOutcome::Failed;
   } catch (const std::exception& error) {
-    // Whatever else fails (a thread that cannot start, say) still ends in the error box.
+    // Whatever else fails still ends in the error box.
     messages.ShowError(ErrorBoxText(error.what()));
     return RunOutcome::Failed;
   }

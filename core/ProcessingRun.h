@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/InputFile.h"
 #include "core/RunMessages.h"
 #include "core/TextReader.h"
 
@@ -24,19 +25,22 @@ struct RunSettings {
   std::string lagText = "100";  // used verbatim in report names
   bool caseSensitive = true;
   AnsiCodepage ansiCodepage;
+  std::size_t pieceBytes = kPieceBytes;  // how much of a text is read at a time
 };
 
 enum class RunOutcome {
-  Done,         // "Done!" was shown
-  LagRefused,   // the lag size was below 1; nothing was examined
-  MissingFile,  // a listed path is no existing file; nothing was processed
-  Failed,       // an I/O error ended the run; earlier reports stay
-  Cancelled,    // RunMessages::CancelRequested said so; every report set is whole or untouched
+  Done,            // "Done!" was shown
+  LagRefused,      // the lag size was below 1; nothing was examined
+  MissingFile,     // a listed path is no existing file; nothing was processed
+  InputCollision,  // a report would replace a listed input; nothing was processed
+  Failed,          // an I/O error ended the run; earlier reports stay
+  Cancelled,       // RunMessages::CancelRequested said so; every report set is whole or untouched
 };
 
 /// Checks the file list and cleans it in place (its empty lines before the first missing file
-/// are deleted), then cuts every listed file into words by the selected mode and writes its four
-/// reports. Reports every message through `messages`.
+/// are deleted), and that no report would replace a listed input; then reads every listed file,
+/// cuts it into words by the selected mode and writes its four reports. Reports every message
+/// through `messages`.
 RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& settings,
                          RunMessages& messages);
 

@@ -4,9 +4,13 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <cstring>
+
 #include "core/FileIO.h"
+#include "core/TextReader.h"
 
 namespace lexidrift {
 
@@ -17,19 +21,17 @@ namespace {
 void WriteDistribution(const std::string& path, std::string_view tokensLabel,
                        std::string_view sumLabel, std::uint64_t sum, std::uint64_t tokenTotal,
                        std::int32_t lagSize, const std::vector<std::uint64_t>& dist) {
-  ReportFile report(path);
+  ReportFile report(path, ReportFile::Moment::Now);
   report.WriteLabelLine("Number of trials :", tokenTotal / static_cast<std::uint64_t>(lagSize));
   report.WriteLabelLine(tokensLabel, tokenTotal);
   report.WriteLabelLine(sumLabel, sum);
   for (const std::uint64_t count : dist) report.WriteNumberLine(count);
   report.WriteZeroLines(static_cast<std::uint64_t>(lagSize) + 1 - dist.size());
-  report.Close();
+  report.Commit();
 }
 
-void WriteSeries(const std::string& path, const CountSeries& series) {
-  ReportFile report(path);
-  series.ForEach([&report](std::uint32_t value) { report.WriteNumberLine(value); });
-  report.Close();
+std::unique_ptr<ReportFile> SeriesReport(std::string path) {
+  return std::make_unique<ReportFile>(std::move(path), ReportFile::Moment::Later);
 }
 
 void Count(std::vector<std::uint64_t>& dist, std::uint32_t value) {
@@ -62,22 +64,49 @@ std::string ReportBase(std::string_view path, std::string_view lagText) {
 }
 
 RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive)
-    : lagSize_(lagSize),
-      lagText_(std::move(lagText)),
-      caseSensitive_(caseSensitive),
-      typeSeries_(static_cast<std::uint32_t>(lagSize)),
-      hapaxSeries_(static_cast<std::uint32_t>(lagSize)) {}
+    : lagSize_(lagSize), lagText_(std::move(lagText)), caseSensitive_(caseSensitive) {}
+
+RunState::~RunState() = default;
+
+void RunState::BeginText(const std::string& path) {
+  const std::string base = ReportBase(path, lagText_);
+  typeSeries_.reset();
+  hapaxSeries_.reset();
+  typeSeries_ = SeriesReport(base + std::string(kTypeSeriesSuffix));
+  hapaxSeries_ = SeriesReport(base + std::string(kHapaxSeriesSuffix));
+}
+
+std::u16string_view RunState::Fold(std::u16string_view word) {
+  // Full case folding maps a character to at most three units and depends on nothing around
+  // it, so a long word is folded in pieces that end between characters: ICU's lengths are
+  // 32-bit. The buffer grows by doubling and is never cleared.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::size_t length = 0;
+  for (std::size_t done = 0; done < word.size();) {
+    std::size_t n = std::min(kPiece, word.size() - done);
+    if (done + n < word.size() && U16_IS_LEAD(word[done + n - 1])) --n;
+    if (foldCapacity_ < length + 3 * n) {
+      const std::size_t capacity = std::max(2 * foldCapacity_, length + 3 * n);
+      auto larger = std::make_unique_for_overwrite<char16_t[]>(capacity);
+      if (length > 0) std::memcpy(larger.get(), foldBuffer_.get(), length * sizeof(char16_t));
+      foldBuffer_ = std::move(larger);
+      foldCapacity_ = capacity;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t folded =
+        u_strFoldCase(foldBuffer_.get() + length, static_cast<int32_t>(3 * n), word.data() + done,
+                      static_cast<int32_t>(n), U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status)) {
+      throw DecodeError(std::string("Case folding failed (") + u_errorName(status) + ")");
+    }
+    length += static_cast<std::size_t>(folded);
+    done += n;
+  }
+  return {foldBuffer_.get(), length};
+}
 
 void RunState::AddWord(std::u16string_view word) {
-  if (!caseSensitive_) {
-    // Full case folding can make a word up to three times as long.
-    folded_.resize(word.size() * 3 + 1);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length =
-        u_strFoldCase(folded_.data(), static_cast<int32_t>(folded_.size()), word.data(),
-                      static_cast<int32_t>(word.size()), U_FOLD_CASE_DEFAULT, &status);
-    if (U_SUCCESS(status)) word = std::u16string_view(folded_.data(), length);
-  }
+  if (!caseSensitive_) word = Fold(word);
   const std::uint32_t id = slovnik_.Intern(word);
   if (id == h_.size()) h_.push_back(0);
   Enter({&id, 1});
@@ -100,13 +129,18 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
   hapaxSum_ += hapaxes;
   Count(typeDist_, types);
   Count(hapaxDist_, hapaxes);
-  typeSeries_.push_back(types);
-  hapaxSeries_.push_back(hapaxes);
+  typeSeries_->WriteNumberLine(types);
+  hapaxSeries_->WriteNumberLine(hapaxes);
 }
 
 void RunState::Enter(std::span<const std::uint32_t> ids) {
   if (idSink_ != nullptr) idSink_->Ids(ids);
   words_ += ids.size();
+  if (!typeSeries_) {
+    // No text was begun: the series wait in the system's temp folder until FinishText.
+    typeSeries_ = SeriesReport({});
+    hapaxSeries_ = SeriesReport({});
+  }
   const std::size_t lag = static_cast<std::size_t>(lagSize_);
   std::size_t i = 0;
   // Until the window is full, words only enter.
@@ -119,15 +153,9 @@ void RunState::Enter(std::span<const std::uint32_t> ids) {
   }
   if (i == ids.size()) return;
 
-  ids = ids.subspan(i);
-  if (typeSeries_.Narrow()) {
-    EnterFullWindow<std::uint16_t>(ids);
-  } else {
-    EnterFullWindow<std::uint32_t>(ids);
-  }
+  EnterFullWindow(ids.subspan(i));
 }
 
-template <class T>
 void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   // Each word makes the oldest leave before it is counted, and each position is a trial. The
   // counts live in locals here and the updates have no branches, since whether a count reaches
@@ -145,39 +173,31 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   std::uint32_t hapaxes = hapaxes_;
   std::uint64_t typeSum = typeSum_;
   std::uint64_t hapaxSum = hapaxSum_;
+  ReportFile& typeSeries = *typeSeries_;
+  ReportFile& hapaxSeries = *hapaxSeries_;
   // The counts of the words that enter and leave, fetched a few words ahead.
   constexpr std::size_t kFetchAhead = 8;
-  for (std::size_t i = 0; i < ids.size();) {
-    std::size_t typeRoom;
-    std::size_t hapaxRoom;
-    T* typeOut = typeSeries_.Room<T>(typeRoom);
-    T* hapaxOut = hapaxSeries_.Room<T>(hapaxRoom);
-    const std::size_t first = i;
-    const std::size_t end = i + std::min({ids.size() - i, typeRoom, hapaxRoom});
-    for (; i < end; ++i) {
-      if (i + kFetchAhead < ids.size()) {
-        __builtin_prefetch(&h[ids[i + kFetchAhead]]);
-        std::size_t leaving = oldest + kFetchAhead;
-        if (leaving >= lag) leaving %= lag;
-        __builtin_prefetch(&h[ring[leaving]]);
-      }
-      const std::uint32_t left = --h[ring[oldest]];
-      types -= left == 0;
-      hapaxes = hapaxes + (left == 1) - (left == 0);
-      ring[oldest] = ids[i];
-      if (++oldest == lag) oldest = 0;
-      const std::uint32_t entered = h[ids[i]]++;
-      types += entered == 0;
-      hapaxes = hapaxes + (entered == 0) - (entered == 1);
-      typeSum += types;
-      hapaxSum += hapaxes;
-      ++typeDist[types];
-      ++hapaxDist[hapaxes];
-      *typeOut++ = static_cast<T>(types);
-      *hapaxOut++ = static_cast<T>(hapaxes);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i + kFetchAhead < ids.size()) {
+      __builtin_prefetch(&h[ids[i + kFetchAhead]]);
+      std::size_t leaving = oldest + kFetchAhead;
+      if (leaving >= lag) leaving %= lag;
+      __builtin_prefetch(&h[ring[leaving]]);
     }
-    typeSeries_.Commit(i - first);
-    hapaxSeries_.Commit(i - first);
+    const std::uint32_t left = --h[ring[oldest]];
+    types -= left == 0;
+    hapaxes = hapaxes + (left == 1) - (left == 0);
+    ring[oldest] = ids[i];
+    if (++oldest == lag) oldest = 0;
+    const std::uint32_t entered = h[ids[i]]++;
+    types += entered == 0;
+    hapaxes = hapaxes + (entered == 0) - (entered == 1);
+    typeSum += types;
+    hapaxSum += hapaxes;
+    ++typeDist[types];
+    ++hapaxDist[hapaxes];
+    typeSeries.WriteNumberLine(types);
+    hapaxSeries.WriteNumberLine(hapaxes);
   }
   oldest_ = oldest;
   types_ = types;
@@ -196,6 +216,9 @@ TextSummary RunState::FinishText(const std::string& path) {
   const TextSummary summary = Summary();
   if (idSink_ != nullptr) idSink_->TextEnded();
   const std::string base = ReportBase(path, lagText_);
+  // Taken out now, so that whatever happens the next text starts with series of its own.
+  std::unique_ptr<ReportFile> series[] = {std::move(typeSeries_), std::move(hapaxSeries_)};
+  const std::string_view suffixes[] = {kTypeSeriesSuffix, kHapaxSeriesSuffix};
   WriteDistribution(base + std::string(kTypeDistSuffix),
                     "Number of tokens :", "Number of types:", typeSum_, tokenTotal_, lagSize_,
                     typeDist_);
@@ -203,10 +226,15 @@ TextSummary RunState::FinishText(const std::string& path) {
                     "Number of tokens:", "Number of hapaxLegomena:", hapaxSum_, tokenTotal_,
                     lagSize_, hapaxDist_);
   ResetText();
-  WriteSeries(base + std::string(kTypeSeriesSuffix), typeSeries_);
-  typeSeries_.clear();
-  WriteSeries(base + std::string(kHapaxSeriesSuffix), hapaxSeries_);
-  hapaxSeries_.clear();
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = base + std::string(suffixes[i]);
+    if (!series[i]) {
+      series[i] = SeriesReport(name);  // a text of no trial
+    } else if (series[i]->Path() != name) {
+      series[i]->SetPath(name);
+    }
+    series[i]->Commit();
+  }
   return summary;
 }
 

@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/CountSeries.h"
+#include <memory>
+
 #include "core/InputModes.h"
+#include "core/ReportFile.h"
 #include "core/RunMessages.h"
 #include "core/WordTable.h"
 
@@ -35,12 +37,19 @@ class WordIdSink {
 /// The sliding-window statistics of one processing run. Words enter one at a time; every
 /// position where the window holds L words is a trial, which notes the window's types (distinct
 /// words) and hapaxes (words that occur once). Nothing is ever recounted: each word costs one
-/// table lookup and a few counter updates.
+/// table lookup and a few counter updates. Memory does not grow with the text: the series go
+/// to temporary files as the trials come, and the distributions are counts.
 class RunState : public WordSink {
  public:
   /// `lagSize` must be at least 1. With `caseSensitive` false, words compare by Unicode
   /// default case folding, so "The" and "the" are one word.
   RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive = true);
+  ~RunState() override;
+
+  /// Begins a text whose reports will go next to `path` (the input path as listed): its series
+  /// are kept beside their reports while it is read. Without it they wait in the system's temp
+  /// folder. Throws RunError when no temporary can be made.
+  void BeginText(const std::string& path);
 
   /// Takes the next word of the current text.
   void AddWord(std::u16string_view word) override;
@@ -49,7 +58,7 @@ class RunState : public WordSink {
 
   /// Writes the four reports of the text just read, next to `path` (the input path as listed),
   /// and makes ready for the next text. Throws RunError when a report cannot be written; the
-  /// reports written before it stay.
+  /// reports written before it stay, the others are as they were.
   TextSummary FinishText(const std::string& path);
 
   /// Passes every word id on to `sink` too (nothing to detach it). For measures beyond the
@@ -67,10 +76,11 @@ class RunState : public WordSink {
  private:
   // Moves the window on by the words with these ids.
   void Enter(std::span<const std::uint32_t> ids);
-  template <class T>
   void EnterFullWindow(std::span<const std::uint32_t> ids);
   void NoteTrial(std::uint32_t types, std::uint32_t hapaxes);
   void ResetText();
+  // `word` case-folded, in foldBuffer_.
+  std::u16string_view Fold(std::u16string_view word);
 
   const std::int32_t lagSize_;
   const std::string lagText_;
@@ -78,11 +88,12 @@ class RunState : public WordSink {
 
   WordIdSink* idSink_ = nullptr;
   WordTable slovnik_;
-  std::vector<std::uint32_t> h_;       // by word id: occurrences in the window
-  std::vector<std::uint32_t> window_;  // word ids; a ring once it holds L
-  std::size_t oldest_ = 0;             // where the ring's oldest id is
-  std::u16string folded_;              // scratch for case folding
-  std::vector<std::uint32_t> ids_;     // scratch for a batch's ids
+  std::vector<std::uint32_t> h_;            // by word id: occurrences in the window
+  std::vector<std::uint32_t> window_;       // word ids; a ring once it holds L
+  std::size_t oldest_ = 0;                  // where the ring's oldest id is
+  std::unique_ptr<char16_t[]> foldBuffer_;  // scratch for case folding
+  std::size_t foldCapacity_ = 0;
+  std::vector<std::uint32_t> ids_;  // scratch for a batch's ids
 
   std::uint32_t types_ = 0;
   std::uint32_t hapaxes_ = 0;
@@ -93,8 +104,9 @@ class RunState : public WordSink {
   // Distributions grow to the highest count seen; the rest, up to L, are zeros.
   std::vector<std::uint64_t> typeDist_;
   std::vector<std::uint64_t> hapaxDist_;
-  CountSeries typeSeries_;
-  CountSeries hapaxSeries_;
+  // The current text's series, as report lines in temporaries.
+  std::unique_ptr<ReportFile> typeSeries_;
+  std::unique_ptr<ReportFile> hapaxSeries_;
 };
 
 }  // namespace lexidrift

@@ -1,22 +1,21 @@
-// CutText: decoding and cutting in one pass, words collected in one buffer and passed on in
-// batches, so that the run state can look several words up at once.
+// CutText: a text read a piece at a time, decoded and cut in one pass, its words collected in
+// one buffer and passed on in batches, so that the run state can look several words up at once.
 
 #include <array>
 #include <bit>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/InputModes.h"
-#include "core/WordChars.h"
+#include "core/Simd.h"
+#include "core/TextRules.h"
 
 namespace lexidrift {
 
@@ -32,21 +31,37 @@ constexpr std::size_t kHandedBatches = 4;
 // A text this long is cut on a second thread while this one counts its words.
 constexpr std::size_t kCutAheadBytes = std::size_t{1} << 20;
 
+// The delimited modes find the units they treat specially by looking for those up to U+0020.
+static_assert(u'\r' <= 0x20 && u'\n' <= 0x20 && kEndOfText <= 0x20 &&
+              Delimiter(InputMode::SpaceDelimited) <= 0x20 &&
+              Delimiter(InputMode::TabDelimited) <= 0x20);
+
 constexpr auto kAsciiWordChar = [] {
   std::array<bool, 128> table{};
   for (unsigned unit = 0; unit < 128; ++unit) table[unit] = IsWordChar(static_cast<char16_t>(unit));
   return table;
 }();
 
-// Words in one buffer, as views of it. A block of sixteen units adds at most eight words past
-// the batch's size before it goes out.
+// Words in one buffer, as views of it, and words too long for it, each in a string of its
+// own. A block of sixteen units adds at most eight words past the batch's size before it goes
+// out.
 struct Batch {
-  Batch(std::size_t unitCount, std::size_t wordCount) : units(unitCount), words(wordCount + 8) {}
-  std::vector<char16_t> units;
+  Batch(std::size_t unitCount, std::size_t wordCount)
+      : units(std::make_unique_for_overwrite<char16_t[]>(unitCount)),
+        capacity(unitCount),
+        words(wordCount + 8) {}
+  void Clear() {
+    size = 0;
+    last = false;
+    longWords.clear();
+  }
+  std::unique_ptr<char16_t[]> units;
+  std::size_t capacity;  // of units
   std::vector<std::u16string_view> words;
-  std::size_t size = 0;  // of words
-  bool last = false;     // the text ends with this batch
-  bool full = false;     // handed over and not yet taken; guarded by the ring's mutex
+  std::deque<std::u16string> longWords;  // a deque: its strings never move
+  std::size_t size = 0;                  // of words
+  bool last = false;                     // the text ends with this batch
+  bool full = false;  // handed over and not yet taken; guarded by the ring's mutex
 };
 
 // Hands batches from the thread that cuts to the thread that counts, in order, through a ring.
@@ -74,8 +89,7 @@ class BatchRing {
       cutterWaiting_ = false;
     }
     if (stopped_) throw Stopped{};
-    next.size = 0;
-    next.last = false;
+    next.Clear();
     return next;
   }
 
@@ -126,8 +140,10 @@ class BatchRing {
   bool stopped_ = false;
 };
 
-// Cuts a text into words by one mode, fed either with UTF-8 bytes or with decoded pieces. The
-// words go into one buffer, the word being built at its end, and out kBatchWords at a time.
+// Cuts a text into words by one mode, fed either with UTF-8 bytes or with decoded pieces; what
+// a piece leaves unfinished (a word, a CR before a possible LF) goes on in the next. The words
+// go into one buffer, the word being built at its end, and out kBatchWords at a time. A word
+// that outgrows half the buffer moves to a string of its own, which grows as long as it goes on.
 class BatchCutter : public UnitSink {
  public:
   // Passes the batches to `sink` on this thread.
@@ -136,17 +152,20 @@ class BatchCutter : public UnitSink {
   // Hands the batches over through `ring`.
   BatchCutter(InputMode mode, BatchRing& ring) : BatchCutter(mode, nullptr, &ring, nullptr) {}
 
-  // A UTF-8 text in the standard or Arabic mode. Only one- and two-byte characters can be word
-  // characters (all lie below U+0800), so everything else, ill-formed bytes included, separates
-  // words whatever it decodes to, and is skipped a byte at a time: the bytes of a longer or
-  // ill-formed sequence are never ASCII and never start a two-byte character.
+  // A piece of a UTF-8 text in the standard or Arabic mode; returns the bytes it used, all but
+  // a last byte that starts a two-byte character unless `last`. Only one- and two-byte
+  // characters can be word characters (all lie below U+0800), so everything else, ill-formed
+  // bytes included, separates words whatever it decodes to, and is skipped a byte at a time:
+  // the bytes of a longer or ill-formed sequence are never ASCII and never start a two-byte
+  // character. Sets Ended() at U+0000.
   template <bool kArabic>
-  void CutUtf8(std::string_view text) {
-    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t CutUtf8(std::string_view text, bool last) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* at = begin;
     const unsigned char* const end = at + text.size();
     char16_t* out = cursor_;
     while (at < end) {
-#if defined(__SSE2__)
+#if LEXIDRIFT_SSE2
       // Sixteen ASCII bytes without U+0000 at once; anything else goes one character at a time.
       if (end - at >= 16) {
         __builtin_prefetch(at + 1024);
@@ -166,27 +185,28 @@ class BatchCutter : public UnitSink {
         if (kAsciiWordChar[byte]) {
           if (out == limit_) out = MakeRoom(out);
           *out++ = static_cast<char16_t>(byte);
-        } else if (byte == 0) {
-          break;  // the text ends at its first U+0000
+        } else if (byte == kEndOfText) {
+          ended_ = true;
+          break;
         } else {
           out = EndWord(out);
         }
         continue;
       }
-      if (byte >= 0xC2 && byte <= 0xDF && end - at >= 2 && (at[1] & 0xC0) == 0x80) {
-        const auto unit = static_cast<char16_t>((byte & 0x1F) << 6 | (at[1] & 0x3F));
-        at += 2;
-        if (IsWordChar(unit)) {
-          out = Append<kArabic>(out, unit);
-        } else {
-          out = EndWord(out);
+      if (byte >= 0xC2 && byte <= 0xDF) {
+        if (end - at < 2 && !last) break;  // its second byte comes with the next piece
+        if (end - at >= 2 && (at[1] & 0xC0) == 0x80) {
+          const auto unit = static_cast<char16_t>((byte & 0x1F) << 6 | (at[1] & 0x3F));
+          at += 2;
+          out = IsWordChar(unit) ? Append<kArabic>(out, unit) : EndWord(out);
+          continue;
         }
-        continue;
       }
       ++at;
       out = EndWord(out);
     }
-    cursor_ = EndWord(out);
+    cursor_ = out;
+    return static_cast<std::size_t>(at - begin);
   }
 
   bool Units(std::u16string_view units) override {
@@ -202,6 +222,9 @@ class BatchCutter : public UnitSink {
     }
     return false;
   }
+
+  // The text ended at a U+0000 in the bytes given to CutUtf8.
+  bool Ended() const { return ended_; }
 
   // Cutting failed: the counting side gets an empty last batch.
   void Abandon() { ring_->Abandon(*batch_); }
@@ -234,7 +257,7 @@ class BatchCutter : public UnitSink {
     const char16_t* const end = at + units.size();
     char16_t* out = cursor_;
     while (at < end) {
-#if defined(__SSE2__)
+#if LEXIDRIFT_SSE2
       // Sixteen ASCII units without U+0000 go through the byte path at once.
       if (end - at >= 16) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -252,7 +275,7 @@ class BatchCutter : public UnitSink {
       const char16_t unit = *at++;
       if (IsWordChar(unit)) {
         out = Append<kArabic>(out, unit);
-      } else if (unit == 0) {
+      } else if (unit == kEndOfText) {
         cursor_ = out;
         return false;
       } else {
@@ -280,7 +303,7 @@ class BatchCutter : public UnitSink {
         if (at == end) break;
       }
       const char16_t unit = *at++;
-      if (unit == u'\n' || unit == u'\r') {
+      if (IsLineBreak(unit)) {
         if (afterCr_ && unit == u'\n') {
           afterCr_ = false;
           continue;
@@ -291,7 +314,7 @@ class BatchCutter : public UnitSink {
         out = wordPerLine ? EmitWord(out) : AppendLineBreak(out);
         continue;
       }
-      if (unit == 0) {
+      if (unit == kEndOfText) {
         cursor_ = out;
         return false;
       }
@@ -310,7 +333,7 @@ class BatchCutter : public UnitSink {
   // The first unit from `at` that is U+0020 or below (all that CutLines treats specially are),
   // or `end`.
   static const char16_t* FindControlOrSpace(const char16_t* at, const char16_t* end) {
-#if defined(__SSE2__)
+#if LEXIDRIFT_SSE2
     const __m128i space = _mm_set1_epi16(0x20);
     const __m128i zero = _mm_setzero_si128();
     for (; end - at >= 8; at += 8) {
@@ -328,11 +351,11 @@ class BatchCutter : public UnitSink {
     const auto count = static_cast<std::size_t>(last - first);
     if (static_cast<std::size_t>(limit_ - out) < count) {
       out = MakeRoom(out);
-      const auto building = static_cast<std::size_t>(out - start_);
-      if (batch_->units.size() - building < count) {
-        batch_->units.resize(2 * (building + count));
-        Use(*batch_, building);
-        out = cursor_;
+      if (static_cast<std::size_t>(limit_ - out) < count) {
+        // A run longer than the buffer goes straight into the long word.
+        StartLongWord(out);
+        longWord_.append(first, count);
+        return start_;
       }
     }
     return CopyUnits(first, count, out);
@@ -346,7 +369,7 @@ class BatchCutter : public UnitSink {
     return to;
   }
 
-#if defined(__SSE2__)
+#if LEXIDRIFT_SSE2
   // Sixteen ASCII bytes: all of them are widened into the buffer, and the words are the runs
   // of letters in them, found from a bit mask. Separators stay in the buffer between words.
   char16_t* CutAsciiBlock(__m128i bytes, char16_t* out) {
@@ -354,17 +377,17 @@ class BatchCutter : public UnitSink {
     const __m128i zero = _mm_setzero_si128();
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
-    // A to Z and a to z: with bit 5 set, the bytes from 'a' to 'z'.
+    // A to Z and a to z (IsAsciiLetter): with bit 5 set, the bytes from 'a' to 'z'.
     const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
     const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
                                           _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
     const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(letters));
     unsigned at = 0;
-    if (out != start_) {
+    if (out != start_ || inLongWord_) {
       // The word before the block goes on over its first letters.
       at = static_cast<unsigned>(std::countr_one(mask));
       if (at == 16) return out + 16;
-      EmitWordFrom(start_, out + at);
+      FinishWord(out + at);
     }
     for (;;) {
       const std::uint32_t rest = mask >> at << at;
@@ -396,11 +419,33 @@ class BatchCutter : public UnitSink {
     batch_->words[batch_->size++] = {first, static_cast<std::size_t>(last - first)};
   }
 
+  // Notes the word being built, which ends at `end`, and starts the next there.
+  void FinishWord(char16_t* end) {
+    if (inLongWord_) {
+      longWord_.append(start_, static_cast<std::size_t>(end - start_));
+      const std::u16string& word = batch_->longWords.emplace_back(std::move(longWord_));
+      longWord_ = std::u16string();
+      inLongWord_ = false;
+      batch_->words[batch_->size++] = word;
+    } else {
+      EmitWordFrom(start_, end);
+    }
+    start_ = end;
+  }
+
+  // From here on the word being built grows in its own string; the buffer only stages units.
+  void StartLongWord(char16_t* out) {
+    if (!inLongWord_) longWord_.clear();
+    inLongWord_ = true;
+    longWord_.append(start_, static_cast<std::size_t>(out - start_));
+    cursor_ = start_;
+  }
+
   template <bool kArabic>
   char16_t* Append(char16_t* out, char16_t unit) {
     if (kArabic) {
-      if (unit >= 0x064B && unit <= 0x065E) return out;  // vowel and other marks are dropped
-      if (unit == 0x0622 || unit == 0x0623 || unit == 0x0625 || unit == 0x0671) unit = 0x0627;
+      unit = FoldArabic(unit);
+      if (unit == u'\0') return out;  // a dropped mark
     }
     if (out == limit_) out = MakeRoom(out);
     *out++ = unit;
@@ -413,12 +458,11 @@ class BatchCutter : public UnitSink {
   }
 
   // Passes on the word being built unless it is empty.
-  char16_t* EndWord(char16_t* out) { return out == start_ ? out : EmitWord(out); }
+  char16_t* EndWord(char16_t* out) { return out == start_ && !inLongWord_ ? out : EmitWord(out); }
 
   // Passes on the word being built, even an empty one.
   char16_t* EmitWord(char16_t* out) {
-    EmitWordFrom(start_, out);
-    start_ = out;
+    FinishWord(out);
     if (batch_->size >= batchWords_) {
       cursor_ = out;
       Flush();
@@ -429,7 +473,7 @@ class BatchCutter : public UnitSink {
 
   BatchCutter(InputMode mode, WordSink* sink, BatchRing* ring, std::unique_ptr<Batch> own)
       : mode_(mode),
-        delimiter_(mode == InputMode::TabDelimited ? u'\t' : u' '),
+        delimiter_(Delimiter(mode)),
         sink_(sink),
         ring_(ring),
         own_(std::move(own)),
@@ -441,39 +485,35 @@ class BatchCutter : public UnitSink {
   // Goes on in `batch`, whose first `building` units are the word being built.
   void Use(Batch& batch, std::size_t building) {
     batch_ = &batch;
-    start_ = batch.units.data();
+    start_ = batch.units.get();
     cursor_ = start_ + building;
-    limit_ = start_ + batch.units.size();
+    limit_ = start_ + batch.capacity;
   }
 
   // Passes on the finished words and goes on with the word being built at a buffer's start.
   void Flush() {
+    if (inLongWord_) StartLongWord(cursor_);  // moves the staged units on into the long word
     const auto building = static_cast<std::size_t>(cursor_ - start_);
     if (ring_ == nullptr) {
       if (batch_->size > 0) sink_->AddWords({batch_->words.data(), batch_->size});
-      batch_->size = 0;
-      std::copy(start_, cursor_, batch_->units.data());
+      batch_->Clear();
+      std::copy(start_, cursor_, batch_->units.get());
       Use(*batch_, building);
       return;
     }
     // The word's units stay readable in the batch handed over: only this thread writes them.
     const char16_t* const word = start_;
     Batch& next = ring_->Pass(*batch_);
-    Use(next, 0);
-    if (next.units.size() < building) next.units.resize(building);
-    std::copy(word, word + building, next.units.data());
+    std::copy(word, word + building, next.units.get());
     Use(next, building);
   }
 
-  // The buffer is full: makes room, growing it when one word fills most of it.
+  // The buffer is full: passes the batch on. A word that fills more than half of it goes on
+  // in a string of its own rather than being copied along from batch to batch.
   char16_t* MakeRoom(char16_t* out) {
     cursor_ = out;
+    if (2 * static_cast<std::size_t>(out - start_) > batch_->capacity) StartLongWord(out);
     Flush();
-    const auto building = static_cast<std::size_t>(cursor_ - start_);
-    if (2 * building > batch_->units.size()) {
-      batch_->units.resize(2 * batch_->units.size());
-      Use(*batch_, building);
-    }
     return cursor_;
   }
 
@@ -487,39 +527,69 @@ class BatchCutter : public UnitSink {
   char16_t* start_;   // where the word being built begins
   char16_t* cursor_;  // where it ends, outside the hot loops
   char16_t* limit_;
+  std::u16string longWord_;    // the word being built, when inLongWord_, less the staged units
+  bool inLongWord_ = false;    // the word being built outgrew the buffer
   bool afterCr_ = false;       // a CR ended the last piece; an LF next is part of its break
   bool lineHasUnits_ = false;  // the current line has units, so the text's end ends it
+  bool ended_ = false;         // a U+0000 ended the text
 };
 
-// Cuts the whole text with `cutter`.
-void Cut(BatchCutter& cutter, std::string_view bytes, const AnsiCodepage& ansi, InputMode mode) {
-  const bool runs = mode == InputMode::StandardText || mode == InputMode::ArabicText;
-  const auto utf8 = runs ? Utf8Bytes(bytes, ansi) : std::nullopt;
-  if (utf8 && mode == InputMode::StandardText) {
-    cutter.CutUtf8<false>(*utf8);
-  } else if (utf8) {
-    cutter.CutUtf8<true>(*utf8);
+// Reads, decodes and cuts the whole text with `cutter`.
+void Cut(BatchCutter& cutter, ByteSource& source, const AnsiCodepage& ansi, InputMode mode,
+         RunMessages* messages, std::size_t pieceBytes) {
+  PieceReader reader(source, pieceBytes, messages);
+  std::string_view piece = reader.Next(0, kLongestMark);
+  std::size_t markBytes = 0;
+  const Encoding encoding = DetectEncoding(piece, markBytes);
+  piece.remove_prefix(markBytes);
+  if (piece.empty()) piece = reader.Next();  // the piece held the mark alone
+  if (encoding == Encoding::Utf8Marked) {
+    // One ill-formed byte anywhere empties the whole text: check it all before any word goes
+    // out, so that nothing has to be taken back.
+    reader.ReportProgress(false);
+    const bool wellFormed = IsWellFormedUtf8(reader, piece);
+    reader.ReportProgress(true);
+    if (!wellFormed) return cutter.End();
+    reader.Restart(markBytes);
+    piece = reader.Next();
+  }
+  const bool utf8 =
+      encoding == Encoding::Utf8Marked || (encoding == Encoding::Unmarked && ansi.IsUtf8());
+  if (utf8 && CutsWordRuns(mode)) {
+    const bool arabic = mode == InputMode::ArabicText;
+    while (!piece.empty()) {
+      const std::size_t used = arabic ? cutter.CutUtf8<true>(piece, reader.Last())
+                                      : cutter.CutUtf8<false>(piece, reader.Last());
+      if (cutter.Ended()) break;
+      piece = reader.Next(piece.size() - used);
+    }
   } else {
-    DecodeUnits(bytes, ansi, cutter);
+    DecodeText(reader, piece, encoding, ansi, cutter);
   }
   cutter.End();
 }
 
 // Cuts on a second thread while this one passes the words on. The order of the words, and so
-// every result, is the same as on one thread.
-void CutAhead(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, WordSink& words) {
+// every result, is the same as on one thread. False when the thread cannot start.
+bool CutAhead(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
+              RunMessages* messages, std::size_t pieceBytes) {
   BatchRing ring;
   std::exception_ptr cutFailure;
-  std::thread cutting([&] {
-    BatchCutter cutter(mode, ring);
-    try {
-      Cut(cutter, bytes, ansi, mode);
-    } catch (const BatchRing::Stopped&) {
-    } catch (...) {
-      cutFailure = std::current_exception();
-      cutter.Abandon();
-    }
-  });
+  std::thread cutting;
+  try {
+    cutting = std::thread([&] {
+      BatchCutter cutter(mode, ring);
+      try {
+        Cut(cutter, source, ansi, mode, messages, pieceBytes);
+      } catch (const BatchRing::Stopped&) {
+      } catch (...) {
+        cutFailure = std::current_exception();
+        cutter.Abandon();
+      }
+    });
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had (a process limit, say): one thread does it all
+  }
   try {
     ring.Drain(words);
   } catch (...) {
@@ -529,14 +599,25 @@ void CutAhead(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, 
   }
   cutting.join();
   if (cutFailure) std::rethrow_exception(cutFailure);
+  return true;
 }
 
 }  // namespace
 
-void CutText(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, WordSink& words) {
-  if (bytes.size() >= kCutAheadBytes) return CutAhead(bytes, ansi, mode, words);
+void CutText(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
+             RunMessages* messages, std::size_t pieceBytes) {
+  if (source.Size() >= kCutAheadBytes &&
+      CutAhead(source, ansi, mode, words, messages, pieceBytes)) {
+    return;
+  }
   BatchCutter cutter(mode, words);
-  Cut(cutter, bytes, ansi, mode);
+  Cut(cutter, source, ansi, mode, messages, pieceBytes);
+}
+
+void CutText(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
+             std::size_t pieceBytes) {
+  MemoryText text(bytes);
+  CutText(text, ansi, mode, words, nullptr, pieceBytes);
 }
 
 }  // namespace lexidrift

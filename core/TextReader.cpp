@@ -4,17 +4,20 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 
 #include "core/FileIO.h"
+#include "core/Simd.h"
 
 namespace lexidrift {
 
 namespace {
 
+// Units a decoder passes on at a time, and bytes it gives ICU at a time: far below the 2^31
+// that ICU's 32-bit lengths allow.
 constexpr std::size_t kChunkUnits = std::size_t{1} << 16;
+constexpr std::size_t kIcuPieceBytes = std::size_t{1} << 20;
 
 struct ConverterCloser {
   void operator()(UConverter* converter) const { ucnv_close(converter); }
@@ -28,13 +31,236 @@ Converter OpenConverter(const std::string& name) {
   return converter;
 }
 
+[[noreturn]] void ThrowIcuError(const std::string& codepage, UErrorCode status) {
+  throw DecodeError("The code page " + codepage + " failed (" + u_errorName(status) + ")");
+}
+
+// Decodes through an ICU converter, fed a piece at a time; it keeps a character cut by a
+// piece's end until the next. Every failure status is an error, never an empty text.
+class IcuDecoder {
+ public:
+  explicit IcuDecoder(const std::string& codepage)
+      : codepage_(codepage),
+        converter_(OpenConverter(codepage)),
+        chunk_(std::make_unique_for_overwrite<char16_t[]>(kChunkUnits)) {
+    if (!converter_) ThrowIcuError(codepage, U_FILE_ACCESS_ERROR);
+  }
+
+  // Passes `bytes` on; false once the sink says the text ended.
+  bool Decode(std::string_view bytes, bool last, UnitSink& sink) {
+    do {
+      const std::size_t n = std::min(bytes.size(), kIcuPieceBytes);
+      const char* source = bytes.data();
+      const char* const sourceEnd = source + n;
+      const bool flush = last && n == bytes.size();
+      for (;;) {
+        UChar* target = chunk_.get();
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_toUnicode(converter_.get(), &target, chunk_.get() + kChunkUnits, &source, sourceEnd,
+                       nullptr, flush, &status);
+        if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) {
+          ThrowIcuError(codepage_, status);
+        }
+        const auto produced = static_cast<std::size_t>(target - chunk_.get());
+        if (!sink.Units({chunk_.get(), produced})) return false;
+        if (status != U_BUFFER_OVERFLOW_ERROR) break;
+      }
+      bytes.remove_prefix(n);
+    } while (!bytes.empty());
+    return true;
+  }
+
+ private:
+  std::string codepage_;
+  Converter converter_;
+  std::unique_ptr<char16_t[]> chunk_;
+};
+
+// Two bytes a unit, unchanged, in `out` (room for half the bytes); returns the bytes used.
+std::size_t DecodeUtf16(std::string_view bytes, bool bigEndian, char16_t* out) {
+  const std::size_t units = bytes.size() / 2;
+  const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t i = 0; i < units; ++i, from += 2) {
+    out[i] = bigEndian ? static_cast<char16_t>(from[0] << 8 | from[1])
+                       : static_cast<char16_t>(from[1] << 8 | from[0]);
+  }
+  return 2 * units;
+}
+
+template <bool kWrite>
+std::size_t DecodeUtf8Into(std::string_view text, bool last, char16_t* out, std::size_t& units,
+                           bool& wellFormed) {
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  char16_t* const first = out;
+  std::size_t i = 0;
+  while (i < n) {
+#if LEXIDRIFT_SSE2
+    // Sixteen ASCII bytes at once.
+    if (n - i >= 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      if (_mm_movemask_epi8(block) == 0) {
+        if (kWrite) {
+          const __m128i zero = _mm_setzero_si128();
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(block, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(block, zero));
+          out += 16;
+        }
+        i += 16;
+        continue;
+      }
+    }
+#endif
+    const unsigned lead = bytes[i];
+    if (lead < 0x80) {
+      if (kWrite) *out++ = static_cast<char16_t>(lead);
+      ++i;
+      continue;
+    }
+    // The well-formed sequences by their lead byte, and the range of their second byte.
+    int trail = 0;
+    unsigned low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      trail = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      trail = 2;
+      if (lead == 0xE0) low = 0xA0;   // no overlong forms
+      if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      trail = 3;
+      if (lead == 0xF0) low = 0x90;   // no overlong forms
+      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    }
+    char32_t c = lead & (0x7Fu >> (trail + 1));
+    std::size_t j = i + 1;
+    bool complete = trail > 0;
+    for (int k = 0; k < trail; ++k, ++j) {
+      if (j == n) {
+        if (!last) {
+          units = static_cast<std::size_t>(out - first);
+          return i;  // cut by the piece's end: kept for the next
+        }
+        complete = false;
+        break;
+      }
+      const unsigned byte = bytes[j];
+      if (byte < (k == 0 ? low : 0x80) || byte > (k == 0 ? high : 0xBF)) {
+        complete = false;
+        break;
+      }
+      c = c << 6 | (byte & 0x3F);
+    }
+    if (!complete) {
+      wellFormed = false;
+      c = 0xFFFD;  // one for the maximal ill-formed subpart
+    }
+    if (kWrite) {
+      if (c < 0x10000) {
+        *out++ = static_cast<char16_t>(c);
+      } else {
+        *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      }
+    }
+    i = j;
+  }
+  units = static_cast<std::size_t>(out - first);
+  return n;
+}
+
+// Decodes the pieces of `reader` with `decode(piece, last, out)`, which returns the bytes it
+// used and writes the units into `out` (room for one a byte), and passes the units on.
+template <class Decode>
+void DecodePieces(PieceReader& reader, std::string_view piece, UnitSink& sink, Decode decode) {
+  std::unique_ptr<char16_t[]> units;
+  std::size_t capacity = 0;
+  while (!piece.empty()) {
+    if (capacity < piece.size()) {
+      capacity = piece.size();
+      units = std::make_unique_for_overwrite<char16_t[]>(capacity);
+    }
+    std::size_t produced = 0;
+    const std::size_t used = decode(piece, reader.Last(), units.get(), produced);
+    for (std::size_t done = 0; done < produced; done += kChunkUnits) {
+      if (!sink.Units({units.get() + done, std::min(kChunkUnits, produced - done)})) return;
+    }
+    piece = reader.Next(piece.size() - used);
+  }
+}
+
+}  // namespace
+
+AnsiCodepage::AnsiCodepage() : name_("UTF-8") {}
+
+std::optional<AnsiCodepage> AnsiCodepage::Find(const std::string& name) {
+  Converter converter = OpenConverter(name);
+  if (!converter || name.empty()) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  const char* canonical = ucnv_getName(converter.get(), &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return AnsiCodepage(canonical);
+}
+
+std::size_t DecodeUtf8(std::string_view bytes, bool last, char16_t* out, std::size_t& units,
+                       bool& wellFormed) {
+  return DecodeUtf8Into<true>(bytes, last, out, units, wellFormed);
+}
+
+bool IsWellFormedUtf8(PieceReader& reader, std::string_view piece) {
+  bool wellFormed = true;
+  while (!piece.empty() && wellFormed) {
+    std::size_t units = 0;
+    const std::size_t used =
+        DecodeUtf8Into<false>(piece, reader.Last(), nullptr, units, wellFormed);
+    piece = reader.Next(piece.size() - used);
+  }
+  return wellFormed;
+}
+
+void DecodeText(PieceReader& reader, std::string_view piece, Encoding encoding,
+                const AnsiCodepage& ansi, UnitSink& units) {
+  switch (encoding) {
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+      const bool bigEndian = encoding == Encoding::Utf16Be;
+      // A last odd byte waits for its partner, and at the very end is ignored.
+      DecodePieces(reader, piece, units,
+                   [bigEndian](std::string_view bytes, bool last, char16_t* out, std::size_t& n) {
+                     const std::size_t used = DecodeUtf16(bytes, bigEndian, out);
+                     n = used / 2;
+                     return last ? bytes.size() : used;
+                   });
+      return;
+    }
+    case Encoding::Utf8Marked:
+      // Checked well-formed already, so replacing nothing.
+      break;
+    case Encoding::Unmarked:
+      if (!ansi.IsUtf8()) {
+        IcuDecoder decoder(ansi.Name());
+        while (!piece.empty()) {
+          if (!decoder.Decode(piece, reader.Last(), units)) return;
+          piece = reader.Next();
+        }
+        return;
+      }
+      break;
+  }
+  DecodePieces(reader, piece, units,
+               [](std::string_view bytes, bool last, char16_t* out, std::size_t& n) {
+                 bool wellFormed = true;
+                 return DecodeUtf8(bytes, last, out, n, wellFormed);
+               });
+}
+
+namespace {
+
 // Splits decoded chunks into lines. Lines that lie whole in a chunk go out as views of it;
 // only a line cut by a chunk's end is copied.
 class LineSplitter : public UnitSink {
  public:
   explicit LineSplitter(LineSink& lines) : lines_(lines) {}
 
-  // Takes the next units; false once the text has ended at a U+0000.
   bool Units(std::u16string_view units) override {
     std::size_t i = 0;
     if (afterCr_ && !units.empty()) {
@@ -44,8 +270,7 @@ class LineSplitter : public UnitSink {
     std::size_t start = i;
     for (; i < units.size(); ++i) {
       const char16_t unit = units[i];
-      if (unit > u'\r') continue;
-      if (unit == u'\n' || unit == u'\r') {
+      if (IsLineBreak(unit)) {
         EmitLine(units.substr(start, i - start));
         if (unit == u'\r') {
           if (i + 1 == units.size()) {
@@ -55,7 +280,7 @@ class LineSplitter : public UnitSink {
           }
         }
         start = i + 1;
-      } else if (unit == 0) {
+      } else if (unit == kEndOfText) {
         partial_.append(units.substr(start, i - start));
         return false;
       }
@@ -86,42 +311,9 @@ class LineSplitter : public UnitSink {
   bool afterCr_ = false;
 };
 
-void DecodeUtf16(std::string_view bytes, bool bigEndian, UnitSink& sink) {
-  std::array<char16_t, kChunkUnits> chunk;
-  const std::size_t units = bytes.size() / 2;  // a last odd byte is ignored
-  for (std::size_t done = 0; done < units;) {
-    const std::size_t n = std::min(kChunkUnits, units - done);
-    const auto* from = reinterpret_cast<const unsigned char*>(bytes.data()) + 2 * done;
-    for (std::size_t i = 0; i < n; ++i, from += 2) {
-      chunk[i] = bigEndian ? static_cast<char16_t>(from[0] << 8 | from[1])
-                           : static_cast<char16_t>(from[1] << 8 | from[0]);
-    }
-    if (!sink.Units({chunk.data(), n})) return;
-    done += n;
-  }
-}
-
-void DecodeWithConverter(std::string_view bytes, const std::string& codepage, UnitSink& sink) {
-  Converter converter = OpenConverter(codepage);
-  if (!converter) return;  // a code page that was found once does not vanish
-  std::array<char16_t, kChunkUnits> chunk;
-  const char* source = bytes.data();
-  const char* const sourceEnd = source + bytes.size();
-  for (;;) {
-    UChar* target = chunk.data();
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter.get(), &target, chunk.data() + chunk.size(), &source, sourceEnd,
-                   nullptr, /*flush=*/true, &status);
-    const auto produced = static_cast<std::size_t>(target - chunk.data());
-    if (!sink.Units({chunk.data(), produced})) return;
-    if (status != U_BUFFER_OVERFLOW_ERROR) return;
-  }
-}
-
+// The plain check: ICU's preflight of the whole text, a gigabyte at a time.
 bool IsWellFormedUtf8(std::string_view bytes) {
-  UErrorCode status = U_ZERO_ERROR;
   int32_t length = 0;
-  // Preflighting validates without writing anything.
   for (std::size_t done = 0; done < bytes.size();) {
     // ICU lengths are 32-bit; cut only before a byte that starts a character.
     std::size_t n = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
@@ -134,16 +326,12 @@ bool IsWellFormedUtf8(std::string_view bytes) {
       for (int back = 0; back < 3 && continues(); ++back) --n;
       if (continues()) return false;
     }
-    status = U_ZERO_ERROR;
+    UErrorCode status = U_ZERO_ERROR;
     u_strFromUTF8(nullptr, 0, &length, bytes.data() + done, static_cast<int32_t>(n), &status);
     if (status == U_INVALID_CHAR_FOUND || status == U_ILLEGAL_ARGUMENT_ERROR) return false;
     done += n;
   }
   return true;
-}
-
-bool StartsWith(std::string_view bytes, std::string_view mark) {
-  return bytes.size() >= mark.size() && bytes.substr(0, mark.size()) == mark;
 }
 
 class LineCollector : public LineSink {
@@ -154,38 +342,19 @@ class LineCollector : public LineSink {
 
 }  // namespace
 
-AnsiCodepage::AnsiCodepage() : name_("UTF-8") {}
-
-std::optional<AnsiCodepage> AnsiCodepage::Find(const std::string& name) {
-  Converter converter = OpenConverter(name);
-  if (!converter || name.empty()) return std::nullopt;
-  UErrorCode status = U_ZERO_ERROR;
-  const char* canonical = ucnv_getName(converter.get(), &status);
-  if (U_FAILURE(status)) return std::nullopt;
-  return AnsiCodepage(canonical);
-}
-
 void DecodeUnits(std::string_view bytes, const AnsiCodepage& ansi, UnitSink& units) {
-  if (StartsWith(bytes, "\xEF\xBB\xBF")) {
-    bytes.remove_prefix(3);
-    if (IsWellFormedUtf8(bytes)) DecodeWithConverter(bytes, "UTF-8", units);
-  } else if (StartsWith(bytes, "\xFF\xFE")) {
-    DecodeUtf16(bytes.substr(2), /*bigEndian=*/false, units);
-  } else if (StartsWith(bytes, "\xFE\xFF")) {
-    DecodeUtf16(bytes.substr(2), /*bigEndian=*/true, units);
+  std::size_t markBytes = 0;
+  const Encoding encoding = DetectEncoding(bytes, markBytes);
+  bytes.remove_prefix(markBytes);
+  if (encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be) {
+    std::vector<char16_t> text(bytes.size() / 2);
+    DecodeUtf16(bytes, encoding == Encoding::Utf16Be, text.data());
+    units.Units({text.data(), text.size()});
+  } else if (encoding == Encoding::Utf8Marked) {
+    if (IsWellFormedUtf8(bytes)) IcuDecoder("UTF-8").Decode(bytes, true, units);
   } else {
-    DecodeWithConverter(bytes, ansi.Name(), units);
+    IcuDecoder(ansi.Name()).Decode(bytes, true, units);
   }
-}
-
-std::optional<std::string_view> Utf8Bytes(std::string_view bytes, const AnsiCodepage& ansi) {
-  if (StartsWith(bytes, "\xEF\xBB\xBF")) {
-    bytes.remove_prefix(3);
-    return IsWellFormedUtf8(bytes) ? bytes : std::string_view();
-  }
-  if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) return std::nullopt;
-  if (ansi.Name() == "UTF-8") return bytes;
-  return std::nullopt;
 }
 
 void DecodeLines(std::string_view bytes, const AnsiCodepage& ansi, LineSink& lines) {

@@ -25,7 +25,7 @@
 
 #include "core/InputModes.h"
 #include "core/TextReader.h"
-#include "core/WordChars.h"
+#include "core/TextRules.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {
@@ -234,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fanOut.cutters[index].End();
     FUZZ_CHECK(fanOut.recorders[index].words == expected);
     WordRecorder onePass;
-    CutText(bytes, ansi, mode, onePass);
+    CutText(bytes, ansi, mode, onePass, 1 + body.size() % 13);  // pieces cut it everywhere
     FUZZ_CHECK(onePass.words == expected);
   }
   return 0;

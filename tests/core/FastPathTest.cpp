@@ -1,6 +1,9 @@
-// The fast paths against the plain ones on seeded random inputs: CutText against DecodeLines
-// into a WordCutter, RunState::AddWords against AddWord one word at a time, and the word
-// table's batch lookup against single lookups. A failure prints the seed that shows it.
+// The fast paths against the plain ones on seeded random inputs: CutText, reading a text a
+// piece at a time, against DecodeLines into a WordCutter, with pieces so small that characters,
+// CR LF pairs, surrogate pairs, ill-formed sequences, marks and words straddle every boundary;
+// a whole run's reports against RunState fed by the plain path; RunState::AddWords against
+// AddWord one word at a time; and the word table's batch lookup against single lookups. A
+// failure prints the seed that shows it.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/FileIO.h"
 #include "core/InputModes.h"
+#include "core/ProcessingRun.h"
+#include "core/ReportFile.h"
 #include "core/RunState.h"
 #include "core/TextReader.h"
 #include "core/WordTable.h"
@@ -41,11 +45,15 @@ std::vector<std::u16string> PlainWords(std::string_view bytes, const AnsiCodepag
 }
 
 std::vector<std::u16string> FastWords(std::string_view bytes, const AnsiCodepage& ansi,
-                                      InputMode mode) {
+                                      InputMode mode, std::size_t pieceBytes = kPieceBytes) {
   WordCollector collector;
-  CutText(bytes, ansi, mode, collector);
+  CutText(bytes, ansi, mode, collector, pieceBytes);
   return collector.words;
 }
+
+// Piece sizes that cut a text everywhere: from one byte, splitting every character, up to
+// more than a decoding chunk.
+constexpr std::size_t kPieceSizes[] = {1, 2, 3, 4, 5, 7, 16, 61, 4099, kPieceBytes};
 
 // Pieces a random text is made of: every kind of unit the modes treat differently, in UTF-8,
 // and bytes that are not UTF-8 at all. The ASCII ones come first.
@@ -117,6 +125,29 @@ std::string RandomText(std::mt19937_64& random, std::size_t pieces, double ascii
 // What goes in front of a text: no mark, each mark, and a mark cut short.
 const std::vector<std::string> kStarts = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB"};
 
+// A UTF-8 text as UTF-16 with its mark, so that CR LF pairs and surrogate pairs are units
+// (ill-formed bytes become U+FFFD); now and then with a last odd byte.
+std::string AsUtf16(std::string_view utf8, bool bigEndian, bool oddByte) {
+  class Collector : public UnitSink {
+   public:
+    bool Units(std::u16string_view units) override {
+      text.append(units);
+      return true;
+    }
+    std::u16string text;
+  } units;
+  DecodeUnits(utf8, AnsiCodepage(), units);
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : units.text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  if (oddByte) bytes += 'x';
+  return bytes;
+}
+
 TEST(FastPath, CutTextGivesThePlainPathsWords) {
   const std::uint64_t seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -127,13 +158,15 @@ TEST(FastPath, CutTextGivesThePlainPathsWords) {
     // Mostly short texts, now and then one long enough to fill several batches.
     const std::size_t pieces = round % 20 == 0 ? 20000 : random() % 60;
     const double asciiShare = std::array{0.0, 0.9, 0.99, 1.0}[random() % 4];
-    const std::string text =
-        kStarts[random() % kStarts.size()] + RandomText(random, pieces, asciiShare);
+    std::string text = kStarts[random() % kStarts.size()] + RandomText(random, pieces, asciiShare);
+    if (round % 5 == 4) text = AsUtf16(text, random() % 2 == 0, random() % 4 == 0);
     const AnsiCodepage& ansi = round % 4 == 3 ? windows1252 : utf8;
+    const std::size_t pieceBytes = kPieceSizes[random() % std::size(kPieceSizes)];
     for (int mode = 0; mode < 5; ++mode) {
       const auto inputMode = static_cast<InputMode>(mode);
-      ASSERT_EQ(FastWords(text, ansi, inputMode), PlainWords(text, ansi, inputMode))
-          << "round " << round << ", mode " << mode << ", code page " << ansi.Name();
+      ASSERT_EQ(FastWords(text, ansi, inputMode, pieceBytes), PlainWords(text, ansi, inputMode))
+          << "round " << round << ", mode " << mode << ", code page " << ansi.Name()
+          << ", pieces of " << pieceBytes;
     }
   }
 }
@@ -149,7 +182,8 @@ TEST(FastPath, CutTextOfALongTextGivesThePlainPathsWords) {
     ASSERT_GT(text.size(), std::size_t{1} << 20);
     for (int mode = 0; mode < 5; ++mode) {
       const auto inputMode = static_cast<InputMode>(mode);
-      ASSERT_EQ(FastWords(text, AnsiCodepage(), inputMode),
+      const std::size_t pieceBytes = mode % 2 == 0 ? 61 : kPieceBytes;
+      ASSERT_EQ(FastWords(text, AnsiCodepage(), inputMode, pieceBytes),
                 PlainWords(text, AnsiCodepage(), inputMode))
           << "ASCII share " << asciiShare << ", mode " << mode;
     }
@@ -157,13 +191,58 @@ TEST(FastPath, CutTextOfALongTextGivesThePlainPathsWords) {
 }
 
 TEST(FastPath, CutTextKeepsWordsLongerThanItsBuffer) {
-  // One word of 100,000 units: mode 3 on a text without spaces, mode 0 on one run of letters.
-  std::string text(100000, 'x');
-  text[50000] = '\n';
-  for (const InputMode mode : {InputMode::StandardText, InputMode::WordPerLine,
-                               InputMode::SpaceDelimited, InputMode::TabDelimited}) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    EXPECT_EQ(FastWords(text, AnsiCodepage(), mode), PlainWords(text, AnsiCodepage(), mode));
+  // Words of 100,000 and 3,000,000 units: mode 3 on a text without spaces, mode 0 on one run
+  // of letters, through one thread and two, in UTF-8 and UTF-16.
+  for (const std::size_t length : {100'000, 3'000'000}) {
+    std::string text(length, 'x');
+    text[length / 2] = '\n';
+    text[length / 2 + 7] = '\xC3';
+    text[length / 2 + 8] = '\xA9';
+    for (const std::string& bytes : {text, AsUtf16(text, false, false)}) {
+      for (const InputMode mode : {InputMode::StandardText, InputMode::WordPerLine,
+                                   InputMode::SpaceDelimited, InputMode::TabDelimited}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + ", " + std::to_string(bytes.size()));
+        EXPECT_EQ(FastWords(bytes, AnsiCodepage(), mode, 4099),
+                  PlainWords(bytes, AnsiCodepage(), mode));
+      }
+    }
+  }
+}
+
+TEST(FastPath, AStreamedRunWritesThePlainPathsReports) {
+  const std::uint64_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 random(seed);
+  TempDir dir;
+  for (int round = 0; round < 40; ++round) {
+    // Now and then a text long enough to be cut on a second thread.
+    const std::size_t pieces = round % 10 == 9 ? 300000 : random() % 400;
+    std::string text = kStarts[random() % kStarts.size()] + RandomText(random, pieces, 0.9);
+    if (round % 5 == 4) text = AsUtf16(text, random() % 2 == 0, false);
+    const std::string input = dir.Write("streamed.txt", text);
+    RunSettings settings;
+    settings.modeIndex = round % 5;
+    settings.lagSize = static_cast<std::int32_t>(1 + random() % 20);
+    settings.lagText = "L";
+    settings.pieceBytes = pieces > 1000 ? 61 : kPieceSizes[random() % std::size(kPieceSizes)];
+    std::vector<std::string> list = {input};
+    class Quiet : public RunMessages {
+      void ShowMessage(const std::string&) override {}
+      void ShowError(const std::string& text) override { ADD_FAILURE() << text; }
+    } quiet;
+    ASSERT_EQ(ProcessingRun(list, settings, quiet), RunOutcome::Done);
+
+    RunState plain(settings.lagSize, "L");
+    const auto mode = static_cast<InputMode>(settings.modeIndex);
+    for (const std::u16string& word : PlainWords(text, AnsiCodepage(), mode)) plain.AddWord(word);
+    plain.FinishText(dir / "plain.txt");
+    for (const auto suffix :
+         {kTypeDistSuffix, kHapaxDistSuffix, kTypeSeriesSuffix, kHapaxSeriesSuffix}) {
+      ASSERT_EQ(ReadFile(dir / ("streamed_L" + std::string(suffix))),
+                ReadFile(dir / ("plain_L" + std::string(suffix))))
+          << "round " << round << ", mode " << settings.modeIndex << ", pieces of "
+          << settings.pieceBytes << ", " << suffix;
+    }
   }
 }
 
@@ -198,13 +277,13 @@ TEST(FastPath, NumberLinesFromTheTableMatchPlainFormatting) {
   for (const std::uint64_t value : {std::uint64_t{99999}, std::uint64_t{1} << 32, UINT64_MAX}) {
     values.push_back(value);
   }
-  ReportFile report(path);
+  ReportFile report(path, ReportFile::Moment::Now);
   std::string expected;
   for (const std::uint64_t value : values) {
     report.WriteNumberLine(value);
     expected += std::to_string(value) + "\r\n";
   }
-  report.Close();
+  report.Commit();
   EXPECT_EQ(ReadFile(path), expected);
 }
 

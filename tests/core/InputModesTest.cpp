@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/WordChars.h"
+#include "core/TextRules.h"
 
 namespace lexidrift {
 namespace {

@@ -1,8 +1,13 @@
 #include "core/ProcessingRun.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,6 +198,102 @@ TEST_F(ProcessingRunTest, CancelStopsBeforeTheNextFileWithNoMessage) {
   EXPECT_TRUE(cancelling.shown.empty());
   EXPECT_EQ(ReadFile(dir / "a_2_LXHAPX.txt"), "2\r\n2\r\n");
   EXPECT_FALSE(fs::exists(dir / "b_2_LXTYPEDist.txt"));
+}
+
+TEST_F(ProcessingRunTest, CancelWhileATextIsReadLeavesItsOldReportsAndNoTemporary) {
+  class CancellingMessages : public RecordingMessages {
+   public:
+    void BytesRead(std::uint64_t bytes) override { read.push_back(bytes); }
+    bool CancelRequested() override { return read.size() >= 3; }
+    std::vector<std::uint64_t> read;
+  } cancelling;
+  const std::string a = dir.Write("a.txt", "one two three four five six seven eight nine ten");
+  const std::string old = dir.Write("a_2_LXTYPE.txt", "old\r\n");
+  RunSettings settings = Settings();
+  settings.pieceBytes = 8;
+  Strings list = {a};
+  EXPECT_EQ(ProcessingRun(list, settings, cancelling), RunOutcome::Cancelled);
+  EXPECT_EQ(cancelling.read, (std::vector<std::uint64_t>{8, 16, 24}));
+  EXPECT_TRUE(cancelling.shown.empty());
+  EXPECT_EQ(ReadFile(old), "old\r\n");
+  EXPECT_EQ(dir.FileNames(), (Strings{"a.txt", "a_2_LXTYPE.txt"}));
+}
+
+TEST_F(ProcessingRunTest, AGrowingInputIsReadToItsSizeWhenOpened) {
+  // The text grows once it is open: what comes after is not read.
+  class GrowingMessages : public RecordingMessages {
+   public:
+    void FileStarted(const std::string& path, std::size_t, std::size_t, std::uint64_t) override {
+      std::ofstream(path, std::ios::binary | std::ios::app) << " three four five";
+    }
+  } growing;
+  const std::string a = dir.Write("a.txt", "one two");
+  Strings list = {a};
+  EXPECT_EQ(ProcessingRun(list, Settings(), growing), RunOutcome::Done);
+  EXPECT_EQ(growing.summaries.at(0).words, 2u);
+  EXPECT_EQ(ReadFile(dir / "a_2_LXTYPE.txt"), "2\r\n");
+}
+
+// Runs `body` in a child process as the unprivileged user nobody, with at most `processes`
+// processes of that user; returns its exit status, or -1 when this process cannot change user.
+int AsNobody(const std::function<int()>& body, rlim_t processes = RLIM_INFINITY) {
+  if (::getuid() != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limit{processes, processes};
+    if ((processes != RLIM_INFINITY && ::setrlimit(RLIMIT_NPROC, &limit) != 0) ||
+        ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      ::_exit(100);
+    }
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+TEST_F(ProcessingRunTest, ALinkToAFileThatCannotBeReadIsNoExistingFile) {
+  fs::permissions(dir.path(), fs::perms::all);
+  const std::string a = dir.Write("a.txt", "one two");
+  const std::string secret = dir.Write("secret.txt", "one two");
+  fs::permissions(secret, fs::perms::none);
+  const std::string link = dir / "link.txt";
+  fs::create_symlink(secret, link);
+  const int status = AsNobody([&] {
+    Strings list = {a, link};
+    const RunOutcome outcome = ProcessingRun(list, Settings(), messages);
+    return outcome == RunOutcome::MissingFile &&
+                   messages.shown == Strings{"message: " + MissingFileMessage(link)}
+               ? 0
+               : 1;
+  });
+  if (status == -1) GTEST_SKIP() << "needs root to run as another user";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dir.FileNames(), (Strings{"a.txt", "link.txt", "secret.txt"}));
+}
+
+TEST_F(ProcessingRunTest, WithoutASecondThreadOneThreadDoesTheSame) {
+  fs::permissions(dir.path(), fs::perms::all);
+  std::string text;
+  for (int i = 0; text.size() < (2 << 20); ++i) text += "w" + std::to_string(i % 7919) + " ";
+  const std::string alone = dir.Write("alone.txt", text);
+  const std::string paired = dir.Write("paired.txt", text);
+  Strings list = {paired};
+  ASSERT_EQ(Run(list, Settings()), RunOutcome::Done);
+  // Nobody may have one process: this one, and no thread besides.
+  const int status = AsNobody(
+      [&] {
+        Strings aloneList = {alone};
+        return ProcessingRun(aloneList, Settings(), messages) == RunOutcome::Done ? 0 : 1;
+      },
+      1);
+  if (status == -1) GTEST_SKIP() << "needs root to run as another user";
+  EXPECT_EQ(status, 0);
+  for (const char* suffix : {"_LXTYPEDist.txt", "_LXHAPXDist.txt", "_LXTYPE.txt", "_LXHAPX.txt"}) {
+    EXPECT_EQ(ReadFile(dir / ("alone_2" + std::string(suffix))),
+              ReadFile(dir / ("paired_2" + std::string(suffix))))
+        << suffix;
+  }
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterCharactersAboveTheFullStop) {

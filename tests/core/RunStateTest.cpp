@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/FileIO.h"
+#include "core/InputModes.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift {
@@ -224,6 +225,29 @@ TEST(RunState, IncrementalCountsEqualARecountOfTheWindow) {
           << "round " << round << ", word " << i;
     }
   }
+}
+
+TEST(RunState, AMarkedTextWithALateIllFormedByteGivesNoWordAtAll) {
+  // After the UTF-8 mark one ill-formed byte anywhere empties the text: read a piece at a time,
+  // the words before it must not reach the window, nor the sink of word ids.
+  class IdRecorder : public WordIdSink {
+   public:
+    void Ids(std::span<const std::uint32_t> batch) override { ids += batch.size(); }
+    void TextEnded() override { ++texts; }
+    std::size_t ids = 0;
+    int texts = 0;
+  } sink;
+  TempDir dir;
+  RunState state(2, "2");
+  state.SetIdSink(&sink);
+  std::string text = "\xEF\xBB\xBF";
+  for (int i = 0; i < 2000; ++i) text += "word" + std::to_string(i % 30) + " ";
+  text += "\xFF";
+  CutText(text, AnsiCodepage(), InputMode::StandardText, state, 64);
+  EXPECT_EQ(state.FinishText(dir / "marked.txt").words, 0u);
+  EXPECT_EQ(sink.ids, 0u);
+  EXPECT_EQ(sink.texts, 1);
+  EXPECT_EQ(ReadFile(dir / "marked_2_LXTYPE.txt"), "");
 }
 
 TEST(ReportBase, DropsTheLastFourUtf16UnitsWhateverTheyAre) {

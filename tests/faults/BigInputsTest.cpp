@@ -4,12 +4,14 @@
 // named when the disk is full.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -76,24 +78,64 @@ TEST_P(BigInputs, TenMillionOneLetterWords) {
   }
 }
 
+TEST_P(BigInputs, ATextOf2To31BytesIsReadNotEmptied) {
+  // Three short lines, then zeros up to 2^31 bytes (a sparse file): the text ends at its first
+  // U+0000, and every decoder takes it in pieces ICU's 32-bit lengths can hold.
+  struct Case {
+    const char* name;
+    const char* start;
+    int mode;
+    const char* codepage;
+    std::uint64_t words;
+  } const cases[] = {
+      {"mode 2", "", 2, "", 3},
+      {"mode 3", "", 3, "", 1},  // a CR LF b CR LF c CR LF
+      {"mode 4", "", 4, "", 1},
+      {"mode 2 after the UTF-8 mark", "\xEF\xBB\xBF", 2, "", 3},
+      {"a code page", "", 0, "windows-1252", 3},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = Path("sparse" + std::to_string(n++) + ".txt");
+    std::ofstream(input, std::ios::binary) << c.start << "a\nb\nc\n";
+    fs::resize_file(input, std::uint64_t{1} << 31);
+    RunRequest request({input}, "1", c.mode);
+    request.ansiCodepage = c.codepage;
+    const RunResult result = Run(request);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.message, "Done!");
+    EXPECT_EQ(ExpectConsistentReports(input, "1", 1).trials, c.words);
+    fs::remove(input);
+  }
+}
+
 // Reads a report from a FIFO in its place and checks it is `head` and then `zeros` lines of 0.
+// The FIFO is open for reading before the run starts: a run never waits for a reader.
 class ZeroLinesReader {
  public:
   ZeroLinesReader(std::string path, std::string head, std::uint64_t zeros)
       : path_(std::move(path)), head_(std::move(head)), expectedBytes_(head_.size() + 3 * zeros) {
     EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(fd_, 0);
   }
+  ~ZeroLinesReader() { ::close(fd_); }
 
-  void Read() {
-    const int fd = ::open(path_.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
+  // Reads until the writer has come and gone, or the run has ended without coming.
+  void Read(const std::atomic<bool>& runEnded) {
     constexpr std::size_t kChunk = 1 << 20;
     std::string chunk(kChunk, '\0');
     std::string pattern;
     while (pattern.size() < kChunk + 3) pattern += "0\r\n";
     for (;;) {
-      const ssize_t got = ::read(fd, chunk.data(), kChunk);
-      if (got <= 0) break;
+      pollfd ready{fd_, POLLIN, 0};
+      ::poll(&ready, 1, 100);
+      const ssize_t got = ::read(fd_, chunk.data(), kChunk);
+      if (got <= 0) {
+        if ((got == 0 && bytes_ > 0) || runEnded) break;
+        continue;  // no writer yet
+      }
       std::string_view data(chunk.data(), static_cast<std::size_t>(got));
       if (bytes_ < head_.size()) {
         const std::size_t n = std::min(data.size(), head_.size() - bytes_);
@@ -105,13 +147,6 @@ class ZeroLinesReader {
       matches_ = matches_ && std::memcmp(data.data(), pattern.data() + phase, data.size()) == 0;
       bytes_ += data.size();
     }
-    ::close(fd);
-  }
-
-  // Lets a reader still waiting for a writer go on, with nothing to read.
-  void Release() {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
   }
 
   void Check() const {
@@ -121,6 +156,7 @@ class ZeroLinesReader {
 
  private:
   std::string path_;
+  int fd_ = -1;
   std::string head_;
   std::uint64_t expectedBytes_;
   std::uint64_t bytes_ = 0;
@@ -136,18 +172,14 @@ TEST_P(BigInputs, HugeLagSizeStreamsItsDistributions) {
        "Number of trials :\t0\r\nNumber of tokens:\t0\r\nNumber of hapaxLegomena:\t0\r\n",
        kMaxLag + 1},
   };
-  std::atomic<bool> read = false;
+  std::atomic<bool> runEnded = false;
   std::thread reading([&] {
-    for (ZeroLinesReader& reader : readers) reader.Read();
-    read = true;
+    for (ZeroLinesReader& reader : readers) reader.Read(runEnded);
   });
   RunRequest request({input}, std::string(kMaxLagText));
   request.addressSpaceLimit = std::uint64_t{4} << 30;
   const RunResult result = Run(request);
-  while (!read) {
-    for (ZeroLinesReader& reader : readers) reader.Release();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  runEnded = true;
   reading.join();
 
   EXPECT_EQ(result.exitStatus, 0);

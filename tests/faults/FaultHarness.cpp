@@ -122,6 +122,9 @@ RunResult RunInProcess(const RunRequest& request) {
   settings.modeIndex = request.mode;
   settings.lagText = request.lagText;
   settings.lagSize = ReadLagSize(request.lagText);
+  if (!request.ansiCodepage.empty()) {
+    settings.ansiCodepage = AnsiCodepage::Find(request.ansiCodepage).value();
+  }
   std::vector<std::string> fileList = request.fileList;
   Recorder recorder(request.afterFirstText);
   rusage before{}, after{};
@@ -166,6 +169,8 @@ bool Drain(int out, int err, std::string& outText, std::string& errText) {
 RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folder) {
   std::vector<std::string> args = {LEXIDRIFT_BATCH, "--mode", std::to_string(request.mode), "--lag",
                                    request.lagText};
+  if (!request.ansiCodepage.empty())
+    args.insert(args.end(), {"--ansi-codepage", request.ansiCodepage});
   std::string firstReport;
   if (request.afterFirstText) {
     // The first file is listed many times under a long path, with --summary: the lines printed
@@ -205,6 +210,10 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
       const rlimit limit{request.addressSpaceLimit, request.addressSpaceLimit};
       ::setrlimit(RLIMIT_AS, &limit);
     }
+    if (request.stackLimit != 0) {
+      const rlimit limit{request.stackLimit, request.stackLimit};
+      ::setrlimit(RLIMIT_STACK, &limit);
+    }
 #endif
     ::execv(argv[0], argv.data());
     ::_exit(127);
@@ -242,6 +251,14 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
 }
 
 }  // namespace
+
+bool UnderAddressSanitizer() {
+#ifdef LEXIDRIFT_ASAN
+  return true;
+#else
+  return false;
+#endif
+}
 
 std::string RunnerName(const testing::TestParamInfo<Runner>& info) {
   return info.param == Runner::Batch ? "BatchCommand" : "ProcessingRun";
@@ -306,6 +323,10 @@ RunResult FaultTest::Run(const RunRequest& request) {
       GetParam() == Runner::Batch ? RunBatch(request, folder_) : RunInProcess(request);
   for (const auto& [path, bytes] : inputs_) {
     EXPECT_TRUE(ReadFile(path) == bytes) << path << " changed during the run";
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".lexidrift-"))
+        << "a temporary was left: " << entry.path();
   }
   return result;
 }

@@ -32,7 +32,14 @@ struct RunRequest {
   /// Batch only: the child's address space limit in bytes (0: none; ignored under ASan, which
   /// reserves terabytes of shadow memory).
   std::uint64_t addressSpaceLimit = 0;
+  /// Batch only: the child's stack limit in bytes (0: none; ignored under ASan).
+  std::uint64_t stackLimit = 0;
+  /// The code page of texts without a mark; empty for the default, UTF-8.
+  std::string ansiCodepage;
 };
+
+/// True when the tests run under AddressSanitizer, which needs more memory and stack.
+bool UnderAddressSanitizer();
 
 /// How a run ended, alike for both runners.
 struct RunResult {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -107,6 +108,108 @@ TEST_P(InputFaults, BinaryFilesGiveConsistentReportsInEveryMode) {
     EXPECT_GT(ExpectConsistentReports(inputs[0], "7", 7).trials, 0u);
     ExpectConsistentReports(inputs[1], "7", 7);
   }
+}
+
+TEST_P(InputFaults, AReportThatWouldReplaceAnInputStopsTheRunBeforeAnything) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> list;  // names in the test's folder
+    const char* report;             // the report that is an input, or nothing for no collision
+    const char* input;
+  } const cases[] = {
+      {"another listed input has a report's name",
+       {"notes.txt", "notes_3_LXTYPE.txt"},
+       "notes_3_LXTYPE.txt",
+       "notes_3_LXTYPE.txt"},
+      {"a hard link to the input has a report's name",
+       {"hard.txt"},
+       "hard_3_LXHAPX.txt",
+       "hard.txt"},
+      {"the input is a link to its own report", {"self.txt"}, "self_3_LXTYPE.txt", "self.txt"},
+      {"a link at a report's name leads to an input",
+       {"first.txt", "second.txt"},
+       "second_3_LXHAPXDist.txt",
+       "first.txt"},
+      {"two inputs share their reports' names", {"shared.txt", "shared.dat"}, nullptr, nullptr},
+  };
+  WriteInput("notes.txt", kText);
+  WriteInput("notes_3_LXTYPE.txt", "my own text\n");
+  WriteInput("hard.txt", kText);
+  fs::create_hard_link(Path("hard.txt"), Path("hard_3_LXHAPX.txt"));
+  WriteInput("self_3_LXTYPE.txt", kText);
+  fs::create_symlink("self_3_LXTYPE.txt", Path("self.txt"));
+  WriteInput("first.txt", kText);
+  WriteInput("second.txt", kText);
+  fs::create_symlink("first.txt", Path("second_3_LXHAPXDist.txt"));
+  WriteInput("shared.txt", kText);
+  WriteInput("shared.dat", kText);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> list;
+    for (const std::string& name : c.list) list.push_back(Path(name));
+    const auto before = fs::directory_iterator(Path(""));
+    std::vector<std::string> namesBefore;
+    for (const auto& entry : before) namesBefore.push_back(entry.path().filename());
+    const RunResult result = Run(RunRequest(list, "3"));
+    if (c.report == nullptr) {
+      EXPECT_EQ(result.message, "Done!");
+      ExpectConsistentReports(list[1], "3", 3);
+      continue;
+    }
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(result.saidDone);
+    EXPECT_EQ(result.message, "The report \"" + Path(c.report) +
+                                  "\" would replace the input file \"" + Path(c.input) +
+                                  "\". The procedure will be terminated.");
+    std::vector<std::string> namesAfter;
+    for (const auto& entry : fs::directory_iterator(Path(""))) {
+      namesAfter.push_back(entry.path().filename());
+    }
+    std::sort(namesBefore.begin(), namesBefore.end());
+    std::sort(namesAfter.begin(), namesAfter.end());
+    EXPECT_EQ(namesAfter, namesBefore) << "nothing is written";
+  }
+}
+
+TEST_P(InputFaults, EveryDecoderRunsUnderASmallStack) {
+  if (GetParam() == Runner::InProcess || UnderAddressSanitizer()) {
+    GTEST_SKIP() << "a stack limit applies to a child process, and ASan needs more";
+  }
+  // Long enough for the second thread, which gets the same small stack.
+  std::string words;
+  while (words.size() < (3 << 20)) words += "alpha beta\r\ngamma\tdelta ";
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : words.substr(0, 1 << 20)) utf16 += {c, '\0'};
+  const std::string inputs[] = {WriteInput("utf8.txt", words),
+                                WriteInput("marked.txt", "\xEF\xBB\xBF" + words),
+                                WriteInput("utf16.txt", utf16)};
+  for (const char* codepage : {"", "windows-1252"}) {
+    for (int mode = 0; mode < 5; ++mode) {
+      SCOPED_TRACE(std::string("mode ") + std::to_string(mode) + " " + codepage);
+      RunRequest request({inputs[0], inputs[1], inputs[2]}, "10", mode);
+      request.stackLimit = 128 << 10;
+      request.ansiCodepage = codepage;
+      const RunResult result = Run(request);
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(result.message, "Done!");
+    }
+  }
+}
+
+TEST_P(InputFaults, OutOfMemoryNamesTheFile) {
+  if (GetParam() == Runner::InProcess || UnderAddressSanitizer()) {
+    GTEST_SKIP() << "a memory limit applies to a child process, and not under ASan";
+  }
+  // One word of 64 MB needs 128 MB as UTF-16, twice: more than the limit leaves.
+  const std::string small = WriteInput("small.txt", kText);
+  const std::string word = WriteInput("word.txt", std::string(64 << 20, 'a'));
+  RunRequest request({small, word}, "4");
+  request.addressSpaceLimit = std::uint64_t{300} << 20;
+  const RunResult result = Run(request);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.message, "Cannot read file \"" + word + "\". Out of memory.");
+  ExpectConsistentReports(small, "4", 4);
+  ExpectNoReports(word, "4");
 }
 
 INSTANTIATE_TEST_SUITE_P(, InputFaults, testing::Values(Runner::Batch, Runner::InProcess),

@@ -1,0 +1,95 @@
+#include "cli/ProgressLine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace lexidrift {
+
+ProgressLine::ProgressLine(RunMessages& inner, std::FILE* terminal,
+                           std::function<Clock::time_point()> now)
+    : inner_(inner), terminal_(terminal), now_(std::move(now)), start_(now_()) {}
+
+ProgressLine::~ProgressLine() {
+  const std::lock_guard lock(mutex_);
+  Erase();
+}
+
+void ProgressLine::ShowMessage(const std::string& text) {
+  {
+    const std::lock_guard lock(mutex_);
+    Erase();
+  }
+  inner_.ShowMessage(text);
+}
+
+void ProgressLine::ShowError(const std::string& text) {
+  {
+    const std::lock_guard lock(mutex_);
+    Erase();
+  }
+  inner_.ShowError(text);
+}
+
+void ProgressLine::TextFinished(const std::string& path, const TextSummary& summary) {
+  {
+    const std::lock_guard lock(mutex_);
+    fileRead_ = std::max(fileRead_, fileBytes_);
+    Erase();  // a --summary line may follow on the same screen
+  }
+  inner_.TextFinished(path, summary);
+}
+
+void ProgressLine::FileStarted(const std::string& path, std::size_t index, std::size_t count,
+                               std::uint64_t bytes) {
+  {
+    const std::lock_guard lock(mutex_);
+    earlierFilesRead_ += fileRead_;
+    index_ = index;
+    count_ = count;
+    fileBytes_ = bytes;
+    fileRead_ = 0;
+    ShowIfDue();
+  }
+  inner_.FileStarted(path, index, count, bytes);
+}
+
+void ProgressLine::BytesRead(std::uint64_t bytes) {
+  {
+    const std::lock_guard lock(mutex_);
+    fileRead_ = bytes;
+    ShowIfDue();
+  }
+  inner_.BytesRead(bytes);
+}
+
+bool ProgressLine::CancelRequested() { return inner_.CancelRequested(); }
+
+void ProgressLine::ShowIfDue() {
+  const Clock::time_point now = now_();
+  if (now - start_ < kFirstAfter || (lastShown_ && now - *lastShown_ < kEvery)) return;
+  const double mb = double(earlierFilesRead_ + fileRead_) / 1e6;
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  // "\r" goes back to the line's start, "\x1b[K" erases what a longer line left behind.
+  std::fprintf(terminal_, "\rfile %zu of %zu, %.1f MB read, %.1f MB/s\x1b[K", index_ + 1, count_,
+               mb, mb / seconds);
+  std::fflush(terminal_);
+  shown_ = true;
+  lastShown_ = now;
+}
+
+void ProgressLine::Erase() {
+  if (!shown_) return;
+  std::fputs("\r\x1b[K", terminal_);
+  std::fflush(terminal_);
+  shown_ = false;
+}
+
+RunOutcome RunWithProgress(std::vector<std::string>& fileList, const RunSettings& settings,
+                           RunMessages& messages, bool quiet) {
+  if (quiet || ::isatty(STDERR_FILENO) == 0) return ProcessingRun(fileList, settings, messages);
+  ProgressLine progress(messages, stderr);
+  return ProcessingRun(fileList, settings, progress);
+}
+
+}  // namespace lexidrift

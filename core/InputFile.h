@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace lexidrift {
+
+class RunMessages;
+
+/// Thrown while a text is read once RunMessages::CancelRequested() says so.
+struct RunCancelled {};
+
+/// Where a text's bytes come from. Nothing past Size() is ever read.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  /// The size to read: a file's size when it was opened, so that a growing file has an end.
+  virtual std::uint64_t Size() const = 0;
+  /// Reads up to `count` bytes from `offset` into `to`; fewer only where the text ends early.
+  virtual std::size_t ReadAt(std::uint64_t offset, char* to, std::size_t count) = 0;
+};
+
+/// An input file, opened read-only and never blocking (a FIFO put in its place cannot hang the
+/// run). Every failure throws RunError naming the file: "Cannot open file" or "Cannot read file".
+class InputFile : public ByteSource {
+ public:
+  explicit InputFile(std::string path);
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() override;
+
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::uint64_t offset, char* to, std::size_t count) override;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+/// A text held in memory, for tests and fuzzers.
+class MemoryText : public ByteSource {
+ public:
+  explicit MemoryText(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::size_t ReadAt(std::uint64_t offset, char* to, std::size_t count) override;
+
+ private:
+  std::string_view bytes_;
+};
+
+/// How many bytes a text is read at a time.
+inline constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+/// Reads a source piece by piece through one buffer of fixed size. A decoder that cannot use
+/// the last bytes of a piece yet (a character cut in two) keeps them: they come first in the
+/// next piece. Reports the bytes read and asks whether to cancel at every piece, when given
+/// `messages`.
+class PieceReader {
+ public:
+  PieceReader(ByteSource& source, std::size_t pieceBytes, RunMessages* messages);
+
+  /// The next piece, starting with the last `kept` bytes of the one before (at most
+  /// kMaxKept), holding at least `minimum` bytes unless the text ends first. Empty at the end.
+  /// Throws RunCancelled when the run is to stop.
+  std::string_view Next(std::size_t kept = 0, std::size_t minimum = 1);
+  /// True when no byte of the text follows the last piece.
+  bool Last() const { return offset_ == source_.Size(); }
+  /// Reads on from `offset`, as if no piece had been read after it.
+  void Restart(std::uint64_t offset);
+  /// Reports progress to the messages, or not (a first pass over a text keeps quiet).
+  void ReportProgress(bool report) { reportProgress_ = report; }
+
+  static constexpr std::size_t kMaxKept = 8;
+
+ private:
+  ByteSource& source_;
+  RunMessages* const messages_;
+  const std::size_t pieceBytes_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;  // of the current piece
+  std::uint64_t offset_ = 0;
+  bool reportProgress_ = true;
+};
+
+}  // namespace lexidrift

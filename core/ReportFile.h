@@ -1,0 +1,105 @@
+#pragma once
+
+// Reports: written under a temporary name beside the file they replace and renamed onto it once
+// complete, so that a report is always either the previous complete one or the new complete one.
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace lexidrift {
+
+/// Makes SIGINT and SIGTERM remove every temporary report before they end the program as they
+/// would have (its exit status the signal's). A signal the program ignores stays ignored.
+void RemoveTemporariesOnSignals();
+
+/// A report being written, in one of two ways:
+/// - `Now`, for a report written whole at its moment (a distribution): the report is checked
+///   to be creatable at once, as creating it would;
+/// - `Later`, for a report whose lines come while the text is read (a series): they are kept
+///   in a temporary file, and the report is created at Commit, its moment.
+/// Where the report's name is a symbolic link, the report replaces the link's target. Where
+/// the target is no regular file (a device, a FIFO), the report is written into it directly,
+/// never waiting for a FIFO without reader ("No such device or address"). Where no temporary
+/// can be made beside the target, the report is written in place (`Now`) or copied into place
+/// from a temporary in the system's temp folder (`Later`). Every failure throws RunError naming
+/// the report: "Cannot create file" for the report's name, "Cannot write file" for its bytes.
+/// Destroyed before Commit, it leaves the report as it was and no temporary behind.
+class ReportFile {
+ public:
+  enum class Moment { Now, Later };
+
+  /// A Later report may have no `path` yet: its lines then wait in the system's temp folder
+  /// until it is named (SetPath) before Commit.
+  ReportFile(std::string path, Moment moment);
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+  ~ReportFile();
+
+  /// Appends the decimal `value` and CR LF. Inline: a series report is mostly these, and values
+  /// below 10,000 are copied whole from a table.
+  void WriteNumberLine(std::uint64_t value) {
+    if (kBufferBytes - used_ < 24) Flush();
+    char* at = buffer_.get() + used_;
+    if (value < kNumberLines.size()) {
+      std::memcpy(at, kNumberLines[value].text, sizeof kNumberLines[value].text);
+      used_ += static_cast<std::size_t>(kNumberLines[value].size);
+      return;
+    }
+    at = std::to_chars(at, at + 20, value).ptr;
+    at[0] = '\r';
+    at[1] = '\n';
+    used_ = static_cast<std::size_t>(at + 2 - buffer_.get());
+  }
+  /// Appends `label`, a tab, the decimal `value` and CR LF.
+  void WriteLabelLine(std::string_view label, std::uint64_t value);
+  /// Appends `count` lines of "0".
+  void WriteZeroLines(std::uint64_t count);
+  /// Names a Later report that had no path.
+  void SetPath(std::string path) { path_ = std::move(path); }
+  /// Puts the complete report in place.
+  void Commit();
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+  // "0\r\n" to "9999\r\n", each in eight bytes.
+  struct NumberLine {
+    char text[7];
+    char size;
+  };
+  static const std::array<NumberLine, 10000> kNumberLines;
+
+  enum class Way {
+    Rename,  // a temporary beside the target, renamed onto it
+    Direct,  // the report itself, written in place
+    Copy,    // a temporary elsewhere, copied into the report (Later only)
+  };
+
+  void Append(std::string_view bytes);
+  void Flush();
+  void OpenDirect();
+  void CopyInto(int to);
+  void CloseTemporary();
+  [[noreturn]] void Fail(std::string_view action, int errno_value);
+
+  std::string path_;    // the report's name
+  std::string target_;  // the file it leads to, through symbolic links
+  Moment moment_;
+  Way way_ = Way::Direct;
+  int fd_ = -1;            // the temporary's, or the report's when Direct
+  std::string temporary_;  // its name, when there is one
+  int slot_ = -1;          // where the temporary's name waits for a signal
+  int writeError_ = 0;     // a failure while the lines of a Later report came, told at Commit
+  bool committed_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace lexidrift
