@@ -94,7 +94,8 @@ class StandardOutput {
     return "lexidrift-batch: cannot write to standard output: " +
            std::generic_category().message(error_);
   }
-  /// Closed descriptors make writes fail at once; a report opened later would take its number.
+  /// Counts a closed descriptor 1 as a failure at once: nothing printed could be seen, and a
+  /// report opened later would take its number. The run then stops before its first file.
   void CheckOpen() {
     if (::fcntl(STDOUT_FILENO, F_GETFD) == -1) error_ = errno;
   }
