@@ -319,7 +319,7 @@ class Measures::Walk {
         e += head;
       }
     }
-    const std::uint64_t limit = std::min(length_, e + 64 * 64);
+    const std::uint64_t limit = std::min(length_, e + std::uint64_t{64 * 64});
     for (; e < limit; e += 64) {
       reach(e + 64);
       const Node& node = wordNodes_[e / 64];
