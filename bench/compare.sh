@@ -143,7 +143,8 @@ for lag in 10 100 1000; do
   start=$EPOCHREALTIME
   naive_out=$("$bin/bench/lexidrift-naive" --lag "$lag" "$small")
   mid=$EPOCHREALTIME
-  batch_out=$("$batch" --summary --lag "$lag" "$small" | head -n 2)
+  # head leaves before "Done!" is written: the batch command's broken pipe is expected here.
+  batch_out=$("$batch" --summary --lag "$lag" "$small" | head -n 2) || true
   end=$EPOCHREALTIME
   same=no
   [ "$naive_out" = "$batch_out" ] && same=yes
