@@ -2,6 +2,8 @@
 # Times lexidrift-batch against `wc -w` on a generated 200 MB English-like text and prints
 # medians, ratios, throughput and peak memory. Every command runs once to warm the page cache,
 # then all of them take turns, round after round, so that a busy machine slows them alike.
+# The cost of --measures is timed on a 50 MB text (LEXIDRIFT_BENCH_MEASURES_MB) against the
+# plain run on it.
 #
 #   bash bench/compare.sh            # LEXIDRIFT_BENCH_RUNS=5 rounds, LEXIDRIFT_BENCH_MB=200
 #
@@ -39,9 +41,12 @@ lines=$(make_text english-lines "$mb" lines utf8)
 spaces=$(make_text english-spaces "$mb" spaces utf8)
 tabs=$(make_text english-tabs "$mb" tabs utf8)
 small=$(make_text english-prose "$naive_mb" prose utf8)
+# --measures keeps 4 bytes a token: timed on a smaller text next to the plain run on it.
+measures_mb=${LEXIDRIFT_BENCH_MEASURES_MB:-50}
+middle=$(make_text english-prose "$measures_mb" prose utf8)
 
 # The commands, by name: what runs, and on which file (for MB/s and memory).
-names=(wc L100 L10 L10000 mode2 mode3 mode4 utf16)
+names=(wc L100 L10 L10000 mode2 mode3 mode4 utf16 plain measures)
 declare -A command file
 command[wc]="wc -w"
 command[L100]="$batch --mode 0 --lag 100"
@@ -51,8 +56,11 @@ command[mode2]="$batch --mode 2 --lag 100"
 command[mode3]="$batch --mode 3 --lag 100"
 command[mode4]="$batch --mode 4 --lag 100"
 command[utf16]="$batch --mode 0 --lag 100"
+command[plain]="$batch --mode 0 --lag 100"
+command[measures]="$batch --mode 0 --lag 100 --measures"
 file[wc]=$prose file[L100]=$prose file[L10]=$prose file[L10000]=$prose
 file[mode2]=$lines file[mode3]=$spaces file[mode4]=$tabs file[utf16]=$prose16
+file[plain]=$middle file[measures]=$middle
 
 declare -A seconds memory
 # run NAME: one timed run; appends its wall time and peak RSS (kB).
@@ -115,6 +123,10 @@ for name in "${names[@]}"; do
     utf16)
       r=$(ratio "${med[utf16]}" "${med[L100]}")
       label="batch UTF-16 twin, --lag 100" note="UTF-8 twin: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
+    plain) label="batch --lag 100, ${measures_mb} MB text" note="" ;;
+    measures)
+      r=$(ratio "${med[measures]}" "${med[plain]}")
+      label="the same with --measures" note="without: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
   esac
   if [ "$name" = L100 ] || [ "$name" = L10000 ]; then
     note+="; memory target <= 2.0 $(verdict "$mem" 2.0)"
@@ -138,5 +150,5 @@ for lag in 10 100 1000; do
   printf '%-8s %12.3f %12.3f  %s\n' "$lag" "$(echo "$mid - $start" | bc)" \
     "$(echo "$end - $mid" | bc)" "$same"
 done
-rm -f "${small%????}"_*_LX*.txt "${prose%????}"_*_LX*.txt "${prose16%????}"_*_LX*.txt \
+rm -f "${small%????}"_*_LX*.txt "${middle%????}"_*_LX*.txt "${prose%????}"_*_LX*.txt "${prose16%????}"_*_LX*.txt \
   "${lines%????}"_*_LX*.txt "${spaces%????}"_*_LX*.txt "${tabs%????}"_*_LX*.txt
