@@ -5,9 +5,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace lexidrift {
 
@@ -18,6 +21,8 @@ __extension__ typedef unsigned __int128 Uint128;
 // Positions in a walk are 32-bit, and the forward walk runs over the text twice.
 constexpr std::uint64_t kMaxTokens = (std::uint64_t{1} << 31) - 128;
 constexpr std::size_t kBlockIds = std::size_t{1} << 16;
+// Texts from this many tokens on walk backward on a second thread.
+constexpr std::uint64_t kThreadTokens = 1 << 16;
 // MTLD-MA's factors are at least this long.
 constexpr std::uint64_t kMinFactor = 10;
 
@@ -123,11 +128,12 @@ class Measures::Walk {
   // Walks positions 0 .. length - 1 of a sequence whose word ids `idAt(q)` gives, in order,
   // for the starts 0 .. starts - 1. `onToken(q, id, seen)` is called for every q < tokens as the
   // frontier reaches it, with `seen` 1 + the position of the type's previous occurrence (0: none);
-  // `onFactor(start, factorLength)` for every start whose factor completes. `seen` is indexed by
-  // id and must hold zeros for the sequence's ids; they are left set.
-  template <class IdAt, class OnToken, class OnFactor>
-  void Run(std::uint64_t length, std::uint64_t starts, std::uint64_t tokens,
-           std::vector<std::uint32_t>& seen, IdAt idAt, OnToken onToken, OnFactor onFactor) {
+  // `onFactor(start, factorLength)` for every start whose factor completes. `seenOf(id)` is
+  // where the walk notes 1 + the position where it saw the word last; it must be 0 for the
+  // sequence's ids, and is left set.
+  template <class IdAt, class SeenOf, class OnToken, class OnFactor>
+  void Run(std::uint64_t length, std::uint64_t starts, std::uint64_t tokens, IdAt idAt,
+           SeenOf seenOf, OnToken onToken, OnFactor onFactor) {
     length_ = length;
     start_ = 0;
     frontier_ = 0;
@@ -137,8 +143,9 @@ class Measures::Walk {
       for (; frontier_ < end; ++frontier_) {
         const std::uint64_t q = frontier_;
         const std::uint32_t id = idAt(q);
-        const std::uint32_t previous = seen[id];
-        seen[id] = static_cast<std::uint32_t>(q + 1);
+        std::uint32_t& seen = seenOf(id);
+        const std::uint32_t previous = seen;
+        seen = static_cast<std::uint32_t>(q + 1);
         if (q < tokens) onToken(q, id, previous);
         if (previous <= start_) {
           SetBit(q);
@@ -418,6 +425,7 @@ Measures::Measures(const MeasureSettings& settings) : settings_(settings) {
     throw std::invalid_argument("MTLD threshold not a decimal between 0 and 1");
   }
   walk_ = std::make_unique<Walk>(thresholdNum_, thresholdDen_);
+  walkBackward_ = std::make_unique<Walk>(thresholdNum_, thresholdDen_);
 }
 
 Measures::~Measures() = default;
@@ -449,9 +457,9 @@ void Measures::Compute() {
   const std::uint64_t n = size_;
   lastText_.tokens = n;
   if (n == 0 || n > kMaxTokens) return;
-  if (seen_.size() <= maxId_) {
-    seen_.resize(std::size_t{maxId_} + 1);
-    count_.resize(std::size_t{maxId_} + 1);
+  if (forward_.size() <= maxId_) {
+    forward_.resize(std::size_t{maxId_} + 1);
+    seenBackward_.resize(std::size_t{maxId_} + 1);
   }
   const auto idAt = [this](std::uint64_t q) {
     return blocks_[static_cast<std::size_t>(q / kBlockIds)][q % kBlockIds];
@@ -459,6 +467,39 @@ void Measures::Compute() {
   const auto value = [this](Measure measure) -> std::optional<double>& {
     return lastText_.values[static_cast<std::size_t>(measure)];
   };
+
+  // Backward, over the reversed text: on a thread of its own for a long text, next to the
+  // forward walk (the text has been read; the thread that cut it is idle now).
+  MtldCount backward(thresholdNum_, thresholdDen_);
+  FactorSum bidBackward;
+  const auto walkBackward = [&] {
+    walkBackward_->Run(
+        n, n, n, [&](std::uint64_t q) { return idAt(n - 1 - q); },
+        [this](std::uint32_t id) -> std::uint32_t& { return seenBackward_[id]; },
+        [&](std::uint64_t q, std::uint32_t, std::uint32_t seen) { backward.Token(q, seen); },
+        [&](std::uint64_t, std::uint64_t length) { bidBackward.Add(length); });
+  };
+  std::exception_ptr backwardFailure;
+  std::thread backwardThread;
+  if (n >= kThreadTokens) {
+    try {
+      backwardThread = std::thread([&] {
+        try {
+          walkBackward();
+        } catch (...) {
+          backwardFailure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the walk runs after the forward one.
+    }
+  }
+  struct Joiner {
+    std::thread& thread;
+    ~Joiner() {
+      if (thread.joinable()) thread.join();
+    }
+  } joiner{backwardThread};
 
   // Forward, over the text followed by itself: counts, MSTTR, MTLD, MTLD-MA's forward factors
   // (those that end within the text) and its wrapped ones.
@@ -472,9 +513,10 @@ void Measures::Compute() {
   FactorSum wrapped;
   typeIds_.clear();
   walk_->Run(
-      2 * n, n, n, seen_, [&](std::uint64_t q) { return idAt(q % n); },
+      2 * n, n, n, [&](std::uint64_t q) { return idAt(q < n ? q : q - n); },
+      [this](std::uint32_t id) -> std::uint32_t& { return forward_[id].seen; },
       [&](std::uint64_t q, std::uint32_t id, std::uint32_t seen) {
-        ++count_[id];
+        ++forward_[id].count;
         if (seen == 0) typeIds_.push_back(id);
         forward.Token(q, seen);
         if (q < segmentsEnd) {
@@ -490,23 +532,22 @@ void Measures::Compute() {
         wrapped.Add(length);
         if (start + length <= n) bidForward.Add(length);
       });
-  for (const std::uint32_t id : typeIds_) seen_[id] = 0;
+  for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
 
-  // Backward, over the reversed text.
-  MtldCount backward(thresholdNum_, thresholdDen_);
-  FactorSum bidBackward;
-  walk_->Run(
-      n, n, n, seen_, [&](std::uint64_t q) { return idAt(n - 1 - q); },
-      [&](std::uint64_t q, std::uint32_t, std::uint32_t seen) { backward.Token(q, seen); },
-      [&](std::uint64_t, std::uint64_t length) { bidBackward.Add(length); });
+  if (backwardThread.joinable()) {
+    backwardThread.join();
+    if (backwardFailure) std::rethrow_exception(backwardFailure);
+  } else {
+    walkBackward();
+  }
+  for (const std::uint32_t id : typeIds_) seenBackward_[id] = 0;
 
   // The frequency spectrum: how many types occur i times, by i.
   std::vector<std::uint32_t> frequencies;
   frequencies.reserve(typeIds_.size());
   for (const std::uint32_t id : typeIds_) {
-    frequencies.push_back(count_[id]);
-    count_[id] = 0;
-    seen_[id] = 0;
+    frequencies.push_back(forward_[id].count);
+    forward_[id].count = 0;
   }
   std::sort(frequencies.begin(), frequencies.end());
   std::vector<std::pair<std::uint64_t, std::uint64_t>> spectrum;  // (i, types occurring i times)

@@ -73,7 +73,8 @@ struct TextMeasures {
 /// Computes every measure of each text of a run from the word ids its RunState passes on
 /// (RunState::SetIdSink). It keeps the ids of the current text, 4 bytes a token, and after the
 /// text walks them twice, forward (the text followed by itself, for MTLD-MA's wrapped factors)
-/// and backward; each walk costs about one lookup a token plus a few bit operations, whatever L.
+/// and backward (on a second thread for a long text); each walk costs about one lookup a token
+/// plus a few bit operations, whatever L.
 /// One for each run: a run that fails midway leaves its text's ids in it.
 class Measures final : public WordIdSink {
  public:
@@ -105,10 +106,15 @@ class Measures final : public WordIdSink {
   std::uint64_t size_ = 0;
   std::uint32_t maxId_ = 0;
   // By word id, zero between texts.
-  std::vector<std::uint32_t> seen_;     // 1 + where a walk saw the word last, 0: not yet
-  std::vector<std::uint32_t> count_;    // occurrences in the text
-  std::vector<std::uint32_t> typeIds_;  // the text's words, in order of first sight
+  struct WordState {
+    std::uint32_t seen;   // 1 + where the forward walk saw the word last, 0: not yet
+    std::uint32_t count;  // occurrences in the text
+  };
+  std::vector<WordState> forward_;
+  std::vector<std::uint32_t> seenBackward_;  // as WordState::seen, for the backward walk
+  std::vector<std::uint32_t> typeIds_;       // the text's words, in order of first sight
   std::unique_ptr<Walk> walk_;
+  std::unique_ptr<Walk> walkBackward_;
   TextMeasures lastText_;
 };
 

@@ -443,5 +443,25 @@ TEST(Measures, AgreeWithTheDefinitionsOnRandomTexts) {
   }
 }
 
+TEST(Measures, AgreeWithTheDefinitionsOnALongText) {
+  // Long enough for the backward walk to run on a thread of its own.
+  std::mt19937 random(7);
+  std::vector<int> tokens;
+  std::vector<std::u16string> words;
+  for (int k = 0; k < 70000; ++k) {
+    tokens.push_back(
+        static_cast<int>(std::pow(300.0, std::uniform_real_distribution<double>(0, 1)(random))));
+    const std::string word = "w" + std::to_string(tokens.back());
+    words.emplace_back(word.begin(), word.end());
+  }
+  const MeasureSettings settings{50, 0.72, 42};
+  MeasuredRun run(settings);
+  const TextMeasures measures = run.Text(words);
+  const Values expected = Slow{tokens, 50, 0.72, 42}.Compute();
+  for (std::size_t m = 0; m < kMeasureCount; ++m) {
+    ExpectClose(measures.values[m], expected[m], kMeasureNames[m]);
+  }
+}
+
 }  // namespace
 }  // namespace lexidrift
