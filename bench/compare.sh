@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Times lexidrift-batch against `wc -w` on a generated 200 MB English-like text (and on ten of
 # it in a row, 2 GB, made for the run and deleted after it) and prints medians, ratios,
-# throughput and peak memory against its bound: 64 MB + 64 bytes per distinct word. Every command runs once to warm the page cache,
-# then all of them take turns, round after round, so that a busy machine slows them alike.
+# throughput and peak memory against its bound: 64 MB + 64 bytes per distinct word. Every
+# command runs once to warm the page cache, then all of them take turns, round after round, so that a busy machine slows them alike.
+# The cost of --measures is timed on a 50 MB text (LEXIDRIFT_BENCH_MEASURES_MB) against the
+# plain run on it.
 #
 #   bash bench/compare.sh            # LEXIDRIFT_BENCH_RUNS=5 rounds, LEXIDRIFT_BENCH_MB=200
 #
@@ -45,8 +47,12 @@ trap 'rm -f "$big" "${big%????}"_*_LX*.txt' EXIT
 echo "Generating $big" >&2
 for _ in 1 2 3 4 5 6 7 8 9 10; do cat "$prose"; done >"$big"
 
+# --measures keeps 4 bytes a token: timed on a smaller text next to the plain run on it.
+measures_mb=${LEXIDRIFT_BENCH_MEASURES_MB:-50}
+middle=$(make_text english-prose "$measures_mb" prose utf8)
+
 # The commands, by name: what runs, and on which file (for MB/s and memory).
-names=(wc L100 L10 L10000 mode2 mode3 mode4 mode4prose utf16 wcbig big)
+names=(wc L100 L10 L10000 mode2 mode3 mode4 mode4prose utf16 wcbig big plain measures)
 declare -A command file mode
 command[wc]="wc -w"
 command[L100]="$batch --mode 0 --lag 100"
@@ -57,13 +63,15 @@ command[mode3]="$batch --mode 3 --lag 100"
 command[mode4]="$batch --mode 4 --lag 100"
 command[mode4prose]="$batch --mode 4 --lag 100"
 command[utf16]="$batch --mode 0 --lag 100"
+command[plain]="$batch --mode 0 --lag 100"
+command[measures]="$batch --mode 0 --lag 100 --measures"
 command[wcbig]="wc -w"
 command[big]="$batch --mode 0 --lag 100"
 file[wc]=$prose file[L100]=$prose file[L10]=$prose file[L10000]=$prose
 file[mode2]=$lines file[mode3]=$spaces file[mode4]=$tabs file[mode4prose]=$prose
-file[utf16]=$prose16 file[wcbig]=$big file[big]=$big
+file[utf16]=$prose16 file[wcbig]=$big file[big]=$big file[plain]=$middle file[measures]=$middle
 mode[L100]=0 mode[L10]=0 mode[L10000]=0 mode[mode2]=2 mode[mode3]=3 mode[mode4]=4
-mode[mode4prose]=4 mode[utf16]=0 mode[big]=0
+mode[mode4prose]=4 mode[utf16]=0 mode[big]=0 mode[plain]=0
 
 # distinct FILE MODE: the number of distinct words, found by a run whose one window holds the
 # whole text (its only type count); kept beside the text.
@@ -158,6 +166,10 @@ for name in "${names[@]}"; do
     utf16)
       r=$(ratio "${med[utf16]}" "${med[L100]}")
       label="batch UTF-16 twin, --lag 100" note="UTF-8 twin: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
+    plain) label="batch --lag 100, ${measures_mb} MB text" note="" ;;
+    measures)
+      r=$(ratio "${med[measures]}" "${med[plain]}")
+      label="the same with --measures" note="without: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
   esac
   if [ -n "${bound[$name]:-}" ]; then
     limit=$(printf '%.0f' "$(echo "${bound[$name]} / 1048576" | bc -l)")
@@ -175,12 +187,13 @@ for lag in 10 100 1000; do
   start=$EPOCHREALTIME
   naive_out=$("$bin/bench/lexidrift-naive" --lag "$lag" "$small")
   mid=$EPOCHREALTIME
-  batch_out=$("$batch" --summary --lag "$lag" "$small" | sed -n 1,2p)
+  # head leaves before "Done!" is written: the batch command's broken pipe is expected here.
+  batch_out=$("$batch" --summary --lag "$lag" "$small" | head -n 2) || true
   end=$EPOCHREALTIME
   same=no
   [ "$naive_out" = "$batch_out" ] && same=yes
   printf '%-8s %12.3f %12.3f  %s\n' "$lag" "$(echo "$mid - $start" | bc)" \
     "$(echo "$end - $mid" | bc)" "$same"
 done
-rm -f "${small%????}"_*_LX*.txt "${prose%????}"_*_LX*.txt "${prose16%????}"_*_LX*.txt \
+rm -f "${small%????}"_*_LX*.txt "${middle%????}"_*_LX*.txt "${prose%????}"_*_LX*.txt "${prose16%????}"_*_LX*.txt \
   "${lines%????}"_*_LX*.txt "${spaces%????}"_*_LX*.txt "${tabs%????}"_*_LX*.txt

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -16,9 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/MeasuresHelp.h"
 #include "cli/ProgressLine.h"
 #include "core/FileIO.h"
 #include "core/LagSize.h"
+#include "core/Measures.h"
 #include "core/ProcessingRun.h"
 #include "core/ReportFile.h"
 
@@ -45,6 +48,10 @@ constexpr std::string_view kUsage =
     "  --list FILE            reads paths from FILE, one a line, before the PATH arguments;\n"
     "                         - reads them from standard input\n"
     "  --summary              prints path, words, trials, MATTR and hapax ratio per file\n"
+    "  --measures             prints 22 lexical-diversity measures per file (below),\n"
+    "                         instead of --summary's line, which they include\n"
+    "  --mtld-threshold X     the TTR that ends an MTLD factor, 0 < X < 1 [0.72]\n"
+    "  --hdd-draws N          the draws of HD-D, at least 1 [42]\n"
     "  --quiet                shows no progress line on a terminal's standard error\n"
     "  --help                 prints this help\n"
     "  --version              prints the version\n"
@@ -61,6 +68,7 @@ struct Options {
   std::vector<std::string> fileList;
   bool listGiven = false;
   bool summary = false;
+  std::optional<MeasureSettings> measures;  // with --measures
   bool quiet = false;
 };
 
@@ -86,7 +94,8 @@ class StandardOutput {
     return "lexidrift-batch: cannot write to standard output: " +
            std::generic_category().message(error_);
   }
-  /// Closed descriptors make writes fail at once; a report opened later would take its number.
+  /// Counts a closed descriptor 1 as a failure at once: nothing printed could be seen, and a
+  /// report opened later would take its number. The run then stops before its first file.
   void CheckOpen() {
     if (::fcntl(STDOUT_FILENO, F_GETFD) == -1) error_ = errno;
   }
@@ -200,6 +209,8 @@ Options ParseOptions(int argc, char** argv) {
   Options options;
   std::vector<std::string> paths;
   bool optionsEnded = false;
+  bool measures = false;
+  MeasureSettings measureSettings;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (optionsEnded || !arg.starts_with("-") || arg == "-") {
@@ -228,6 +239,7 @@ Options ParseOptions(int argc, char** argv) {
     if (arg == "--help" || arg == "--version") {
       noValue();
       out.Write(arg == "--help" ? kUsage : kVersion);
+      if (arg == "--help") out.Write(kMeasuresHelp);
       out.Flush();
       if (out.Failed()) {
         std::cerr << out.ErrorMessage() << '\n';
@@ -261,28 +273,56 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--summary") {
       noValue();
       options.summary = true;
+    } else if (arg == "--measures") {
+      noValue();
+      measures = true;
+    } else if (arg == "--mtld-threshold") {
+      const std::string text = value();
+      double threshold = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threshold);
+      if (error != std::errc() || end != text.data() + text.size() ||
+          !MtldThresholdIsExact(threshold)) {
+        throw UsageError{
+            "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 "
+            "decimals, not \"" +
+            text + "\""};
+      }
+      measureSettings.mtldThreshold = threshold;
+    } else if (arg == "--hdd-draws") {
+      const std::string text = value();
+      std::uint32_t draws = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), draws);
+      if (error != std::errc() || end != text.data() + text.size() || draws < 1) {
+        throw UsageError{"--hdd-draws must be a whole number of at least 1, not \"" + text + "\""};
+      }
+      measureSettings.hddDraws = draws;
     } else {
       throw UsageError{"unknown option \"" + std::string(arg) + "\" (see --help)"};
     }
   }
   if (paths.empty() && !options.listGiven) throw UsageError{"no input files; see --help"};
   for (std::string& path : paths) options.fileList.push_back(std::move(path));
+  if (measures) {
+    measureSettings.lagSize = options.settings.lagSize;
+    options.measures = measureSettings;
+  }
   return options;
 }
 
 class ConsoleMessages : public RunMessages {
  public:
-  explicit ConsoleMessages(bool summary) : summary_(summary) {
-    if (summary_) {
-      out.Write(kSummaryHeader);
+  ConsoleMessages(bool summary, const Measures* measures) : summary_(summary), measures_(measures) {
+    if (summary_ || measures_) {
+      out.Write(measures_ ? MeasuresHeader() : kSummaryHeader);
       out.Write("\n");
     }
   }
   void ShowMessage(const std::string& text) override { message = text; }
   void ShowError(const std::string& text) override { message = text; }
   void TextFinished(const std::string& path, const TextSummary& s) override {
-    if (!summary_) return;
-    out.Write(SummaryLine(TsvField(path), s));
+    if (!summary_ && !measures_) return;
+    out.Write(measures_ ? MeasuresLine(TsvField(path), measures_->Values(s))
+                        : SummaryLine(TsvField(path), s));
     out.Write("\n");
     out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
   }
@@ -291,6 +331,7 @@ class ConsoleMessages : public RunMessages {
 
  private:
   bool summary_;
+  const Measures* measures_;  // with --measures: has the values of the text just finished
 };
 
 }  // namespace
@@ -308,7 +349,12 @@ int main(int argc, char** argv) {
   }
 
   RemoveTemporariesOnSignals();
-  ConsoleMessages messages(options.summary);
+  std::optional<Measures> measures;
+  if (options.measures) {
+    measures.emplace(*options.measures);
+    options.settings.idSink = &*measures;
+  }
+  ConsoleMessages messages(options.summary, measures ? &*measures : nullptr);
   const RunOutcome outcome =
       RunWithProgress(options.fileList, options.settings, messages, options.quiet);
   if (outcome == RunOutcome::Done) {

@@ -53,6 +53,7 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
   std::string current;  // the file being processed, named by errors that know no file
   try {
     RunState state(settings.lagSize, settings.lagText, settings.caseSensitive);
+    state.SetIdSink(settings.idSink);
     if (const auto missing = CheckFileList(fileList)) {
       messages.ShowMessage(MissingFileMessage(*missing));
       return RunOutcome::MissingFile;

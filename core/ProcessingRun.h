@@ -11,6 +11,8 @@
 
 namespace lexidrift {
 
+class WordIdSink;
+
 inline constexpr std::string_view kDoneMessage = "Done!";
 inline constexpr std::string_view kLagRefusedMessage =
     "The lag size must be a whole number of at least 1.";
@@ -26,6 +28,7 @@ struct RunSettings {
   bool caseSensitive = true;
   AnsiCodepage ansiCodepage;
   std::size_t pieceBytes = kPieceBytes;  // how much of a text is read at a time
+  WordIdSink* idSink = nullptr;  // if set, also gets every text's word ids (a Measures, say)
 };
 
 enum class RunOutcome {

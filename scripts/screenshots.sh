@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Starts Lexidrift on a virtual X server and captures its windows into docs/ for the README:
-# the main window with a file listed, the info window, and the info window's documentation.
+# Starts Lexidrift on a virtual X server with a window manager (openbox) and captures its windows
+# into docs/ for the README: the main window with a file listed, the info window, its
+# documentation, and the progress display of a long run. On the way it checks what only a window
+# manager shows: the info window is owned by the main window (WM_TRANSIENT_FOR) and comes back
+# where the user left it.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-"$here/deps.sh" "${build_packages[@]}" xvfb xdotool imagemagick
+"$here/deps.sh" "${build_packages[@]}" xvfb xdotool imagemagick openbox x11-utils
 cd "$root"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j2 --target lexidrift
@@ -17,11 +20,14 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display and writes its number to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
+openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
 
 # The program's own settings and runtime folders, so nothing of the user's is touched.
 mkdir -m 700 "$work/runtime"
@@ -30,16 +36,17 @@ XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=x
   build/dev/ui/lexidrift &
 pids+=($!)
 
-# Without a window manager a window gets the keyboard only by being focused explicitly.
+# Client-area positions of the controls used (left, top, width, height in the window):
+# Process 8, 355 (75 x 25) and Info 450, 355 (75 x 25) in the main window; Documentation
+# 384, 482 (96 x 25) and Close 480, 482 (57 x 25) in the info window.
 main=$(xdotool search --sync --onlyvisible --name '^Lexidrift$' | head -n 1)
 sleep 1
-xdotool windowfocus --sync "$main"
+xdotool windowactivate --sync "$main"
 xdotool type --delay 5 "$work/sample.txt"
 sleep 0.5
 mkdir -p docs
 import -window "$main" docs/main-window.png
 
-# Info: 450, 355 (75 x 25) in the main window; Documentation: 384, 482 (96 x 25) in Info.
 xdotool mousemove --window "$main" 487 367 click 1
 info=$(xdotool search --sync --onlyvisible --name '^Info$' | head -n 1)
 sleep 1
@@ -47,4 +54,46 @@ import -window "$info" docs/info-window.png
 xdotool mousemove --window "$info" 432 494 click 1
 sleep 0.5
 import -window "$info" docs/info-documentation.png
-echo "Screenshots written to docs/: main-window.png info-window.png info-documentation.png"
+
+# Owned: the window manager keeps it in front of the main window, minimises it with it and
+# leaves it off the taskbar.
+owner=$(xprop -id "$info" WM_TRANSIENT_FOR | grep -oE '0x[0-9a-f]+' || true)
+[ "$((owner))" -eq "$main" ] || { echo "the info window is not owned by the main window" >&2; exit 1; }
+# Dragged by its title bar, closed and shown again, it comes back where it was left.
+place() { xwininfo -id "$1" | awk '/Absolute upper-left/ { printf "%s%s", $4, (/Y/ ? "\n" : ",") }'; }
+first=$(place "$info")
+IFS=, read -r x y <<<"$first"
+xdotool mousemove $((x + 200)) $((y - 8)) mousedown 1 mousemove $((x + 230)) $((y + 10)) \
+  mousemove $((x + 260)) $((y + 32)) mouseup 1
+sleep 0.5
+left=$(place "$info")
+[ "$left" != "$first" ] || { echo "dragging the info window did not move it" >&2; exit 1; }
+xdotool mousemove --window "$info" 508 494 click 1
+sleep 0.5
+xdotool mousemove --window "$main" 487 367 click 1
+sleep 1
+back=$(place "$info")
+[ "$left" = "$back" ] || { echo "the info window left at $left came back at $back" >&2; exit 1; }
+echo "The info window is owned by the main window and comes back at $back, where it was left."
+xdotool mousemove --window "$info" 508 494 click 1
+
+# A text of 200 MB, listed four times, keeps the run going long enough for its progress display.
+yes "$(tr '\n' ' ' <samples/sample.txt)" | head -c 200000000 >"$work/long.txt" || true
+xdotool windowactivate --sync "$main"
+xdotool mousemove --window "$main" 100 50 click 1 key ctrl+a
+for _ in 1 2 3 4; do
+  xdotool type --delay 5 "$work/long.txt"
+  xdotool key Return
+done
+xdotool mousemove --window "$main" 45 367 click 1
+progress=
+for _ in $(seq 50); do
+  sleep 0.1
+  progress=$(xdotool search --onlyvisible --name '^Lexidrift$' | grep -vx "$main" | head -n 1) || true
+  [ -n "$progress" ] && break
+done
+[ -n "$progress" ] || { echo "no progress display within 5 s" >&2; exit 1; }
+sleep 0.4
+import -window "$progress" docs/progress-display.png
+echo "Screenshots written to docs/: main-window.png info-window.png info-documentation.png" \
+  "progress-display.png"

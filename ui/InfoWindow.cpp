@@ -3,6 +3,7 @@
 #include <QHideEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QWindow>
 
 #include "ui/WindowFont.h"
 
@@ -128,10 +129,13 @@ void TfrmInfo::Button2Click() {
 
 void TfrmInfo::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  // Where the user dragged the window is known to Qt but not asked for: shown again, the window
-  // manager would place it anew. Asking for the place it had keeps it there. Minimising (a
-  // spontaneous hide) needs nothing.
-  if (!event->spontaneous()) move(pos());
+  // Qt knows where the user dragged the window but does not ask the window manager for that
+  // place, so shown again the window would be placed anew. Asking for the place it has keeps it
+  // there (QWidget::move would skip an unchanged place). Minimising, a spontaneous hide, needs
+  // nothing.
+  if (QWindow* window = windowHandle(); window && !event->spontaneous()) {
+    window->setPosition(window->position());
+  }
 }
 
 void TfrmInfo::resizeEvent(QResizeEvent* event) {

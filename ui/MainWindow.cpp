@@ -196,8 +196,11 @@ void THlavniForm::ProcessClick() {
   settings.lagText = VelikostLagu->text().toStdString();
   settings.caseSensitive = ChCaseSensitive->isChecked();
   // The run ends every failure of its own in the error box.
-  WindowMessages messages(*this, *dialogs_, fileList, rawText.endsWith(kLineBreak));
-  RunInBackground(fileList, settings, messages, this, progressDelay_);
+  const bool endsWithBreak = rawText.endsWith(kLineBreak);
+  WindowMessages messages(*this, *dialogs_, fileList, endsWithBreak);
+  const RunOutcome outcome = RunInBackground(fileList, settings, messages, this, progressDelay_);
+  // Cancelled, the run shows no message, and so not the list its check cleaned either.
+  if (outcome == RunOutcome::Cancelled) ShowFileList(fileList, endsWithBreak);
 }
 
 void THlavniForm::InfoClick() {

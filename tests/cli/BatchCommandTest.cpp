@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <charconv>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -54,6 +56,70 @@ TEST(BatchCommand, SummaryPrintsOneLinePerFile) {
   EXPECT_EQ(result.out, "path\twords\ttrials\tmattr\thapax_ratio\n" + sample +
                             "\t4\t2\t0.8333333333\t0.6666666667\n" + shorter +
                             "\t2\t0\tNA\tNA\nDone!\n");
+}
+
+// The cells of one tab-separated line.
+Strings Cells(std::string_view line) {
+  Strings cells;
+  for (std::size_t tab; (tab = line.find('\t')) != std::string_view::npos;) {
+    cells.emplace_back(line.substr(0, tab));
+    line.remove_prefix(tab + 1);
+  }
+  cells.emplace_back(line);
+  return cells;
+}
+
+TEST(BatchCommand, MeasuresPrintOneLinePerFile) {
+  TempDir dir;
+  const std::string sample = dir.Write("sample.txt", "a b A c a b d");
+  const std::string one = dir.Write("one.txt", "word");
+  // --summary too: the measures line takes its place.
+  const ProgramResult result = Batch({"--summary", "--measures", "--lag", "3", "--ignore-case",
+                                      "--hdd-draws=2", "--mtld-threshold", "0.5", sample, one});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  Strings lines;
+  for (std::size_t start = 0, end; (end = result.out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(result.out.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 4u) << result.out;
+  EXPECT_EQ(lines[0],
+            "path\ttokens\ttypes\tTTR\tRTTR\tCTTR\tHerdanC\tSummerS\tDugastU\tMaasA2\tYuleK\t"
+            "YuleI\tSimpsonD\tHerdanVm\tHonoreH\tSichelS\tBrunetW\tEntropy\tMATTR\tMHR\tMSTTR\t"
+            "MTLD\tMTLD_MA_Bid\tMTLD_MA_Wrap\tHDD");
+  EXPECT_EQ(lines[3], "Done!");
+
+  // a b a c a b d with A folded into a: a:3 b:2 c:1 d:1.
+  const Strings cells = Cells(lines[1]);
+  ASSERT_EQ(cells.size(), 25u) << lines[1];
+  EXPECT_EQ((Strings{cells[0], cells[1], cells[2]}), (Strings{sample, "7", "4"}));
+  const double expected[] = {
+      4.0 / 7, 4 / std::sqrt(7.0), 4 / std::sqrt(14.0), std::log(4.0) / std::log(7.0),
+      std::log(std::log(4.0)) / std::log(std::log(7.0)),
+      std::log(7.0) * std::log(7.0) / std::log(7.0 / 4),
+      std::log(7.0 / 4) / (std::log(7.0) * std::log(7.0)), 1e4 * 8 / 49, 16.0 / 11, 8.0 / 42,
+      std::sqrt(11.0 / 196), 200 * std::log(7.0), 0.25, std::pow(7.0, std::pow(4.0, -0.172)),
+      3.0 / 7 * std::log2(7.0 / 3) + 2.0 / 7 * std::log2(7.0 / 2) + 2.0 / 7 * std::log2(7.0),
+      13.0 / 15, 11.0 / 15, 5.0 / 6,
+      // threshold 0.5: forward a b a c (2/4) is a factor, a b d a rest of TTR 1; backward d b
+      // a c a b (4/6) none until a b a ... rest 7 tokens of 4 types: (1 - 4/7)/0.5 factors
+      (7.0 + 7 / ((1 - 4.0 / 7) / 0.5)) / 2};
+  for (std::size_t k = 0; k < std::size(expected); ++k) {
+    double value = 0;
+    const std::string& cell = cells[3 + k];
+    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    EXPECT_TRUE(error == std::errc() && end == cell.data() + cell.size()) << cell;
+    EXPECT_NEAR(value, expected[k], 1e-12 * std::abs(expected[k])) << k << ": " << cell;
+  }
+  // MTLD-MA: no start has 10 tokens; wrapped, 5 of the 14 tokens reach 10 with 4 types.
+  EXPECT_EQ((Strings{cells[22], cells[23]}), (Strings{"NA", "10"}));
+  // HD-D of 2 draws: (15 + 11 + 6 + 6) / 21 / 2 = 19/21.
+  EXPECT_NEAR(std::stod(cells[24]), 19.0 / 21, 1e-15) << cells[24];
+
+  EXPECT_EQ(lines[2], one +
+                          "\t1\t1\t1\t1\t0.7071067811865475\tNA\tNA\tNA\tNA\t0\tNA\tNA\t0\t"
+                          "NA\t0\t1\t0\tNA\tNA\tNA\tNA\tNA\tNA\tNA");
+  EXPECT_EQ(dir.FileNames().size(), 2u + 8u);  // the reports are written as always
 }
 
 TEST(BatchCommand, ListFileLinesComeBeforeThePathArguments) {
@@ -131,6 +197,17 @@ TEST(BatchCommand, UsageErrorsPrintOneLineAndWriteNothing) {
       {{"--list", dir.path(), a},
        "--list: Cannot open file \"" + dir.path().string() + "\". Is a directory"},
       {{"--summary=yes", a}, "--summary takes no value"},
+      {{"--measures=1", a}, "--measures takes no value"},
+      {{"--mtld-threshold", "1", a},
+       "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 decimals, not \"1\""},
+      {{"--mtld-threshold=0.1234567891", a},
+       "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 decimals, not "
+       "\"0.1234567891\""},
+      {{"--mtld-threshold", "0.7x", a},
+       "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 decimals, not "
+       "\"0.7x\""},
+      {{"--hdd-draws", "0", a}, "--hdd-draws must be a whole number of at least 1, not \"0\""},
+      {{"--hdd-draws", "-3", a}, "--hdd-draws must be a whole number of at least 1, not \"-3\""},
       {{}, "no input files; see --help"},
       {{"--lag", "3"}, "no input files; see --help"},
   };

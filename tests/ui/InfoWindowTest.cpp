@@ -170,7 +170,6 @@ void InfoWindowTest::hidingKeepsPlaceSizeAndText() {
   const QPoint dragged(571, 210);
   frmInfo->windowHandle()->setFramePosition(dragged);
   QTRY_COMPARE(frmInfo->pos(), dragged);
-  QVERIFY(!frmInfo->testAttribute(Qt::WA_Moved));
   const QRect geometry = frmInfo->geometry();
 
   if (byCloseButton) {
@@ -180,10 +179,9 @@ void InfoWindowTest::hidingKeepsPlaceSizeAndText() {
   }
   QVERIFY(frmInfo && frmInfo->isHidden());
   QVERIFY(HlavniForm->isVisible());
-  // Shown again, a window that does not ask for its place is placed anew by the window manager
-  // (offscreen keeps it anyway).
-  QVERIFY(frmInfo->testAttribute(Qt::WA_Moved));
 
+  // Offscreen nothing places a window anew, so this holds without the window asking for its
+  // place too; under a window manager it needs that (see scripts/screenshots.sh).
   ShowThroughInfoButton();
   QVERIFY(frmInfo->isVisible());
   QCOMPARE(frmInfo->geometry(), geometry);

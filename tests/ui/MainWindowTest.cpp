@@ -600,7 +600,7 @@ void MainWindowTest::longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets() 
     test::RecordingMessages recorded;
     QCOMPARE(int(ProcessingRun(reference, RunSettings(), recorded)), int(RunOutcome::Done));
   }
-  List()->setPlainText(list.join(u'\n'));
+  List()->setPlainText(list.join(QStringLiteral("\n\n")));  // the run's check drops empty lines
   HlavniForm->SetProgressDelay(std::chrono::milliseconds(0));
 
   // While the run goes, before its display is up: the window takes no input and stays open.
@@ -638,7 +638,7 @@ void MainWindowTest::longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets() 
   QVERIFY2(whole < kTexts, "the run ended before Cancel");
 
   // Idle again: the input during the run went nowhere, and the window takes input now.
-  QCOMPARE(List()->toPlainText(), list.join(u'\n'));
+  QCOMPARE(List()->toPlainText(), list.join(u'\n'));  // cleaned, without the text typed
   QVERIFY(frmInfo->isHidden());
   QCOMPARE(QApplication::overrideCursor(), nullptr);
   QTest::mouseClick(Control<QPushButton>("Info"), Qt::LeftButton);

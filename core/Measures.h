@@ -1,0 +1,128 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/RunMessages.h"
+#include "core/RunState.h"
+
+namespace lexidrift {
+
+/// The lexical-diversity measures, in the order the batch command prints them.
+enum class Measure {
+  TTR,
+  RTTR,
+  CTTR,
+  HerdanC,
+  SummerS,
+  DugastU,
+  MaasA2,
+  YuleK,
+  YuleI,
+  SimpsonD,
+  HerdanVm,
+  HonoreH,
+  SichelS,
+  BrunetW,
+  Entropy,
+  MATTR,
+  MHR,
+  MSTTR,
+  MTLD,
+  MTLD_MA_Bid,
+  MTLD_MA_Wrap,
+  HDD,
+};
+inline constexpr std::size_t kMeasureCount = 22;
+
+/// The column names, by Measure.
+inline constexpr std::array<std::string_view, kMeasureCount> kMeasureNames = {
+    "TTR",   "RTTR",     "CTTR",     "HerdanC",     "SummerS",      "DugastU", "MaasA2",  "YuleK",
+    "YuleI", "SimpsonD", "HerdanVm", "HonoreH",     "SichelS",      "BrunetW", "Entropy", "MATTR",
+    "MHR",   "MSTTR",    "MTLD",     "MTLD_MA_Bid", "MTLD_MA_Wrap", "HDD"};
+
+struct MeasureSettings {
+  std::int32_t lagSize = 100;   // L: the length of MSTTR's segments (at least 1)
+  double mtldThreshold = 0.72;  // above 0, below 1, at most 9 decimals (see MtldThresholdIsExact)
+  std::uint32_t hddDraws = 42;  // at least 1
+};
+
+/// True if `threshold` lies between 0 and 1 (both excluded) and its shortest decimal form has at
+/// most 9 decimals: MTLD then compares type-token ratios with that decimal exactly, so 18 types in
+/// 25 tokens are not below 0.72.
+bool MtldThresholdIsExact(double threshold);
+
+/// One text's measures. A measure is empty where it is undefined: its formula divides by zero,
+/// takes the logarithm of a value <= 0, or has no window, segment or factor to average.
+struct TextMeasures {
+  std::uint64_t tokens = 0;
+  std::uint64_t types = 0;
+  std::array<std::optional<double>, kMeasureCount> values;
+
+  std::optional<double> operator[](Measure measure) const {
+    return values[static_cast<std::size_t>(measure)];
+  }
+};
+
+/// Computes every measure of each text of a run from the word ids its RunState passes on
+/// (RunState::SetIdSink). It keeps the ids of the current text, 4 bytes a token, and after the
+/// text walks them twice, forward (the text followed by itself, for MTLD-MA's wrapped factors)
+/// and backward (on a second thread for a long text); each walk costs about one lookup a token
+/// plus a few bit operations, whatever L.
+/// One for each run: a run that fails midway leaves its text's ids in it.
+class Measures final : public WordIdSink {
+ public:
+  /// Throws std::invalid_argument if a setting is out of its range.
+  explicit Measures(const MeasureSettings& settings);
+  ~Measures() override;
+
+  void Ids(std::span<const std::uint32_t> ids) override;
+  void TextEnded() override;
+
+  /// The measures of the text that ended last. MATTR and the moving hapax ratio come from the
+  /// run's window sums for that text, `window`.
+  TextMeasures Values(const TextSummary& window) const;
+
+  /// The measures of one text given as its word ids, with `window` its window sums (tests, and
+  /// callers without a run).
+  static TextMeasures Of(std::span<const std::uint32_t> ids, const TextSummary& window,
+                         const MeasureSettings& settings);
+
+ private:
+  class Walk;
+  void Compute();
+
+  MeasureSettings settings_;
+  std::int64_t thresholdNum_;  // the threshold as the exact fraction num / den
+  std::int64_t thresholdDen_;
+  // The current text's ids in blocks that are kept for the next text.
+  std::vector<std::unique_ptr<std::uint32_t[]>> blocks_;
+  std::uint64_t size_ = 0;
+  std::uint32_t maxId_ = 0;
+  // By word id, zero between texts.
+  struct WordState {
+    std::uint32_t seen;   // 1 + where the forward walk saw the word last, 0: not yet
+    std::uint32_t count;  // occurrences in the text
+  };
+  std::vector<WordState> forward_;
+  std::vector<std::uint32_t> seenBackward_;  // as WordState::seen, for the backward walk
+  std::vector<std::uint32_t> typeIds_;       // the text's words, in order of first sight
+  std::unique_ptr<Walk> walk_;
+  std::unique_ptr<Walk> walkBackward_;
+  TextMeasures lastText_;
+};
+
+/// The header of the batch command's --measures output: path, tokens, types, then the measures.
+std::string MeasuresHeader();
+
+/// One --measures line, without its line break: each number in the shortest form that reads back
+/// as the same double, NA for an undefined measure.
+std::string MeasuresLine(const std::string& path, const TextMeasures& measures);
+
+}  // namespace lexidrift

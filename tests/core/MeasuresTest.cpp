@@ -1,0 +1,467 @@
+#include "core/Measures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/RunState.h"
+#include "tests/support/TempDir.h"
+
+namespace lexidrift {
+namespace {
+
+using test::TempDir;
+using Values = std::array<std::optional<double>, kMeasureCount>;
+constexpr std::nullopt_t NA = std::nullopt;
+
+std::vector<std::u16string> Split(std::string_view text) {
+  std::vector<std::u16string> words;
+  std::u16string word;
+  for (const char c : text) {
+    if (c == ' ') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += static_cast<char16_t>(c);
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+// Feeds each text through a real RunState, as a run does, and takes the measures after it.
+class MeasuredRun {
+ public:
+  explicit MeasuredRun(const MeasureSettings& settings)
+      : state_(settings.lagSize, std::to_string(settings.lagSize)), measures_(settings) {
+    state_.SetIdSink(&measures_);
+  }
+  TextMeasures Text(const std::vector<std::u16string>& words) {
+    for (const std::u16string& word : words) state_.AddWord(word);
+    return measures_.Values(state_.FinishText(dir_ / "text.txt"));
+  }
+
+ private:
+  TempDir dir_;
+  RunState state_;
+  Measures measures_;
+};
+
+// Equal to 1e-12 relative, or both undefined.
+void ExpectClose(const std::optional<double>& actual, const std::optional<double>& expected,
+                 std::string_view name) {
+  SCOPED_TRACE(std::string(name));
+  ASSERT_EQ(actual.has_value(), expected.has_value())
+      << (actual ? *actual : 0.0) << " vs " << (expected ? *expected : 0.0);
+  if (!actual) return;
+  EXPECT_LE(std::abs(*actual - *expected), 1e-12 * std::max(std::abs(*expected), 1e-300))
+      << *actual << " vs " << *expected;
+}
+
+struct HandCase {
+  const char* name;
+  const char* text;
+  MeasureSettings settings;
+  Values expected;  // in the order of Measure
+};
+
+double Ln(double x) { return std::log(x); }
+
+// Worked by hand from the definitions; f: the frequencies, S2 = sum f^2.
+const HandCase kHandCases[] = {
+    // a:3 b:2 c:1 d:1; N 7, V 4, V(1) 2, V(2) 1, S2 15.
+    {"MixedShortText",
+     "a b a c a b d",
+     {3, 0.72, 2},
+     {4.0 / 7, 4 / std::sqrt(7.0), 4 / std::sqrt(14.0), Ln(4) / Ln(7), Ln(Ln(4)) / Ln(Ln(7)),
+      Ln(7) * Ln(7) / Ln(7.0 / 4), Ln(7.0 / 4) / (Ln(7) * Ln(7)),
+      1e4 * (15 - 7) / 49.0,                  // YuleK
+      16.0 / (15 - 4),                        // YuleI
+      (15 - 7) / 42.0,                        // SimpsonD: (9-3 + 4-2) / (7 * 6)
+      std::sqrt((4 * 15 - 49) / (4 * 49.0)),  // HerdanVm
+      100 * Ln(7) / (1 - 2.0 / 4), 1.0 / 4, std::pow(7, std::pow(4, -0.172)),
+      // Entropy: 3/7 log2 7/3 + 2/7 log2 7/2 + 2 * 1/7 log2 7
+      3.0 / 7 * std::log2(7.0 / 3) + 2.0 / 7 * std::log2(7.0 / 2) + 2.0 / 7 * std::log2(7.0),
+      // windows of 3: aba bac aca cab abd: types 2 3 2 3 3, hapaxes 1 3 1 3 3
+      13.0 / 15, 11.0 / 15,
+      // segments aba cab (d left out): 2 + 3 types
+      5.0 / 6,
+      // forward: a b a (2/3 <= 0.72) ends a factor, c a b d is a rest of TTR 1 (adds 0);
+      // backward d b a c a b (4/6) ends one, a adds 0: 7/1 both ways
+      7,
+      // no start has 10 tokens; wrapped, starts 0-4 reach 10 tokens of 4 types (0.4)
+      NA, 10,
+      // HD-D of 2 draws, C(7,2) = 21: a 1 - C(4,2)/21 = 15/21, b 1 - 10/21, c and d 1 - 15/21
+      (15 + 11 + 6 + 6) / 21.0 / 2}},
+    // One word 12 times; S2 144.
+    {"OneRepeatedWord",
+     "x x x x x x x x x x x x",
+     {5, 0.72, 42},
+     {1.0 / 12, 1 / std::sqrt(12.0), 1 / std::sqrt(24.0), 0, NA /* ln ln 1 */, Ln(12), 1 / Ln(12),
+      1e4 * (144 - 12) / 144.0, 1.0 / 143, 1, 0 /* exactly */, 100 * Ln(12), 0, 12, 0, 0.2, 0, 0.2,
+      // every second token ends a factor (1/2): 6 factors each way
+      2,
+      // every factor that can start is 10 long (1 type in 10)
+      10, 10, NA /* N < 42 */}},
+    // Twelve different words: nothing repeats.
+    {"AllDifferent",
+     "a b c d e f g h i j k l",
+     {4, 0.72, 3},
+     {1, std::sqrt(12.0), std::sqrt(6.0), 1, 1, NA /* ln N - ln V = 0 */, 0, 0, NA /* S2 - V = 0 */,
+      0, 0, NA /* V(1) = V */, 0, std::pow(12, std::pow(12, -0.172)), std::log2(12.0), 1, 1, 1,
+      NA,  // no factor, and the rest's TTR 1 adds 0
+      NA,
+      // wrapped from x: 12 types until the copy repeats, then 12/len < 0.72 from len 17,
+      // which starts 0-7 reach (24 - x tokens)
+      17,
+      // each type: 1 - C(11,3)/C(12,3) = 1/4
+      12 * 0.25 / 3}},
+    {"Empty", "", {100, 0.72, 42}, {}},
+    {"OneToken",
+     "a",
+     {1, 0.72, 1},
+     {1, 1, 1 / std::sqrt(2.0), NA, NA, NA, NA /* 0/0 */, 0, NA, NA, 0, NA, 0, 1, 0, 1, 1, 1, NA,
+      NA, NA,
+      // C(0,1) is no draw: the ratio is 0
+      1}},
+    // a:5 b-h:1; N 12, V 8, V(1) 7, S2 32.
+    {"MtldBothWays",
+     "a a a a a b c d e f g h",
+     {4, 0.72, 2},
+     {8.0 / 12, 8 / std::sqrt(12.0), 8 / std::sqrt(24.0), Ln(8) / Ln(12), Ln(Ln(8)) / Ln(Ln(12)),
+      Ln(12) * Ln(12) / Ln(1.5), Ln(1.5) / (Ln(12) * Ln(12)), 1e4 * 20 / 144.0, 64.0 / 24,
+      20.0 / 132, std::sqrt((8 * 32 - 144) / (8 * 144.0)), 100 * Ln(12) / (1 - 7.0 / 8), 0,
+      std::pow(12, std::pow(8, -0.172)),
+      5.0 / 12 * std::log2(12.0 / 5) + 7.0 / 12 * std::log2(12.0),
+      // windows aaaa aaaa aaab aabc abcd bcde cdef defg efgh: types 1 1 2 3 4 4 4 4 4,
+      // hapaxes 0 0 1 2 4 4 4 4 4
+      27.0 / 36, 23.0 / 36,
+      // segments aaaa abcd efgh
+      9.0 / 12,
+      // forward: a a | a a | then a b c d e f g h, TTR 1: 12/2; backward: h g f e d c b a a a
+      // a a reaches 8/12 only at its last token (8/11 = 0.727 is not yet <= 0.72): 12/1
+      (6 + 12) / 2.0,
+      // forward starts 0 and 1 end at 10 (6/10, 7/10), later ones never; backward (h g f e d c
+      // b a a a a a) start 0 ends at 12 (8/11 is not below 0.72, 8/12 is), starts 1, 2 at 10
+      (10 + (12 + 10 + 10) / 3.0) / 2,
+      // wrapped: starts 0, 1 end at 10, 2-5 at 12 (8/10, 8/11, 8/12), 6-11 at 10
+      (10 + 10 + 4 * 12 + 6 * 10) / 12.0,
+      // C(12,2) = 66: a 1 - C(7,2)/66 = 45/66; each hapax 1 - C(11,2)/66 = 11/66
+      (45 + 7 * 11) / 66.0 / 2}},
+    // Five words twice each, threshold 0.5: the ties of both comparisons.
+    {"TiesAtTheThreshold",
+     "a b c d e a b c d e",
+     {5, 0.5, 5},
+     {0.5, 5 / std::sqrt(10.0), 5 / std::sqrt(20.0), Ln(5) / Ln(10), Ln(Ln(5)) / Ln(Ln(10)),
+      Ln(10) * Ln(10) / Ln(2), Ln(2) / (Ln(10) * Ln(10)), 1e4 * 10 / 100.0, 25.0 / 15, 10.0 / 90,
+      0 /* all equally frequent: exactly 0 */, 100 * Ln(10), 1, std::pow(10, std::pow(5, -0.172)),
+      std::log2(5.0), 1, 1, 1,
+      // MTLD: 5/10 = 0.5 is <= 0.5 at the last token, one factor each way
+      10,
+      // MA: 5/10 is not below 0.5, and no start has 11 tokens; wrapped, every start reaches
+      // 5/11 at 11
+      NA, 11,
+      // C(10,5) = 252: each type 1 - C(8,5)/252 = 7/9
+      5 * 7.0 / 9 / 5}},
+};
+
+TEST(Measures, HandWorkedTexts) {
+  for (const HandCase& c : kHandCases) {
+    SCOPED_TRACE(c.name);
+    MeasuredRun run(c.settings);
+    const std::vector<std::u16string> words = Split(c.text);
+    const TextMeasures measures = run.Text(words);
+    EXPECT_EQ(measures.tokens, words.size());
+    EXPECT_EQ(measures.types, std::set<std::u16string>(words.begin(), words.end()).size());
+    for (std::size_t m = 0; m < kMeasureCount; ++m) {
+      ExpectClose(measures.values[m], c.expected[m], kMeasureNames[m]);
+    }
+  }
+}
+
+TEST(Measures, ExactZeroesAndThresholds) {
+  // Herdan's Vm of equally frequent types is exactly 0, not the root of a rounding error.
+  MeasuredRun run({3, 0.72, 42});
+  EXPECT_EQ(run.Text(Split("p q r s t"))[Measure::HerdanVm], 0.0);
+  EXPECT_EQ(run.Text(Split("p q p q r r"))[Measure::HerdanVm], 0.0);
+
+  EXPECT_TRUE(MtldThresholdIsExact(0.72));
+  EXPECT_TRUE(MtldThresholdIsExact(0.123456789));
+  EXPECT_FALSE(MtldThresholdIsExact(0.1234567891));
+  EXPECT_FALSE(MtldThresholdIsExact(0.0));
+  EXPECT_FALSE(MtldThresholdIsExact(1.0));
+  EXPECT_FALSE(MtldThresholdIsExact(std::nan("")));
+  EXPECT_THROW(Measures({3, 1.5, 42}), std::invalid_argument);
+  EXPECT_THROW(Measures({3, 0.72, 0}), std::invalid_argument);
+}
+
+// ---- The slow way: every measure recomputed from the token list by its definition. ----
+
+struct Slow {
+  std::vector<int> tokens;
+  std::int32_t lag;
+  double threshold;
+  std::uint32_t draws;
+
+  long double N() const { return static_cast<long double>(tokens.size()); }
+
+  std::map<int, long double> Frequencies() const {
+    std::map<int, long double> f;
+    for (const int t : tokens) ++f[t];
+    return f;
+  }
+
+  static std::size_t Types(const std::vector<int>& tokens, std::size_t from, std::size_t to) {
+    return std::set<int>(tokens.begin() + static_cast<std::ptrdiff_t>(from),
+                         tokens.begin() + static_cast<std::ptrdiff_t>(to))
+        .size();
+  }
+
+  // McCarthy and Jarvis's MTLD in one direction: tokens over factors.
+  std::optional<double> MtldOneWay(const std::vector<int>& t) const {
+    std::set<int> factor;
+    std::size_t length = 0;
+    double factors = 0;
+    for (const int token : t) {
+      factor.insert(token);
+      ++length;
+      if (static_cast<double>(factor.size()) / static_cast<double>(length) <= threshold) {
+        factors += 1;
+        factor.clear();
+        length = 0;
+      }
+    }
+    if (length > 0) {
+      factors +=
+          (1 - static_cast<double>(factor.size()) / static_cast<double>(length)) / (1 - threshold);
+    }
+    if (factors == 0) return std::nullopt;
+    return static_cast<double>(t.size()) / factors;
+  }
+
+  // The lengths of the moving-average factors that complete, from starts 0 .. starts - 1.
+  std::vector<std::size_t> Factors(const std::vector<int>& t, std::size_t starts) const {
+    std::vector<std::size_t> lengths;
+    std::map<int, std::size_t> dense;
+    for (const int token : t) dense.try_emplace(token, dense.size());
+    std::vector<std::size_t> typeOf(t.size());
+    for (std::size_t e = 0; e < t.size(); ++e) typeOf[e] = dense[t[e]];
+    std::vector<std::size_t> lastStart(dense.size(), 0);  // by type: 1 + the start it counted for
+    for (std::size_t s = 0; s < starts; ++s) {
+      std::size_t types = 0;
+      for (std::size_t e = s; e < t.size(); ++e) {
+        std::size_t& last = lastStart[typeOf[e]];
+        if (last != s + 1) ++types;
+        last = s + 1;
+        const std::size_t length = e - s + 1;
+        if (length >= 10 && static_cast<double>(types) / static_cast<double>(length) < threshold) {
+          lengths.push_back(length);
+          break;
+        }
+      }
+    }
+    return lengths;
+  }
+
+  static std::optional<double> Mean(const std::vector<std::size_t>& lengths) {
+    if (lengths.empty()) return std::nullopt;
+    long double sum = 0;
+    for (const std::size_t length : lengths) sum += static_cast<long double>(length);
+    return static_cast<double>(sum / static_cast<long double>(lengths.size()));
+  }
+
+  Values Compute() const {
+    Values out;
+    const auto set = [&out](Measure m, long double v) {
+      out[static_cast<std::size_t>(m)] = static_cast<double>(v);
+    };
+    const std::size_t n = tokens.size();
+    if (n == 0) return out;
+    const auto f = Frequencies();
+    const long double N = this->N();
+    const long double V = static_cast<long double>(f.size());
+    std::map<long double, long double> spectrum;  // V(i)
+    for (const auto& [type, count] : f) spectrum[count] += 1;
+    long double sumI2 = 0;
+    for (const auto& [i, vi] : spectrum) sumI2 += i * i * vi;
+    const long double lnN = std::log(N);
+    const long double lnV = std::log(V);
+    set(Measure::TTR, V / N);
+    set(Measure::RTTR, V / std::sqrt(N));
+    set(Measure::CTTR, V / std::sqrt(2 * N));
+    if (lnN != 0) set(Measure::HerdanC, lnV / lnN);
+    if (lnV > 0 && lnN > 0) set(Measure::SummerS, std::log(lnV) / std::log(lnN));
+    if (lnN - lnV != 0) set(Measure::DugastU, lnN * lnN / (lnN - lnV));
+    if (lnN != 0) set(Measure::MaasA2, (lnN - lnV) / (lnN * lnN));
+    set(Measure::YuleK, 1e4L * (sumI2 - N) / (N * N));
+    if (sumI2 - V != 0) set(Measure::YuleI, V * V / (sumI2 - V));
+    long double simpson = 0;
+    for (const auto& [i, vi] : spectrum) simpson += vi * i * (i - 1);
+    if (n >= 2) set(Measure::SimpsonD, simpson / (N * (N - 1)));
+    long double vm = -1 / V;
+    for (const auto& [i, vi] : spectrum) vm += vi * (i / N) * (i / N);
+    // The slow radicand itself cancels to a few 1e-19 where the true value is 0.
+    set(Measure::HerdanVm, std::sqrt(vm < 1e-15L ? 0 : vm));
+    const long double v1 = spectrum.count(1) ? spectrum.at(1) : 0;
+    const long double v2 = spectrum.count(2) ? spectrum.at(2) : 0;
+    if (v1 != V) set(Measure::HonoreH, 100 * lnN / (1 - v1 / V));
+    set(Measure::SichelS, v2 / V);
+    set(Measure::BrunetW, std::pow(N, std::pow(V, -0.172L)));
+    long double entropy = 0;
+    for (const auto& [type, count] : f) entropy -= count / N * std::log2(count / N);
+    set(Measure::Entropy, entropy);
+
+    const std::size_t L = static_cast<std::size_t>(lag);
+    if (n >= L) {
+      long double ttrs = 0;
+      long double hrs = 0;
+      for (std::size_t w = 0; w + L <= n; ++w) {
+        std::map<int, int> window;
+        for (std::size_t k = w; k < w + L; ++k) ++window[tokens[k]];
+        std::size_t hapaxes = 0;
+        for (const auto& [type, count] : window) hapaxes += count == 1;
+        ttrs += static_cast<long double>(window.size()) / L;
+        hrs += static_cast<long double>(hapaxes) / L;
+      }
+      const long double windows = static_cast<long double>(n - L + 1);
+      set(Measure::MATTR, ttrs / windows);
+      set(Measure::MHR, hrs / windows);
+      long double segments = 0;
+      for (std::size_t k = 0; k + L <= n; k += L) {
+        segments += static_cast<long double>(Types(tokens, k, k + L)) / L;
+      }
+      set(Measure::MSTTR, segments / static_cast<long double>(n / L));
+    }
+
+    const std::vector<int> reversed(tokens.rbegin(), tokens.rend());
+    const auto forward = MtldOneWay(tokens);
+    const auto backward = MtldOneWay(reversed);
+    if (forward && backward) set(Measure::MTLD, (*forward + *backward) / 2);
+    const auto bidForward = Mean(Factors(tokens, n));
+    const auto bidBackward = Mean(Factors(reversed, n));
+    if (bidForward && bidBackward) set(Measure::MTLD_MA_Bid, (*bidForward + *bidBackward) / 2);
+    std::vector<int> twice = tokens;
+    twice.insert(twice.end(), tokens.begin(), tokens.end());
+    out[static_cast<std::size_t>(Measure::MTLD_MA_Wrap)] = Mean(Factors(twice, n));
+
+    if (n >= draws) {
+      long double hdd = 0;
+      for (const auto& [type, count] : f) {
+        long double ratio = 1;  // C(N - f, draws) / C(N, draws)
+        for (std::uint32_t k = 0; k < draws; ++k) ratio *= (N - count - k) / (N - k);
+        if (N - count < draws) ratio = 0;
+        hdd += (1 - ratio) / draws;
+      }
+      set(Measure::HDD, hdd);
+    }
+    return out;
+  }
+};
+
+// Texts of several shapes: Zipf-like, a small vocabulary, and long stretches of new words
+// (whose moving-average factors run for hundreds of tokens or never complete).
+std::vector<int> RandomText(std::mt19937& random) {
+  const int shape = std::uniform_int_distribution<int>(0, 7)(random);
+  // Now and then a long text of mostly new words: factors of thousands of tokens.
+  const std::size_t length =
+      shape == 7 ? 6000 : std::uniform_int_distribution<std::size_t>(0, 1500)(random);
+  std::vector<int> tokens;
+  int fresh = 1000000;
+  for (std::size_t k = 0; k < length; ++k) {
+    switch (shape) {
+      case 0: {  // Zipf-like over 300 words
+        const double u = std::uniform_real_distribution<double>(0, 1)(random);
+        tokens.push_back(static_cast<int>(std::pow(300.0, u)));
+        break;
+      }
+      case 1:
+        tokens.push_back(std::uniform_int_distribution<int>(0, 4)(random));
+        break;
+      case 2:  // new words with now and then a repeat
+      case 7:
+        tokens.push_back(std::uniform_int_distribution<int>(0, 40)(random) == 0
+                             ? std::uniform_int_distribution<int>(0, 20)(random)
+                             : fresh++);
+        break;
+      case 3:  // blocks of new words between blocks of repeats
+        tokens.push_back((k / 300) % 2 ? fresh++
+                                       : std::uniform_int_distribution<int>(0, 30)(random));
+        break;
+      default:  // Zipf-like over 5000 words
+        tokens.push_back(static_cast<int>(
+            std::pow(5000.0, std::uniform_real_distribution<double>(0, 1)(random))));
+        break;
+    }
+  }
+  return tokens;
+}
+
+TEST(Measures, AgreeWithTheDefinitionsOnRandomTexts) {
+  // LEXIDRIFT_SEED repeats a run.
+  const char* fixed = std::getenv("LEXIDRIFT_SEED");
+  const unsigned seed = fixed ? static_cast<unsigned>(std::stoul(fixed)) : std::random_device{}();
+  std::cout << "seed " << seed << '\n';
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  const double thresholds[] = {0.72, 0.5, 0.6, 0.8, 0.333, 0.9};
+  for (int runs = 0; runs < 8; ++runs) {
+    const MeasureSettings settings{std::uniform_int_distribution<std::int32_t>(1, 60)(random),
+                                   thresholds[random() % 6],
+                                   std::uniform_int_distribution<std::uint32_t>(1, 60)(random)};
+    SCOPED_TRACE("L " + std::to_string(settings.lagSize) + ", threshold " +
+                 std::to_string(settings.mtldThreshold) + ", draws " +
+                 std::to_string(settings.hddDraws));
+    // One run for several texts, as the batch command has: ids carry over between texts.
+    MeasuredRun run(settings);
+    for (int texts = 0; texts < 12; ++texts) {
+      const std::vector<int> tokens = RandomText(random);
+      SCOPED_TRACE("text of " + std::to_string(tokens.size()) + " tokens");
+      std::vector<std::u16string> words;
+      for (const int t : tokens) {
+        const std::string word = "w" + std::to_string(t);
+        words.emplace_back(word.begin(), word.end());
+      }
+      const TextMeasures measures = run.Text(words);
+      const Values expected =
+          Slow{tokens, settings.lagSize, settings.mtldThreshold, settings.hddDraws}.Compute();
+      EXPECT_EQ(measures.tokens, tokens.size());
+      EXPECT_EQ(measures.types, std::set<int>(tokens.begin(), tokens.end()).size());
+      for (std::size_t m = 0; m < kMeasureCount; ++m) {
+        ExpectClose(measures.values[m], expected[m], kMeasureNames[m]);
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST(Measures, AgreeWithTheDefinitionsOnALongText) {
+  // Long enough for the backward walk to run on a thread of its own.
+  std::mt19937 random(7);
+  std::vector<int> tokens;
+  std::vector<std::u16string> words;
+  for (int k = 0; k < 70000; ++k) {
+    tokens.push_back(
+        static_cast<int>(std::pow(300.0, std::uniform_real_distribution<double>(0, 1)(random))));
+    const std::string word = "w" + std::to_string(tokens.back());
+    words.emplace_back(word.begin(), word.end());
+  }
+  const MeasureSettings settings{50, 0.72, 42};
+  MeasuredRun run(settings);
+  const TextMeasures measures = run.Text(words);
+  const Values expected = Slow{tokens, 50, 0.72, 42}.Compute();
+  for (std::size_t m = 0; m < kMeasureCount; ++m) {
+    ExpectClose(measures.values[m], expected[m], kMeasureNames[m]);
+  }
+}
+
+}  // namespace
+}  // namespace lexidrift
