@@ -29,7 +29,7 @@ using namespace lexidrift;
 // Case variants and the empty word included; the folded key is ASCII lower case.
 const std::u16string kVocabulary[] = {u"a", u"b",   u"c",   u"A", u"B", u"the", u"The", u"THE",
                                       u"",  u"cat", u"Cat", u"d", u"e", u"f",   u"g",   u"\u00e9"};
-constexpr std::uint8_t kEndOfText = 0xFF;
+constexpr std::uint8_t kTextEndByte = 0xFF;
 constexpr int kMaxTexts = 8;  // more ends of text count as words: keeps each input quick
 
 const test::TempDir& ReportFolder() {
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
 
   for (std::size_t i = 2; i < size; ++i) {
-    if (data[i] == kEndOfText && texts < kMaxTexts) {
+    if (data[i] == kTextEndByte && texts < kMaxTexts) {
       finishText();
       continue;
     }

@@ -16,13 +16,13 @@ void Problem(std::vector<std::string>& problems, std::string text) {
   if (problems.size() < kMostProblems) problems.push_back(std::move(text));
 }
 
-// Calls `line(text, number)` for each line of a file without its CR LF, reading it a megabyte
+// Calls `line(text, number)` for each line of a file without its CR LF, reading it 64 KiB
 // at a time; a line that does not end with CR LF, or holds another CR, is a problem.
 template <class F>
 void ForEachLine(const std::string& path, std::vector<std::string>& problems, F&& line) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return Problem(problems, "cannot read " + path);
-  std::vector<char> buffer(1 << 20);
+  std::vector<char> buffer(1 << 16);
   std::string pending;  // a line cut by the end of a chunk
   std::uint64_t number = 0;
   while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
