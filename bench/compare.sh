@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Times lexidrift-batch against `wc -w` on a generated 200 MB English-like text and prints
-# medians, ratios, throughput and peak memory. Every command runs once to warm the page cache,
-# then all of them take turns, round after round, so that a busy machine slows them alike.
+# Times lexidrift-batch against `wc -w` on a generated 200 MB English-like text (and on ten of
+# it in a row, 2 GB, made for the run and deleted after it) and prints medians, ratios,
+# throughput and peak memory against its bound: 64 MB + 64 bytes per distinct word. Every
+# command runs once to warm the page cache, then all of them take turns, round after round, so that a busy machine slows them alike.
 # The cost of --measures is timed on a 50 MB text (LEXIDRIFT_BENCH_MEASURES_MB) against the
 # plain run on it.
 #
@@ -41,13 +42,18 @@ lines=$(make_text english-lines "$mb" lines utf8)
 spaces=$(make_text english-spaces "$mb" spaces utf8)
 tabs=$(make_text english-tabs "$mb" tabs utf8)
 small=$(make_text english-prose "$naive_mb" prose utf8)
+big=$data/english-prose-seed1-$((10 * mb))mb.txt
+trap 'rm -f "$big" "${big%????}"_*_LX*.txt' EXIT
+echo "Generating $big" >&2
+for _ in 1 2 3 4 5 6 7 8 9 10; do cat "$prose"; done >"$big"
+
 # --measures keeps 4 bytes a token: timed on a smaller text next to the plain run on it.
 measures_mb=${LEXIDRIFT_BENCH_MEASURES_MB:-50}
 middle=$(make_text english-prose "$measures_mb" prose utf8)
 
 # The commands, by name: what runs, and on which file (for MB/s and memory).
-names=(wc L100 L10 L10000 mode2 mode3 mode4 utf16 plain measures)
-declare -A command file
+names=(wc L100 L10 L10000 mode2 mode3 mode4 mode4prose utf16 wcbig big plain measures)
+declare -A command file mode
 command[wc]="wc -w"
 command[L100]="$batch --mode 0 --lag 100"
 command[L10]="$batch --mode 0 --lag 10"
@@ -55,12 +61,41 @@ command[L10000]="$batch --mode 0 --lag 10000"
 command[mode2]="$batch --mode 2 --lag 100"
 command[mode3]="$batch --mode 3 --lag 100"
 command[mode4]="$batch --mode 4 --lag 100"
+command[mode4prose]="$batch --mode 4 --lag 100"
 command[utf16]="$batch --mode 0 --lag 100"
 command[plain]="$batch --mode 0 --lag 100"
 command[measures]="$batch --mode 0 --lag 100 --measures"
+command[wcbig]="wc -w"
+command[big]="$batch --mode 0 --lag 100"
 file[wc]=$prose file[L100]=$prose file[L10]=$prose file[L10000]=$prose
-file[mode2]=$lines file[mode3]=$spaces file[mode4]=$tabs file[utf16]=$prose16
-file[plain]=$middle file[measures]=$middle
+file[mode2]=$lines file[mode3]=$spaces file[mode4]=$tabs file[mode4prose]=$prose
+file[utf16]=$prose16 file[wcbig]=$big file[big]=$big file[plain]=$middle file[measures]=$middle
+mode[L100]=0 mode[L10]=0 mode[L10000]=0 mode[mode2]=2 mode[mode3]=3 mode[mode4]=4
+mode[mode4prose]=4 mode[utf16]=0 mode[big]=0 mode[plain]=0
+
+# distinct FILE MODE: the number of distinct words, found by a run whose one window holds the
+# whole text (its only type count); kept beside the text.
+distinct() {
+  local cache=${1%.txt}.mode$2.distinct
+  if [ ! -s "$cache" ]; then
+    echo "Counting the distinct words of $(basename "$1") in mode $2" >&2
+    local words
+    words=$("$batch" --summary --mode "$2" --lag 1 "$1" | awk -F'\t' 'NR == 2 {print $2}')
+    if [ "$words" -eq 0 ]; then echo 0 >"$cache"; else
+      "$batch" --mode "$2" --lag "$words" "$1" >/dev/null
+      head -c 40 "${1%????}_${words}_LXTYPE.txt" | tr -d '\r\n' >"$cache"
+      rm -f "${1%????}"_*_LX*.txt
+    fi
+  fi
+  cat "$cache"
+}
+declare -A bound
+for name in "${names[@]}"; do
+  [ -n "${mode[$name]:-}" ] || continue
+  f=${file[$name]}
+  [ "$name" = big ] && f=$prose  # the same text ten times: the same words
+  bound[$name]=$((64 * 1024 * 1024 + 64 * $(distinct "$f" "${mode[$name]}")))
+done
 
 declare -A seconds memory
 # run NAME: one timed run; appends its wall time and peak RSS (kB).
@@ -101,13 +136,21 @@ verdict() { if [ "$(echo "$1 <= $2" | bc -l)" = 1 ]; then echo "ok"; else echo "
 printf '\nMedians of %d alternating runs, warm page cache, %s, %d cores (shared machine)\n' \
   "$runs" "$(date -u +%F)" "$(nproc)"
 printf 'Text: %s (%d bytes)\n\n' "$(basename "$prose")" "$(bytes "$prose")"
-printf '%-32s %9s %8s %10s  %s\n' "command" "median s" "MB/s" "RSS/file" "compared with"
+printf '%-32s %9s %8s %8s  %s\n' "command" "median s" "MB/s" "RSS MB" "compared with"
 for name in "${names[@]}"; do
   size=$(bytes "${file[$name]}")
   mbps=$(printf '%.0f' "$(echo "$size / 1000000 / ${med[$name]}" | bc -l)")
-  mem=$(ratio "$((${rss[$name]} * 1024))" "$size")
+  mem=$(printf '%.0f' "$(echo "${rss[$name]} / 1024" | bc -l)")
   case $name in
     wc) label="wc -w" note="" ;;
+    wcbig) label="wc -w, 2 GB" note="" ;;
+    big)
+      r=$(ratio "${med[big]}" "${med[wcbig]}")
+      r10=$(ratio "${med[big]}" "$(echo "10 * ${med[L100]}" | bc -l)")
+      label="batch --mode 0 --lag 100, 2 GB" note="wc -w: x$r; 10 x L=100: x$r10, target <= 1.0 $(verdict "$r10" 1.0)" ;;
+    mode4prose)
+      r=$(ratio "$(per_byte "$name")" "$(per_byte L100)")
+      label="batch --mode 4, text without tabs" note="mode 0 per byte: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
     L100)
       r=$(ratio "${med[L100]}" "${med[wc]}")
       label="batch --mode 0 --lag 100" note="wc -w: x$r, target <= 1.0 $(verdict "$r" 1.0)" ;;
@@ -128,10 +171,11 @@ for name in "${names[@]}"; do
       r=$(ratio "${med[measures]}" "${med[plain]}")
       label="the same with --measures" note="without: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
   esac
-  if [ "$name" = L100 ] || [ "$name" = L10000 ]; then
-    note+="; memory target <= 2.0 $(verdict "$mem" 2.0)"
+  if [ -n "${bound[$name]:-}" ]; then
+    limit=$(printf '%.0f' "$(echo "${bound[$name]} / 1048576" | bc -l)")
+    note+="; RSS <= $limit MB $(verdict "$((${rss[$name]} * 1024))" "${bound[$name]}")"
   fi
-  printf '%-32s %9.3f %8s %10s  %s\n' "$label" "${med[$name]}" "$mbps" "$mem" "$note"
+  printf '%-32s %9.3f %8s %8s  %s\n' "$label" "${med[$name]}" "$mbps" "$mem" "$note"
 done
 
 # The baseline that recounts every window, on a small text: its cost grows with L, ours not.
@@ -143,7 +187,8 @@ for lag in 10 100 1000; do
   start=$EPOCHREALTIME
   naive_out=$("$bin/bench/lexidrift-naive" --lag "$lag" "$small")
   mid=$EPOCHREALTIME
-  batch_out=$("$batch" --summary --lag "$lag" "$small" | head -n 2)
+  # head leaves before "Done!" is written: the batch command's broken pipe is expected here.
+  batch_out=$("$batch" --summary --lag "$lag" "$small" | head -n 2) || true
   end=$EPOCHREALTIME
   same=no
   [ "$naive_out" = "$batch_out" ] && same=yes

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +37,12 @@ class WordSink {
   /// Takes several words at once, in order; the same as AddWord on each.
   virtual void AddWords(std::span<const std::u16string_view> words) {
     for (const std::u16string_view word : words) AddWord(word);
+  }
+  /// The same with each word's WordTable::Hash, worked out on the thread that cut them.
+  virtual void AddHashedWords(std::span<const std::u16string_view> words,
+                              std::span<const std::uint64_t> hashes) {
+    (void)hashes;
+    AddWords(words);
   }
 };
 

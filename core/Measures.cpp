@@ -183,6 +183,7 @@ class Measures::Walk {
     std::int64_t highest;
   };
   static constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min() / 4;
+  static constexpr std::int64_t kStale = std::numeric_limits<std::int64_t>::min();  // to redo
 
   static Node Join(const Node& a, const Node& b) {
     return {a.sum + b.sum, std::max({a.highest, a.sum + b.highest, kLowest})};
@@ -228,7 +229,8 @@ class Measures::Walk {
     const std::uint64_t q = slot - 1;
     slot = 0;
     SetBit(q);
-    if (q / 64 < complete_) wordNodes_[q / 64] = WordNode(q / 64);
+    // Taken up again when it is next read: a word often takes several flips before that.
+    if (q / 64 < complete_) wordNodes_[q / 64].highest = kStale;
     if (q < built_ * 64) {
       if (pending_.size() < built_) {
         pending_.push_back(static_cast<std::uint32_t>(q >> 6));
@@ -258,6 +260,12 @@ class Measures::Walk {
     }
   }
 
+  // The node of a complete word.
+  Node NodeOf(std::size_t word) {
+    if (wordNodes_[word].highest == kStale) wordNodes_[word] = WordNode(word);
+    return wordNodes_[word];
+  }
+
   Node WordNode(std::size_t word) const {
     Node node{0, kLowest};
     std::uint64_t bits = bits_[word];
@@ -281,15 +289,14 @@ class Measures::Walk {
     }
     built_ = reached;
     if (stale_ || pending_.size() * 16 > treeSize_) {
-      std::copy(wordNodes_.begin(), wordNodes_.begin() + static_cast<std::ptrdiff_t>(built_),
-                tree_.begin() + static_cast<std::ptrdiff_t>(treeSize_));
+      for (std::size_t word = 0; word < built_; ++word) tree_[treeSize_ + word] = NodeOf(word);
       for (std::size_t node = treeSize_ - 1; node >= 1; --node) {
         tree_[node] = Join(tree_[2 * node], tree_[2 * node + 1]);
       }
     } else {
       for (const std::uint32_t word : pending_) {
         std::size_t node = treeSize_ + word;
-        tree_[node] = wordNodes_[word];
+        tree_[node] = NodeOf(word);
         for (node /= 2; node >= 1; node /= 2) {
           tree_[node] = Join(tree_[2 * node], tree_[2 * node + 1]);
         }
@@ -329,7 +336,7 @@ class Measures::Walk {
     const std::uint64_t limit = std::min(length_, e + std::uint64_t{64 * 64});
     for (; e < limit; e += 64) {
       reach(e + 64);
-      const Node& node = wordNodes_[e / 64];
+      const Node node = NodeOf(static_cast<std::size_t>(e / 64));
       if (walk + node.highest > 0) {
         std::uint64_t bits = bits_[e / 64];
         for (;; bits >>= 8, e += 8) {
@@ -473,11 +480,17 @@ void Measures::Compute() {
   MtldCount backward(thresholdNum_, thresholdDen_);
   FactorSum bidBackward;
   const auto walkBackward = [&] {
+    // Counted in locals of the thread: written next to the forward walk's counts, they would
+    // share cache lines with them.
+    MtldCount mtld = backward;
+    FactorSum factors;
     walkBackward_->Run(
         n, n, n, [&](std::uint64_t q) { return idAt(n - 1 - q); },
         [this](std::uint32_t id) -> std::uint32_t& { return seenBackward_[id]; },
-        [&](std::uint64_t q, std::uint32_t, std::uint32_t seen) { backward.Token(q, seen); },
-        [&](std::uint64_t, std::uint64_t length) { bidBackward.Add(length); });
+        [&](std::uint64_t q, std::uint32_t, std::uint32_t seen) { mtld.Token(q, seen); },
+        [&](std::uint64_t, std::uint64_t length) { factors.Add(length); });
+    backward = mtld;
+    bidBackward = factors;
   };
   std::exception_ptr backwardFailure;
   std::thread backwardThread;

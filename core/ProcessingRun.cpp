@@ -1,3 +1,12 @@
+// The processing run, and the flow it follows through the core, a file for each step:
+//   FileList     the list check: existing files, and no report that would replace an input;
+//   InputFile    each input read a piece at a time, up to its size when opened;
+//   TextReader   decoding by the byte-order mark or the ANSI code page (TextRules.h);
+//   TextCutter   cutting into words by the input mode (InputModes.h, TextRules.h);
+//   WordTable    an id for every distinct word;
+//   RunState     the window's counts, its series kept in temporaries as they come;
+//   ReportFile   the four reports, each renamed into place once complete.
+
 #include "core/ProcessingRun.h"
 
 #include <exception>

@@ -41,20 +41,30 @@ class ReportFile {
   ReportFile& operator=(const ReportFile&) = delete;
   ~ReportFile();
 
-  /// Appends the decimal `value` and CR LF. Inline: a series report is mostly these, and values
-  /// below 10,000 are copied whole from a table.
-  void WriteNumberLine(std::uint64_t value) {
-    if (kBufferBytes - used_ < 24) Flush();
-    char* at = buffer_.get() + used_;
+  /// Appends the decimal `value` and CR LF.
+  void WriteNumberLine(std::uint64_t value) { Commit(PutNumberLine(Room(kMaxLineBytes), value)); }
+
+  /// The longest number line: 20 digits, CR LF, and room for PutNumberLine's wide copy.
+  static constexpr std::size_t kMaxLineBytes = 24;
+  /// Where the next `bytes` bytes go (at most 64 KiB), for loops that put many lines at once
+  /// and then Commit where they ended.
+  char* Room(std::size_t bytes) {
+    if (kBufferBytes - used_ < bytes) Flush();
+    return buffer_.get() + used_;
+  }
+  void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  /// Puts the decimal `value` and CR LF at `at` (kMaxLineBytes of room) and returns their end.
+  /// Inline: a series report is mostly these, and values below 10,000 are copied whole from a
+  /// table.
+  static char* PutNumberLine(char* at, std::uint64_t value) {
     if (value < kNumberLines.size()) {
       std::memcpy(at, kNumberLines[value].text, sizeof kNumberLines[value].text);
-      used_ += static_cast<std::size_t>(kNumberLines[value].size);
-      return;
+      return at + kNumberLines[value].size;
     }
     at = std::to_chars(at, at + 20, value).ptr;
     at[0] = '\r';
     at[1] = '\n';
-    used_ = static_cast<std::size_t>(at + 2 - buffer_.get());
+    return at + 2;
   }
   /// Appends `label`, a tab, the decimal `value` and CR LF.
   void WriteLabelLine(std::string_view label, std::uint64_t value);

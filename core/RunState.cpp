@@ -112,6 +112,15 @@ void RunState::AddWord(std::u16string_view word) {
   Enter({&id, 1});
 }
 
+void RunState::AddHashedWords(std::span<const std::u16string_view> words,
+                              std::span<const std::uint64_t> hashes) {
+  if (!caseSensitive_) return AddWords(words);  // folding changes the words, and so the hashes
+  ids_.resize(words.size());
+  slovnik_.Intern(words, hashes.data(), ids_.data());
+  h_.resize(slovnik_.size());
+  Enter(ids_);
+}
+
 void RunState::AddWords(std::span<const std::u16string_view> words) {
   if (!caseSensitive_) {
     for (const std::u16string_view word : words) AddWord(word);
@@ -177,7 +186,19 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   ReportFile& hapaxSeries = *hapaxSeries_;
   // The counts of the words that enter and leave, fetched a few words ahead.
   constexpr std::size_t kFetchAhead = 8;
+  // The series lines go straight into their reports' buffers, a stretch of trials at a time.
+  constexpr std::size_t kStretch = 1024;
+  char* typeOut = nullptr;
+  char* hapaxOut = nullptr;
   for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i % kStretch == 0) {
+      if (i > 0) {
+        typeSeries.Commit(typeOut);
+        hapaxSeries.Commit(hapaxOut);
+      }
+      typeOut = typeSeries.Room(kStretch * ReportFile::kMaxLineBytes);
+      hapaxOut = hapaxSeries.Room(kStretch * ReportFile::kMaxLineBytes);
+    }
     if (i + kFetchAhead < ids.size()) {
       __builtin_prefetch(&h[ids[i + kFetchAhead]]);
       std::size_t leaving = oldest + kFetchAhead;
@@ -196,8 +217,12 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
     hapaxSum += hapaxes;
     ++typeDist[types];
     ++hapaxDist[hapaxes];
-    typeSeries.WriteNumberLine(types);
-    hapaxSeries.WriteNumberLine(hapaxes);
+    typeOut = ReportFile::PutNumberLine(typeOut, types);
+    hapaxOut = ReportFile::PutNumberLine(hapaxOut, hapaxes);
+  }
+  if (!ids.empty()) {
+    typeSeries.Commit(typeOut);
+    hapaxSeries.Commit(hapaxOut);
   }
   oldest_ = oldest;
   types_ = types;

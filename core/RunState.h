@@ -55,6 +55,8 @@ class RunState : public WordSink {
   void AddWord(std::u16string_view word) override;
   /// Takes several words at once; the same as AddWord on each, only faster.
   void AddWords(std::span<const std::u16string_view> words) override;
+  void AddHashedWords(std::span<const std::u16string_view> words,
+                      std::span<const std::uint64_t> hashes) override;
 
   /// Writes the four reports of the text just read, next to `path` (the input path as listed),
   /// and makes ready for the next text. Throws RunError when a report cannot be written; the

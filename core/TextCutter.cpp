@@ -16,6 +16,7 @@
 #include "core/InputModes.h"
 #include "core/Simd.h"
 #include "core/TextRules.h"
+#include "core/WordTable.h"
 
 namespace lexidrift {
 
@@ -30,6 +31,9 @@ constexpr std::size_t kHandedUnits = std::size_t{1} << 17;
 constexpr std::size_t kHandedBatches = 4;
 // A text this long is cut on a second thread while this one counts its words.
 constexpr std::size_t kCutAheadBytes = std::size_t{1} << 20;
+
+// The UTF-8 path reads one- and two-byte characters as words' and skips every longer one.
+static_assert(!IsWordChar(0x0800) && detail::kFirstSeparatorAbove <= 0x0800);
 
 // The delimited modes find the units they treat specially by looking for those up to U+0020.
 static_assert(u'\r' <= 0x20 && u'\n' <= 0x20 && kEndOfText <= 0x20 &&
@@ -49,7 +53,8 @@ struct Batch {
   Batch(std::size_t unitCount, std::size_t wordCount)
       : units(std::make_unique_for_overwrite<char16_t[]>(unitCount)),
         capacity(unitCount),
-        words(wordCount + 8) {}
+        words(wordCount + 8),
+        hashes(wordCount + 8) {}
   void Clear() {
     size = 0;
     last = false;
@@ -58,6 +63,7 @@ struct Batch {
   std::unique_ptr<char16_t[]> units;
   std::size_t capacity;  // of units
   std::vector<std::u16string_view> words;
+  std::vector<std::uint64_t> hashes;     // of the words, when handed to another thread
   std::deque<std::u16string> longWords;  // a deque: its strings never move
   std::size_t size = 0;                  // of words
   bool last = false;                     // the text ends with this batch
@@ -110,7 +116,7 @@ class BatchRing {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return batch.full; });
       }
-      sink.AddWords({batch.words.data(), batch.size});
+      sink.AddHashedWords({batch.words.data(), batch.size}, {batch.hashes.data(), batch.size});
       const std::lock_guard lock(mutex_);
       batch.full = false;
       if (cutterWaiting_ && FreeBatches() >= kHandedBatches / 2) changed_.notify_all();
@@ -500,6 +506,10 @@ class BatchCutter : public UnitSink {
       std::copy(start_, cursor_, batch_->units.get());
       Use(*batch_, building);
       return;
+    }
+    // Hashing the words here leaves the counting thread only their lookup.
+    for (std::size_t i = 0; i < batch_->size; ++i) {
+      batch_->hashes[i] = WordTable::Hash(batch_->words[i]);
     }
     // The word's units stay readable in the batch handed over: only this thread writes them.
     const char16_t* const word = start_;

@@ -1,7 +1,10 @@
 #include "core/WordTable.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace lexidrift {
 
@@ -83,10 +86,24 @@ inline bool SameShort(const char16_t* x, const char16_t* y, std::size_t units) {
 
 }  // namespace
 
-WordTable::WordTable()
-    : slots_(std::make_unique_for_overwrite<Slot[]>(kFirstSlotCount)), mask_(kFirstSlotCount - 1) {
-  for (std::size_t i = 0; i <= mask_; ++i) slots_[i].id = kFree;
+void WordTable::Unmap::operator()(Slot* slots) const { ::munmap(slots, bytes); }
+
+WordTable::Slots WordTable::NewSlots(std::size_t count) {
+  // Mapped on huge pages where the system gives them: a lookup touches a random slot, and on
+  // small pages most lookups would miss the TLB too.
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t bytes = (count * sizeof(Slot) + kHugePage - 1) / kHugePage * kHugePage;
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  ::madvise(memory, bytes, MADV_HUGEPAGE);
+  Slots slots(static_cast<Slot*>(memory), Unmap{bytes});
+  for (std::size_t i = 0; i < count; ++i) slots[i].id = kFree;
+  return slots;
 }
+
+WordTable::WordTable() : slots_(NewSlots(kFirstSlotCount)), mask_(kFirstSlotCount - 1) {}
+
+std::uint64_t WordTable::Hash(std::u16string_view word) { return HashUnits(word); }
 
 std::uint32_t WordTable::Intern(std::u16string_view word) { return Intern(word, HashUnits(word)); }
 
@@ -96,15 +113,19 @@ void WordTable::Intern(std::span<const std::u16string_view> words, std::uint32_t
   for (std::size_t done = 0; done < words.size(); done += kPart) {
     const auto part = words.subspan(done, std::min(kPart, words.size() - done));
     for (std::size_t i = 0; i < part.size(); ++i) hashes[i] = HashUnits(part[i]);
-    for (std::size_t i = 0; i < std::min(kFetchAhead, part.size()); ++i) {
-      __builtin_prefetch(&slots_[hashes[i] & mask_]);
-    }
-    for (std::size_t i = 0; i < part.size(); ++i) {
-      if (i + kFetchAhead < part.size()) {
-        __builtin_prefetch(&slots_[hashes[i + kFetchAhead] & mask_]);
-      }
-      ids[done + i] = Intern(part[i], hashes[i]);
-    }
+    Intern(part, hashes, ids + done);
+  }
+}
+
+void WordTable::Intern(std::span<const std::u16string_view> words, const std::uint64_t* hashes,
+                       std::uint32_t* ids) {
+  for (std::size_t i = 0; i < std::min(kFetchAhead, words.size()); ++i) {
+    __builtin_prefetch(&slots_[hashes[i] & mask_]);
+  }
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i + kFetchAhead < words.size())
+      __builtin_prefetch(&slots_[hashes[i + kFetchAhead] & mask_]);
+    ids[i] = Intern(words[i], hashes[i]);
   }
 }
 
@@ -152,8 +173,7 @@ std::uint32_t WordTable::Intern(std::u16string_view word, std::uint64_t hash) {
 
 void WordTable::Grow() {
   const std::size_t count = 2 * (mask_ + 1);
-  auto slots = std::make_unique_for_overwrite<Slot[]>(count);
-  for (std::size_t i = 0; i < count; ++i) slots[i].id = kFree;
+  Slots slots = NewSlots(count);
   const std::size_t mask = count - 1;
   for (std::size_t i = 0; i <= mask_; ++i) {
     if (slots_[i].id == kFree) continue;

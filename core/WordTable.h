@@ -19,6 +19,11 @@ class WordTable {
   /// The ids of `words` into `ids`, as Intern would give them one after the other. Faster than
   /// that: it fetches the table's memory for the next words while it looks up the current one.
   void Intern(std::span<const std::u16string_view> words, std::uint32_t* ids);
+  /// The same with the words' hashes (Hash) already worked out, on another thread perhaps.
+  void Intern(std::span<const std::u16string_view> words, const std::uint64_t* hashes,
+              std::uint32_t* ids);
+  /// The hash by which the table places `word`.
+  static std::uint64_t Hash(std::u16string_view word);
 
   std::size_t size() const { return size_; }
 
@@ -47,7 +52,14 @@ class WordTable {
   void Grow();
   const char16_t* Store(std::u16string_view word);
 
-  std::unique_ptr<Slot[]> slots_;
+  struct Unmap {
+    std::size_t bytes;
+    void operator()(Slot* slots) const;
+  };
+  using Slots = std::unique_ptr<Slot[], Unmap>;
+  static Slots NewSlots(std::size_t count);
+
+  Slots slots_;
   std::size_t mask_;  // slot count - 1; the count is a power of two
   std::size_t size_ = 0;
   // Words longer than a slot holds, in blocks that never move.
