@@ -2,7 +2,6 @@
 // here passes or fails.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,8 @@
 #include "core/ProcessingRun.h"
 #include "core/RunState.h"
 #include "core/TextReader.h"
+#include "tests/support/Collectors.h"
+#include "tests/support/TempDir.h"
 
 namespace lexidrift::bench {
 namespace {
@@ -26,15 +27,8 @@ constexpr std::size_t kTextBytes = 8'000'000;
 
 // A temporary folder for the benchmarks' files, removed at exit.
 const std::filesystem::path& WorkFolder() {
-  static const struct Folder {
-    std::filesystem::path path;
-    Folder() {
-      std::string pattern = (std::filesystem::temp_directory_path() / "lexidrift-bench-XXXXXX");
-      path = ::mkdtemp(pattern.data());
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-  } folder;
-  return folder.path;
+  static const test::TempDir folder;
+  return folder.path();
 }
 
 const std::string& Text(Script script, Layout layout) {
@@ -69,12 +63,6 @@ class Counter : public LineSink, public WordSink {
     ++items;
     units += text.size();
   }
-};
-
-class WordCollector : public WordSink {
- public:
-  void AddWord(std::u16string_view word) override { words.emplace_back(word); }
-  std::vector<std::u16string> words;
 };
 
 class Silent : public RunMessages {
@@ -155,7 +143,7 @@ const std::vector<std::u16string>& Words(Script script) {
   static std::map<Script, std::vector<std::u16string>> words;
   auto& list = words[script];
   if (list.empty()) {
-    WordCollector collector;
+    test::WordCollector collector;
     WordCutter cutter(InputMode::StandardText, collector);
     DecodeLines(Text(script, Layout::Prose), AnsiCodepage(), cutter);
     cutter.End();

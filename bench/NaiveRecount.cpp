@@ -6,16 +6,9 @@
 #include "core/FileIO.h"
 #include "core/InputModes.h"
 #include "core/TextReader.h"
+#include "tests/support/Collectors.h"
 
 namespace lexidrift::bench {
-
-namespace {
-class WordCollector : public WordSink {
- public:
-  void AddWord(std::u16string_view word) override { words.emplace_back(word); }
-  std::vector<std::u16string> words;
-};
-}  // namespace
 
 TextSummary NaiveRecount(const std::vector<std::u16string>& words, std::int32_t lagSize) {
   TextSummary summary;
@@ -37,7 +30,7 @@ TextSummary NaiveRecount(const std::vector<std::u16string>& words, std::int32_t 
 
 std::vector<std::u16string> StandardWords(const std::string& path) {
   const FileBytes bytes = ReadWholeFile(path);
-  WordCollector collector;
+  test::WordCollector collector;
   WordCutter cutter(InputMode::StandardText, collector);
   DecodeLines(bytes.view(), AnsiCodepage(), cutter);
   cutter.End();

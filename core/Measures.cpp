@@ -333,7 +333,7 @@ class Measures::Walk {
         e += head;
       }
     }
-    const std::uint64_t limit = std::min(length_, e + std::uint64_t{64 * 64});
+    const std::uint64_t limit = std::min(length_, e + std::uint64_t{64} * 64);
     for (; e < limit; e += 64) {
       reach(e + 64);
       const Node node = NodeOf(static_cast<std::size_t>(e / 64));

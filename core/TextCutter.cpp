@@ -348,7 +348,7 @@ class BatchCutter : public UnitSink {
       if (low != 0) return at + std::countr_zero(static_cast<unsigned>(low)) / 2;
     }
 #endif
-    while (at<end&& * at> 0x20) ++at;
+    while (at != end && *at > 0x20) ++at;
     return at;
   }
 

@@ -13,6 +13,9 @@
 // the code page for unmarked text, and whether the rest is repeated past the decoders' chunks
 // (then the words are compared in one mode only, picked by the text's first byte: comparing
 // every word of a long text five times over would slow the search down a hundredfold).
+//
+// The reference versions share no code with the core on purpose: a fault in a shared helper
+// would hide in both sides of every comparison.
 
 #include <unicode/ucnv.h>
 
@@ -27,6 +30,7 @@
 #include "core/TextReader.h"
 #include "core/TextRules.h"
 #include "fuzz/FuzzCheck.h"
+#include "tests/support/Collectors.h"
 
 namespace {
 
@@ -185,12 +189,6 @@ Words ReferenceWords(const Words& lines, InputMode mode) {
   return words;
 }
 
-class WordRecorder : public WordSink {
- public:
-  void AddWord(std::u16string_view word) override { words.emplace_back(word); }
-  Words words;
-};
-
 // Records the lines and hands each to one cutter per input mode.
 class LineFanOut : public LineSink {
  public:
@@ -204,7 +202,7 @@ class LineFanOut : public LineSink {
     for (WordCutter& cutter : cutters) cutter.Line(line);
   }
   Words lines;
-  std::array<WordRecorder, 5> recorders;
+  std::array<test::WordCollector, 5> recorders;
   std::vector<WordCutter> cutters;
 };
 
@@ -233,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Words expected = ReferenceWords(lines, mode);
     fanOut.cutters[index].End();
     FUZZ_CHECK(fanOut.recorders[index].words == expected);
-    WordRecorder onePass;
+    test::WordCollector onePass;
     CutText(bytes, ansi, mode, onePass, 1 + body.size() % 13);  // pieces cut it everywhere
     FUZZ_CHECK(onePass.words == expected);
   }

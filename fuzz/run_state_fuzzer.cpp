@@ -8,22 +8,19 @@
 // Input: the first byte picks L, the second case sensitivity; every further byte is a word from
 // a small vocabulary, or 0xFF for the end of a text.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/RunState.h"
 #include "fuzz/FuzzCheck.h"
+#include "tests/support/Reports.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -32,18 +29,11 @@ using namespace lexidrift;
 // Case variants and the empty word included; the folded key is ASCII lower case.
 const std::u16string kVocabulary[] = {u"a", u"b",   u"c",   u"A", u"B", u"the", u"The", u"THE",
                                       u"",  u"cat", u"Cat", u"d", u"e", u"f",   u"g",   u"\u00e9"};
-constexpr std::uint8_t kEndOfTextByte = 0xFF;
+constexpr std::uint8_t kTextEndByte = 0xFF;
 constexpr int kMaxTexts = 8;  // more ends of text count as words: keeps each input quick
 
-const std::filesystem::path& ReportFolder() {
-  static const std::filesystem::path folder = [] {
-    std::string pattern =
-        (std::filesystem::exists("/dev/shm") ? std::string("/dev/shm") : std::string("/tmp")) +
-        "/run_state_fuzzer.XXXXXX";
-    FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-    std::atexit([] { std::filesystem::remove_all(ReportFolder()); });
-    return std::filesystem::path(pattern);
-  }();
+const test::TempDir& ReportFolder() {
+  static const test::TempDir folder(std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp");
   return folder;
 }
 
@@ -57,59 +47,10 @@ std::u16string Key(const std::u16string& word, bool caseSensitive) {
   return key;
 }
 
-// Reads a report's lines, checking that each ends with CR LF and holds no other break.
-std::vector<std::string> ReadReport(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  FUZZ_CHECK(file.good());
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", start);
-    FUZZ_CHECK(end != std::string::npos);
-    const std::string line = bytes.substr(start, end - start);
-    FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
-    lines.push_back(line);
-    start = end + 2;
-  }
-  return lines;
-}
-
-std::uint64_t Number(const std::string& text) {
-  FUZZ_CHECK(!text.empty() && text.find_first_not_of("0123456789") == std::string::npos);
-  FUZZ_CHECK(text == "0" || text[0] != '0');
-  return std::stoull(text);
-}
-
 struct TextCounts {
   std::vector<std::uint64_t> series;  // one value per trial
   std::uint64_t sum = 0;
 };
-
-void CheckDistribution(const std::filesystem::path& path, std::string_view tokensLabel,
-                       std::string_view sumLabel, const TextCounts& counts, std::uint64_t lag) {
-  const std::vector<std::string> lines = ReadReport(path);
-  FUZZ_CHECK(lines.size() == 3 + lag + 1);
-  const std::uint64_t trials = counts.series.size();
-  FUZZ_CHECK(lines[0] == "Number of trials :\t" + std::to_string(trials));
-  FUZZ_CHECK(lines[1] == std::string(tokensLabel) + "\t" + std::to_string(trials * lag));
-  FUZZ_CHECK(lines[2] == std::string(sumLabel) + "\t" + std::to_string(counts.sum));
-  std::uint64_t trialSum = 0;
-  std::uint64_t weightedSum = 0;
-  for (std::uint64_t k = 0; k <= lag; ++k) {
-    const std::uint64_t count = Number(lines[3 + k]);
-    trialSum += count;
-    weightedSum += k * count;
-  }
-  FUZZ_CHECK(trialSum == trials);
-  FUZZ_CHECK(weightedSum == counts.sum);
-}
-
-void CheckSeries(const std::filesystem::path& path, const TextCounts& counts) {
-  const std::vector<std::string> lines = ReadReport(path);
-  FUZZ_CHECK(lines.size() == counts.series.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) FUZZ_CHECK(Number(lines[i]) == counts.series[i]);
-}
 
 }  // namespace
 
@@ -126,17 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int texts = 0;
 
   const auto finishText = [&] {
-    const std::filesystem::path input = ReportFolder() / "text.txt";
-    const TextSummary summary = state.FinishText(input.string());
+    const std::string input = ReportFolder() / "text.txt";
+    const TextSummary summary = state.FinishText(input);
     FUZZ_CHECK(summary.words == words && summary.trials == types.series.size());
-    const std::string base = (ReportFolder() / ("text_" + lagText)).string();
-    const auto lagSize = static_cast<std::uint64_t>(lag);
-    CheckDistribution(base + "_LXTYPEDist.txt", "Number of tokens :", "Number of types:", types,
-                      lagSize);
-    CheckDistribution(base + "_LXHAPXDist.txt",
-                      "Number of tokens:", "Number of hapaxLegomena:", hapaxes, lagSize);
-    CheckSeries(base + "_LXTYPE.txt", types);
-    CheckSeries(base + "_LXHAPX.txt", hapaxes);
+    const test::ReportSet reports =
+        test::CheckReports(ReportBase(input, lagText), static_cast<std::uint64_t>(lag), true);
+    for (const std::string& problem : reports.problems)
+      std::fprintf(stderr, "%s\n", problem.c_str());
+    FUZZ_CHECK(reports.problems.empty());
+    FUZZ_CHECK(reports.types.trials == types.series.size() && reports.types.sum == types.sum);
+    FUZZ_CHECK(reports.hapaxes.sum == hapaxes.sum);
+    FUZZ_CHECK(reports.typeSeries.values == types.series);
+    FUZZ_CHECK(reports.hapaxSeries.values == hapaxes.series);
     window.clear();
     types = hapaxes = TextCounts();
     words = 0;
@@ -144,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
 
   for (std::size_t i = 2; i < size; ++i) {
-    if (data[i] == kEndOfTextByte && texts < kMaxTexts) {
+    if (data[i] == kTextEndByte && texts < kMaxTexts) {
       finishText();
       continue;
     }

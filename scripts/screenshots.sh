@@ -2,8 +2,8 @@
 # Starts Lexidrift on a virtual X server with a window manager (openbox) and captures its windows
 # into docs/ for the README: the main window with a file listed, the info window, its
 # documentation, and the progress display of a long run. On the way it checks what only a window
-# manager shows: the info window is owned by the main window (WM_TRANSIENT_FOR) and comes back
-# where the user left it.
+# manager shows: the info window is owned by the main window (WM_TRANSIENT_FOR), asks for no
+# taskbar button and comes back where the user left it.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$here/deps.sh" "${build_packages[@]}" xvfb xdotool imagemagick openbox x11-utils
@@ -55,10 +55,12 @@ xdotool mousemove --window "$info" 432 494 click 1
 sleep 0.5
 import -window "$info" docs/info-documentation.png
 
-# Owned: the window manager keeps it in front of the main window, minimises it with it and
-# leaves it off the taskbar.
+# Owned: the window manager keeps it in front of the main window and minimises it with it; it
+# asks taskbars for no button of its own.
 owner=$(xprop -id "$info" WM_TRANSIENT_FOR | grep -oE '0x[0-9a-f]+' || true)
 [ "$((owner))" -eq "$main" ] || { echo "the info window is not owned by the main window" >&2; exit 1; }
+xprop -id "$info" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+  { echo "the info window asks for a taskbar button" >&2; exit 1; }
 # Dragged by its title bar, closed and shown again, it comes back where it was left.
 place() { xwininfo -id "$1" | awk '/Absolute upper-left/ { printf "%s%s", $4, (/Y/ ? "\n" : ",") }'; }
 first=$(place "$info")
@@ -74,7 +76,8 @@ xdotool mousemove --window "$main" 487 367 click 1
 sleep 1
 back=$(place "$info")
 [ "$left" = "$back" ] || { echo "the info window left at $left came back at $back" >&2; exit 1; }
-echo "The info window is owned by the main window and comes back at $back, where it was left."
+echo "The info window is owned by the main window, has no taskbar button and comes back at" \
+  "$back, where it was left."
 xdotool mousemove --window "$info" 508 494 click 1
 
 # A text of 200 MB, listed four times, keeps the run going long enough for its progress display.

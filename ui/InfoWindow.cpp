@@ -3,8 +3,10 @@
 #include <QHideEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QWindow>
 
+#include "ui/TaskbarHint.h"
 #include "ui/WindowFont.h"
 
 namespace lexidrift {
@@ -125,6 +127,15 @@ void TfrmInfo::Button2Click() {
   // isHidden(), not isVisible(): the window itself may be hidden.
   Doc->setHidden(!Doc->isHidden());
   Button2->setText(QString::fromLatin1(Doc->isHidden() ? kShowDocumentation : kShowTerms));
+}
+
+void TfrmInfo::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The transient-for hint alone keeps the window off some taskbars but not all (tint2 shows it);
+  // asked for before each showing, as the window manager forgets it when the window is hidden.
+  if (QWindow* window = windowHandle(); window && !event->spontaneous()) {
+    AskForNoTaskbarButton(*window);
+  }
 }
 
 void TfrmInfo::hideEvent(QHideEvent* event) {

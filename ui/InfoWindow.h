@@ -27,6 +27,7 @@ class TfrmInfo : public QWidget {
   void Button2Click();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

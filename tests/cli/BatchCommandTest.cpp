@@ -142,19 +142,24 @@ TEST(BatchCommand, ModesCaseAndCodePageReachTheRun) {
   TempDir dir;
   // windows-1252: C9 is E acute, E9 e acute; with case folding both words are one.
   const std::string text = dir.Write("t.txt", "\xC9T\xC9 \xE9t\xE9");
-  ProgramResult result = Batch({"--lag", "2", "--ansi-codepage", "windows-1252", text});
-  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  // Every run must end well before its reports or summary say anything.
+  const auto succeed = [](const Strings& arguments) {
+    const ProgramResult result = Batch(arguments);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    return result;
+  };
+  succeed({"--lag", "2", "--ansi-codepage", "windows-1252", text});
   EXPECT_EQ(ReadFile(dir / "t_2_LXTYPE.txt"), "2\r\n");
-  result = Batch({"--lag", "2", "--ansi-codepage", "windows-1252", "--ignore-case", text});
+  succeed({"--lag", "2", "--ansi-codepage", "windows-1252", "--ignore-case", text});
   EXPECT_EQ(ReadFile(dir / "t_2_LXTYPE.txt"), "1\r\n");
   // Without the code page the bytes are ill-formed UTF-8: separators, so no word survives.
-  result = Batch({"--lag", "1", "--summary", text});
-  EXPECT_NE(result.out.find("\t2\t2\t"), std::string::npos) << result.out;  // T and t
+  const std::string summary = succeed({"--lag", "1", "--summary", text}).out;
+  EXPECT_NE(summary.find("\t2\t2\t"), std::string::npos) << summary;  // T and t
 
   const std::string lines = dir.Write("w.txt", "a b\n\na b\n");
-  result = Batch({"--mode", "2", "--lag", "3", lines});
+  succeed({"--mode", "2", "--lag", "3", lines});
   EXPECT_EQ(ReadFile(dir / "w_3_LXTYPE.txt"), "2\r\n");
-  result = Batch({"--mode", "3", "--lag", "3", lines});
+  succeed({"--mode", "3", "--lag", "3", lines});
   EXPECT_EQ(ReadFile(dir / "w_3_LXTYPE.txt"), "3\r\n");  // a, "b CR LF CR LF a", "b CR LF"
 }
 

@@ -1,9 +1,10 @@
-// The fast paths against the plain ones on seeded random inputs: CutText, reading a text a
-// piece at a time, against DecodeLines into a WordCutter, with pieces so small that characters,
-// CR LF pairs, surrogate pairs, ill-formed sequences, marks and words straddle every boundary;
-// a whole run's reports against RunState fed by the plain path; RunState::AddWords against
-// AddWord one word at a time; and the word table's batch lookup against single lookups. A
-// failure prints the seed that shows it.
+// The fast paths against plain ones on seeded random inputs: CutText, reading a text a piece at
+// a time, against DecodeLines into a WordCutter, with pieces so small that characters, CR LF
+// pairs, surrogate pairs, ill-formed sequences, marks and words straddle every boundary; a whole
+// run's reports (read and cut in pieces, on a second thread for long texts) against RunState fed
+// the plain path's words; RunState fed by AddWord and by AddWords against a recount of every
+// window from scratch; the word table's batch lookup against single lookups; and report numbers
+// from the table against std::to_string. A failure prints the seed that shows it.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/InputModes.h"
@@ -21,6 +23,8 @@
 #include "core/RunState.h"
 #include "core/TextReader.h"
 #include "core/WordTable.h"
+#include "tests/support/Collectors.h"
+#include "tests/support/Reports.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift {
@@ -29,11 +33,7 @@ namespace {
 using test::ReadFile;
 using test::TempDir;
 
-class WordCollector : public WordSink {
- public:
-  void AddWord(std::u16string_view word) override { words.emplace_back(word); }
-  std::vector<std::u16string> words;
-};
+using test::WordCollector;
 
 std::vector<std::u16string> PlainWords(std::string_view bytes, const AnsiCodepage& ansi,
                                        InputMode mode) {
@@ -287,15 +287,58 @@ TEST(FastPath, NumberLinesFromTheTableMatchPlainFormatting) {
   EXPECT_EQ(ReadFile(path), expected);
 }
 
+// Every full window's counts recounted from scratch, one window at a time: shares nothing with
+// RunState's counting loop, which AddWord and AddWords both run. The words are ASCII, so folding
+// A-Z is all that ignoring case does to them.
+struct Recount {
+  std::vector<std::uint64_t> types, hapaxes;
+  std::uint64_t typeSum = 0, hapaxSum = 0;
+};
+
+Recount PlainRecount(std::vector<std::u16string> words, std::size_t lag, bool caseSensitive) {
+  if (!caseSensitive) {
+    for (std::u16string& word : words) {
+      for (char16_t& unit : word) {
+        if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
+      }
+    }
+  }
+  Recount recount;
+  std::unordered_map<std::u16string_view, int> counts;
+  for (std::size_t end = lag; end <= words.size(); ++end) {
+    counts.clear();
+    for (std::size_t i = end - lag; i < end; ++i) ++counts[words[i]];
+    std::uint64_t hapaxes = 0;
+    for (const auto& [word, count] : counts) hapaxes += count == 1;
+    recount.types.push_back(counts.size());
+    recount.hapaxes.push_back(hapaxes);
+    recount.typeSum += counts.size();
+    recount.hapaxSum += hapaxes;
+  }
+  return recount;
+}
+
 struct Reports {
   TextSummary summary;
   std::string files;
 };
 
-Reports Finish(RunState& state, const TempDir& dir, const std::string& name) {
+// Finishes the text, checks its reports against the recount and returns them.
+Reports Finish(RunState& state, const TempDir& dir, const std::string& name,
+               const Recount& recount) {
   const std::string path = dir / name;
   Reports reports{state.FinishText(path), ""};
+  EXPECT_EQ(reports.summary.trials, recount.types.size()) << name;
+  EXPECT_EQ(reports.summary.typeSum, recount.typeSum) << name;
+  EXPECT_EQ(reports.summary.hapaxSum, recount.hapaxSum) << name;
   const std::string base = ReportBase(path, state.LagText());
+  const test::ReportSet read =
+      test::CheckReports(base, static_cast<std::uint64_t>(state.LagSize()), true);
+  for (const std::string& problem : read.problems) ADD_FAILURE() << problem;
+  EXPECT_EQ(read.types.sum, recount.typeSum) << name;
+  EXPECT_EQ(read.hapaxes.sum, recount.hapaxSum) << name;
+  EXPECT_TRUE(read.typeSeries.values == recount.types) << name << ": the type series";
+  EXPECT_TRUE(read.hapaxSeries.values == recount.hapaxes) << name << ": the hapax series";
   for (const auto suffix :
        {kTypeDistSuffix, kHapaxDistSuffix, kTypeSeriesSuffix, kHapaxSeriesSuffix}) {
     reports.files += ReadFile(base + std::string(suffix)) + "|";
@@ -303,7 +346,7 @@ Reports Finish(RunState& state, const TempDir& dir, const std::string& name) {
   return reports;
 }
 
-TEST(FastPath, AddWordsWritesTheReportsOfAddWord) {
+TEST(FastPath, AddWordAndAddWordsWriteTheReportsOfAPlainRecount) {
   const std::uint64_t seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937_64 random(seed);
@@ -332,8 +375,11 @@ TEST(FastPath, AddWordsWritesTheReportsOfAddWord) {
       }
       ASSERT_EQ(batched.Types(), one.Types()) << "round " << round;
       ASSERT_EQ(batched.Hapaxes(), one.Hapaxes()) << "round " << round;
-      const Reports expected = Finish(one, dir, "one.txt");
-      const Reports got = Finish(batched, dir, "two.txt");
+      SCOPED_TRACE("round " + std::to_string(round) + ", L " + std::to_string(lag));
+      const Recount recount = PlainRecount(words, static_cast<std::size_t>(lag), caseSensitive);
+      const Reports expected = Finish(one, dir, "one.txt", recount);
+      const Reports got = Finish(batched, dir, "two.txt", recount);
+      if (HasFailure()) return;
       ASSERT_EQ(got.files, expected.files) << "round " << round << ", L " << lag;
       ASSERT_EQ(got.summary.words, expected.summary.words);
     }

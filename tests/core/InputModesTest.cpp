@@ -6,17 +6,14 @@
 #include <vector>
 
 #include "core/TextRules.h"
+#include "tests/support/Collectors.h"
 
 namespace lexidrift {
 namespace {
 
 using Words = std::vector<std::u16string>;
 
-class WordCollector : public WordSink {
- public:
-  void AddWord(std::u16string_view word) override { words.emplace_back(word); }
-  Words words;
-};
+using test::WordCollector;
 
 Words Cut(InputMode mode, const Words& lines) {
   WordCollector collector;

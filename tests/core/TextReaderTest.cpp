@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/FileIO.h"
+#include "tests/support/Collectors.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift {
@@ -14,11 +15,7 @@ namespace {
 using Lines = std::vector<std::u16string>;
 using namespace std::string_literals;
 
-class LineCollector : public LineSink {
- public:
-  void Line(std::u16string_view line) override { lines.emplace_back(line); }
-  Lines lines;
-};
+using test::LineCollector;
 
 Lines Decode(std::string_view bytes, const AnsiCodepage& ansi = AnsiCodepage()) {
   LineCollector collector;

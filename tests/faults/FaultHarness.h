@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/TempDir.h"
 
 namespace lexidrift::faults {
 
@@ -46,7 +49,8 @@ struct RunResult {
   int exitStatus = -1;  // the batch command's; ProcessingRun's outcome mapped the same way
   std::string message;  // "Done!", the missing-file message or the error box's text
   bool saidDone = false;
-  long peakMemoryKb = 0;  // batch: the child's peak resident set; in-process: how much ours grew
+  /// The batch command's own peak resident set; none in process, where ru_maxrss never falls.
+  std::optional<long> childPeakMemoryKb;
 };
 
 /// What a text's four reports say, once they are found to agree with one another.
@@ -62,27 +66,21 @@ std::string ReportPath(const std::string& input, std::string_view lagText, std::
 /// The four report suffixes in the order the reports are written.
 const std::vector<std::string_view>& ReportSuffixes();
 
-/// Reads the four reports of `input` and checks that they agree: every line ends with CR LF;
-/// each distribution holds three summary lines and L + 1 counts that sum to the trials, with
-/// the sum of k x count equal to its sum line; each series holds one line per trial, adding up
-/// to the same sum.
+/// Reads the four reports of `input` and fails the test where they disagree (test::CheckReports).
 ReportFigures ExpectConsistentReports(const std::string& input, std::string_view lagText,
                                       std::uint64_t lag);
 
 /// A temp folder per test; inputs written through it are checked byte for byte after every run.
 class FaultTest : public testing::TestWithParam<Runner> {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
-  std::string Path(std::string_view name) const { return (folder_ / name).string(); }
+  std::string Path(std::string_view name) const { return folder_ / name; }
   std::string WriteInput(std::string_view name, std::string_view bytes);
   /// Stops checking an input the test itself removes or replaces.
   void ForgetInput(const std::string& path) { inputs_.erase(path); }
   RunResult Run(const RunRequest& request);
 
  private:
-  std::filesystem::path folder_;
+  test::TempDir folder_;
   std::map<std::string, std::string> inputs_;  // path -> bytes as written
 };
 

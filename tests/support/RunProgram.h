@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,11 +16,12 @@ struct ProgramResult {
   int signal = 0;       // the signal that ended it, if one did
   std::string out;
   std::string err;
+  long peakMemoryKb = 0;  // the child's own peak resident set, from wait4
 };
 
 /// Where the program's standard output goes.
 enum class Output {
-  Collected,   // into ProgramResult::out
+  Collected,   // a pipe, read into ProgramResult::out
   DevFull,     // /dev/full: every write fails with ENOSPC
   Closed,      // no descriptor 1 at all
   BrokenPipe,  // a pipe whose reading end is closed
@@ -28,9 +31,15 @@ struct ProgramOptions {
   std::optional<std::string> input;  // standard input through a pipe; /dev/null without it
   Output output = Output::Collected;
   std::vector<std::pair<int, rlim_t>> limits;  // setrlimit(resource, {value, value}) in the child
+  /// A child still running after this long is killed, and RunProgram throws.
+  std::chrono::seconds timeout = std::chrono::minutes(10);
+  /// Called once the child has started, before anything it prints is read: a child that prints
+  /// more than a pipe holds waits in its writing until this returns.
+  std::function<void()> whileRunning;
 };
 
 /// Runs `program` with `arguments` and collects what it printed; SIGPIPE has its default action.
+/// Throws std::runtime_error if the child cannot be started or outlives `options.timeout`.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const ProgramOptions& options = {});
 

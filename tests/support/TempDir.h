@@ -1,16 +1,19 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace lexidrift::test {
 
-/// A fresh folder under the system's temp folder, removed with everything in it at the end.
+/// A fresh folder, removed with everything in it at the end.
 class TempDir {
  public:
-  TempDir();
+  /// Made under `parent`: the system's temp folder unless told otherwise (the fuzzers use
+  /// /dev/shm, which is memory).
+  explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path());
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -27,7 +30,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-/// The whole content of a file; fails the current test if it cannot be read.
+/// The whole content of a file; throws std::runtime_error if it cannot be read, which fails
+/// the current test.
 std::string ReadFile(const std::string& path);
 
 /// `lines` each followed by CR LF, as every report line is.

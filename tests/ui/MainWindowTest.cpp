@@ -580,11 +580,11 @@ void MainWindowTest::realMessageBoxesAreCentredAndCaptioned() {
 }
 
 void MainWindowTest::longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets() {
-  // Forty texts of 1 MB: long enough that the run is still going when the progress display
-  // comes up and is cancelled, the window taking events all the while.
-  constexpr int kTexts = 40;
+  // Sixty texts of 2 MB, over a second's run here: still going when the progress display comes
+  // up and is cancelled a tenth of a second in, the window taking events all the while.
+  constexpr int kTexts = 60;
   QByteArray text;
-  for (int i = 0; text.size() < (1 << 20); ++i)
+  for (int i = 0; text.size() < (2 << 20); ++i)
     text += "w" + QByteArray::number(i * 7919 % 5003) + ' ';
   QStringList list;
   for (int i = 0; i < kTexts; ++i) {
@@ -621,7 +621,7 @@ void MainWindowTest::longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets() 
 
   QVERIFY(triedDuringTheRun);
   QVERIFY(!answerer.timedOut);
-  QVERIFY2(fileShown.startsWith("File ") && fileShown.endsWith(" of 40"), qPrintable(fileShown));
+  QVERIFY2(fileShown.startsWith("File ") && fileShown.endsWith(" of 60"), qPrintable(fileShown));
   QCOMPARE(dialogs_.boxes.size(), std::size_t{0});  // cancelled: no "Done!"
   int whole = 0;
   for (const QString& path : list) {
