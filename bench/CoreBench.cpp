@@ -18,6 +18,7 @@
 #include "core/RunState.h"
 #include "core/TextReader.h"
 #include "tests/support/Collectors.h"
+#include "tests/support/RecordingMessages.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift::bench {
@@ -63,13 +64,6 @@ class Counter : public LineSink, public WordSink {
     ++items;
     units += text.size();
   }
-};
-
-class Silent : public RunMessages {
- public:
-  void ShowMessage(const std::string&) override {}
-  void ShowError(const std::string& text) override { error = text; }
-  std::string error;
 };
 
 Layout LayoutForMode(InputMode mode) {
@@ -223,9 +217,9 @@ void BM_ProcessingRun(benchmark::State& state) {
   settings.lagText = std::to_string(settings.lagSize);
   for (auto _ : state) {
     std::vector<std::string> list{path};
-    Silent messages;
+    test::RecordingMessages messages;
     if (ProcessingRun(list, settings, messages) != RunOutcome::Done) {
-      state.SkipWithError(messages.error.c_str());
+      state.SkipWithError(messages.shown.back().c_str());
       break;
     }
   }

@@ -24,6 +24,7 @@
 #include "core/TextReader.h"
 #include "core/WordTable.h"
 #include "tests/support/Collectors.h"
+#include "tests/support/RecordingMessages.h"
 #include "tests/support/Reports.h"
 #include "tests/support/TempDir.h"
 
@@ -226,11 +227,9 @@ TEST(FastPath, AStreamedRunWritesThePlainPathsReports) {
     settings.lagText = "L";
     settings.pieceBytes = pieces > 1000 ? 61 : kPieceSizes[random() % std::size(kPieceSizes)];
     std::vector<std::string> list = {input};
-    class Quiet : public RunMessages {
-      void ShowMessage(const std::string&) override {}
-      void ShowError(const std::string& text) override { ADD_FAILURE() << text; }
-    } quiet;
-    ASSERT_EQ(ProcessingRun(list, settings, quiet), RunOutcome::Done);
+    test::RecordingMessages messages;
+    ProcessingRun(list, settings, messages);
+    ASSERT_EQ(messages.shown, std::vector<std::string>{"message: Done!"});
 
     RunState plain(settings.lagSize, "L");
     const auto mode = static_cast<InputMode>(settings.modeIndex);

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
@@ -25,6 +24,7 @@
 #include "core/InputModes.h"
 #include "core/ProcessingRun.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/TempDir.h"
 #include "ui/InfoWindow.h"
 #include "ui/LagSizeEdit.h"
 #include "ui/MainWindow.h"
@@ -58,8 +58,7 @@ const ControlPlace kPlaces[] = {
 };
 
 QString ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QStringLiteral("?");
+  return QString::fromLatin1(test::ReadFile(path.toStdString()));
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -114,16 +113,18 @@ class MainWindowTest : public QObject {
     return FindControl<T>(HlavniForm, name);
   }
   static QPlainTextEdit* List() { return Control<QPlainTextEdit>("JmenoZpracovavany"); }
-  QString Path(const QString& name) const { return folder_->filePath(name); }
+  QString Folder() const { return QString::fromStdString(folder_->path().string()); }
+  QString Path(const QString& name) const {
+    return QString::fromStdString(*folder_ / name.toStdString());
+  }
 
   RecordingDialogs dialogs_;
-  std::unique_ptr<QTemporaryDir> folder_;
+  std::unique_ptr<test::TempDir> folder_;
 };
 
 void MainWindowTest::init() {
   dialogs_ = RecordingDialogs();
-  folder_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(folder_->isValid());
+  folder_ = std::make_unique<test::TempDir>();
   CreateWindows();
   HlavniForm->SetDialogs(&dialogs_);
   HlavniForm->show();
@@ -302,7 +303,7 @@ void MainWindowTest::openWorksThroughTheRealDialog() {
   ModalAnswerer answerer([this](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     if (!dialog) return;
-    dialog->setDirectory(folder_->path());
+    dialog->setDirectory(Folder());
     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("\"a.txt\" \"b.txt\"");
     static_cast<QDialog*>(dialog)->accept();
   });
@@ -437,7 +438,7 @@ void MainWindowTest::processCleansTheListAndReports() {
   QFETCH(bool, reported);
   WriteFile(Path("a.txt"), "one two one three");
   WriteFile(Path("b.txt"), "four");
-  QVERIFY(QDir(folder_->path()).mkdir("f.txt"));
+  QVERIFY(QDir(Folder()).mkdir("f.txt"));
   const auto withPaths = [this](QString text) {
     return text.replace("<A>", Path("a.txt"))
         .replace("<B>", Path("b.txt"))
@@ -513,7 +514,7 @@ void MainWindowTest::processReadsTheControls() {
 void MainWindowTest::processShowsIoErrorsInTheErrorBox() {
   WriteFile(Path("a.txt"), "a b");
   // A folder where the last report of the file should go.
-  QVERIFY(QDir(folder_->path()).mkdir("a_1_LXHAPX.txt"));
+  QVERIFY(QDir(Folder()).mkdir("a_1_LXHAPX.txt"));
   List()->setPlainText(Path("a.txt") + "\n\n");
   Control<LagSizeEdit>("VelikostLagu")->SetText(QStringLiteral("1"));
 
@@ -546,7 +547,7 @@ void MainWindowTest::realMessageBoxesAreCentredAndCaptioned() {
   HlavniForm->SetDialogs(nullptr);
   HlavniForm->move(0, 0);
   WriteFile(Path("a.txt"), "a b");
-  QVERIFY(QDir(folder_->path()).mkdir("a_1_LXTYPEDist.txt"));  // fails the run with lag 1
+  QVERIFY(QDir(Folder()).mkdir("a_1_LXTYPEDist.txt"));  // fails the run with lag 1
   List()->setPlainText(Path("a.txt") + "\n\n");
   Control<LagSizeEdit>("VelikostLagu")->SetText(lagText);
 
@@ -647,9 +648,9 @@ void MainWindowTest::longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets() 
 
 void MainWindowTest::toolkitSettingsStayInTheGivenFolder() {
   // Where the open dialog keeps its last folder and history.
-  KeepToolkitSettingsIn(folder_->path());
+  KeepToolkitSettingsIn(Folder());
   const QString settingsFile = QSettings(QSettings::UserScope, "QtProject").fileName();
-  QVERIFY2(settingsFile.startsWith(folder_->path() + "/"), qPrintable(settingsFile));
+  QVERIFY2(settingsFile.startsWith(Folder() + "/"), qPrintable(settingsFile));
 }
 
 void MainWindowTest::programTitleFollowsTheExecutableName_data() {
