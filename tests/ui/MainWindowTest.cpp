@@ -586,7 +586,7 @@ void MainWindowTest::longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets() 
   constexpr int kTexts = 60;
   QByteArray text;
   for (int i = 0; text.size() < (2 << 20); ++i)
-    text += "w" + QByteArray::number(i * 7919 % 5003) + ' ';
+    text += "w" + QByteArray::number(static_cast<qint64>(i) * 7919 % 5003) + ' ';
   QStringList list;
   for (int i = 0; i < kTexts; ++i) {
     const QString name = QStringLiteral("t%1").arg(i, 2, 10, QChar(u'0'));
