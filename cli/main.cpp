@@ -24,6 +24,7 @@
 #include "core/Measures.h"
 #include "core/ProcessingRun.h"
 #include "core/ReportFile.h"
+#include "core/TextRules.h"
 
 namespace {
 
@@ -128,7 +129,9 @@ class LineSplitter {
   }
   void Finish() {
     if (!line_.empty()) lines.push_back(std::move(line_));
-    if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF")) lines.front().erase(0, 3);
+    if (!lines.empty() && lines.front().starts_with(kUtf8Mark)) {
+      lines.front().erase(0, kUtf8Mark.size());
+    }
   }
   std::vector<std::string> lines;
 
