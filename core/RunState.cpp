@@ -11,6 +11,7 @@
 
 #include "core/FileIO.h"
 #include "core/TextReader.h"
+#include "core/WordBytes.h"
 
 namespace lexidrift {
 
@@ -28,6 +29,20 @@ void WriteDistribution(const std::string& path, std::string_view tokensLabel,
   for (const std::uint64_t count : dist) report.WriteNumberLine(count);
   report.WriteZeroLines(static_cast<std::uint64_t>(lagSize) + 1 - dist.size());
   report.Commit();
+}
+
+bool IsAscii(std::string_view bytes) {
+  unsigned char any = 0;
+  for (const char byte : bytes) any |= static_cast<unsigned char>(byte);
+  return any < 0x80;
+}
+
+// Case folding of ASCII: A-Z to a-z, and nothing else.
+void FoldAscii(char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    bytes[i] = static_cast<char>(byte + ((static_cast<unsigned>(byte - 'A') < 26u) << 5));
+  }
 }
 
 std::unique_ptr<ReportFile> SeriesReport(std::string path) {
@@ -105,31 +120,82 @@ std::u16string_view RunState::Fold(std::u16string_view word) {
   return {foldBuffer_.get(), length};
 }
 
-void RunState::AddWord(std::u16string_view word) {
-  if (!caseSensitive_) word = Fold(word);
-  const std::uint32_t id = slovnik_.Intern(word);
-  if (id == h_.size()) h_.push_back(0);
-  Enter({&id, 1});
+void RunState::AddWord(std::u16string_view word) { AddWords(std::span(&word, 1)); }
+
+void RunState::MadeWords::Clear() {
+  bytes.clear();
+  ends.clear();
 }
 
-void RunState::AddHashedWords(std::span<const std::u16string_view> words,
-                              std::span<const std::uint64_t> hashes) {
-  if (!caseSensitive_) return AddWords(words);  // folding changes the words, and so the hashes
-  ids_.resize(words.size());
-  slovnik_.Intern(words, hashes.data(), ids_.data());
-  h_.resize(slovnik_.size());
-  Enter(ids_);
+WordBatch RunState::MadeWords::Batch(std::span<const std::string_view> given,
+                                     std::span<GrowingBuffer> longWords) {
+  words.clear();
+  hashes.clear();
+  for (std::size_t i = 0, start = 0; i < ends.size(); ++i) {
+    if (ends[i] == kKept) {
+      words.push_back(given[i]);
+    } else {
+      words.emplace_back(bytes.data() + start, ends[i] - start);
+      start = ends[i];
+    }
+    hashes.push_back(WordTable::Hash(words.back()));
+  }
+  return {words, hashes, longWords};
 }
 
 void RunState::AddWords(std::span<const std::u16string_view> words) {
-  if (!caseSensitive_) {
-    for (const std::u16string_view word : words) AddWord(word);
-    return;
+  fromUnits_.Clear();
+  for (const std::u16string_view word : words) {
+    const std::size_t at = fromUnits_.bytes.size();
+    fromUnits_.bytes.resize(at + kMaxWordBytesPerUnit * word.size());
+    char* const end = PutWordBytes(word, fromUnits_.bytes.data() + at);
+    fromUnits_.bytes.resize(static_cast<std::size_t>(end - fromUnits_.bytes.data()));
+    fromUnits_.ends.push_back(fromUnits_.bytes.size());
   }
-  ids_.resize(words.size());
-  slovnik_.Intern(words, ids_.data());
+  AddWords(fromUnits_.Batch({}, {}));
+}
+
+void RunState::AddWords(const WordBatch& batch) {
+  if (caseSensitive_) return Take(batch);
+  // Folding changes the words, and so their hashes. A long word of ASCII letters is folded
+  // in its own buffer, which the table may then take over: it is never copied.
+  folded_.Clear();
+  for (const std::string_view word : batch.words) {
+    const auto own = std::find_if(
+        batch.longWords.begin(), batch.longWords.end(), [&](const GrowingBuffer& buffer) {
+          return buffer.data() == word.data() && buffer.size() == word.size();
+        });
+    if (own != batch.longWords.end() && IsAscii(word)) {
+      FoldAscii(own->data(), own->size());
+      folded_.ends.push_back(MadeWords::kKept);
+    } else {
+      AppendFolded(word, folded_.bytes);
+      folded_.ends.push_back(folded_.bytes.size());
+    }
+  }
+  Take(folded_.Batch(batch.words, batch.longWords));
+}
+
+void RunState::Take(const WordBatch& batch) {
+  ids_.resize(batch.words.size());
+  slovnik_.Intern(batch.words, batch.hashes.data(), ids_.data(), batch.longWords);
   h_.resize(slovnik_.size());
   Enter(ids_);
+}
+
+void RunState::AppendFolded(std::string_view word, std::string& out) {
+  if (IsAscii(word)) {
+    const std::size_t at = out.size();
+    out += word;
+    FoldAscii(out.data() + at, word.size());
+    return;
+  }
+  units_.clear();
+  AppendWordUnits(word, units_);
+  const std::u16string_view folded = Fold(units_);
+  const std::size_t at = out.size();
+  out.resize(at + kMaxWordBytesPerUnit * folded.size());
+  out.resize(static_cast<std::size_t>(PutWordBytes(folded, out.data() + at) - out.data()));
 }
 
 inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
@@ -144,7 +210,7 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
 
 void RunState::Enter(std::span<const std::uint32_t> ids) {
   if (idSink_ != nullptr) idSink_->Ids(ids);
-  words_ += ids.size();
+  wordCount_ += ids.size();
   if (!typeSeries_) {
     // No text was begun: the series wait in the system's temp folder until FinishText.
     typeSeries_ = SeriesReport({});
@@ -233,7 +299,7 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
 }
 
 TextSummary RunState::Summary() const {
-  return {words_, tokenTotal_ / static_cast<std::uint64_t>(lagSize_), tokenTotal_, typeSum_,
+  return {wordCount_, tokenTotal_ / static_cast<std::uint64_t>(lagSize_), tokenTotal_, typeSum_,
           hapaxSum_};
 }
 
@@ -271,7 +337,7 @@ void RunState::ResetText() {
   typeDist_.clear();
   hapaxDist_.clear();
   types_ = hapaxes_ = 0;
-  words_ = tokenTotal_ = typeSum_ = hapaxSum_ = 0;
+  wordCount_ = tokenTotal_ = typeSum_ = hapaxSum_ = 0;
 }
 
 }  // namespace lexidrift

@@ -53,10 +53,11 @@ class RunState : public WordSink {
 
   /// Takes the next word of the current text.
   void AddWord(std::u16string_view word) override;
-  /// Takes several words at once; the same as AddWord on each, only faster.
-  void AddWords(std::span<const std::u16string_view> words) override;
-  void AddHashedWords(std::span<const std::u16string_view> words,
-                      std::span<const std::uint64_t> hashes) override;
+  /// Takes several words at once; the same as AddWord on each, only faster. Takes over the
+  /// buffers of long words that are new to the run.
+  void AddWords(const WordBatch& batch) override;
+  /// The same for words given by their units.
+  void AddWords(std::span<const std::u16string_view> words);
 
   /// Writes the four reports of the text just read, next to `path` (the input path as listed),
   /// and makes ready for the next text. Throws RunError when a report cannot be written; the
@@ -81,8 +82,12 @@ class RunState : public WordSink {
   void EnterFullWindow(std::span<const std::uint32_t> ids);
   void NoteTrial(std::uint32_t types, std::uint32_t hapaxes);
   void ResetText();
+  // Looks the words up, folded first unless case counts, and moves the window on by them.
+  void Take(const WordBatch& batch);
   // `word` case-folded, in foldBuffer_.
   std::u16string_view Fold(std::u16string_view word);
+  // Appends the word bytes of `word` (word bytes) case-folded to `out`.
+  void AppendFolded(std::string_view word, std::string& out);
 
   const std::int32_t lagSize_;
   const std::string lagText_;
@@ -96,10 +101,25 @@ class RunState : public WordSink {
   std::unique_ptr<char16_t[]> foldBuffer_;  // scratch for case folding
   std::size_t foldCapacity_ = 0;
   std::vector<std::uint32_t> ids_;  // scratch for a batch's ids
+  // Words made here (from units, or folded): their bytes one after the other, then their views
+  // and hashes. A word left where it was given has no end in `ends`.
+  struct MadeWords {
+    std::string bytes;
+    std::vector<std::size_t> ends;  // in bytes, or kKept
+    std::vector<std::string_view> words;
+    std::vector<std::uint64_t> hashes;
+    static constexpr std::size_t kKept = SIZE_MAX;
+    void Clear();
+    // The words, those kept taken from `given`, with the long words' buffers.
+    WordBatch Batch(std::span<const std::string_view> given, std::span<GrowingBuffer> longWords);
+  };
+  MadeWords fromUnits_;
+  MadeWords folded_;
+  std::u16string units_;  // scratch for folding
 
   std::uint32_t types_ = 0;
   std::uint32_t hapaxes_ = 0;
-  std::uint64_t words_ = 0;
+  std::uint64_t wordCount_ = 0;
   std::uint64_t tokenTotal_ = 0;
   std::uint64_t typeSum_ = 0;
   std::uint64_t hapaxSum_ = 0;

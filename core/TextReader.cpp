@@ -87,12 +87,11 @@ std::size_t DecodeUtf16(std::string_view bytes, bool bigEndian, char16_t* out) {
   return 2 * units;
 }
 
-template <bool kWrite>
-std::size_t DecodeUtf8Into(std::string_view text, bool last, char16_t* out, std::size_t& units,
-                           bool& wellFormed) {
+// Checks UTF-8 and clears `wellFormed` at the first ill-formed sequence. Stops before a
+// character cut by the end of `text` unless `last`; returns the bytes checked.
+std::size_t CheckUtf8(std::string_view text, bool last, bool& wellFormed) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  char16_t* const first = out;
   std::size_t i = 0;
   while (i < n) {
 #if LEXIDRIFT_SSE2
@@ -100,71 +99,19 @@ std::size_t DecodeUtf8Into(std::string_view text, bool last, char16_t* out, std:
     if (n - i >= 16) {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
       if (_mm_movemask_epi8(block) == 0) {
-        if (kWrite) {
-          const __m128i zero = _mm_setzero_si128();
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(block, zero));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(block, zero));
-          out += 16;
-        }
         i += 16;
         continue;
       }
     }
 #endif
-    const unsigned lead = bytes[i];
-    if (lead < 0x80) {
-      if (kWrite) *out++ = static_cast<char16_t>(lead);
-      ++i;
-      continue;
-    }
-    // The well-formed sequences by their lead byte, and the range of their second byte.
-    int trail = 0;
-    unsigned low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      trail = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      trail = 2;
-      if (lead == 0xE0) low = 0xA0;   // no overlong forms
-      if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      trail = 3;
-      if (lead == 0xF0) low = 0x90;   // no overlong forms
-      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    }
-    char32_t c = lead & (0x7Fu >> (trail + 1));
-    std::size_t j = i + 1;
-    bool complete = trail > 0;
-    for (int k = 0; k < trail; ++k, ++j) {
-      if (j == n) {
-        if (!last) {
-          units = static_cast<std::size_t>(out - first);
-          return i;  // cut by the piece's end: kept for the next
-        }
-        complete = false;
-        break;
-      }
-      const unsigned byte = bytes[j];
-      if (byte < (k == 0 ? low : 0x80) || byte > (k == 0 ? high : 0xBF)) {
-        complete = false;
-        break;
-      }
-      c = c << 6 | (byte & 0x3F);
-    }
-    if (!complete) {
+    const Utf8Sequence sequence = ReadUtf8(bytes + i, bytes + n);
+    if (sequence.cut && !last) return i;  // cut by the piece's end: kept for the next
+    if (!sequence.wellFormed) {
       wellFormed = false;
-      c = 0xFFFD;  // one for the maximal ill-formed subpart
+      return n;
     }
-    if (kWrite) {
-      if (c < 0x10000) {
-        *out++ = static_cast<char16_t>(c);
-      } else {
-        *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-        *out++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-      }
-    }
-    i = j;
+    i += sequence.length;
   }
-  units = static_cast<std::size_t>(out - first);
   return n;
 }
 
@@ -201,17 +148,10 @@ std::optional<AnsiCodepage> AnsiCodepage::Find(const std::string& name) {
   return AnsiCodepage(canonical);
 }
 
-std::size_t DecodeUtf8(std::string_view bytes, bool last, char16_t* out, std::size_t& units,
-                       bool& wellFormed) {
-  return DecodeUtf8Into<true>(bytes, last, out, units, wellFormed);
-}
-
 bool IsWellFormedUtf8(PieceReader& reader, std::string_view piece) {
   bool wellFormed = true;
   while (!piece.empty() && wellFormed) {
-    std::size_t units = 0;
-    const std::size_t used =
-        DecodeUtf8Into<false>(piece, reader.Last(), nullptr, units, wellFormed);
+    const std::size_t used = CheckUtf8(piece, reader.Last(), wellFormed);
     piece = reader.Next(piece.size() - used);
   }
   return wellFormed;
@@ -219,38 +159,24 @@ bool IsWellFormedUtf8(PieceReader& reader, std::string_view piece) {
 
 void DecodeText(PieceReader& reader, std::string_view piece, Encoding encoding,
                 const AnsiCodepage& ansi, UnitSink& units) {
-  switch (encoding) {
-    case Encoding::Utf16Le:
-    case Encoding::Utf16Be: {
-      const bool bigEndian = encoding == Encoding::Utf16Be;
-      // A last odd byte waits for its partner, and at the very end is ignored.
-      DecodePieces(reader, piece, units,
-                   [bigEndian](std::string_view bytes, bool last, char16_t* out, std::size_t& n) {
-                     const std::size_t used = DecodeUtf16(bytes, bigEndian, out);
-                     n = used / 2;
-                     return last ? bytes.size() : used;
-                   });
-      return;
-    }
-    case Encoding::Utf8Marked:
-      // Checked well-formed already, so replacing nothing.
-      break;
-    case Encoding::Unmarked:
-      if (!ansi.IsUtf8()) {
-        IcuDecoder decoder(ansi.Name());
-        while (!piece.empty()) {
-          if (!decoder.Decode(piece, reader.Last(), units)) return;
-          piece = reader.Next();
-        }
-        return;
-      }
-      break;
+  if (encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be) {
+    const bool bigEndian = encoding == Encoding::Utf16Be;
+    // A last odd byte waits for its partner, and at the very end is ignored.
+    DecodePieces(reader, piece, units,
+                 [bigEndian](std::string_view bytes, bool last, char16_t* out, std::size_t& n) {
+                   const std::size_t used = DecodeUtf16(bytes, bigEndian, out);
+                   n = used / 2;
+                   return last ? bytes.size() : used;
+                 });
+    return;
   }
-  DecodePieces(reader, piece, units,
-               [](std::string_view bytes, bool last, char16_t* out, std::size_t& n) {
-                 bool wellFormed = true;
-                 return DecodeUtf8(bytes, last, out, n, wellFormed);
-               });
+  // The run cuts UTF-8 from its bytes (TextCutter.cpp); here ICU replaces each maximal
+  // ill-formed subpart by U+FFFD as the plain path does.
+  IcuDecoder decoder(encoding == Encoding::Unmarked ? ansi.Name() : "UTF-8");
+  while (!piece.empty()) {
+    if (!decoder.Decode(piece, reader.Last(), units)) return;
+    piece = reader.Next();
+  }
 }
 
 namespace {

@@ -54,11 +54,44 @@ class UnitSink {
   virtual bool Units(std::u16string_view units) = 0;
 };
 
-/// Decodes UTF-8 into `out` (room for one unit per byte), each maximal ill-formed subpart as
-/// one U+FFFD, and clears `wellFormed` on any. Stops before a character cut by the end of
-/// `bytes` unless `last`. Returns the bytes used; `units` is set to the units written.
-std::size_t DecodeUtf8(std::string_view bytes, bool last, char16_t* out, std::size_t& units,
-                       bool& wellFormed);
+/// One UTF-8 sequence, read from its first byte up to `end` at most.
+struct Utf8Sequence {
+  std::size_t length;  // of the sequence, or of its maximal ill-formed subpart
+  char32_t codePoint;  // U+FFFD for an ill-formed one
+  bool wellFormed;
+  bool cut;  // `end` came before the sequence was complete: it may go on past `end`
+};
+
+inline Utf8Sequence ReadUtf8(const unsigned char* at, const unsigned char* end) {
+  const unsigned lead = *at;
+  if (lead < 0x80) return {1, lead, true, false};
+  // The well-formed sequences by their lead byte, and the range of their second byte.
+  int trail = 0;
+  unsigned low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    trail = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    trail = 2;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    trail = 3;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  }
+  char32_t c = lead & (0x7Fu >> (trail + 1));
+  std::size_t length = 1;
+  for (int k = 0; k < trail; ++k, ++length) {
+    if (at + length == end) return {length, 0xFFFD, false, true};
+    const unsigned byte = at[length];
+    if (byte < (k == 0 ? low : 0x80) || byte > (k == 0 ? high : 0xBF)) {
+      return {length, 0xFFFD, false, false};
+    }
+    c = c << 6 | (byte & 0x3F);
+  }
+  if (trail == 0) return {1, 0xFFFD, false, false};
+  return {length, c, true, false};
+}
 
 /// Reads the rest of a UTF-8 text from `reader` (`piece` is the first piece, after the mark)
 /// and says whether all of it is well-formed. Reads to the end even past U+0000.

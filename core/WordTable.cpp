@@ -9,7 +9,9 @@
 namespace lexidrift {
 
 namespace {
-constexpr std::size_t kBlockUnits = std::size_t{1} << 16;
+constexpr std::size_t kBlockBytes = std::size_t{1} << 17;
+// A new word this long is kept in the buffer it was cut into when the table may take that over.
+constexpr std::size_t kAdoptBytes = std::size_t{1} << 16;
 constexpr std::size_t kFirstSlotCount = std::size_t{1} << 12;
 // How many words ahead a batch fetches the table's memory: enough to keep several fetches in
 // flight, few enough that the lines are still cached when their word comes.
@@ -29,8 +31,8 @@ inline std::uint64_t Load(const unsigned char* bytes) {
   return value;
 }
 
-// The bytes of a word of at most 16 bytes (an even number) as two integers, read with
-// overlapping fixed-size loads instead of a loop or a call.
+// The bytes of a word of at most 16 bytes as two integers, read with overlapping fixed-size
+// loads instead of a loop or a call. With the size they give the word back.
 inline void LoadShort(const unsigned char* bytes, std::size_t size, std::uint64_t& a,
                       std::uint64_t& b) {
   if (size >= 8) {
@@ -40,7 +42,7 @@ inline void LoadShort(const unsigned char* bytes, std::size_t size, std::uint64_
     a = Load<std::uint32_t>(bytes);
     b = Load<std::uint32_t>(bytes + size - 4);
   } else {
-    a = size == 0 ? 0 : Load<std::uint16_t>(bytes);
+    a = size == 0 ? 0 : bytes[0] | bytes[size / 2] << 8 | bytes[size - 1] << 16;
     b = 0;
   }
 }
@@ -49,9 +51,9 @@ constexpr std::uint64_t kSeed = 0x9E3779B97F4A7C15u;
 constexpr std::uint64_t kFirst = 0xA0761D6478BD642Fu;
 constexpr std::uint64_t kSecond = 0xE7037ED1A0B428DBu;
 
-inline std::uint64_t HashUnits(std::u16string_view word) {
+inline std::uint64_t HashBytes(std::string_view word) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
-  std::size_t size = word.size() * sizeof(char16_t);
+  std::size_t size = word.size();
   std::uint64_t a;
   std::uint64_t b;
   std::uint64_t seed = kSeed;
@@ -68,20 +70,20 @@ inline std::uint64_t HashUnits(std::u16string_view word) {
   return Mix(Mix(a ^ kFirst, b ^ seed) ^ word.size(), kSecond);
 }
 
-// Whether two words of the same size, at most twelve units, are equal.
-inline bool SameShort(const char16_t* x, const char16_t* y, std::size_t units) {
+// Whether two words of the same size, at most 24 bytes, are equal.
+inline bool SameShort(const char* x, const char* y, std::size_t size) {
   const auto* xBytes = reinterpret_cast<const unsigned char*>(x);
   const auto* yBytes = reinterpret_cast<const unsigned char*>(y);
   std::uint64_t xa, xb, ya, yb;
-  if (units <= 8) {
-    LoadShort(xBytes, units * 2, xa, xb);
-    LoadShort(yBytes, units * 2, ya, yb);
+  if (size <= 16) {
+    LoadShort(xBytes, size, xa, xb);
+    LoadShort(yBytes, size, ya, yb);
     return xa == ya && xb == yb;
   }
   LoadShort(xBytes, 16, xa, xb);
   LoadShort(yBytes, 16, ya, yb);
   return xa == ya && xb == yb &&
-         Load<std::uint64_t>(xBytes + units * 2 - 8) == Load<std::uint64_t>(yBytes + units * 2 - 8);
+         Load<std::uint64_t>(xBytes + size - 8) == Load<std::uint64_t>(yBytes + size - 8);
 }
 
 }  // namespace
@@ -103,50 +105,51 @@ WordTable::Slots WordTable::NewSlots(std::size_t count) {
 
 WordTable::WordTable() : slots_(NewSlots(kFirstSlotCount)), mask_(kFirstSlotCount - 1) {}
 
-std::uint64_t WordTable::Hash(std::u16string_view word) { return HashUnits(word); }
+std::uint64_t WordTable::Hash(std::string_view word) { return HashBytes(word); }
 
-std::uint32_t WordTable::Intern(std::u16string_view word) { return Intern(word, HashUnits(word)); }
+std::uint32_t WordTable::Intern(std::string_view word) { return Intern(word, HashBytes(word), {}); }
 
-void WordTable::Intern(std::span<const std::u16string_view> words, std::uint32_t* ids) {
+void WordTable::Intern(std::span<const std::string_view> words, std::uint32_t* ids) {
   constexpr std::size_t kPart = 256;
   std::uint64_t hashes[kPart];
   for (std::size_t done = 0; done < words.size(); done += kPart) {
     const auto part = words.subspan(done, std::min(kPart, words.size() - done));
-    for (std::size_t i = 0; i < part.size(); ++i) hashes[i] = HashUnits(part[i]);
+    for (std::size_t i = 0; i < part.size(); ++i) hashes[i] = HashBytes(part[i]);
     Intern(part, hashes, ids + done);
   }
 }
 
-void WordTable::Intern(std::span<const std::u16string_view> words, const std::uint64_t* hashes,
-                       std::uint32_t* ids) {
+void WordTable::Intern(std::span<const std::string_view> words, const std::uint64_t* hashes,
+                       std::uint32_t* ids, std::span<GrowingBuffer> longWords) {
   for (std::size_t i = 0; i < std::min(kFetchAhead, words.size()); ++i) {
     __builtin_prefetch(&slots_[hashes[i] & mask_]);
   }
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i + kFetchAhead < words.size())
       __builtin_prefetch(&slots_[hashes[i + kFetchAhead] & mask_]);
-    ids[i] = Intern(words[i], hashes[i]);
+    ids[i] = Intern(words[i], hashes[i], longWords);
   }
 }
 
-std::uint32_t WordTable::Check(std::u16string_view word, std::uint64_t hash) {
-  const auto size = word.size() <= kInlineUnits ? static_cast<std::uint32_t>(word.size()) : kLong;
+std::uint32_t WordTable::Check(std::string_view word, std::uint64_t hash) {
+  const auto size = word.size() <= kInlineBytes ? static_cast<std::uint32_t>(word.size()) : kLong;
   return static_cast<std::uint32_t>(hash >> 40) << 8 | size;
 }
 
-bool WordTable::Holds(const Slot& slot, std::u16string_view word, std::uint32_t check) {
+bool WordTable::Holds(const Slot& slot, std::string_view word, std::uint32_t check) {
   if (slot.check != check) return false;
-  if (word.size() <= kInlineUnits) return SameShort(slot.word.units, word.data(), word.size());
+  if (word.size() <= kInlineBytes) return SameShort(slot.word.bytes, word.data(), word.size());
   return slot.word.stored.size == word.size() &&
-         std::memcmp(slot.word.stored.units, word.data(), word.size() * sizeof(char16_t)) == 0;
+         std::memcmp(slot.word.stored.bytes, word.data(), word.size()) == 0;
 }
 
-std::u16string_view WordTable::WordOf(const Slot& slot) {
-  if ((slot.check & 0xFF) == kLong) return {slot.word.stored.units, slot.word.stored.size};
-  return {slot.word.units, slot.check & 0xFF};
+std::string_view WordTable::WordOf(const Slot& slot) {
+  if ((slot.check & 0xFF) == kLong) return {slot.word.stored.bytes, slot.word.stored.size};
+  return {slot.word.bytes, slot.check & 0xFF};
 }
 
-std::uint32_t WordTable::Intern(std::u16string_view word, std::uint64_t hash) {
+std::uint32_t WordTable::Intern(std::string_view word, std::uint64_t hash,
+                                std::span<GrowingBuffer> longWords) {
   // Open addressing with linear probing; at most three slots in four are taken.
   const std::uint32_t check = Check(word, hash);
   std::size_t at = hash & mask_;
@@ -162,11 +165,11 @@ std::uint32_t WordTable::Intern(std::u16string_view word, std::uint64_t hash) {
   Slot& slot = slots_[at];
   slot.id = static_cast<std::uint32_t>(size_++);
   slot.check = check;
-  if (word.size() <= kInlineUnits) {
-    std::fill(std::begin(slot.word.units), std::end(slot.word.units), u'\0');
-    std::copy(word.begin(), word.end(), slot.word.units);
+  if (word.size() <= kInlineBytes) {
+    std::fill(std::begin(slot.word.bytes), std::end(slot.word.bytes), '\0');
+    std::copy(word.begin(), word.end(), slot.word.bytes);
   } else {
-    slot.word.stored = {Store(word), word.size()};
+    slot.word.stored = {Store(word, longWords), word.size()};
   }
   return slot.id;
 }
@@ -177,7 +180,7 @@ void WordTable::Grow() {
   const std::size_t mask = count - 1;
   for (std::size_t i = 0; i <= mask_; ++i) {
     if (slots_[i].id == kFree) continue;
-    std::size_t at = HashUnits(WordOf(slots_[i])) & mask;
+    std::size_t at = HashBytes(WordOf(slots_[i])) & mask;
     while (slots[at].id != kFree) at = (at + 1) & mask;
     slots[at] = slots_[i];
   }
@@ -185,14 +188,21 @@ void WordTable::Grow() {
   mask_ = mask;
 }
 
-const char16_t* WordTable::Store(std::u16string_view word) {
-  if (word.size() > blockFree_) {
-    const std::size_t units = std::max(kBlockUnits, word.size());
-    blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(units));
-    blockEnd_ = blocks_.back().get();
-    blockFree_ = units;
+const char* WordTable::Store(std::string_view word, std::span<GrowingBuffer> longWords) {
+  if (word.size() >= kAdoptBytes) {
+    for (GrowingBuffer& buffer : longWords) {
+      if (buffer.data() == word.data() && buffer.size() == word.size()) {
+        return adopted_.emplace_back(std::move(buffer)).data();
+      }
+    }
   }
-  char16_t* stored = blockEnd_;
+  if (word.size() > blockFree_) {
+    const std::size_t bytes = std::max(kBlockBytes, word.size());
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+    blockEnd_ = blocks_.back().get();
+    blockFree_ = bytes;
+  }
+  char* stored = blockEnd_;
   std::copy(word.begin(), word.end(), stored);
   blockEnd_ += word.size();
   blockFree_ -= word.size();

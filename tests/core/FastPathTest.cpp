@@ -2,15 +2,17 @@
 // a time, against DecodeLines into a WordCutter, with pieces so small that characters, CR LF
 // pairs, surrogate pairs, ill-formed sequences, marks and words straddle every boundary; a whole
 // run's reports (read and cut in pieces, on a second thread for long texts) against RunState fed
-// the plain path's words; RunState fed by AddWord and by AddWords against a recount of every
-// window from scratch; the word table's batch lookup against single lookups; and report numbers
-// from the table against std::to_string. A failure prints the seed that shows it.
+// the plain path's words, with and without case, words of megabytes included; RunState fed by
+// AddWord and by AddWords against a recount of every window from scratch; the word table's ids
+// against the words' units, batch lookups against single ones; and report numbers from the
+// table against std::to_string. A failure prints the seed that shows it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <span>
 #include <string>
@@ -22,6 +24,7 @@
 #include "core/ReportFile.h"
 #include "core/RunState.h"
 #include "core/TextReader.h"
+#include "core/WordBytes.h"
 #include "core/WordTable.h"
 #include "tests/support/Collectors.h"
 #include "tests/support/RecordingMessages.h"
@@ -210,6 +213,28 @@ TEST(FastPath, CutTextKeepsWordsLongerThanItsBuffer) {
   }
 }
 
+// Runs `text` as a file with `settings` and expects the reports of a RunState fed the plain
+// path's words.
+void ExpectThePlainPathsReports(const TempDir& dir, const std::string& text,
+                                const RunSettings& settings) {
+  const std::string input = dir.Write("streamed.txt", text);
+  std::vector<std::string> list = {input};
+  test::RecordingMessages messages;
+  ProcessingRun(list, settings, messages);
+  ASSERT_EQ(messages.shown, std::vector<std::string>{"message: Done!"});
+
+  RunState plain(settings.lagSize, settings.lagText, settings.caseSensitive);
+  const auto mode = static_cast<InputMode>(settings.modeIndex);
+  for (const std::u16string& word : PlainWords(text, AnsiCodepage(), mode)) plain.AddWord(word);
+  plain.FinishText(dir / "plain.txt");
+  for (const auto suffix :
+       {kTypeDistSuffix, kHapaxDistSuffix, kTypeSeriesSuffix, kHapaxSeriesSuffix}) {
+    ASSERT_EQ(ReadFile(dir / ("streamed_" + settings.lagText + std::string(suffix))),
+              ReadFile(dir / ("plain_" + settings.lagText + std::string(suffix))))
+        << "mode " << settings.modeIndex << ", " << suffix;
+  }
+}
+
 TEST(FastPath, AStreamedRunWritesThePlainPathsReports) {
   const std::uint64_t seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -220,52 +245,77 @@ TEST(FastPath, AStreamedRunWritesThePlainPathsReports) {
     const std::size_t pieces = round % 10 == 9 ? 300000 : random() % 400;
     std::string text = kStarts[random() % kStarts.size()] + RandomText(random, pieces, 0.9);
     if (round % 5 == 4) text = AsUtf16(text, random() % 2 == 0, false);
-    const std::string input = dir.Write("streamed.txt", text);
     RunSettings settings;
     settings.modeIndex = round % 5;
     settings.lagSize = static_cast<std::int32_t>(1 + random() % 20);
     settings.lagText = "L";
     settings.pieceBytes = pieces > 1000 ? 61 : kPieceSizes[random() % std::size(kPieceSizes)];
-    std::vector<std::string> list = {input};
-    test::RecordingMessages messages;
-    ProcessingRun(list, settings, messages);
-    ASSERT_EQ(messages.shown, std::vector<std::string>{"message: Done!"});
+    settings.caseSensitive = round % 3 != 2;
+    SCOPED_TRACE("round " + std::to_string(round) + ", pieces of " +
+                 std::to_string(settings.pieceBytes));
+    ExpectThePlainPathsReports(dir, text, settings);
+    if (HasFatalFailure()) return;
+  }
+}
 
-    RunState plain(settings.lagSize, "L");
-    const auto mode = static_cast<InputMode>(settings.modeIndex);
-    for (const std::u16string& word : PlainWords(text, AnsiCodepage(), mode)) plain.AddWord(word);
-    plain.FinishText(dir / "plain.txt");
-    for (const auto suffix :
-         {kTypeDistSuffix, kHapaxDistSuffix, kTypeSeriesSuffix, kHapaxSeriesSuffix}) {
-      ASSERT_EQ(ReadFile(dir / ("streamed_L" + std::string(suffix))),
-                ReadFile(dir / ("plain_L" + std::string(suffix))))
-          << "round " << round << ", mode " << settings.modeIndex << ", pieces of "
-          << settings.pieceBytes << ", " << suffix;
+TEST(FastPath, ARunOfWordsLongerThanItsBuffersWritesThePlainPathsReports) {
+  // Words of megabytes, cut across many pieces on a second thread, each seen twice (the second
+  // time in other case): the table takes the first one's buffer over, or, ignoring case, the
+  // folded buffer, and finds it again.
+  const std::string upper(3'000'000, 'A');
+  const std::string lower(3'000'000, 'a');
+  std::string accented;
+  for (int i = 0; i < 400'000; ++i) accented += i % 2 == 0 ? "\xC3\xA9" : "\xC3\x89";  // é, É
+  const std::string text = "x " + lower + "b " + upper + "B\n" + accented + " y " + accented;
+  TempDir dir;
+  for (const bool utf16 : {false, true}) {
+    for (const int mode : {0, 3}) {
+      for (const bool caseSensitive : {true, false}) {
+        RunSettings settings;
+        settings.modeIndex = mode;
+        settings.lagSize = 2;
+        settings.lagText = "L";
+        settings.caseSensitive = caseSensitive;
+        settings.pieceBytes = 4099;
+        SCOPED_TRACE(std::string(utf16 ? "UTF-16" : "UTF-8") + ", mode " + std::to_string(mode) +
+                     (caseSensitive ? "" : ", ignoring case"));
+        ExpectThePlainPathsReports(dir, utf16 ? AsUtf16(text, false, false) : text, settings);
+      }
     }
   }
 }
 
-TEST(FastPath, BatchLookupGivesTheIdsOfSingleLookups) {
+TEST(FastPath, TheTableGivesEqualIdsExactlyToWordsOfEqualUnits) {
   const std::uint64_t seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937_64 random(seed);
-  // Words of every length around the table's inline limit, the empty word and U+0000 included.
+  // Words of every length around the table's inline limit, from units of every byte length in
+  // the table's keys: the empty word, U+0000, lone surrogates and pairs included.
+  const char16_t units[] = {u'a', u'b', 0, 0xE9, 0x800, 0xFFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF};
   std::vector<std::u16string> words;
   for (int i = 0; i < 60000; ++i) {
-    std::u16string word(random() % 20, u'a');
-    for (char16_t& unit : word)
-      unit = static_cast<char16_t>(random() % 3 == 0 ? random() : random() % 4);
+    std::u16string word(random() % 30, u'a');
+    for (char16_t& unit : word) {
+      unit = random() % 4 == 0 ? static_cast<char16_t>(random()) : units[random() % 2];
+      if (random() % 3 == 0) unit = units[random() % std::size(units)];
+    }
     words.push_back(word);
   }
-  const std::vector<std::u16string_view> views(words.begin(), words.end());
+  std::vector<std::string> keys;
+  for (const std::u16string& word : words) keys.push_back(WordBytes(word));
+  const std::vector<std::string_view> views(keys.begin(), keys.end());
   WordTable single;
   WordTable batched;
   std::vector<std::uint32_t> ids(views.size());
   batched.Intern(views, ids.data());
+  std::map<std::u16string, std::uint32_t> firstSeen;
   for (std::size_t i = 0; i < views.size(); ++i) {
+    ASSERT_EQ(WordUnits(keys[i]), words[i]) << "word " << i;
+    const auto expected = static_cast<std::uint32_t>(firstSeen.size());
+    ASSERT_EQ(ids[i], firstSeen.emplace(words[i], expected).first->second) << "word " << i;
     ASSERT_EQ(ids[i], single.Intern(views[i])) << "word " << i;
   }
-  EXPECT_EQ(batched.size(), single.size());
+  EXPECT_EQ(batched.size(), firstSeen.size());
 }
 
 TEST(FastPath, NumberLinesFromTheTableMatchPlainFormatting) {

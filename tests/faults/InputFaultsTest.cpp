@@ -200,11 +200,12 @@ TEST_P(InputFaults, OutOfMemoryNamesTheFile) {
   if (GetParam() == Runner::InProcess || UnderAddressSanitizer()) {
     GTEST_SKIP() << "a memory limit applies to a child process, and not under ASan";
   }
-  // One word of 64 MB needs 128 MB as UTF-16, twice: more than the limit leaves.
+  // One word of 64 MB needs a buffer of 64 MB at least: more than the limit leaves (a run
+  // takes about 45 MB of address space before it reads a text).
   const std::string small = WriteInput("small.txt", kText);
   const std::string word = WriteInput("word.txt", std::string(64 << 20, 'a'));
   RunRequest request({small, word}, "4");
-  request.addressSpaceLimit = std::uint64_t{300} << 20;
+  request.addressSpaceLimit = std::uint64_t{80} << 20;
   const RunResult result = Run(request);
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.message, "Cannot read file \"" + word + "\". Out of memory.");

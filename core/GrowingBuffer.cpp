@@ -1,0 +1,56 @@
+#include "core/GrowingBuffer.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace lexidrift {
+
+namespace {
+constexpr std::size_t kFirstCapacity = std::size_t{1} << 21;
+}  // namespace
+
+GrowingBuffer::GrowingBuffer(GrowingBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+GrowingBuffer& GrowingBuffer::operator=(GrowingBuffer&& other) noexcept {
+  if (this != &other) {
+    if (data_ != nullptr) ::munmap(data_, capacity_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+GrowingBuffer::~GrowingBuffer() {
+  if (data_ != nullptr) ::munmap(data_, capacity_);
+}
+
+char* GrowingBuffer::Room(std::size_t count) {
+  if (capacity_ - size_ >= count) return data_ + size_;
+  const std::size_t capacity = std::max({kFirstCapacity, 2 * capacity_, size_ + count});
+  void* memory = data_ == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                  : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  // Huge pages where the system gives them: a first touch of a page is costly, and these
+  // buffers are written from end to end.
+  ::madvise(memory, capacity, MADV_HUGEPAGE);
+  data_ = static_cast<char*>(memory);
+  capacity_ = capacity;
+  return data_ + size_;
+}
+
+void GrowingBuffer::Append(const char* bytes, std::size_t count) {
+  if (count == 0) return;
+  std::memcpy(Room(count), bytes, count);
+  size_ += count;
+}
+
+}  // namespace lexidrift
