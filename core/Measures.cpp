@@ -20,7 +20,7 @@ __extension__ typedef unsigned __int128 Uint128;
 
 // Positions in a walk are 32-bit, and the forward walk runs over the text twice.
 constexpr std::uint64_t kMaxTokens = (std::uint64_t{1} << 31) - 128;
-constexpr std::size_t kBlockIds = std::size_t{1} << 16;
+constexpr std::size_t kBlockIds = std::size_t{1} << 19;  // 2 MB
 // Texts from this many tokens on walk backward on a second thread.
 constexpr std::uint64_t kThreadTokens = 1 << 16;
 // MTLD-MA's factors are at least this long.
@@ -438,10 +438,11 @@ void Measures::Ids(std::span<const std::uint32_t> ids) {
     const std::size_t block = static_cast<std::size_t>(size_ / kBlockIds);
     const std::size_t offset = static_cast<std::size_t>(size_ % kBlockIds);
     if (block == blocks_.size()) {
-      blocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(kBlockIds));
+      blocks_.emplace_back(kBlockIds * sizeof(std::uint32_t));
     }
     const std::size_t n = std::min(ids.size(), kBlockIds - offset);
-    std::memcpy(blocks_[block].get() + offset, ids.data(), n * sizeof(std::uint32_t));
+    std::memcpy(static_cast<std::uint32_t*>(blocks_[block].data()) + offset, ids.data(),
+                n * sizeof(std::uint32_t));
     size_ += n;
     ids = ids.subspan(n);
   }
@@ -463,7 +464,8 @@ void Measures::Compute() {
     seenBackward_.resize(std::size_t{maxId_} + 1);
   }
   const auto idAt = [this](std::uint64_t q) {
-    return blocks_[static_cast<std::size_t>(q / kBlockIds)][q % kBlockIds];
+    return static_cast<const std::uint32_t*>(
+        blocks_[static_cast<std::size_t>(q / kBlockIds)].data())[q % kBlockIds];
   };
   const auto value = [this](Measure measure) -> std::optional<double>& {
     return lastText_.values[static_cast<std::size_t>(measure)];
