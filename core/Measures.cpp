@@ -26,7 +26,7 @@ constexpr std::uint64_t kThreadTokens = 1 << 16;
 // MTLD-MA's factors are at least this long.
 constexpr std::uint64_t kMinFactor = 10;
 // How far a factor is looked for a word at a time before a tree over the words takes over.
-constexpr std::uint64_t kNearSpan = 64 * 64;
+constexpr std::uint64_t kNearSpan = std::uint64_t{64} * 64;
 // Tokens ahead whose word's state a walk fetches.
 constexpr std::uint64_t kFetchAhead = 16;
 
