@@ -20,11 +20,15 @@ __extension__ typedef unsigned __int128 Uint128;
 
 // Positions in a walk are 32-bit, and the forward walk runs over the text twice.
 constexpr std::uint64_t kMaxTokens = (std::uint64_t{1} << 31) - 128;
-constexpr std::size_t kBlockIds = std::size_t{1} << 16;
+constexpr std::size_t kBlockIds = std::size_t{1} << 19;  // 2 MB
 // Texts from this many tokens on walk backward on a second thread.
 constexpr std::uint64_t kThreadTokens = 1 << 16;
 // MTLD-MA's factors are at least this long.
 constexpr std::uint64_t kMinFactor = 10;
+// How far a factor is looked for a word at a time before a tree over the words takes over.
+constexpr std::uint64_t kNearSpan = std::uint64_t{64} * 64;
+// Tokens ahead whose word's state a walk fetches.
+constexpr std::uint64_t kFetchAhead = 16;
 
 // The threshold's shortest decimal form as a fraction, if it has at most 9 decimals.
 bool ThresholdFraction(double threshold, std::int64_t& num, std::int64_t& den) {
@@ -105,12 +109,13 @@ struct FactorSum {
 // completes where the walk first rises above 0. Moving the start on by one turns exactly one
 // token from repeated into new (the next occurrence of the start's type), so a bit a position
 // ("new from the current start") kept up to date costs one bit flip a start. A factor is then
-// found by stepping through its bits, a byte at a time to the next 64-bit word with a table of
-// each byte's sum and highest partial sum, then a word at a time with each word's sum and highest
-// partial sum (kept up to date as bits flip); a factor longer than a few thousand tokens is found
-// in a segment tree over the words, so that a text where factors are long or never complete
-// costs n log n, not n^2. Bits are set as the walk's frontier reaches them, so only a ring and
-// bits proportional to the text are kept, not a position array.
+// found in the rest of its first 64-bit word, then a word at a time with each word's sum and
+// highest partial sum (redone as bits flip), then in the word where it ends; within a word a
+// table of each byte's sum and highest partial sum finds the byte and the bit without a loop
+// that stops at an unforeseeable point. A factor longer than a few thousand tokens is found in a
+// segment tree over the words, so that a text where factors are long or never complete costs
+// n log n, not n^2. Bits are set as the walk's frontier reaches them, so only a ring and bits
+// proportional to the text are kept, not a position array.
 class Measures::Walk {
  public:
   Walk(std::int64_t num, std::int64_t den) : repeat_(num), fresh_(num - den) {
@@ -120,6 +125,7 @@ class Measures::Walk {
       for (int bit = 0; bit < 8; ++bit) {
         sum += (byte >> bit & 1) ? fresh_ : repeat_;
         highest = std::max(highest, sum);
+        bitWalk_[byte][bit] = sum;
       }
       table_[byte] = {sum, highest};
     }
@@ -142,6 +148,8 @@ class Measures::Walk {
       end = std::min(end, length_);
       for (; frontier_ < end; ++frontier_) {
         const std::uint64_t q = frontier_;
+        // The word's last sighting is a cache miss on a large vocabulary: fetched ahead.
+        if (q + kFetchAhead < length_) __builtin_prefetch(&seenOf(idAt(q + kFetchAhead)));
         const std::uint32_t id = idAt(q);
         std::uint32_t& seen = seenOf(id);
         const std::uint32_t previous = seen;
@@ -163,10 +171,11 @@ class Measures::Walk {
       if (s > 0) Flip(s - 1);
       if (s + kMinFactor > length_) break;
       std::uint64_t e = s + kMinFactor - 1;
-      reach(e + 64);
+      // Near looks this far ahead; the frontier goes on in strides, not a word at a time.
+      if (frontier_ < std::min(length_, e + kNearSpan + 64)) reach(e + 2 * kNearSpan);
       const std::uint64_t first = Load(s);
       std::int64_t walk = table_[first & 0xFF].sum + (first >> 8 & 1 ? fresh_ : repeat_);
-      bool found = Near(e, walk, reach);
+      bool found = Near(e, walk);
       if (!found && e < length_) found = Far(e, walk, reach);
       if (found && e < length_) onFactor(s, e - s + 1);
     }
@@ -183,7 +192,6 @@ class Measures::Walk {
     std::int64_t highest;
   };
   static constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min() / 4;
-  static constexpr std::int64_t kStale = std::numeric_limits<std::int64_t>::min();  // to redo
 
   static Node Join(const Node& a, const Node& b) {
     return {a.sum + b.sum, std::max({a.highest, a.sum + b.highest, kLowest})};
@@ -229,8 +237,7 @@ class Measures::Walk {
     const std::uint64_t q = slot - 1;
     slot = 0;
     SetBit(q);
-    // Taken up again when it is next read: a word often takes several flips before that.
-    if (q / 64 < complete_) wordNodes_[q / 64].highest = kStale;
+    if (q / 64 < complete_) wordNodes_[q / 64] = WordNode(static_cast<std::size_t>(q / 64));
     if (q < built_ * 64) {
       if (pending_.size() < built_) {
         pending_.push_back(static_cast<std::uint32_t>(q >> 6));
@@ -252,18 +259,32 @@ class Measures::Walk {
     ring_.swap(grown);
   }
 
-  // The position in the byte at e where the walk first rises above 0.
-  std::uint64_t WithinByte(std::uint64_t e, std::uint64_t byte, std::int64_t& walk) const {
-    for (;; ++e, byte >>= 1) {
-      walk += (byte & 1) ? fresh_ : repeat_;
-      if (walk > 0) return e;
+  // The first of the 64 steps in `bits` where the walk rises above 0, with `walk` taken to
+  // that step; or 64, with `walk` taken past them all. Without loops over bytes or bits: the
+  // bytes' partial sums are compared at once, then the bits' of the byte found, so that each
+  // search costs a mispredicted branch at most.
+  unsigned Cross(std::uint64_t bits, std::int64_t& walk) const {
+    std::int64_t before[8];
+    std::int64_t sum = 0;
+    unsigned rises = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+      const ByteStep& step = table_[bits >> (8 * k) & 0xFF];
+      before[k] = sum;
+      rises |= static_cast<unsigned>(walk + sum + step.highest > 0) << k;
+      sum += step.sum;
     }
-  }
-
-  // The node of a complete word.
-  Node NodeOf(std::size_t word) {
-    if (wordNodes_[word].highest == kStale) wordNodes_[word] = WordNode(word);
-    return wordNodes_[word];
+    if (rises == 0) {
+      walk += sum;
+      return 64;
+    }
+    const unsigned byte = static_cast<unsigned>(std::countr_zero(rises));
+    const std::int64_t* steps = bitWalk_[bits >> (8 * byte) & 0xFF];
+    const std::int64_t start = walk + before[byte];
+    unsigned bitRises = 0;
+    for (unsigned k = 0; k < 8; ++k) bitRises |= static_cast<unsigned>(start + steps[k] > 0) << k;
+    const unsigned bit = static_cast<unsigned>(std::countr_zero(bitRises));
+    walk = start + steps[bit];
+    return 8 * byte + bit;
   }
 
   Node WordNode(std::size_t word) const {
@@ -289,14 +310,14 @@ class Measures::Walk {
     }
     built_ = reached;
     if (stale_ || pending_.size() * 16 > treeSize_) {
-      for (std::size_t word = 0; word < built_; ++word) tree_[treeSize_ + word] = NodeOf(word);
+      for (std::size_t word = 0; word < built_; ++word) tree_[treeSize_ + word] = wordNodes_[word];
       for (std::size_t node = treeSize_ - 1; node >= 1; --node) {
         tree_[node] = Join(tree_[2 * node], tree_[2 * node + 1]);
       }
     } else {
       for (const std::uint32_t word : pending_) {
         std::size_t node = treeSize_ + word;
-        tree_[node] = NodeOf(word);
+        tree_[node] = wordNodes_[word];
         for (node /= 2; node >= 1; node /= 2) {
           tree_[node] = Join(tree_[2 * node], tree_[2 * node + 1]);
         }
@@ -307,46 +328,25 @@ class Measures::Walk {
   }
 
   // Goes on from e (the walk's value before it in `walk`) to where the walk rises above 0:
-  // bytes to the next word, then whole words for a few thousand tokens. True with e there, or
+  // the rest of e's word, then whole words for a few thousand tokens. True with e there, or
   // false with e at a word boundary where it stopped.
-  template <class Reach>
-  bool Near(std::uint64_t& e, std::int64_t& walk, Reach& reach) {
-    if (const unsigned offset = e % 64; offset != 0) {
-      std::uint64_t bits = Load(e);
-      unsigned head = 64 - offset;
-      for (; head >= 8; head -= 8, bits >>= 8, e += 8) {
-        const ByteStep& step = table_[bits & 0xFF];
-        if (walk + step.highest > 0) {
-          e = WithinByte(e, bits & 0xFF, walk);
-          return true;
-        }
-        walk += step.sum;
-      }
-      if (head > 0) {
-        // The bits past the word count as new: they cannot make the walk rise.
-        const std::uint64_t byte = (bits | ~std::uint64_t{0} << head) & 0xFF;
-        if (walk + table_[byte].highest > 0) {
-          e = WithinByte(e, byte, walk);
-          return true;
-        }
-        walk += table_[byte].sum - static_cast<std::int64_t>(8 - head) * fresh_;
-        e += head;
-      }
+  bool Near(std::uint64_t& e, std::int64_t& walk) {
+    // The steps past the word count as new: they cannot make the walk rise.
+    const unsigned rest = 64 - static_cast<unsigned>(e % 64);
+    const std::uint64_t past = rest == 64 ? 0 : ~std::uint64_t{0} << rest;
+    const unsigned at = Cross(bits_[e / 64] >> (64 - rest) | past, walk);
+    if (at < 64) {
+      e += at;
+      return true;
     }
-    const std::uint64_t limit = std::min(length_, e + std::uint64_t{64} * 64);
+    walk -= static_cast<std::int64_t>(64 - rest) * fresh_;
+    e += rest;
+    const std::uint64_t limit = std::min(length_, e + kNearSpan);
     for (; e < limit; e += 64) {
-      reach(e + 64);
-      const Node node = NodeOf(static_cast<std::size_t>(e / 64));
+      const Node& node = wordNodes_[e / 64];
       if (walk + node.highest > 0) {
-        std::uint64_t bits = bits_[e / 64];
-        for (;; bits >>= 8, e += 8) {
-          const ByteStep& step = table_[bits & 0xFF];
-          if (walk + step.highest > 0) {
-            e = WithinByte(e, bits & 0xFF, walk);
-            return true;
-          }
-          walk += step.sum;
-        }
+        e += Cross(bits_[e / 64], walk);
+        return true;
       }
       walk += node.sum;
     }
@@ -387,15 +387,8 @@ class Measures::Walk {
           node = 2 * node + 1;
         }
       }
-      e = (node - treeSize_) * 64;
-      for (std::uint64_t bits = bits_[node - treeSize_];; bits >>= 8, e += 8) {
-        const ByteStep& step = table_[bits & 0xFF];
-        if (walk + step.highest > 0) {
-          e = WithinByte(e, bits & 0xFF, walk);
-          return e < length_;
-        }
-        walk += step.sum;
-      }
+      e = (node - treeSize_) * 64 + Cross(bits_[node - treeSize_], walk);
+      return e < length_;
     }
     return false;
   }
@@ -403,6 +396,7 @@ class Measures::Walk {
   const std::int64_t repeat_;  // the step of a token whose type occurs earlier in the factor
   const std::int64_t fresh_;   // the step of a new type (negative)
   ByteStep table_[256];
+  std::int64_t bitWalk_[256][8];  // by byte: the walk after each of its steps
 
   std::uint64_t length_ = 0;
   std::uint64_t start_ = 0;
@@ -444,10 +438,11 @@ void Measures::Ids(std::span<const std::uint32_t> ids) {
     const std::size_t block = static_cast<std::size_t>(size_ / kBlockIds);
     const std::size_t offset = static_cast<std::size_t>(size_ % kBlockIds);
     if (block == blocks_.size()) {
-      blocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(kBlockIds));
+      blocks_.emplace_back(kBlockIds * sizeof(std::uint32_t));
     }
     const std::size_t n = std::min(ids.size(), kBlockIds - offset);
-    std::memcpy(blocks_[block].get() + offset, ids.data(), n * sizeof(std::uint32_t));
+    std::memcpy(static_cast<std::uint32_t*>(blocks_[block].data()) + offset, ids.data(),
+                n * sizeof(std::uint32_t));
     size_ += n;
     ids = ids.subspan(n);
   }
@@ -469,7 +464,8 @@ void Measures::Compute() {
     seenBackward_.resize(std::size_t{maxId_} + 1);
   }
   const auto idAt = [this](std::uint64_t q) {
-    return blocks_[static_cast<std::size_t>(q / kBlockIds)][q % kBlockIds];
+    return static_cast<const std::uint32_t*>(
+        blocks_[static_cast<std::size_t>(q / kBlockIds)].data())[q % kBlockIds];
   };
   const auto value = [this](Measure measure) -> std::optional<double>& {
     return lastText_.values[static_cast<std::size_t>(measure)];

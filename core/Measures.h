@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/HugePages.h"
 #include "core/RunMessages.h"
 #include "core/RunState.h"
 
@@ -102,7 +103,7 @@ class Measures final : public WordIdSink {
   std::int64_t thresholdNum_;  // the threshold as the exact fraction num / den
   std::int64_t thresholdDen_;
   // The current text's ids in blocks that are kept for the next text.
-  std::vector<std::unique_ptr<std::uint32_t[]>> blocks_;
+  std::vector<HugePages> blocks_;
   std::uint64_t size_ = 0;
   std::uint32_t maxId_ = 0;
   // By word id, zero between texts.
