@@ -59,7 +59,7 @@ constexpr char kReplacement[] = "\xEF\xBF\xBD";
 // before it goes out.
 struct Batch {
   Batch(std::size_t byteCount, std::size_t wordCount)
-      : bytes(std::make_unique_for_overwrite<char[]>(byteCount)),
+      : bytes(std::make_unique_for_overwrite<char[]>(byteCount + kReadPast)),
         capacity(byteCount),
         words(wordCount + 8),
         hashes(wordCount + 8) {}
@@ -68,6 +68,8 @@ struct Batch {
     last = false;
     longWords.clear();
   }
+  // Bytes past the capacity that may be read (WordTable::HashReadable), never written.
+  static constexpr std::size_t kReadPast = 16;
   std::unique_ptr<char[]> bytes;
   std::size_t capacity;  // of bytes
   std::vector<std::string_view> words;
@@ -601,10 +603,9 @@ class BatchCutter : public UnitSink {
   void Flush() {
     if (inLongWord_) StartLongWord(cursor_);  // moves the staged bytes on into the long word
     const auto building = static_cast<std::size_t>(cursor_ - start_);
-    // Hashing the words here leaves a counting thread only their lookup.
-    for (std::size_t i = 0; i < batch_->size; ++i) {
-      batch_->hashes[i] = WordTable::Hash(batch_->words[i]);
-    }
+    // Hashing the words here leaves a counting thread only their lookup. The short ones lie in
+    // the batch's bytes, which have room to be read past.
+    WordTable::HashReadable({batch_->words.data(), batch_->size}, batch_->hashes.data());
     if (ring_ == nullptr) {
       if (batch_->size > 0) sink_->AddWords(batch_->Words());
       batch_->Clear();

@@ -1,7 +1,5 @@
 #include "core/WordTable.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -31,81 +29,134 @@ inline std::uint64_t Load(const unsigned char* bytes) {
   return value;
 }
 
-// The bytes of a word of at most 16 bytes as two integers, read with overlapping fixed-size
-// loads instead of a loop or a call. With the size they give the word back.
+// The bytes of a word of at most 16 bytes as two integers, zero-padded: the first eight and the
+// rest. Read with overlapping fixed-size loads, never past the word.
 inline void LoadShort(const unsigned char* bytes, std::size_t size, std::uint64_t& a,
                       std::uint64_t& b) {
-  if (size >= 8) {
+  a = 0;
+  b = 0;
+  if (size > 8) {
     a = Load<std::uint64_t>(bytes);
-    b = Load<std::uint64_t>(bytes + size - 8);
+    b = Load<std::uint64_t>(bytes + size - 8) >> (8 * (16 - size));
   } else if (size >= 4) {
-    a = Load<std::uint32_t>(bytes);
-    b = Load<std::uint32_t>(bytes + size - 4);
-  } else {
-    a = size == 0 ? 0 : bytes[0] | bytes[size / 2] << 8 | bytes[size - 1] << 16;
-    b = 0;
+    a = Load<std::uint32_t>(bytes) | Load<std::uint32_t>(bytes + size - 4) << (8 * (size - 4));
+  } else if (size > 0) {
+    a = std::uint64_t{bytes[0]} | std::uint64_t{bytes[size / 2]} << (8 * (size / 2)) |
+        std::uint64_t{bytes[size - 1]} << (8 * (size - 1));
   }
+}
+
+// The same for a word followed by at least sixteen bytes that may be read: without branches.
+inline void LoadPadded(const unsigned char* bytes, std::size_t size, std::uint64_t& a,
+                       std::uint64_t& b) {
+  const auto low = [](std::uint64_t value, std::size_t count) {
+    return count >= 8 ? value : value & ((std::uint64_t{1} << (8 * count)) - 1);
+  };
+  a = low(Load<std::uint64_t>(bytes), size);
+  b = low(Load<std::uint64_t>(bytes + 8), size > 8 ? size - 8 : 0);
 }
 
 constexpr std::uint64_t kSeed = 0x9E3779B97F4A7C15u;
 constexpr std::uint64_t kFirst = 0xA0761D6478BD642Fu;
 constexpr std::uint64_t kSecond = 0xE7037ED1A0B428DBu;
 
-inline std::uint64_t HashBytes(std::string_view word) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
-  std::size_t size = word.size();
-  std::uint64_t a;
-  std::uint64_t b;
-  std::uint64_t seed = kSeed;
-  if (size <= 16) {
-    LoadShort(bytes, size, a, b);
-  } else {
-    // Sixteen bytes a step; the last step reads the last sixteen, overlapping the one before.
-    for (; size > 16; size -= 16, bytes += 16) {
-      seed = Mix(Load<std::uint64_t>(bytes) ^ kFirst, Load<std::uint64_t>(bytes + 8) ^ seed);
-    }
-    a = Load<std::uint64_t>(bytes + size - 16);
-    b = Load<std::uint64_t>(bytes + size - 8);
-  }
-  return Mix(Mix(a ^ kFirst, b ^ seed) ^ word.size(), kSecond);
+inline std::uint64_t HashShort(std::uint64_t a, std::uint64_t b, std::size_t size) {
+  return Mix(Mix(a ^ kFirst, b ^ kSeed) ^ size, kSecond);
 }
 
-// Whether two words of the same size, at most 24 bytes, are equal.
-inline bool SameShort(const char* x, const char* y, std::size_t size) {
-  const auto* xBytes = reinterpret_cast<const unsigned char*>(x);
-  const auto* yBytes = reinterpret_cast<const unsigned char*>(y);
-  std::uint64_t xa, xb, ya, yb;
-  if (size <= 16) {
-    LoadShort(xBytes, size, xa, xb);
-    LoadShort(yBytes, size, ya, yb);
-    return xa == ya && xb == yb;
+inline std::uint64_t HashLong(const unsigned char* bytes, std::size_t size) {
+  const std::size_t total = size;
+  std::uint64_t seed = kSeed;
+  // Sixteen bytes a step; the last step reads the last sixteen, overlapping the one before.
+  for (; size > 16; size -= 16, bytes += 16) {
+    seed = Mix(Load<std::uint64_t>(bytes) ^ kFirst, Load<std::uint64_t>(bytes + 8) ^ seed);
   }
-  LoadShort(xBytes, 16, xa, xb);
-  LoadShort(yBytes, 16, ya, yb);
-  return xa == ya && xb == yb &&
-         Load<std::uint64_t>(xBytes + size - 8) == Load<std::uint64_t>(yBytes + size - 8);
+  const std::uint64_t a = Load<std::uint64_t>(bytes + size - 16);
+  const std::uint64_t b = Load<std::uint64_t>(bytes + size - 8);
+  return Mix(Mix(a ^ kFirst, b ^ seed) ^ total, kSecond);
+}
+
+inline std::uint64_t HashBytes(std::string_view word) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
+  if (word.size() > 16) return HashLong(bytes, word.size());
+  std::uint64_t a;
+  std::uint64_t b;
+  LoadShort(bytes, word.size(), a, b);
+  return HashShort(a, b, word.size());
 }
 
 }  // namespace
 
-void WordTable::Unmap::operator()(Slot* slots) const { ::munmap(slots, bytes); }
+// A word as a slot holds it, bytes 4 to 15 of the slot: the first four bytes, and the rest
+// with the tag. Long words are matched by the tag and the hash's top bytes, then by their bytes.
+struct WordTable::Key {
+  Key(std::string_view word, std::uint64_t hash) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
+    const std::size_t size = word.size();
+    if (size > kInlineBytes) {
+      isLong = true;
+      head = 0;
+      tail = (hash >> 40) << 32 | std::uint64_t{kLong} << 56;
+      return;
+    }
+    // The bytes as one integer of up to eight and one of up to three, by overlapping loads.
+    std::uint64_t first = 0;
+    std::uint64_t rest = 0;
+    if (size >= 8) {
+      first = Load<std::uint64_t>(bytes);
+      if (size > 8) rest = Load<std::uint64_t>(bytes + size - 8) >> (8 * (16 - size));
+    } else if (size >= 4) {
+      first = Load<std::uint32_t>(bytes) | Load<std::uint32_t>(bytes + size - 4)
+                                               << (8 * (size - 4));
+    } else if (size > 0) {
+      first = std::uint64_t{bytes[0]} | std::uint64_t{bytes[size / 2]} << (8 * (size / 2)) |
+              std::uint64_t{bytes[size - 1]} << (8 * (size - 1));
+    }
+    head = static_cast<std::uint32_t>(first);
+    tail = first >> 32 | rest << 32 | std::uint64_t{size} << 56;
+  }
 
-WordTable::Slots WordTable::NewSlots(std::size_t count) {
-  // Mapped on huge pages where the system gives them: a lookup touches a random slot, and on
-  // small pages most lookups would miss the TLB too.
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  const std::size_t bytes = (count * sizeof(Slot) + kHugePage - 1) / kHugePage * kHugePage;
-  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) throw std::bad_alloc();
-  ::madvise(memory, bytes, MADV_HUGEPAGE);
-  Slots slots(static_cast<Slot*>(memory), Unmap{bytes});
-  for (std::size_t i = 0; i < count; ++i) slots[i].id = kFree;
-  return slots;
-}
+  // Whether `slot` holds the word: for a long word, whether it may.
+  bool Matches(const Slot& slot) const {
+    std::uint64_t slotHead;
+    std::uint64_t slotTail;
+    std::memcpy(&slotHead, &slot, 8);
+    std::memcpy(&slotTail, reinterpret_cast<const char*>(&slot) + 8, 8);
+    if (isLong) return slotTail >> 32 == tail >> 32;
+    return slotHead >> 32 == head && slotTail == tail;
+  }
 
-WordTable::WordTable() : slots_(NewSlots(kFirstSlotCount)), mask_(kFirstSlotCount - 1) {}
+  void Write(Slot& slot) const {
+    std::memcpy(reinterpret_cast<char*>(&slot) + 4, &head, 4);
+    std::memcpy(reinterpret_cast<char*>(&slot) + 8, &tail, 8);
+  }
+
+  std::uint32_t head;  // bytes 4-7
+  std::uint64_t tail;  // bytes 8-15
+  bool isLong = false;
+};
+
+WordTable::WordTable()
+    : memory_(kFirstSlotCount * sizeof(Slot)),
+      slots_(static_cast<Slot*>(memory_.data())),
+      mask_(kFirstSlotCount - 1) {}
 
 std::uint64_t WordTable::Hash(std::string_view word) { return HashBytes(word); }
+
+void WordTable::HashReadable(std::span<const std::string_view> words, std::uint64_t* hashes) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(words[i].data());
+    const std::size_t size = words[i].size();
+    if (size > 16) {
+      hashes[i] = HashLong(bytes, size);
+    } else {
+      std::uint64_t a;
+      std::uint64_t b;
+      LoadPadded(bytes, size, a, b);
+      hashes[i] = HashShort(a, b, size);
+    }
+  }
+}
 
 std::uint32_t WordTable::Intern(std::string_view word) { return Intern(word, HashBytes(word), {}); }
 
@@ -131,82 +182,80 @@ void WordTable::Intern(std::span<const std::string_view> words, const std::uint6
   }
 }
 
-std::uint32_t WordTable::Check(std::string_view word, std::uint64_t hash) {
-  const auto size = word.size() <= kInlineBytes ? static_cast<std::uint32_t>(word.size()) : kLong;
-  return static_cast<std::uint32_t>(hash >> 40) << 8 | size;
-}
-
-bool WordTable::Holds(const Slot& slot, std::string_view word, std::uint32_t check) {
-  if (slot.check != check) return false;
-  if (word.size() <= kInlineBytes) return SameShort(slot.word.bytes, word.data(), word.size());
-  return slot.word.stored.size == word.size() &&
-         std::memcmp(slot.word.stored.bytes, word.data(), word.size()) == 0;
-}
-
 std::string_view WordTable::WordOf(const Slot& slot) {
-  if ((slot.check & 0xFF) == kLong) return {slot.word.stored.bytes, slot.word.stored.size};
-  return {slot.word.bytes, slot.check & 0xFF};
+  if (slot.tag != kLong) return {slot.word, slot.tag};
+  const Long* stored;
+  std::memcpy(&stored, slot.word, sizeof stored);
+  return {stored->bytes, stored->size};
 }
 
 std::uint32_t WordTable::Intern(std::string_view word, std::uint64_t hash,
                                 std::span<GrowingBuffer> longWords) {
   // Open addressing with linear probing; at most three slots in four are taken.
-  const std::uint32_t check = Check(word, hash);
+  const Key key(word, hash);
   std::size_t at = hash & mask_;
   for (;; at = (at + 1) & mask_) {
     const Slot& slot = slots_[at];
-    if (slot.id == kFree) break;
-    if (Holds(slot, word, check)) return slot.id;
+    if (slot.idPlusOne == 0) break;
+    if (key.Matches(slot) && (!key.isLong || WordOf(slot) == word)) return slot.idPlusOne - 1;
   }
   if (4 * (size_ + 1) > 3 * (mask_ + 1)) {
     Grow();
-    for (at = hash & mask_; slots_[at].id != kFree;) at = (at + 1) & mask_;
+    for (at = hash & mask_; slots_[at].idPlusOne != 0;) at = (at + 1) & mask_;
   }
   Slot& slot = slots_[at];
-  slot.id = static_cast<std::uint32_t>(size_++);
-  slot.check = check;
-  if (word.size() <= kInlineBytes) {
-    std::fill(std::begin(slot.word.bytes), std::end(slot.word.bytes), '\0');
-    std::copy(word.begin(), word.end(), slot.word.bytes);
-  } else {
-    slot.word.stored = {Store(word, longWords), word.size()};
+  slot.idPlusOne = static_cast<std::uint32_t>(++size_);
+  key.Write(slot);
+  if (key.isLong) {
+    const Long* stored = Store(word, longWords);
+    std::memcpy(slot.word, &stored, sizeof stored);
   }
-  return slot.id;
+  return slot.idPlusOne - 1;
 }
 
 void WordTable::Grow() {
   const std::size_t count = 2 * (mask_ + 1);
-  Slots slots = NewSlots(count);
+  HugePages memory(count * sizeof(Slot));
+  auto* const slots = static_cast<Slot*>(memory.data());
   const std::size_t mask = count - 1;
   for (std::size_t i = 0; i <= mask_; ++i) {
-    if (slots_[i].id == kFree) continue;
+    if (slots_[i].idPlusOne == 0) continue;
     std::size_t at = HashBytes(WordOf(slots_[i])) & mask;
-    while (slots[at].id != kFree) at = (at + 1) & mask;
+    while (slots[at].idPlusOne != 0) at = (at + 1) & mask;
     slots[at] = slots_[i];
   }
-  slots_ = std::move(slots);
+  memory_ = std::move(memory);
+  slots_ = slots;
   mask_ = mask;
 }
 
-const char* WordTable::Store(std::string_view word, std::span<GrowingBuffer> longWords) {
+char* WordTable::Allocate(std::size_t bytes) {
+  bytes = (bytes + alignof(Long) - 1) / alignof(Long) * alignof(Long);
+  if (bytes > blockFree_) {
+    const std::size_t size = std::max(kBlockBytes, bytes);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    blockEnd_ = blocks_.back().get();
+    blockFree_ = size;
+  }
+  char* const memory = blockEnd_;
+  blockEnd_ += bytes;
+  blockFree_ -= bytes;
+  return memory;
+}
+
+const WordTable::Long* WordTable::Store(std::string_view word, std::span<GrowingBuffer> longWords) {
   if (word.size() >= kAdoptBytes) {
     for (GrowingBuffer& buffer : longWords) {
       if (buffer.data() == word.data() && buffer.size() == word.size()) {
-        return adopted_.emplace_back(std::move(buffer)).data();
+        const char* const bytes = adopted_.emplace_back(std::move(buffer)).data();
+        return new (Allocate(sizeof(Long))) Long{word.size(), bytes};
       }
     }
   }
-  if (word.size() > blockFree_) {
-    const std::size_t bytes = std::max(kBlockBytes, word.size());
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
-    blockEnd_ = blocks_.back().get();
-    blockFree_ = bytes;
-  }
-  char* stored = blockEnd_;
-  std::copy(word.begin(), word.end(), stored);
-  blockEnd_ += word.size();
-  blockFree_ -= word.size();
-  return stored;
+  char* const memory = Allocate(sizeof(Long) + word.size());
+  char* const bytes = memory + sizeof(Long);
+  std::memcpy(bytes, word.data(), word.size());
+  return new (memory) Long{word.size(), bytes};
 }
 
 }  // namespace lexidrift

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/GrowingBuffer.h"
+#include "core/HugePages.h"
 
 namespace lexidrift {
 
@@ -29,43 +30,38 @@ class WordTable {
               std::uint32_t* ids, std::span<GrowingBuffer> longWords = {});
   /// The hash by which the table places `word`.
   static std::uint64_t Hash(std::string_view word);
+  /// The hashes of `words` into `hashes`, faster: each word of up to 16 bytes must be followed
+  /// by at least 16 bytes that may be read.
+  static void HashReadable(std::span<const std::string_view> words, std::uint64_t* hashes);
 
   std::size_t size() const { return size_; }
 
  private:
-  // Half a cache line: the id, a check of the hash, and the word itself when it has at most
-  // 24 bytes, so that most lookups touch this one line and nothing else.
-  static constexpr std::size_t kInlineBytes = 24;
-  struct alignas(32) Slot {
-    std::uint32_t id;     // kFree in a free slot
-    std::uint32_t check;  // the hash's top 24 bits, then the size if inline, else kLong
-    union {
-      char bytes[kInlineBytes];
-      struct {
-        const char* bytes;  // in blocks_ or adopted_
-        std::size_t size;
-      } stored;
-    } word;
+  // A quarter of a cache line, so that most lookups touch one line and nothing else: the id
+  // and the word itself when it has at most kInlineBytes, else where it is kept and a check
+  // of its hash. Read as two integers (Key).
+  static constexpr std::size_t kInlineBytes = 11;
+  struct alignas(16) Slot {
+    std::uint32_t idPlusOne;  // 0 in a free slot, so that fresh pages are free slots
+    char word[kInlineBytes];  // the bytes, then zeros; or a Long*, then the hash's top bytes
+    std::uint8_t tag;         // the size if inline, else kLong
   };
-  static constexpr std::uint32_t kFree = UINT32_MAX;
-  static constexpr std::uint32_t kLong = 0xFF;
+  struct Long {
+    std::size_t size;
+    const char* bytes;  // in blocks_, after this, or in adopted_
+  };
+  struct Key;
+  static constexpr std::uint8_t kLong = 0xFF;
 
   std::uint32_t Intern(std::string_view word, std::uint64_t hash,
                        std::span<GrowingBuffer> longWords);
-  static std::uint32_t Check(std::string_view word, std::uint64_t hash);
-  static bool Holds(const Slot& slot, std::string_view word, std::uint32_t check);
   static std::string_view WordOf(const Slot& slot);
   void Grow();
-  const char* Store(std::string_view word, std::span<GrowingBuffer> longWords);
+  const Long* Store(std::string_view word, std::span<GrowingBuffer> longWords);
+  char* Allocate(std::size_t bytes);
 
-  struct Unmap {
-    std::size_t bytes;
-    void operator()(Slot* slots) const;
-  };
-  using Slots = std::unique_ptr<Slot[], Unmap>;
-  static Slots NewSlots(std::size_t count);
-
-  Slots slots_;
+  HugePages memory_;  // the slots
+  Slot* slots_;
   std::size_t mask_;  // slot count - 1; the count is a power of two
   std::size_t size_ = 0;
   // Words longer than a slot holds, in blocks that never move, and very long words in the

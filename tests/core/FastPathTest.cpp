@@ -4,8 +4,9 @@
 // run's reports (read and cut in pieces, on a second thread for long texts) against RunState fed
 // the plain path's words, with and without case, words of megabytes included; RunState fed by
 // AddWord and by AddWords against a recount of every window from scratch; the word table's ids
-// against the words' units, batch lookups against single ones; and report numbers from the
-// table against std::to_string. A failure prints the seed that shows it.
+// against the words' units, its hashes of words in a buffer against single ones', batch lookups
+// against single ones; and report numbers from the table against std::to_string. A failure prints
+// the seed that shows it.
 
 #include <gtest/gtest.h>
 
@@ -301,16 +302,28 @@ TEST(FastPath, TheTableGivesEqualIdsExactlyToWordsOfEqualUnits) {
     }
     words.push_back(word);
   }
+  // The keys one after the other in one buffer with room to be read past, as the cutter has.
   std::vector<std::string> keys;
-  for (const std::u16string& word : words) keys.push_back(WordBytes(word));
-  const std::vector<std::string_view> views(keys.begin(), keys.end());
+  std::string buffer;
+  for (const std::u16string& word : words) {
+    keys.push_back(WordBytes(word));
+    buffer += keys.back();
+  }
+  buffer.append(16, '\xFF');
+  std::vector<std::string_view> views;
+  for (std::size_t i = 0, at = 0; i < keys.size(); at += keys[i++].size()) {
+    views.emplace_back(buffer.data() + at, keys[i].size());
+  }
+  std::vector<std::uint64_t> hashes(views.size());
+  WordTable::HashReadable(views, hashes.data());
   WordTable single;
   WordTable batched;
   std::vector<std::uint32_t> ids(views.size());
-  batched.Intern(views, ids.data());
+  batched.Intern(views, hashes.data(), ids.data());
   std::map<std::u16string, std::uint32_t> firstSeen;
   for (std::size_t i = 0; i < views.size(); ++i) {
     ASSERT_EQ(WordUnits(keys[i]), words[i]) << "word " << i;
+    ASSERT_EQ(hashes[i], WordTable::Hash(keys[i])) << "word " << i;
     const auto expected = static_cast<std::uint32_t>(firstSeen.size());
     ASSERT_EQ(ids[i], firstSeen.emplace(words[i], expected).first->second) << "word " << i;
     ASSERT_EQ(ids[i], single.Intern(views[i])) << "word " << i;
