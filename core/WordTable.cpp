@@ -7,13 +7,15 @@
 namespace lexidrift {
 
 namespace {
-constexpr std::size_t kBlockBytes = std::size_t{1} << 17;
+// Words longer than a slot holds are kept in blocks of these sizes.
+constexpr std::size_t kFirstBlockBytes = std::size_t{1} << 21;
+constexpr std::size_t kLastBlockBytes = std::size_t{1} << 26;
 // A new word this long is kept in the buffer it was cut into when the table may take that over.
 constexpr std::size_t kAdoptBytes = std::size_t{1} << 16;
 constexpr std::size_t kFirstSlotCount = std::size_t{1} << 12;
 // How many words ahead a batch fetches the table's memory: enough to keep several fetches in
 // flight, few enough that the lines are still cached when their word comes.
-constexpr std::size_t kFetchAhead = 12;
+constexpr std::size_t kFetchAhead = 24;
 
 __extension__ typedef unsigned __int128 Product;
 
@@ -232,10 +234,12 @@ void WordTable::Grow() {
 char* WordTable::Allocate(std::size_t bytes) {
   bytes = (bytes + alignof(Long) - 1) / alignof(Long) * alignof(Long);
   if (bytes > blockFree_) {
-    const std::size_t size = std::max(kBlockBytes, bytes);
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-    blockEnd_ = blocks_.back().get();
-    blockFree_ = size;
+    // Each block twice the last, up to a limit: large blocks lie on huge pages, and a page
+    // touched for the first time is costly.
+    const std::size_t last = blocks_.empty() ? kFirstBlockBytes / 2 : blocks_.back().size();
+    const std::size_t size = std::max(std::min(2 * last, kLastBlockBytes), bytes);
+    blockEnd_ = static_cast<char*>(blocks_.emplace_back(size).data());
+    blockFree_ = blocks_.back().size();
   }
   char* const memory = blockEnd_;
   blockEnd_ += bytes;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -66,7 +65,7 @@ class WordTable {
   std::size_t size_ = 0;
   // Words longer than a slot holds, in blocks that never move, and very long words in the
   // buffers they were cut into.
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<HugePages> blocks_;
   std::size_t blockFree_ = 0;
   char* blockEnd_ = nullptr;
   std::vector<GrowingBuffer> adopted_;
