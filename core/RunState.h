@@ -82,7 +82,7 @@ class RunState : public WordSink {
   void EnterFullWindow(std::span<const std::uint32_t> ids);
   void NoteTrial(std::uint32_t types, std::uint32_t hapaxes);
   void ResetText();
-  // Looks the words up, folded first unless case counts, and moves the window on by them.
+  // Looks the words up and moves the window on by them.
   void Take(const WordBatch& batch);
   // `word` case-folded, in foldBuffer_.
   std::u16string_view Fold(std::u16string_view word);
