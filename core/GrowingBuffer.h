@@ -20,6 +20,8 @@ class GrowingBuffer {
   /// Makes room for `count` more bytes and returns where they go; Added(count) keeps them.
   char* Room(std::size_t count);
   void Added(std::size_t count) { size_ += count; }
+  /// Empties it and keeps the memory.
+  void Clear() { size_ = 0; }
 
   char* data() { return data_; }
   const char* data() const { return data_; }

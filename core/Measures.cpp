@@ -20,7 +20,6 @@ __extension__ typedef unsigned __int128 Uint128;
 
 // Positions in a walk are 32-bit, and the forward walk runs over the text twice.
 constexpr std::uint64_t kMaxTokens = (std::uint64_t{1} << 31) - 128;
-constexpr std::size_t kBlockIds = std::size_t{1} << 19;  // 2 MB
 // Texts from this many tokens on walk backward on a second thread.
 constexpr std::uint64_t kThreadTokens = 1 << 16;
 // MTLD-MA's factors are at least this long.
@@ -434,39 +433,26 @@ Measures::~Measures() = default;
 void Measures::Ids(std::span<const std::uint32_t> ids) {
   if (ids.empty()) return;
   maxId_ = std::max(maxId_, *std::max_element(ids.begin(), ids.end()));
-  while (!ids.empty()) {
-    const std::size_t block = static_cast<std::size_t>(size_ / kBlockIds);
-    const std::size_t offset = static_cast<std::size_t>(size_ % kBlockIds);
-    if (block == blocks_.size()) {
-      blocks_.emplace_back(kBlockIds * sizeof(std::uint32_t));
-    }
-    const std::size_t n = std::min(ids.size(), kBlockIds - offset);
-    std::memcpy(static_cast<std::uint32_t*>(blocks_[block].data()) + offset, ids.data(),
-                n * sizeof(std::uint32_t));
-    size_ += n;
-    ids = ids.subspan(n);
-  }
+  ids_.Append(reinterpret_cast<const char*>(ids.data()), ids.size_bytes());
 }
 
 void Measures::TextEnded() {
   Compute();
-  size_ = 0;
+  ids_.Clear();
   maxId_ = 0;
 }
 
 void Measures::Compute() {
   lastText_ = TextMeasures{};
-  const std::uint64_t n = size_;
+  const std::uint64_t n = ids_.size() / sizeof(std::uint32_t);
   lastText_.tokens = n;
   if (n == 0 || n > kMaxTokens) return;
   if (forward_.size() <= maxId_) {
     forward_.resize(std::size_t{maxId_} + 1);
     seenBackward_.resize(std::size_t{maxId_} + 1);
   }
-  const auto idAt = [this](std::uint64_t q) {
-    return static_cast<const std::uint32_t*>(
-        blocks_[static_cast<std::size_t>(q / kBlockIds)].data())[q % kBlockIds];
-  };
+  const auto* const ids = reinterpret_cast<const std::uint32_t*>(ids_.data());
+  const auto idAt = [ids](std::uint64_t q) { return ids[q]; };
   const auto value = [this](Measure measure) -> std::optional<double>& {
     return lastText_.values[static_cast<std::size_t>(measure)];
   };

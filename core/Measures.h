@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/HugePages.h"
+#include "core/GrowingBuffer.h"
 #include "core/RunMessages.h"
 #include "core/RunState.h"
 
@@ -102,9 +102,8 @@ class Measures final : public WordIdSink {
   MeasureSettings settings_;
   std::int64_t thresholdNum_;  // the threshold as the exact fraction num / den
   std::int64_t thresholdDen_;
-  // The current text's ids in blocks that are kept for the next text.
-  std::vector<HugePages> blocks_;
-  std::uint64_t size_ = 0;
+  // The current text's ids; the memory is kept for the next text.
+  GrowingBuffer ids_;
   std::uint32_t maxId_ = 0;
   // By word id, zero between texts.
   struct WordState {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -439,6 +442,39 @@ TEST(Measures, AgreeWithTheDefinitionsOnRandomTexts) {
         ExpectClose(measures.values[m], expected[m], kMeasureNames[m]);
       }
       if (HasFailure()) return;
+    }
+  }
+}
+
+TEST(Measures, AgreeWithTheDefinitionsOnProse) {
+  // Real prose (MTLD about 70) has factors of the length the measures meet in practice; its
+  // words here are the runs of ASCII letters, as the text has no other word characters.
+  std::ifstream file(LEXIDRIFT_TEST_DATA "/prose.txt");
+  const std::string text((std::istreambuf_iterator<char>(file)), {});
+  ASSERT_GT(text.size(), 5000u);
+  std::map<std::u16string, int> numbers;
+  std::vector<int> tokens;
+  std::vector<std::u16string> words;
+  std::u16string word;
+  for (const char c : text + ' ') {
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      word += static_cast<char16_t>(c);
+    } else if (!word.empty()) {
+      tokens.push_back(numbers.emplace(word, static_cast<int>(numbers.size())).first->second);
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  for (const std::int32_t lag : {50, 100}) {
+    SCOPED_TRACE("L " + std::to_string(lag));
+    MeasuredRun run({lag, 0.72, 42});
+    const TextMeasures measures = run.Text(words);
+    const Values expected = Slow{tokens, lag, 0.72, 42}.Compute();
+    EXPECT_EQ(measures.tokens, tokens.size());
+    EXPECT_EQ(measures.types, numbers.size());
+    for (std::size_t m = 0; m < kMeasureCount; ++m) {
+      ASSERT_TRUE(measures.values[m].has_value()) << kMeasureNames[m];
+      ExpectClose(measures.values[m], expected[m], kMeasureNames[m]);
     }
   }
 }
