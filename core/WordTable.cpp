@@ -7,9 +7,6 @@
 namespace lexidrift {
 
 namespace {
-// Words longer than a slot holds are kept in blocks of these sizes.
-constexpr std::size_t kFirstBlockBytes = std::size_t{1} << 21;
-constexpr std::size_t kLastBlockBytes = std::size_t{1} << 26;
 // A new word this long is kept in the buffer it was cut into when the table may take that over.
 constexpr std::size_t kAdoptBytes = std::size_t{1} << 16;
 constexpr std::size_t kFirstSlotCount = std::size_t{1} << 12;
@@ -90,7 +87,8 @@ inline std::uint64_t HashBytes(std::string_view word) {
 }  // namespace
 
 // A word as a slot holds it, bytes 4 to 15 of the slot: the first four bytes, and the rest
-// with the tag. Long words are matched by the tag and the hash's top bytes, then by their bytes.
+// with the tag. Long words are matched by the tag and seven bytes of the hash, then by their
+// bytes.
 struct WordTable::Key {
   Key(std::string_view word, std::uint64_t hash) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
@@ -98,7 +96,7 @@ struct WordTable::Key {
     if (size > kInlineBytes) {
       isLong = true;
       head = 0;
-      tail = (hash >> 40) << 32 | std::uint64_t{kLong} << 56;
+      tail = (hash & kHashBits) | std::uint64_t{kLong} << 56;
       return;
     }
     // The bytes as one integer of up to eight and one of up to three, by overlapping loads.
@@ -124,14 +122,16 @@ struct WordTable::Key {
     std::uint64_t slotTail;
     std::memcpy(&slotHead, &slot, 8);
     std::memcpy(&slotTail, reinterpret_cast<const char*>(&slot) + 8, 8);
-    if (isLong) return slotTail >> 32 == tail >> 32;
-    return slotHead >> 32 == head && slotTail == tail;
+    return slotTail == tail && (isLong || slotHead >> 32 == head);
   }
 
   void Write(Slot& slot) const {
     std::memcpy(reinterpret_cast<char*>(&slot) + 4, &head, 4);
     std::memcpy(reinterpret_cast<char*>(&slot) + 8, &tail, 8);
   }
+
+  // The bits of the hash a long word's slot keeps.
+  static constexpr std::uint64_t kHashBits = (std::uint64_t{1} << 56) - 1;
 
   std::uint32_t head;  // bytes 4-7
   std::uint64_t tail;  // bytes 8-15
@@ -184,11 +184,17 @@ void WordTable::Intern(std::span<const std::string_view> words, const std::uint6
   }
 }
 
-std::string_view WordTable::WordOf(const Slot& slot) {
+std::string_view WordTable::WordOf(const Slot& slot) const {
   if (slot.tag != kLong) return {slot.word, slot.tag};
-  const Long* stored;
-  std::memcpy(&stored, slot.word, sizeof stored);
-  return {stored->bytes, stored->size};
+  std::uint32_t place;
+  std::memcpy(&place, slot.word, sizeof place);
+  const char* const stored = longs_.data() + std::size_t{8} * place;
+  std::uint64_t size;
+  std::memcpy(&size, stored, sizeof size);
+  if ((size & kElsewhere) == 0) return {stored + 8, size};
+  const char* bytes;
+  std::memcpy(&bytes, stored + 8, sizeof bytes);
+  return {bytes, size & ~kElsewhere};
 }
 
 std::uint32_t WordTable::Intern(std::string_view word, std::uint64_t hash,
@@ -209,8 +215,8 @@ std::uint32_t WordTable::Intern(std::string_view word, std::uint64_t hash,
   slot.idPlusOne = static_cast<std::uint32_t>(++size_);
   key.Write(slot);
   if (key.isLong) {
-    const Long* stored = Store(word, longWords);
-    std::memcpy(slot.word, &stored, sizeof stored);
+    const std::uint32_t place = Store(word, longWords);
+    std::memcpy(slot.word, &place, sizeof place);
   }
   return slot.idPlusOne - 1;
 }
@@ -221,45 +227,45 @@ void WordTable::Grow() {
   auto* const slots = static_cast<Slot*>(memory.data());
   const std::size_t mask = count - 1;
   for (std::size_t i = 0; i <= mask_; ++i) {
-    if (slots_[i].idPlusOne == 0) continue;
-    std::size_t at = HashBytes(WordOf(slots_[i])) & mask;
+    const Slot& slot = slots_[i];
+    if (slot.idPlusOne == 0) continue;
+    // A long word's slot keeps the bits of its hash that place it; a short one is at hand.
+    std::uint64_t hash;
+    if (slot.tag == kLong) {
+      std::memcpy(&hash, reinterpret_cast<const char*>(&slot) + 8, sizeof hash);
+    } else {
+      hash = HashBytes(WordOf(slot));
+    }
+    std::size_t at = hash & mask;
     while (slots[at].idPlusOne != 0) at = (at + 1) & mask;
-    slots[at] = slots_[i];
+    slots[at] = slot;
   }
   memory_ = std::move(memory);
   slots_ = slots;
   mask_ = mask;
 }
 
-char* WordTable::Allocate(std::size_t bytes) {
-  bytes = (bytes + alignof(Long) - 1) / alignof(Long) * alignof(Long);
-  if (bytes > blockFree_) {
-    // Each block twice the last, up to a limit: large blocks lie on huge pages, and a page
-    // touched for the first time is costly.
-    const std::size_t last = blocks_.empty() ? kFirstBlockBytes / 2 : blocks_.back().size();
-    const std::size_t size = std::max(std::min(2 * last, kLastBlockBytes), bytes);
-    blockEnd_ = static_cast<char*>(blocks_.emplace_back(size).data());
-    blockFree_ = blocks_.back().size();
-  }
-  char* const memory = blockEnd_;
-  blockEnd_ += bytes;
-  blockFree_ -= bytes;
-  return memory;
-}
-
-const WordTable::Long* WordTable::Store(std::string_view word, std::span<GrowingBuffer> longWords) {
+std::uint32_t WordTable::Store(std::string_view word, std::span<GrowingBuffer> longWords) {
+  const std::size_t place = longs_.size() / 8;
+  if (place > UINT32_MAX) throw std::bad_alloc();
   if (word.size() >= kAdoptBytes) {
     for (GrowingBuffer& buffer : longWords) {
       if (buffer.data() == word.data() && buffer.size() == word.size()) {
         const char* const bytes = adopted_.emplace_back(std::move(buffer)).data();
-        return new (Allocate(sizeof(Long))) Long{word.size(), bytes};
+        const std::uint64_t size = word.size() | kElsewhere;
+        longs_.Append(reinterpret_cast<const char*>(&size), sizeof size);
+        longs_.Append(reinterpret_cast<const char*>(&bytes), sizeof bytes);
+        return static_cast<std::uint32_t>(place);
       }
     }
   }
-  char* const memory = Allocate(sizeof(Long) + word.size());
-  char* const bytes = memory + sizeof(Long);
-  std::memcpy(bytes, word.data(), word.size());
-  return new (memory) Long{word.size(), bytes};
+  const std::uint64_t size = word.size();
+  const std::size_t padded = (word.size() + 7) / 8 * 8;
+  char* const stored = longs_.Room(sizeof size + padded);
+  std::memcpy(stored, &size, sizeof size);
+  std::memcpy(stored + sizeof size, word.data(), word.size());
+  longs_.Added(sizeof size + padded);
+  return static_cast<std::uint32_t>(place);
 }
 
 }  // namespace lexidrift

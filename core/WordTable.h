@@ -37,37 +37,35 @@ class WordTable {
 
  private:
   // A quarter of a cache line, so that most lookups touch one line and nothing else: the id
-  // and the word itself when it has at most kInlineBytes, else where it is kept and a check
-  // of its hash. Read as two integers (Key).
+  // and the word itself when it has at most kInlineBytes; else where the word is kept and seven
+  // bytes of its hash, which place it when the table grows without the word being read again.
+  // Read as two integers (Key).
   static constexpr std::size_t kInlineBytes = 11;
   struct alignas(16) Slot {
     std::uint32_t idPlusOne;  // 0 in a free slot, so that fresh pages are free slots
-    char word[kInlineBytes];  // the bytes, then zeros; or a Long*, then the hash's top bytes
+    char word[kInlineBytes];  // the bytes, then zeros; or its place in longs_, then the hash
     std::uint8_t tag;         // the size if inline, else kLong
-  };
-  struct Long {
-    std::size_t size;
-    const char* bytes;  // in blocks_, after this, or in adopted_
   };
   struct Key;
   static constexpr std::uint8_t kLong = 0xFF;
+  // In a long word's size in longs_: its bytes are in a buffer taken over, whose address follows.
+  static constexpr std::uint64_t kElsewhere = std::uint64_t{1} << 63;
 
   std::uint32_t Intern(std::string_view word, std::uint64_t hash,
                        std::span<GrowingBuffer> longWords);
-  static std::string_view WordOf(const Slot& slot);
+  std::string_view WordOf(const Slot& slot) const;
   void Grow();
-  const Long* Store(std::string_view word, std::span<GrowingBuffer> longWords);
-  char* Allocate(std::size_t bytes);
+  // Keeps a long word in longs_ and returns its place there, in units of 8 bytes.
+  std::uint32_t Store(std::string_view word, std::span<GrowingBuffer> longWords);
 
   HugePages memory_;  // the slots
   Slot* slots_;
   std::size_t mask_;  // slot count - 1; the count is a power of two
   std::size_t size_ = 0;
-  // Words longer than a slot holds, in blocks that never move, and very long words in the
-  // buffers they were cut into.
-  std::vector<HugePages> blocks_;
-  std::size_t blockFree_ = 0;
-  char* blockEnd_ = nullptr;
+  // Words longer than a slot holds, each its size (8 bytes) and its bytes, from a multiple of 8
+  // bytes on: found by their place, so that the buffer may move as it grows. Very long words
+  // stay in the buffers they were cut into.
+  GrowingBuffer longs_;
   std::vector<GrowingBuffer> adopted_;
 };
 
