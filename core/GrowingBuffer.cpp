@@ -10,7 +10,8 @@
 namespace lexidrift {
 
 namespace {
-constexpr std::size_t kFirstCapacity = std::size_t{1} << 21;
+constexpr std::size_t kFirstCapacity = std::size_t{1} << 16;
+constexpr std::size_t kHugePage = std::size_t{1} << 21;
 }  // namespace
 
 GrowingBuffer::GrowingBuffer(GrowingBuffer&& other) noexcept
@@ -39,9 +40,10 @@ char* GrowingBuffer::Room(std::size_t count) {
                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                                   : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
   if (memory == MAP_FAILED) throw std::bad_alloc();
-  // Huge pages where the system gives them: a first touch of a page is costly, and these
-  // buffers are written from end to end.
-  ::madvise(memory, capacity, MADV_HUGEPAGE);
+  // Huge pages where the system gives them once the buffer is large: a first touch of a page
+  // is costly, and these buffers are written from end to end. A small one stays on small
+  // pages, so that a short word never takes a whole huge page.
+  if (capacity >= kHugePage) ::madvise(memory, capacity, MADV_HUGEPAGE);
   data_ = static_cast<char*>(memory);
   capacity_ = capacity;
   return data_ + size_;

@@ -7,8 +7,9 @@
 namespace lexidrift {
 
 namespace {
-// A new word this long is kept in the buffer it was cut into when the table may take that over.
-constexpr std::size_t kAdoptBytes = std::size_t{1} << 16;
+// A new word this long is kept in the buffer it was cut into when the table may take that over;
+// a shorter one is copied, since each buffer is a mapping and a process may have only so many.
+constexpr std::size_t kAdoptBytes = std::size_t{1} << 20;
 constexpr std::size_t kFirstSlotCount = std::size_t{1} << 12;
 // How many words ahead a batch fetches the table's memory: enough to keep several fetches in
 // flight, few enough that the lines are still cached when their word comes.
