@@ -22,7 +22,8 @@ constexpr std::string_view kUsage =
     "[english]\n"
     "  --layout NAME     prose (modes 0, 1), lines (2), spaces (3) or tabs (4) [prose]\n"
     "  --encoding NAME   utf8, utf8-mark, utf16le or utf16be (the last three with a mark) "
-    "[utf8]\n";
+    "[utf8]\n"
+    "  --recurrence P    chance that a word repeats one of the last 64 words [0]\n";
 
 [[noreturn]] void Usage(const std::string& message) {
   std::cerr << "lexidrift-corpus: " << message << '\n';
@@ -61,6 +62,11 @@ int main(int argc, char** argv) {
       const auto layout = LayoutFromName(value);
       if (!layout) Usage("unknown layout \"" + value + "\"");
       options.layout = *layout;
+    } else if (arg == "--recurrence") {
+      options.recurrence = std::strtod(value.c_str(), nullptr);
+      if (!(options.recurrence >= 0.0 && options.recurrence <= 1.0)) {
+        Usage("--recurrence is a chance between 0 and 1");
+      }
     } else if (arg == "--encoding") {
       const auto found = EncodingFromName(value);
       if (!found) Usage("unknown encoding \"" + value + "\"");
