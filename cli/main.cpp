@@ -252,7 +252,7 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--mode") {
       const std::string text = value();
       if (text.size() != 1 || text[0] < '0' || text[0] > '4') {
-        throw UsageError{"--mode must be 0, 1, 2, 3 or 4, not \"" + text + "\""};
+        throw UsageError{ModeRefusedMessage(text)};
       }
       options.settings.modeIndex = text[0] - '0';
     } else if (arg == "--lag") {
@@ -265,7 +265,7 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--ansi-codepage") {
       const std::string name = value();
       const auto codepage = AnsiCodepage::Find(name);
-      if (!codepage) throw UsageError{"unknown code page \"" + name + "\""};
+      if (!codepage) throw UsageError{UnknownCodepageMessage(name)};
       options.settings.ansiCodepage = *codepage;
     } else if (arg == "--list") {
       for (std::string& line : ReadListFile(value())) options.fileList.push_back(std::move(line));
@@ -285,10 +285,7 @@ Options ParseOptions(int argc, char** argv) {
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threshold);
       if (error != std::errc() || end != text.data() + text.size() ||
           !MtldThresholdIsExact(threshold)) {
-        throw UsageError{
-            "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 "
-            "decimals, not \"" +
-            text + "\""};
+        throw UsageError{MtldThresholdRefusedMessage(text)};
       }
       measureSettings.mtldThreshold = threshold;
     } else if (arg == "--hdd-draws") {
@@ -296,7 +293,7 @@ Options ParseOptions(int argc, char** argv) {
       std::uint32_t draws = 0;
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), draws);
       if (error != std::errc() || end != text.data() + text.size() || draws < 1) {
-        throw UsageError{"--hdd-draws must be a whole number of at least 1, not \"" + text + "\""};
+        throw UsageError{HddDrawsRefusedMessage(text)};
       }
       measureSettings.hddDraws = draws;
     } else {

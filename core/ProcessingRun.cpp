@@ -44,6 +44,39 @@ std::string MissingFileMessage(std::string_view path) {
   return message;
 }
 
+std::string ModeRefusedMessage(std::string_view given) {
+  return "--mode must be 0, 1, 2, 3 or 4, not \"" + std::string(given) + '"';
+}
+
+std::string UnknownCodepageMessage(std::string_view name) {
+  return "unknown code page \"" + std::string(name) + '"';
+}
+
+std::string MtldThresholdRefusedMessage(std::string_view given) {
+  return "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 decimals, not \"" +
+         std::string(given) + '"';
+}
+
+std::string HddDrawsRefusedMessage(std::string_view given) {
+  return "--hdd-draws must be a whole number of at least 1, not \"" + std::string(given) + '"';
+}
+
+std::string FailureText(const std::string& path) {
+  try {
+    throw;
+  } catch (const RunError& error) {
+    return ErrorBoxText(error.what());
+  } catch (const DecodeError& error) {
+    return ErrorBoxText(FileErrorMessage("read", path, error.what()));
+  } catch (const std::bad_alloc&) {
+    return ErrorBoxText(path.empty() ? std::string("Out of memory")
+                                     : FileErrorMessage("read", path, "Out of memory"));
+  } catch (const std::exception& error) {
+    // Whatever else fails still ends in the error box.
+    return ErrorBoxText(error.what());
+  }
+}
+
 RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& settings,
                          RunMessages& messages) {
   if (settings.lagSize < 1) {
@@ -74,20 +107,8 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
     }
   } catch (const RunCancelled&) {
     return RunOutcome::Cancelled;  // the state's temporaries go with it
-  } catch (const RunError& error) {
-    messages.ShowError(ErrorBoxText(error.what()));
-    return RunOutcome::Failed;
-  } catch (const DecodeError& error) {
-    messages.ShowError(ErrorBoxText(FileErrorMessage("read", current, error.what())));
-    return RunOutcome::Failed;
-  } catch (const std::bad_alloc&) {
-    messages.ShowError(ErrorBoxText(current.empty()
-                                        ? std::string("Out of memory")
-                                        : FileErrorMessage("read", current, "Out of memory")));
-    return RunOutcome::Failed;
-  } catch (const std::exception& error) {
-    // Whatever else fails still ends in the error box.
-    messages.ShowError(ErrorBoxText(error.what()));
+  } catch (const std::exception&) {
+    messages.ShowError(FailureText(current));
     return RunOutcome::Failed;
   }
   messages.ShowMessage(std::string(kDoneMessage));

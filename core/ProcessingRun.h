@@ -20,6 +20,21 @@ inline constexpr std::string_view kLagRefusedMessage =
 /// "The file "PATH" does not exist! The procedure will be terminated."
 std::string MissingFileMessage(std::string_view path);
 
+// The batch command's messages for settings out of their range, each naming the value as given.
+/// `--mode must be 0, 1, 2, 3 or 4, not "GIVEN"`
+std::string ModeRefusedMessage(std::string_view given);
+/// `unknown code page "NAME"`
+std::string UnknownCodepageMessage(std::string_view name);
+/// `--mtld-threshold must be a decimal above 0 and below 1 with at most 9 decimals, not "GIVEN"`
+std::string MtldThresholdRefusedMessage(std::string_view given);
+/// `--hdd-draws must be a whole number of at least 1, not "GIVEN"`
+std::string HddDrawsRefusedMessage(std::string_view given);
+
+/// The error box's text for the exception being handled, which ended the reading of `path`
+/// (empty: no file was at hand): the file's error, a decoder's or memory running out. Call it
+/// only within a catch block for std::exception.
+std::string FailureText(const std::string& path);
+
 /// What a run takes besides its file list.
 struct RunSettings {
   int modeIndex = 0;            // 0-4; any other index processes no file
