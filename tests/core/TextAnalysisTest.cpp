@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "core/Measures.h"
-#include "core/ProcessingRun.h"
-#include "core/RunState.h"
+#include "core/ReportNames.h"
+#include "core/RunErrors.h"
+#include "core/TabSeparated.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -54,23 +55,25 @@ std::string NumberLines(const std::vector<T>& values, std::size_t count) {
   return lines;
 }
 
-// The four reports the batch command would write for `analysis`, by suffix.
-std::vector<std::pair<std::string_view, std::string>> ExpectedReports(const TextAnalysis& analysis,
-                                                                      std::int32_t lag) {
+// The four reports the batch command would write for `analysis`, by kind.
+std::vector<std::pair<ReportKind, std::string>> ExpectedReports(const TextAnalysis& analysis,
+                                                                std::int32_t lag) {
   const TextSummary& w = analysis.window;
   const std::size_t counts = static_cast<std::size_t>(lag) + 1;
-  const auto head = [&](std::string_view tokens, std::string_view sum, std::uint64_t value) {
-    return "Number of trials :\t" + std::to_string(w.trials) + "\r\n" + std::string(tokens) + "\t" +
-           std::to_string(w.tokenTotal) + "\r\n" + std::string(sum) + "\t" + std::to_string(value) +
-           "\r\n";
+  const auto head = [&](ReportKind kind, std::uint64_t value) {
+    const std::string_view tokens = Report(kind).tokensLabel;
+    const std::string_view sum = Report(kind).sumLabel;
+    return std::string(kTrialsLabel) + "\t" + std::to_string(w.trials) + "\r\n" +
+           std::string(tokens) + "\t" + std::to_string(w.tokenTotal) + "\r\n" + std::string(sum) +
+           "\t" + std::to_string(value) + "\r\n";
   };
   return {
-      {kTypeDistSuffix, head("Number of tokens :", "Number of types:", w.typeSum) +
-                            NumberLines(analysis.typeDistribution, counts)},
-      {kHapaxDistSuffix, head("Number of tokens:", "Number of hapaxLegomena:", w.hapaxSum) +
-                             NumberLines(analysis.hapaxDistribution, counts)},
-      {kTypeSeriesSuffix, NumberLines(analysis.typeSeries, analysis.typeSeries.size())},
-      {kHapaxSeriesSuffix, NumberLines(analysis.hapaxSeries, analysis.hapaxSeries.size())},
+      {ReportKind::TypeDistribution, head(ReportKind::TypeDistribution, w.typeSum) +
+                                         NumberLines(analysis.typeDistribution, counts)},
+      {ReportKind::HapaxDistribution, head(ReportKind::HapaxDistribution, w.hapaxSum) +
+                                          NumberLines(analysis.hapaxDistribution, counts)},
+      {ReportKind::TypeSeries, NumberLines(analysis.typeSeries, analysis.typeSeries.size())},
+      {ReportKind::HapaxSeries, NumberLines(analysis.hapaxSeries, analysis.hapaxSeries.size())},
   };
 }
 
@@ -166,10 +169,10 @@ TEST(TextAnalysis, EqualsTheBatchCommandsReportsAndMeasures) {
     const TextAnalysis& analysis = fromFile.Analysis();
     EXPECT_EQ(batch.out,
               MeasuresHeader() + "\n" + MeasuresLine(path, *analysis.measures) + "\n" + "Done!\n");
-    for (const auto& [suffix, report] : ExpectedReports(analysis, c.lag)) {
+    for (const auto& [kind, report] : ExpectedReports(analysis, c.lag)) {
       const std::string written =
-          ReadFile(ReportBase(path, std::to_string(c.lag)) + std::string(suffix));
-      EXPECT_EQ(FirstDifference(written, report), "") << suffix;
+          ReadFile(ReportName(ReportBase(path, std::to_string(c.lag)), kind));
+      EXPECT_EQ(FirstDifference(written, report), "") << Report(kind).suffix;
     }
     EXPECT_EQ(analysis.Mattr(), (*analysis.measures)[Measure::MATTR]);
     EXPECT_EQ(analysis.HapaxRatio(), (*analysis.measures)[Measure::MHR]);
