@@ -10,26 +10,13 @@
 #include <cstring>
 
 #include "core/FileIO.h"
+#include "core/ReportFile.h"
 #include "core/TextReader.h"
 #include "core/WordBytes.h"
 
 namespace lexidrift {
 
 namespace {
-
-// Writes a distribution report: three summary lines, then dist[0] .. dist[L], the counts above
-// the highest one kept streamed out as zeros.
-void WriteDistribution(const std::string& path, std::string_view tokensLabel,
-                       std::string_view sumLabel, std::uint64_t sum, std::uint64_t tokenTotal,
-                       std::int32_t lagSize, const std::vector<std::uint64_t>& dist) {
-  ReportFile report(path, ReportFile::Moment::Now);
-  report.WriteLabelLine("Number of trials :", tokenTotal / static_cast<std::uint64_t>(lagSize));
-  report.WriteLabelLine(tokensLabel, tokenTotal);
-  report.WriteLabelLine(sumLabel, sum);
-  for (const std::uint64_t count : dist) report.WriteNumberLine(count);
-  report.WriteZeroLines(static_cast<std::uint64_t>(lagSize) + 1 - dist.size());
-  report.Commit();
-}
 
 bool IsAscii(std::string_view bytes) {
   unsigned char any = 0;
@@ -45,10 +32,6 @@ void FoldAscii(char* bytes, std::size_t size) {
   }
 }
 
-std::unique_ptr<ReportFile> SeriesReport(std::string path) {
-  return std::make_unique<ReportFile>(std::move(path), ReportFile::Moment::Later);
-}
-
 void Count(std::vector<std::uint64_t>& dist, std::uint32_t value) {
   if (value >= dist.size()) dist.resize(value + std::size_t{1});
   ++dist[value];
@@ -56,39 +39,17 @@ void Count(std::vector<std::uint64_t>& dist, std::uint32_t value) {
 
 }  // namespace
 
-std::string ReportBase(std::string_view path, std::string_view lagText) {
-  // Walk the path's characters, noting where each starts and how many UTF-16 units it takes;
-  // a byte that starts no well-formed character counts as one unit, as its U+FFFD would.
-  std::vector<std::pair<std::size_t, int>> characters;
-  const auto length = static_cast<std::int32_t>(path.size());
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t start = i;
-    UChar32 c;
-    U8_NEXT(path.data(), i, length, c);
-    characters.emplace_back(static_cast<std::size_t>(start), c > 0xFFFF ? 2 : 1);
-  }
-  std::size_t keep = path.size();
-  for (int cut = 0; cut < 4 && !characters.empty(); characters.pop_back()) {
-    keep = characters.back().first;
-    cut += characters.back().second;
-  }
-  std::string base(path.substr(0, keep));
-  base += '_';
-  base += lagText;
-  return base;
-}
-
 RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive)
     : lagSize_(lagSize), lagText_(std::move(lagText)), caseSensitive_(caseSensitive) {}
 
 RunState::~RunState() = default;
 
 void RunState::BeginText(const std::string& path) {
-  const std::string base = ReportBase(path, lagText_);
-  typeSeries_.reset();
-  hapaxSeries_.reset();
-  typeSeries_ = SeriesReport(base + std::string(kTypeSeriesSuffix));
-  hapaxSeries_ = SeriesReport(base + std::string(kHapaxSeriesSuffix));
+  BeginReports(ReportBase(path, lagText_), nullptr);
+}
+
+void RunState::BeginReports(const std::string& base, const ReportNameStates* states) {
+  if (writeReports_) reports_.Begin(base, states);
 }
 
 std::u16string_view RunState::Fold(std::u16string_view word) {
@@ -204,18 +165,18 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
   hapaxSum_ += hapaxes;
   Count(typeDist_, types);
   Count(hapaxDist_, hapaxes);
-  typeSeries_->WriteNumberLine(types);
-  hapaxSeries_->WriteNumberLine(hapaxes);
+  if (!writeReports_) return;
+  ReportBytes* const series[] = {&reports_.TypeSeries(), &reports_.HapaxSeries()};
+  const std::uint32_t values[] = {types, hapaxes};
+  for (int i = 0; i < 2; ++i) {
+    series[i]->Commit(
+        ReportFile::PutNumberLine(series[i]->Room(ReportFile::kMaxLineBytes), values[i]));
+  }
 }
 
 void RunState::Enter(std::span<const std::uint32_t> ids) {
   if (idSink_ != nullptr) idSink_->Ids(ids);
   wordCount_ += ids.size();
-  if (!typeSeries_) {
-    // No text was begun: the series wait in the system's temp folder until FinishText.
-    typeSeries_ = SeriesReport({});
-    hapaxSeries_ = SeriesReport({});
-  }
   const std::size_t lag = static_cast<std::size_t>(lagSize_);
   std::size_t i = 0;
   // Until the window is full, words only enter.
@@ -228,9 +189,14 @@ void RunState::Enter(std::span<const std::uint32_t> ids) {
   }
   if (i == ids.size()) return;
 
-  EnterFullWindow(ids.subspan(i));
+  if (writeReports_) {
+    EnterFullWindow<true>(ids.subspan(i));
+  } else {
+    EnterFullWindow<false>(ids.subspan(i));
+  }
 }
 
+template <bool kSeries>
 void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   // Each word makes the oldest leave before it is counted, and each position is a trial. The
   // counts live in locals here and the updates have no branches, since whether a count reaches
@@ -248,8 +214,8 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   std::uint32_t hapaxes = hapaxes_;
   std::uint64_t typeSum = typeSum_;
   std::uint64_t hapaxSum = hapaxSum_;
-  ReportFile& typeSeries = *typeSeries_;
-  ReportFile& hapaxSeries = *hapaxSeries_;
+  ReportBytes& typeSeries = reports_.TypeSeries();
+  ReportBytes& hapaxSeries = reports_.HapaxSeries();
   // The counts of the words that enter and leave, fetched a few words ahead.
   constexpr std::size_t kFetchAhead = 8;
   // The series lines go straight into their reports' buffers, a stretch of trials at a time.
@@ -257,7 +223,7 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   char* typeOut = nullptr;
   char* hapaxOut = nullptr;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i % kStretch == 0) {
+    if (kSeries && i % kStretch == 0) {
       if (i > 0) {
         typeSeries.Commit(typeOut);
         hapaxSeries.Commit(hapaxOut);
@@ -283,10 +249,12 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
     hapaxSum += hapaxes;
     ++typeDist[types];
     ++hapaxDist[hapaxes];
-    typeOut = ReportFile::PutNumberLine(typeOut, types);
-    hapaxOut = ReportFile::PutNumberLine(hapaxOut, hapaxes);
+    if (kSeries) {
+      typeOut = ReportFile::PutNumberLine(typeOut, types);
+      hapaxOut = ReportFile::PutNumberLine(hapaxOut, hapaxes);
+    }
   }
-  if (!ids.empty()) {
+  if (kSeries && !ids.empty()) {
     typeSeries.Commit(typeOut);
     hapaxSeries.Commit(hapaxOut);
   }
@@ -304,28 +272,23 @@ TextSummary RunState::Summary() const {
 }
 
 TextSummary RunState::FinishText(const std::string& path) {
+  ReadyReports ready;
+  const TextSummary summary = FinishText(ReportBase(path, lagText_), ready);
+  if (!ready.Empty()) ready.Place();
+  return summary;
+}
+
+TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready) {
   const TextSummary summary = Summary();
   if (idSink_ != nullptr) idSink_->TextEnded();
-  const std::string base = ReportBase(path, lagText_);
-  // Taken out now, so that whatever happens the next text starts with series of its own.
-  std::unique_ptr<ReportFile> series[] = {std::move(typeSeries_), std::move(hapaxSeries_)};
-  const std::string_view suffixes[] = {kTypeSeriesSuffix, kHapaxSeriesSuffix};
-  WriteDistribution(base + std::string(kTypeDistSuffix),
-                    "Number of tokens :", "Number of types:", typeSum_, tokenTotal_, lagSize_,
-                    typeDist_);
-  WriteDistribution(base + std::string(kHapaxDistSuffix),
-                    "Number of tokens:", "Number of hapaxLegomena:", hapaxSum_, tokenTotal_,
-                    lagSize_, hapaxDist_);
-  ResetText();
-  for (int i = 0; i < 2; ++i) {
-    const std::string name = base + std::string(suffixes[i]);
-    if (!series[i]) {
-      series[i] = SeriesReport(name);  // a text of no trial
-    } else if (series[i]->Path() != name) {
-      series[i]->SetPath(name);
-    }
-    series[i]->Commit();
+  if (writeReports_) {
+    ready = reports_.Ready(base,
+                           {"Number of tokens :", "Number of types:", typeSum_, tokenTotal_,
+                            lagSize_, std::move(typeDist_)},
+                           {"Number of tokens:", "Number of hapaxLegomena:", hapaxSum_, tokenTotal_,
+                            lagSize_, std::move(hapaxDist_)});
   }
+  ResetText();
   return summary;
 }
 

@@ -9,20 +9,12 @@
 #include <memory>
 
 #include "core/InputModes.h"
-#include "core/ReportFile.h"
+#include "core/ReportNames.h"
 #include "core/RunMessages.h"
+#include "core/TextReports.h"
 #include "core/WordTable.h"
 
 namespace lexidrift {
-
-inline constexpr std::string_view kTypeDistSuffix = "_LXTYPEDist.txt";
-inline constexpr std::string_view kHapaxDistSuffix = "_LXHAPXDist.txt";
-inline constexpr std::string_view kTypeSeriesSuffix = "_LXTYPE.txt";
-inline constexpr std::string_view kHapaxSeriesSuffix = "_LXHAPX.txt";
-
-/// The part every report name of an input shares: the input path less its last four UTF-16
-/// code units, "_" and the lag text. A character cut in two by that is dropped whole.
-std::string ReportBase(std::string_view path, std::string_view lagText);
 
 /// Receives the word ids of each text in order as they enter the window: ids are given in order
 /// of first sight in the run, and equal ids are equal words (as the run compares them).
@@ -47,9 +39,14 @@ class RunState : public WordSink {
   ~RunState() override;
 
   /// Begins a text whose reports will go next to `path` (the input path as listed): its series
-  /// are kept beside their reports while it is read. Without it they wait in the system's temp
-  /// folder. Throws RunError when no temporary can be made.
+  /// are kept beside their reports while it is read. Without it they wait in memory, or in the
+  /// system's temp folder.
   void BeginText(const std::string& path);
+  /// The same for reports named `base` and a suffix each (ReportBase, or a name under another
+  /// folder), `states` being what is known of those names already (or nullptr).
+  void BeginReports(const std::string& base, const ReportNameStates* states);
+  /// Off, texts write no report: no series line is made at all.
+  void WriteReports(bool write) { writeReports_ = write; }
 
   /// Takes the next word of the current text.
   void AddWord(std::u16string_view word) override;
@@ -63,6 +60,9 @@ class RunState : public WordSink {
   /// and makes ready for the next text. Throws RunError when a report cannot be written; the
   /// reports written before it stay, the others are as they were.
   TextSummary FinishText(const std::string& path);
+  /// Ends the text just read, its reports named `base` and a suffix each made ready to be put in
+  /// place in `ready` (when reports are written), and makes ready for the next text.
+  TextSummary FinishText(const std::string& base, ReadyReports& ready);
 
   /// Passes every word id on to `sink` too (nothing to detach it). For measures beyond the
   /// window's.
@@ -79,6 +79,7 @@ class RunState : public WordSink {
  private:
   // Moves the window on by the words with these ids.
   void Enter(std::span<const std::uint32_t> ids);
+  template <bool kSeries>
   void EnterFullWindow(std::span<const std::uint32_t> ids);
   void NoteTrial(std::uint32_t types, std::uint32_t hapaxes);
   void ResetText();
@@ -126,9 +127,9 @@ class RunState : public WordSink {
   // Distributions grow to the highest count seen; the rest, up to L, are zeros.
   std::vector<std::uint64_t> typeDist_;
   std::vector<std::uint64_t> hapaxDist_;
-  // The current text's series, as report lines in temporaries.
-  std::unique_ptr<ReportFile> typeSeries_;
-  std::unique_ptr<ReportFile> hapaxSeries_;
+  bool writeReports_ = true;
+  // The current text's reports, its series written as the trials come.
+  TextReports reports_;
 };
 
 }  // namespace lexidrift
