@@ -64,16 +64,14 @@ std::optional<ReportCollision> FindReportCollision(
   if (states != nullptr) states->assign(fileList.size(), {});
   // Each name is looked up within its folder, opened once for all the texts in it.
   ReportFolders folders;
-  constexpr std::string_view kSuffixes[] = {kTypeDistSuffix, kHapaxDistSuffix, kTypeSeriesSuffix,
-                                            kHapaxSeriesSuffix};
   for (std::size_t line = 0; line < fileList.size(); ++line) {
     const std::string base = reportBase(fileList[line]);
     const std::size_t slash = base.rfind('/');
     const std::size_t folderSize = slash == std::string::npos ? 0 : slash + 1;
     const std::shared_ptr<const ReportFolder> folder =
         folders.Get(std::string_view(base).substr(0, folderSize));
-    for (std::size_t kind = 0; kind < kReportKinds; ++kind) {
-      const std::string report = base + std::string(kSuffixes[kind]);
+    for (std::size_t kind = 0; kind < kReports.size(); ++kind) {
+      const std::string report = ReportName(base, kReports[kind].kind);
       if (report.find('\0') != std::string::npos) continue;
       struct stat info;
       if (folder->fd() >= 0) {

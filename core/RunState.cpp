@@ -5,7 +5,6 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
-#include <unicode/utf8.h>
 
 #include <cstring>
 
@@ -280,13 +279,14 @@ TextSummary RunState::FinishText(const std::string& path) {
 
 TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready) {
   const TextSummary summary = Summary();
-  if (idSink_ != nullptr) idSink_->TextEnded();
   if (writeReports_) {
-    ready = reports_.Ready(base,
-                           {"Number of tokens :", "Number of types:", typeSum_, tokenTotal_,
-                            lagSize_, std::move(typeDist_)},
-                           {"Number of tokens:", "Number of hapaxLegomena:", hapaxSum_, tokenTotal_,
-                            lagSize_, std::move(hapaxDist_)});
+    const auto distribution = [&](ReportKind kind, std::uint64_t sum,
+                                  std::vector<std::uint64_t>& counts) {
+      return Distribution{Report(kind).tokensLabel, Report(kind).sumLabel, sum, tokenTotal_,
+                          lagSize_, std::move(counts)};
+    };
+    ready = reports_.Ready(base, distribution(ReportKind::TypeDistribution, typeSum_, typeDist_),
+                           distribution(ReportKind::HapaxDistribution, hapaxSum_, hapaxDist_));
   }
   ResetText();
   return summary;

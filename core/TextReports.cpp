@@ -13,16 +13,13 @@
 #include <fstream>
 #include <utility>
 
-#include "core/FileIO.h"
+#include "core/RunErrors.h"
 #include "core/ReportFile.h"
 #include "core/ReportNames.h"
 
 namespace lexidrift {
 
 namespace {
-
-constexpr std::array<std::string_view, kReportKinds> kSuffixes = {
-    kTypeDistSuffix, kHapaxDistSuffix, kTypeSeriesSuffix, kHapaxSeriesSuffix};
 
 // What a report's lines go through: ReportFile, or ReportBytes.
 template <typename Sink>
@@ -39,7 +36,7 @@ void PutLabelLine(Sink& sink, std::string_view label, std::uint64_t value) {
 template <typename Sink>
 void WriteDistribution(Sink& sink, const Distribution& dist) {
   const auto lag = static_cast<std::uint64_t>(dist.lagSize);
-  PutLabelLine(sink, "Number of trials :", dist.tokenTotal / lag);
+  PutLabelLine(sink, kTrialsLabel, dist.tokenTotal / lag);
   PutLabelLine(sink, dist.tokensLabel, dist.tokenTotal);
   PutLabelLine(sink, dist.sumLabel, dist.sum);
   constexpr std::size_t kStretch = 1024;
@@ -310,10 +307,10 @@ void TextReports::Locate(const std::string& base, const ReportNameStates* states
   folder_ = folders_.Get(std::string_view(base).substr(0, folderSize));
   base_ = base;
   const int folder = folder_->fd();
-  for (std::size_t i = 0; i < kReportKinds; ++i) {
+  for (std::size_t i = 0; i < kReports.size(); ++i) {
     states_[i] = states != nullptr ? (*states)[i] : ReportNameState{};
     if (folder >= 0 && states_[i].kind == ReportNameState::Kind::Unknown) {
-      const std::string name = base.substr(folderSize) + std::string(kSuffixes[i]);
+      const std::string name = ReportName(std::string_view(base).substr(folderSize), kReports[i].kind);
       states_[i] = StateOfName(folder, name.c_str());
     }
   }
@@ -336,9 +333,9 @@ ReadyReports TextReports::Ready(const std::string& base, Distribution types, Dis
   ready.folder_ = std::move(folder_);
   const int folder = ready.folder_->fd();
   Distribution* dists[] = {&types, &hapaxes};
-  for (std::size_t i = 0; i < kReportKinds; ++i) {
+  for (std::size_t i = 0; i < kReports.size(); ++i) {
     ReadyReports::Report& report = ready.reports_[i];
-    report.path = base + std::string(kSuffixes[i]);
+    report.path = ReportName(base, kReports[i].kind);
     report.state = states_[i];
     report.careful = folder < 0 || report.state.kind == ReportNameState::Kind::Other;
     const bool distribution = i < 2;

@@ -18,11 +18,9 @@
 #include <string_view>
 #include <vector>
 
-namespace lexidrift {
+#include "core/ReportNames.h"
 
-/// The reports of a text in the order they are put in place.
-enum class ReportKind { TypeDist, HapaxDist, TypeSeries, HapaxSeries };
-inline constexpr std::size_t kReportKinds = 4;
+namespace lexidrift {
 
 /// What is known of a report's name before it is written: nothing, no file, a regular file (its
 /// mode and owner), or anything else (a link, a folder, a device or FIFO).
@@ -32,8 +30,8 @@ struct ReportNameState {
   mode_t mode = 0;
   uid_t owner = 0;
 };
-/// The states of a text's four report names, in ReportKind order.
-using ReportNameStates = std::array<ReportNameState, kReportKinds>;
+/// The states of a text's four report names, in the order of kReports.
+using ReportNameStates = std::array<ReportNameState, kReports.size()>;
 
 /// A folder reports are created in, open (as a path, needing no permission to read it) for as
 /// long as anything refers to it.
@@ -153,7 +151,7 @@ class ReadyReports {
   void Close();
 
   std::shared_ptr<const ReportFolder> folder_;
-  std::array<Report, kReportKinds> reports_;
+  std::array<Report, kReports.size()> reports_;
 };
 
 /// The reports of the texts one thread works on, one text at a time. A text's series come
