@@ -282,8 +282,9 @@ TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready) {
   if (writeReports_) {
     const auto distribution = [&](ReportKind kind, std::uint64_t sum,
                                   std::vector<std::uint64_t>& counts) {
-      return Distribution{Report(kind).tokensLabel, Report(kind).sumLabel, sum, tokenTotal_,
-                          lagSize_, std::move(counts)};
+      return Distribution{
+          Report(kind).tokensLabel, Report(kind).sumLabel, sum, tokenTotal_, lagSize_,
+          std::move(counts)};
     };
     ready = reports_.Ready(base, distribution(ReportKind::TypeDistribution, typeSum_, typeDist_),
                            distribution(ReportKind::HapaxDistribution, hapaxSum_, hapaxDist_));

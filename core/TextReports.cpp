@@ -13,9 +13,9 @@
 #include <fstream>
 #include <utility>
 
-#include "core/RunErrors.h"
 #include "core/ReportFile.h"
 #include "core/ReportNames.h"
+#include "core/RunErrors.h"
 
 namespace lexidrift {
 
@@ -310,7 +310,8 @@ void TextReports::Locate(const std::string& base, const ReportNameStates* states
   for (std::size_t i = 0; i < kReports.size(); ++i) {
     states_[i] = states != nullptr ? (*states)[i] : ReportNameState{};
     if (folder >= 0 && states_[i].kind == ReportNameState::Kind::Unknown) {
-      const std::string name = ReportName(std::string_view(base).substr(folderSize), kReports[i].kind);
+      const std::string name =
+          ReportName(std::string_view(base).substr(folderSize), kReports[i].kind);
       states_[i] = StateOfName(folder, name.c_str());
     }
   }
