@@ -16,6 +16,8 @@
 
 namespace lexidrift {
 
+class MtldMaWalk;
+
 struct MeasureSettings {
   std::int32_t lagSize = 100;   // L: the length of MSTTR's segments (at least 1)
   double mtldThreshold = 0.72;  // above 0, below 1, at most 9 decimals (see MtldThresholdIsExact)
@@ -48,8 +50,10 @@ class Measures final : public WordIdSink {
   TextMeasures Values(const TextSummary& window) const;
 
  private:
-  class Walk;
+  struct WalkCounts;
   void Compute();
+  // Walks the text's ids forward and backward; notes its types in typeIds_ and their counts.
+  WalkCounts WalkText(std::uint64_t n);
 
   MeasureSettings settings_;
   std::int64_t thresholdNum_;  // the threshold as the exact fraction num / den
@@ -65,8 +69,8 @@ class Measures final : public WordIdSink {
   std::vector<WordState> forward_;
   std::vector<std::uint32_t> seenBackward_;  // as WordState::seen, for the backward walk
   std::vector<std::uint32_t> typeIds_;       // the text's words, in order of first sight
-  std::unique_ptr<Walk> walk_;
-  std::unique_ptr<Walk> walkBackward_;
+  std::unique_ptr<MtldMaWalk> walk_;
+  std::unique_ptr<MtldMaWalk> walkBackward_;
   TextMeasures lastText_;
 };
 
