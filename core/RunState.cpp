@@ -38,8 +38,11 @@ void Count(std::vector<std::uint64_t>& dist, std::uint32_t value) {
 
 }  // namespace
 
-RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive)
-    : lagSize_(lagSize), lagText_(std::move(lagText)), caseSensitive_(caseSensitive) {}
+RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive, SeriesKept series)
+    : lagSize_(lagSize),
+      lagText_(std::move(lagText)),
+      caseSensitive_(caseSensitive),
+      series_(series) {}
 
 RunState::~RunState() = default;
 
@@ -48,7 +51,7 @@ void RunState::BeginText(const std::string& path) {
 }
 
 void RunState::BeginReports(const std::string& base, const ReportNameStates* states) {
-  if (writeReports_) reports_.Begin(base, states);
+  if (series_ == SeriesKept::InReports) reports_.Begin(base, states);
 }
 
 std::u16string_view RunState::Fold(std::u16string_view word) {
@@ -164,12 +167,19 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
   hapaxSum_ += hapaxes;
   Count(typeDist_, types);
   Count(hapaxDist_, hapaxes);
-  if (!writeReports_) return;
-  ReportBytes* const series[] = {&reports_.TypeSeries(), &reports_.HapaxSeries()};
-  const std::uint32_t values[] = {types, hapaxes};
-  for (int i = 0; i < 2; ++i) {
-    series[i]->Commit(
-        ReportFile::PutNumberLine(series[i]->Room(ReportFile::kMaxLineBytes), values[i]));
+  switch (series_) {
+    case SeriesKept::InReports:
+      for (ReportBytes* series : {&reports_.TypeSeries(), &reports_.HapaxSeries()}) {
+        const std::uint32_t value = series == &reports_.TypeSeries() ? types : hapaxes;
+        series->Commit(ReportFile::PutNumberLine(series->Room(ReportFile::kMaxLineBytes), value));
+      }
+      break;
+    case SeriesKept::InMemory:
+      typeValues_.push_back(types);
+      hapaxValues_.push_back(hapaxes);
+      break;
+    case SeriesKept::Not:
+      break;
   }
 }
 
@@ -188,14 +198,17 @@ void RunState::Enter(std::span<const std::uint32_t> ids) {
   }
   if (i == ids.size()) return;
 
-  if (writeReports_) {
-    EnterFullWindow<true>(ids.subspan(i));
-  } else {
-    EnterFullWindow<false>(ids.subspan(i));
+  switch (series_) {
+    case SeriesKept::InReports:
+      return EnterFullWindow<SeriesKept::InReports>(ids.subspan(i));
+    case SeriesKept::InMemory:
+      return EnterFullWindow<SeriesKept::InMemory>(ids.subspan(i));
+    case SeriesKept::Not:
+      return EnterFullWindow<SeriesKept::Not>(ids.subspan(i));
   }
 }
 
-template <bool kSeries>
+template <SeriesKept kSeries>
 void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   // Each word makes the oldest leave before it is counted, and each position is a trial. The
   // counts live in locals here and the updates have no branches, since whether a count reaches
@@ -213,8 +226,17 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   std::uint32_t hapaxes = hapaxes_;
   std::uint64_t typeSum = typeSum_;
   std::uint64_t hapaxSum = hapaxSum_;
-  ReportBytes& typeSeries = reports_.TypeSeries();
-  ReportBytes& hapaxSeries = reports_.HapaxSeries();
+  ReportBytes* const typeSeries = &reports_.TypeSeries();
+  ReportBytes* const hapaxSeries = &reports_.HapaxSeries();
+  std::uint32_t* typeValues = nullptr;
+  std::uint32_t* hapaxValues = nullptr;
+  if constexpr (kSeries == SeriesKept::InMemory) {
+    const std::size_t trials = typeValues_.size();
+    typeValues_.resize(trials + ids.size());
+    hapaxValues_.resize(trials + ids.size());
+    typeValues = typeValues_.data() + trials;
+    hapaxValues = hapaxValues_.data() + trials;
+  }
   // The counts of the words that enter and leave, fetched a few words ahead.
   constexpr std::size_t kFetchAhead = 8;
   // The series lines go straight into their reports' buffers, a stretch of trials at a time.
@@ -222,13 +244,15 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   char* typeOut = nullptr;
   char* hapaxOut = nullptr;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (kSeries && i % kStretch == 0) {
-      if (i > 0) {
-        typeSeries.Commit(typeOut);
-        hapaxSeries.Commit(hapaxOut);
+    if constexpr (kSeries == SeriesKept::InReports) {
+      if (i % kStretch == 0) {
+        if (i > 0) {
+          typeSeries->Commit(typeOut);
+          hapaxSeries->Commit(hapaxOut);
+        }
+        typeOut = typeSeries->Room(kStretch * ReportFile::kMaxLineBytes);
+        hapaxOut = hapaxSeries->Room(kStretch * ReportFile::kMaxLineBytes);
       }
-      typeOut = typeSeries.Room(kStretch * ReportFile::kMaxLineBytes);
-      hapaxOut = hapaxSeries.Room(kStretch * ReportFile::kMaxLineBytes);
     }
     if (i + kFetchAhead < ids.size()) {
       __builtin_prefetch(&h[ids[i + kFetchAhead]]);
@@ -248,14 +272,17 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
     hapaxSum += hapaxes;
     ++typeDist[types];
     ++hapaxDist[hapaxes];
-    if (kSeries) {
+    if constexpr (kSeries == SeriesKept::InReports) {
       typeOut = ReportFile::PutNumberLine(typeOut, types);
       hapaxOut = ReportFile::PutNumberLine(hapaxOut, hapaxes);
+    } else if constexpr (kSeries == SeriesKept::InMemory) {
+      typeValues[i] = types;
+      hapaxValues[i] = hapaxes;
     }
   }
-  if (kSeries && !ids.empty()) {
-    typeSeries.Commit(typeOut);
-    hapaxSeries.Commit(hapaxOut);
+  if (kSeries == SeriesKept::InReports && !ids.empty()) {
+    typeSeries->Commit(typeOut);
+    hapaxSeries->Commit(hapaxOut);
   }
   oldest_ = oldest;
   types_ = types;
@@ -279,18 +306,30 @@ TextSummary RunState::FinishText(const std::string& path) {
 
 TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready) {
   const TextSummary summary = Summary();
-  if (writeReports_) {
-    const auto distribution = [&](ReportKind kind, std::uint64_t sum,
-                                  std::vector<std::uint64_t>& counts) {
-      return Distribution{
-          Report(kind).tokensLabel, Report(kind).sumLabel, sum, tokenTotal_, lagSize_,
-          std::move(counts)};
-    };
-    ready = reports_.Ready(base, distribution(ReportKind::TypeDistribution, typeSum_, typeDist_),
-                           distribution(ReportKind::HapaxDistribution, hapaxSum_, hapaxDist_));
-  }
+  const auto distribution = [&](ReportKind kind, std::uint64_t sum,
+                                std::vector<std::uint64_t>& counts) {
+    return Distribution{Report(kind).tokensLabel, Report(kind).sumLabel, sum, tokenTotal_, lagSize_,
+                        std::move(counts)};
+  };
+  ready = reports_.Ready(base, distribution(ReportKind::TypeDistribution, typeSum_, typeDist_),
+                         distribution(ReportKind::HapaxDistribution, hapaxSum_, hapaxDist_));
   ResetText();
   return summary;
+}
+
+TextCounts RunState::EndText() {
+  TextCounts counts{Summary(), std::move(typeDist_), std::move(hapaxDist_), std::move(typeValues_),
+                    std::move(hapaxValues_)};
+  DiscardText();
+  return counts;
+}
+
+void RunState::DiscardText() {
+  reports_.TypeSeries().Clear();
+  reports_.HapaxSeries().Clear();
+  typeValues_.clear();
+  hapaxValues_.clear();
+  ResetText();
 }
 
 void RunState::ResetText() {

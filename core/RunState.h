@@ -24,6 +24,24 @@ class WordIdSink {
   virtual void Ids(std::span<const std::uint32_t> ids) = 0;
 };
 
+/// What one text's window counts came to, handed over at its end when no report is written.
+struct TextCounts {
+  TextSummary summary;
+  // How many trials had each number of types (hapaxes), by that number, up to the highest seen.
+  std::vector<std::uint64_t> typeDistribution;
+  std::vector<std::uint64_t> hapaxDistribution;
+  // Each trial's types and hapaxes, with SeriesKept::InMemory only.
+  std::vector<std::uint32_t> typeSeries;
+  std::vector<std::uint32_t> hapaxSeries;
+};
+
+/// Where the series of each text go while it is read.
+enum class SeriesKept {
+  InReports,  // as report lines (TextReports), which FinishText makes ready and puts in place
+  InMemory,   // as numbers, which EndText hands over (4 bytes a trial each)
+  Not,        // nowhere: the sums and distributions are all that is counted
+};
+
 /// The sliding-window statistics of one processing run. Words enter one at a time; every
 /// position where the window holds L words is a trial, which notes the window's types (distinct
 /// words) and hapaxes (words that occur once). Nothing is ever recounted: each word costs one
@@ -33,7 +51,9 @@ class RunState : public WordSink {
  public:
   /// `lagSize` must be at least 1. With `caseSensitive` false, words compare by Unicode
   /// default case folding, so "The" and "the" are one word.
-  RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive = true);
+  /// `series` says where each text's series go; only InReports writes reports.
+  RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive = true,
+           SeriesKept series = SeriesKept::InReports);
   ~RunState() override;
 
   /// Begins a text whose reports will go next to `path` (the input path as listed): its series
@@ -43,8 +63,6 @@ class RunState : public WordSink {
   /// The same for reports named `base` and a suffix each (ReportBase, or a name under another
   /// folder), `states` being what is known of those names already (or nullptr).
   void BeginReports(const std::string& base, const ReportNameStates* states);
-  /// Off, texts write no report: no series line is made at all.
-  void WriteReports(bool write) { writeReports_ = write; }
 
   /// Takes the next word of the current text.
   void AddWord(std::u16string_view word) override;
@@ -59,8 +77,16 @@ class RunState : public WordSink {
   /// reports written before it stay, the others are as they were.
   TextSummary FinishText(const std::string& path);
   /// Ends the text just read, its reports named `base` and a suffix each made ready to be put in
-  /// place in `ready` (when reports are written), and makes ready for the next text.
+  /// place in `ready`, and makes ready for the next text.
   TextSummary FinishText(const std::string& base, ReadyReports& ready);
+
+  /// Ends the text just read without writing anything and makes ready for the next text
+  /// (a state whose series are not InReports ends its texts here).
+  TextCounts EndText();
+
+  /// Forgets the text being read, as if it had not begun (after a failure in its midst); the
+  /// id sink is not told.
+  void DiscardText();
 
   /// Passes every word id on to `sink` too (nothing to detach it). For measures beyond the
   /// window's.
@@ -77,7 +103,7 @@ class RunState : public WordSink {
  private:
   // Moves the window on by the words with these ids.
   void Enter(std::span<const std::uint32_t> ids);
-  template <bool kSeries>
+  template <SeriesKept kSeries>
   void EnterFullWindow(std::span<const std::uint32_t> ids);
   void NoteTrial(std::uint32_t types, std::uint32_t hapaxes);
   void ResetText();
@@ -91,6 +117,7 @@ class RunState : public WordSink {
   const std::int32_t lagSize_;
   const std::string lagText_;
   const bool caseSensitive_;
+  const SeriesKept series_;
 
   WordIdSink* idSink_ = nullptr;
   WordTable slovnik_;
@@ -125,9 +152,11 @@ class RunState : public WordSink {
   // Distributions grow to the highest count seen; the rest, up to L, are zeros.
   std::vector<std::uint64_t> typeDist_;
   std::vector<std::uint64_t> hapaxDist_;
-  bool writeReports_ = true;
-  // The current text's reports, its series written as the trials come.
+  // The current text's series, as report lines in temporaries (InReports) or as numbers
+  // (InMemory).
   TextReports reports_;
+  std::vector<std::uint32_t> typeValues_;
+  std::vector<std::uint32_t> hapaxValues_;
 };
 
 }  // namespace lexidrift
