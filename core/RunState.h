@@ -8,10 +8,10 @@
 
 #include <memory>
 
-#include "core/InputModes.h"
 #include "core/ReportFile.h"
 #include "core/ReportNames.h"
 #include "core/RunMessages.h"
+#include "core/TextCutter.h"
 #include "core/WordTable.h"
 
 namespace lexidrift {
