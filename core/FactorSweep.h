@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/Simd.h"
+#include "core/Scans.h"  // the SSE2 switch
 
 namespace lexidrift {
 
