@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lexidrift {
 
@@ -13,6 +14,18 @@ namespace lexidrift {
 class RunError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+/// A failure of the text being processed, told without its path: the run names the file, as
+/// `Cannot <action> file "<path>". <reason>` (the reason being what()).
+class TextError : public std::runtime_error {
+ public:
+  TextError(std::string action, const std::string& reason)
+      : std::runtime_error(reason), action_(std::move(action)) {}
+  const std::string& Action() const { return action_; }
+
+ private:
+  std::string action_;
 };
 
 /// `Cannot <action> file "<path>". <reason for errno_value>`

@@ -27,9 +27,10 @@ void ProcessFile(const std::string& path, std::size_t index, std::size_t count, 
                  const RunSettings& settings, RunState& state, RunMessages& messages) {
   {
     InputFile input(path);
-    messages.FileStarted(path, index, count, input.Size());
+    messages.FileStarted(path, index, count, input.SizeWhenOpened());
     state.BeginText(path);
     CutText(input, settings.ansiCodepage, mode, state, &messages, settings.pieceBytes);
+    input.CheckUnchanged();
   }
   const TextSummary summary = state.FinishText(path);
   messages.TextFinished(path, summary);
@@ -76,6 +77,9 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
     return RunOutcome::Cancelled;  // the state's temporaries go with it
   } catch (const RunError& error) {
     messages.ShowError(ErrorBoxText(error.what()));
+    return RunOutcome::Failed;
+  } catch (const TextError& error) {
+    messages.ShowError(ErrorBoxText(FileErrorMessage(error.Action(), current, error.what())));
     return RunOutcome::Failed;
   } catch (const DecodeError& error) {
     messages.ShowError(ErrorBoxText(FileErrorMessage("read", current, error.what())));
