@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-#include "core/FileIO.h"
+#include "core/RunErrors.h"
 
 namespace lexidrift {
 
@@ -643,38 +643,6 @@ TextMeasures Measures::Values(const TextSummary& window) const {
         static_cast<double>(window.hapaxSum) / tokens;
   }
   return measures;
-}
-
-TextMeasures Measures::Of(std::span<const std::uint32_t> ids, const TextSummary& window,
-                          const MeasureSettings& settings) {
-  Measures measures(settings);
-  measures.Ids(ids);
-  measures.TextEnded();
-  return measures.Values(window);
-}
-
-std::string MeasuresHeader() {
-  std::string header = "path\ttokens\ttypes";
-  for (const std::string_view name : kMeasureNames) {
-    header += '\t';
-    header += name;
-  }
-  return header;
-}
-
-std::string MeasuresLine(const std::string& path, const TextMeasures& measures) {
-  std::string line =
-      path + '\t' + std::to_string(measures.tokens) + '\t' + std::to_string(measures.types);
-  for (const std::optional<double>& value : measures.values) {
-    line += '\t';
-    if (value && std::isfinite(*value)) {
-      char text[32];
-      line.append(text, std::to_chars(text, text + sizeof text, *value).ptr);
-    } else {
-      line += "NA";
-    }
-  }
-  return line;
 }
 
 }  // namespace lexidrift

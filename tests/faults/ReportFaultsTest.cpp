@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "core/FileIO.h"
-#include "core/RunState.h"
+#include "core/ReportNames.h"
 #include "tests/support/TempDir.h"
 
 #include "tests/faults/FaultHarness.h"
@@ -249,10 +249,10 @@ TEST_P(ReportFaults, ReportsRewrittenInPlaceOnAFullDiskAreOldOrNew) {
   struct Case {
     const char* name;
     std::size_t oldSeriesLines;  // of "65535", in each old report
-    const char* failingSuffix;   // the report that fails, or none
+    const char* failingSuffix;   // of the report that fails, or none
   } const cases[] = {
       {"new reports fit in the old ones' room", 20000, nullptr},
-      {"a series outgrows the room of its old report", 0, "_LXTYPE.txt"},
+      {"a series outgrows the room of its old report", 0, "_LXTYPE.txt"},  // the type series
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,7 +280,8 @@ TEST_P(ReportFaults, ReportsRewrittenInPlaceOnAFullDiskAreOldOrNew) {
       EXPECT_EQ(result.message, "Cannot write file \"" + failing + "\". No space left on device.");
       for (const std::string_view suffix : ReportSuffixes()) {
         const std::string report = ReportPath(input, "50", suffix);
-        const bool written = suffix == kTypeDistSuffix || suffix == kHapaxDistSuffix;
+        const bool written = suffix == Report(ReportKind::TypeDistribution).suffix ||
+                             suffix == Report(ReportKind::HapaxDistribution).suffix;
         EXPECT_EQ(test::ReadFile(report) == old[report], !written) << report;
       }
     }
@@ -344,8 +345,10 @@ TEST_P(ReportFaults, AFolderThatCannotBeWrittenIsTheReasonGiven) {
     if (*tmpdir != '\0') request.environment = {std::string("TMPDIR=") + tmpdir};
     const RunResult result = Run(request);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.message, "Cannot create file \"" + ReportPath(input, "20", kTypeDistSuffix) +
-                                  "\". Permission denied.");
+    EXPECT_EQ(result.message,
+              "Cannot create file \"" +
+                  ReportPath(input, "20", Report(ReportKind::TypeDistribution).suffix) +
+                  "\". Permission denied.");
   }
 }
 
