@@ -16,6 +16,8 @@
 
 namespace lexidrift {
 
+class MtldMaWalk;
+
 /// The most tokens a text may have for its measures: positions in the walks are 32-bit, and the
 /// forward walk runs over the text twice.
 inline constexpr std::uint64_t kMaxMeasuredTokens = (std::uint64_t{1} << 31) - 128;
@@ -55,8 +57,10 @@ class Measures final : public WordIdSink {
   TextMeasures Values(const TextSummary& window) const;
 
  private:
-  class Walk;
+  struct WalkCounts;
   void Compute();
+  // Walks the text's ids forward and backward; notes its types in typeIds_ and their counts.
+  WalkCounts WalkText(std::uint64_t n);
 
   MeasureSettings settings_;
   std::int64_t thresholdNum_;  // the threshold as the exact fraction num / den
@@ -72,8 +76,8 @@ class Measures final : public WordIdSink {
   std::vector<WordState> forward_;
   std::vector<std::uint32_t> seenBackward_;  // as WordState::seen, for the backward walk
   std::vector<std::uint32_t> typeIds_;       // the text's words, in order of first sight
-  std::unique_ptr<Walk> walk_;
-  std::unique_ptr<Walk> walkBackward_;
+  std::unique_ptr<MtldMaWalk> walk_;
+  std::unique_ptr<MtldMaWalk> walkBackward_;
   TextMeasures lastText_;
 };
 
