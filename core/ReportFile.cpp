@@ -33,7 +33,9 @@ struct TemporarySlot {
 };
 TemporarySlot gTemporaries[kSlots];
 
-int Note(const std::string& path) {
+}  // namespace
+
+int NoteTemporary(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
@@ -45,9 +47,11 @@ int Note(const std::string& path) {
   return -1;  // more temporaries than any run makes at once
 }
 
-void Forget(int slot) {
+void ForgetTemporary(int slot) {
   if (slot >= 0) gTemporaries[slot].state.store(kFree);
 }
+
+namespace {
 
 extern "C" void RemoveTemporariesAndRaise(int signal) {
   const int savedErrno = errno;
@@ -110,7 +114,7 @@ std::string NewTemporaryName(const std::string& folder, int& slot) {
   std::uint64_t bits = (seed + counter.fetch_add(1)) * 0x9E3779B97F4A7C15u;
   std::string name = folder + ".lexidrift-";
   for (int i = 0; i < 8; ++i, bits >>= 5) name += "abcdefghijklmnopqrstuvwxyz234567"[bits & 31];
-  slot = Note(name);
+  slot = NoteTemporary(name);
   return name;
 }
 
@@ -127,7 +131,7 @@ int CreateTemporary(const std::string& folder, std::string& name, int& slot) {
     const int named = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (named >= 0) return named;
     const int error = errno;
-    Forget(slot);
+    ForgetTemporary(slot);
     slot = -1;
     name.clear();
     errno = error;
@@ -147,7 +151,7 @@ bool NameTemporary(int fd, const std::string& folder, std::string& name, int& sl
       return true;  // the second without /proc, where the process may
     }
     const int error = errno;
-    Forget(slot);
+    ForgetTemporary(slot);
     slot = -1;
     name.clear();
     errno = error;
@@ -246,7 +250,7 @@ ReportFile::~ReportFile() {
   if (reportFd_ >= 0) ::close(reportFd_);
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
-    Forget(slot_);
+    ForgetTemporary(slot_);
   }
   if (created_) ::unlink(target_.c_str());
 }
@@ -315,7 +319,7 @@ void ReportFile::Flush() {
     fd_ = CreateTemporary(SystemTempFolder(), temporary_, slot_);
     if (fd_ >= 0 && !temporary_.empty()) {
       ::unlink(temporary_.c_str());
-      Forget(std::exchange(slot_, -1));
+      ForgetTemporary(std::exchange(slot_, -1));
       temporary_.clear();
     }
   }
@@ -380,7 +384,7 @@ bool ReportFile::Replace() {
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) Fail("write", errno);
   if (::rename(temporary_.c_str(), target_.c_str()) == 0) {
-    Forget(std::exchange(slot_, -1));
+    ForgetTemporary(std::exchange(slot_, -1));
     temporary_.clear();
     return true;
   }
@@ -391,7 +395,7 @@ bool ReportFile::Replace() {
   fd_ = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) Fail("create", error);
   ::unlink(temporary_.c_str());
-  Forget(std::exchange(slot_, -1));
+  ForgetTemporary(std::exchange(slot_, -1));
   temporary_.clear();
   return false;
 }

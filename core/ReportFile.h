@@ -21,6 +21,11 @@ namespace lexidrift {
 /// without a name need nothing: they vanish with the program, however it ends.
 void RemoveTemporariesOnSignals();
 
+/// Notes the name of a temporary that exists for a moment, for the signal handlers to remove;
+/// returns where it is noted (-1: it could not be), for ForgetTemporary once it is gone.
+int NoteTemporary(const std::string& path);
+void ForgetTemporary(int slot);
+
 /// A report being written, in one of two ways:
 /// - `Now`, for a report written whole at its moment (a distribution): the report is checked
 ///   to be creatable at once, as creating it would;
@@ -73,6 +78,8 @@ class ReportFile {
     at[1] = '\n';
     return at + 2;
   }
+  /// Appends bytes as they are.
+  void Append(std::string_view bytes);
   /// Appends `label`, a tab, the decimal `value` and CR LF.
   void WriteLabelLine(std::string_view label, std::uint64_t value);
   /// Appends `count` lines of "0".
@@ -99,7 +106,6 @@ class ReportFile {
     Direct,   // a device or FIFO, written as the lines come (Now only)
   };
 
-  void Append(std::string_view bytes);
   void Flush();
   void OpenDirect();
   void OpenToRewrite();

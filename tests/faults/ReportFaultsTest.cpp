@@ -330,25 +330,44 @@ TEST_P(ReportFaults, AReportThatCannotBeReplacedIsRewrittenInPlace) {
   }
 }
 
-// In a folder the user cannot write, the message gives that reason, whatever TMPDIR says.
+// In a folder the user cannot write, the message gives that reason, whatever TMPDIR says: for the
+// first report, and for a series whose lines outgrow memory where its distributions exist and
+// may be written.
 TEST_P(ReportFaults, AFolderThatCannotBeWrittenIsTheReasonGiven) {
   if (GetParam() == Runner::InProcess || ::geteuid() != 0) {
     GTEST_SKIP() << "runs the batch command as another user";
   }
   fs::permissions(Path(""), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  const std::string input = WriteInput("input.txt", Words(3000));
-  fs::permissions(input, fs::perms::owner_read | fs::perms::others_read);
-  for (const char* tmpdir : {"", "/tmp", "/nonexistent-lexidrift-folder"}) {
-    SCOPED_TRACE(std::string("TMPDIR=") + tmpdir);
-    RunRequest request({input}, "20");
-    request.asNobody = true;
-    if (*tmpdir != '\0') request.environment = {std::string("TMPDIR=") + tmpdir};
-    const RunResult result = Run(request);
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.message,
-              "Cannot create file \"" +
-                  ReportPath(input, "20", Report(ReportKind::TypeDistribution).suffix) +
-                  "\". Permission denied.");
+  struct Case {
+    const char* name;
+    int words;
+    bool distributionsExist;
+    ReportKind failing;
+  } const cases[] = {
+      {"no report yet", 3000, false, ReportKind::TypeDistribution},
+      {"long series, distributions writable", 400000, true, ReportKind::TypeSeries},
+  };
+  for (const Case& c : cases) {
+    const std::string input = WriteInput(std::to_string(&c - cases) + ".txt", Words(c.words));
+    fs::permissions(input, fs::perms::owner_read | fs::perms::others_read);
+    for (const ReportKind kind : {ReportKind::TypeDistribution, ReportKind::HapaxDistribution}) {
+      if (!c.distributionsExist) continue;
+      const std::string report = ReportPath(input, "20", Report(kind).suffix);
+      std::ofstream(report, std::ios::binary) << "old\r\n";
+      fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::others_read | fs::perms::others_write);
+    }
+    for (const char* tmpdir : {"", "/tmp", "/nonexistent-lexidrift-folder"}) {
+      SCOPED_TRACE(std::string(c.name) + ", TMPDIR=" + tmpdir);
+      RunRequest request({input}, "20");
+      request.asNobody = true;
+      if (*tmpdir != '\0') request.environment = {std::string("TMPDIR=") + tmpdir};
+      const RunResult result = Run(request);
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(result.message, "Cannot create file \"" +
+                                    ReportPath(input, "20", Report(c.failing).suffix) +
+                                    "\". Permission denied.");
+    }
   }
 }
 
