@@ -167,6 +167,7 @@ Options ParseOptions(int argc, char** argv) {
   bool optionsEnded = false;
   bool measures = false;
   MeasureSettings measureSettings;
+  MeasureSelection selection;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (optionsEnded || !arg.starts_with("-") || arg == "-") {
@@ -228,7 +229,15 @@ Options ParseOptions(int argc, char** argv) {
       noValue();
       options.summary = true;
     } else if (arg == "--measures") {
-      noValue();
+      // --measures: all of them; --measures=NAMES: those named.
+      if (inlineValue) {
+        std::vector<std::string> unknown;
+        const MeasureSelection named = MeasureSelection::FromNames(*inlineValue, unknown);
+        if (!unknown.empty()) throw UsageError{UnknownMeasuresMessage(unknown)};
+        selection.Add(named);
+      } else {
+        selection = MeasureSelection::All();
+      }
       measures = true;
     } else if (arg == "--mtld-threshold") {
       const std::string text = value();
@@ -255,6 +264,7 @@ Options ParseOptions(int argc, char** argv) {
   for (std::string& path : paths) options.fileList.push_back(std::move(path));
   if (measures) {
     measureSettings.lagSize = options.settings.lagSize;
+    measureSettings.selection = selection;
     options.measures = measureSettings;
   }
   return options;
@@ -262,9 +272,10 @@ Options ParseOptions(int argc, char** argv) {
 
 class ConsoleMessages : public RunMessages {
  public:
-  ConsoleMessages(bool summary, const Measures* measures) : summary_(summary), measures_(measures) {
+  ConsoleMessages(bool summary, const Measures* measures, const MeasureSelection& selection)
+      : summary_(summary), measures_(measures), selection_(selection) {
     if (summary_ || measures_) {
-      out.Write(measures_ ? MeasuresHeader() : std::string(kSummaryHeader));
+      out.Write(measures_ ? MeasuresHeader(selection_) : std::string(kSummaryHeader));
       out.Write("\n");
     }
   }
@@ -272,7 +283,8 @@ class ConsoleMessages : public RunMessages {
   void ShowError(const std::string& text) override { message = text; }
   void TextFinished(const std::string& path, const TextSummary& s) override {
     if (!summary_ && !measures_) return;
-    out.Write(measures_ ? MeasuresLine(path, measures_->Values(s)) : SummaryLine(path, s));
+    out.Write(measures_ ? MeasuresLine(path, measures_->Values(s), selection_)
+                        : SummaryLine(path, s));
     out.Write("\n");
     out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
   }
@@ -282,6 +294,7 @@ class ConsoleMessages : public RunMessages {
  private:
   bool summary_;
   const Measures* measures_;  // with --measures: has the values of the text just finished
+  MeasureSelection selection_;
 };
 
 }  // namespace
@@ -304,7 +317,8 @@ int main(int argc, char** argv) {
     measures.emplace(*options.measures);
     options.settings.measures = &*measures;
   }
-  ConsoleMessages messages(options.summary, measures ? &*measures : nullptr);
+  ConsoleMessages messages(options.summary, measures ? &*measures : nullptr,
+                           options.measures ? options.measures->selection : MeasureSelection());
   const RunOutcome outcome =
       RunWithProgress(options.fileList, options.settings, messages, options.quiet);
   if (outcome == RunOutcome::Done) {

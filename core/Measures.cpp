@@ -98,6 +98,31 @@ struct FactorSum {
   }
 };
 
+// Gives positions 0 .. length - 1 to `onToken(q, id, seen)` as the walks do (`seen` 1 + the
+// position of the type's previous occurrence, 0: none), where no factor is wanted.
+template <class IdAt, class SeenOf, class OnToken>
+void PassTokens(std::uint64_t length, IdAt idAt, SeenOf seenOf, OnToken onToken) {
+  for (std::uint64_t q = 0; q < length; ++q) {
+    if (q + kSweepFetchAhead < length) __builtin_prefetch(&seenOf(idAt(q + kSweepFetchAhead)));
+    const std::uint32_t id = idAt(q);
+    std::uint32_t& seen = seenOf(id);
+    const std::uint32_t previous = seen;
+    seen = static_cast<std::uint32_t>(q + 1);
+    onToken(q, id, previous);
+  }
+}
+
+// The measures that need the text's ids: all but those of the run's window sums.
+bool NeedsIds(const MeasureSelection& selection) {
+  for (const MeasureRow& row : kMeasures) {
+    if (row.measure != Measure::MATTR && row.measure != Measure::MHR &&
+        selection.Has(row.measure)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool MtldThresholdIsExact(double threshold) {
@@ -106,7 +131,8 @@ bool MtldThresholdIsExact(double threshold) {
   return ThresholdFraction(threshold, num, den);
 }
 
-Measures::Measures(const MeasureSettings& settings) : settings_(settings) {
+Measures::Measures(const MeasureSettings& settings)
+    : settings_(settings), keepIds_(NeedsIds(settings.selection)) {
   if (settings.lagSize < 1) throw std::invalid_argument("lag size below 1");
   if (settings.hddDraws < 1) throw std::invalid_argument("HD-D draws below 1");
   if (settings.maxTokens < 1 || settings.maxTokens > kMaxMeasuredTokens) {
@@ -123,6 +149,18 @@ Measures::~Measures() = default;
 
 void Measures::Ids(std::span<const std::uint32_t> ids) {
   if (ids.empty()) return;
+  if (!keepIds_) {
+    // Only the tokens and types are wanted: counted here, the ids not kept.
+    const std::uint32_t maxId = *std::max_element(ids.begin(), ids.end());
+    if (textOf_.size() <= maxId) textOf_.resize(std::size_t{maxId} + 1);
+    const std::uint32_t text = textNumber_ + 1;
+    for (const std::uint32_t id : ids) {
+      types_ += textOf_[id] != text;
+      textOf_[id] = text;
+    }
+    tokens_ += ids.size();
+    return;
+  }
   if (ids_.size() / sizeof(std::uint32_t) + ids.size() > settings_.maxTokens) {
     throw TextError("measure", "It has more than " + std::to_string(settings_.maxTokens) +
                                    " tokens, the most the measures take");
@@ -135,6 +173,13 @@ void Measures::TextEnded() {
   Compute();
   ids_.Clear();
   maxId_ = 0;
+  tokens_ = 0;
+  types_ = 0;
+  // Text numbers wrap after 2^32 texts: the stamps are cleared then.
+  if (++textNumber_ == UINT32_MAX) {
+    std::fill(textOf_.begin(), textOf_.end(), 0);
+    textNumber_ = 0;
+  }
 }
 
 // What the walks over a text count: MSTTR's segments, and the factors of MTLD and MTLD-MA.
@@ -151,6 +196,11 @@ struct Measures::WalkCounts {
 
 void Measures::Compute() {
   lastText_ = TextMeasures{};
+  if (!keepIds_) {
+    lastText_.tokens = tokens_;
+    lastText_.types = types_;
+    return;
+  }
   const std::uint64_t n = ids_.size() / sizeof(std::uint32_t);
   lastText_.tokens = n;
   if (n == 0) return;
@@ -184,12 +234,21 @@ void Measures::Compute() {
   if (maForward && maBackward) value(Measure::MTLD_MA_Bid) = (*maForward + *maBackward) / 2.0;
   value(Measure::MTLD_MA_Wrap) = counts.wrapped.Mean();
   value(Measure::HDD) = Hdd(spectrum, n, settings_.hddDraws);
+  for (const MeasureRow& row : kMeasures) {
+    if (!settings_.selection.Has(row.measure)) value(row.measure).reset();
+  }
 }
 
 Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
   const auto* const ids = reinterpret_cast<const std::uint32_t*>(ids_.data());
   const auto idAt = [ids](std::uint64_t q) { return ids[q]; };
   WalkCounts counts(thresholdNum_, thresholdDen_);
+  const MeasureSelection& chosen = settings_.selection;
+  // MTLD-MA's factors forward run on into a copy of the text only for MTLD_MA_Wrap.
+  const bool bid = chosen.Has(Measure::MTLD_MA_Bid);
+  const bool factorsForward = bid || chosen.Has(Measure::MTLD_MA_Wrap);
+  const std::uint64_t lengthForward = chosen.Has(Measure::MTLD_MA_Wrap) ? 2 * n : n;
+  const bool backwardWanted = bid || chosen.Has(Measure::MTLD);
 
   // Backward, over the reversed text: on a thread of its own for a long text, next to the
   // forward walk (the text has been read; the thread that cut it is idle now).
@@ -207,8 +266,9 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
     const auto onFactors = [&](std::uint64_t e, std::uint64_t count, std::uint64_t startSum) {
       factors.AddEndingAt(e, count, startSum);
     };
-    const Swept swept =
-        SweepFactors(thresholdNum_, thresholdDen_, n, n, n, idBackward, seenOf, onToken, onFactors);
+    const Swept swept = bid ? SweepFactors(thresholdNum_, thresholdDen_, n, n, n, idBackward,
+                                           seenOf, onToken, onFactors)
+                            : (PassTokens(n, idBackward, seenOf, onToken), Swept::kAll);
     if (swept == Swept::kTokensOnly) {
       // The search from every start, from the beginning: the tokens are counted already.
       factors = {};
@@ -224,7 +284,7 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
   };
   std::exception_ptr backwardFailure;
   std::thread backwardThread;
-  if (n >= kThreadTokens) {
+  if (backwardWanted && n >= kThreadTokens) {
     try {
       backwardThread = std::thread([&] {
         try {
@@ -244,8 +304,8 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
     }
   } joiner{backwardThread};
 
-  // Forward, over the text followed by itself: counts, MSTTR, MTLD, MTLD-MA's forward factors
-  // (those that end within the text) and its wrapped ones.
+  // Forward, over the text (followed by itself for the wrapped factors): counts, MSTTR, MTLD,
+  // MTLD-MA's forward factors (those that end within the text) and its wrapped ones.
   const std::uint64_t lag = static_cast<std::uint64_t>(settings_.lagSize);
   const std::uint64_t segmentsEnd = n / lag * lag;
   std::uint64_t segmentStart = 0;
@@ -278,18 +338,19 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
     wrapped.AddEndingAt(e, count, startSum);
     if (e < n) bidForward.AddEndingAt(e, count, startSum);
   };
-  const Swept swept = SweepFactors(thresholdNum_, thresholdDen_, 2 * n, n, n, idForward, seenOf,
-                                   onToken, onFactors);
+  const Swept swept = factorsForward ? SweepFactors(thresholdNum_, thresholdDen_, lengthForward, n,
+                                                    n, idForward, seenOf, onToken, onFactors)
+                                     : (PassTokens(n, idForward, seenOf, onToken), Swept::kAll);
   if (swept == Swept::kTokensOnly) {
     // The search from every start, from the beginning: the tokens are counted already.
     bidForward = {};
     wrapped = {};
     for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
     walk_->Run(
-        2 * n, n, n, idForward, seenOf, [](std::uint64_t, std::uint32_t, std::uint32_t) {},
+        lengthForward, n, n, idForward, seenOf, [](std::uint64_t, std::uint32_t, std::uint32_t) {},
         onFactor);
   } else if (swept == Swept::kNothing) {
-    walk_->Run(2 * n, n, n, idForward, seenOf, onToken, onFactor);
+    walk_->Run(lengthForward, n, n, idForward, seenOf, onToken, onFactor);
   }
   for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
   counts.segmentsEnd = segmentsEnd;
@@ -301,10 +362,12 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
   if (backwardThread.joinable()) {
     backwardThread.join();
     if (backwardFailure) std::rethrow_exception(backwardFailure);
-  } else {
+  } else if (backwardWanted) {
     walkBackward();
   }
-  for (const std::uint32_t id : typeIds_) seenBackward_[id] = 0;
+  if (backwardWanted) {
+    for (const std::uint32_t id : typeIds_) seenBackward_[id] = 0;
+  }
   return counts;
 }
 
@@ -312,10 +375,14 @@ TextMeasures Measures::Values(const TextSummary& window) const {
   TextMeasures measures = lastText_;
   if (window.tokenTotal > 0) {
     const double tokens = static_cast<double>(window.tokenTotal);
-    measures.values[static_cast<std::size_t>(Measure::MATTR)] =
-        static_cast<double>(window.typeSum) / tokens;
-    measures.values[static_cast<std::size_t>(Measure::MHR)] =
-        static_cast<double>(window.hapaxSum) / tokens;
+    if (settings_.selection.Has(Measure::MATTR)) {
+      measures.values[static_cast<std::size_t>(Measure::MATTR)] =
+          static_cast<double>(window.typeSum) / tokens;
+    }
+    if (settings_.selection.Has(Measure::MHR)) {
+      measures.values[static_cast<std::size_t>(Measure::MHR)] =
+          static_cast<double>(window.hapaxSum) / tokens;
+    }
   }
   return measures;
 }
