@@ -330,6 +330,11 @@ class ConsoleMessages : public RunMessages {
     out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
   }
   bool CancelRequested() override { return out.Failed(); }
+  // A script has no one to ask: it is warned, and the run goes on.
+  bool GoOnWithLargeReports(const std::string& notice) override {
+    std::cerr << "lexidrift-batch: warning: " << notice << std::endl;
+    return true;
+  }
   std::string message;
 
  private:

@@ -9,7 +9,10 @@
 
 #include "core/ProcessingRun.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <new>
 
 #include "core/FileIO.h"
@@ -22,7 +25,7 @@ namespace lexidrift {
 namespace {
 
 // Reads and cuts one text, then writes its reports. Its input is closed before they are begun;
-// a cancel stops it only until then.
+// a cancel stops it until they are put in place.
 void ProcessFile(const std::string& path, std::size_t index, std::size_t count, InputMode mode,
                  const RunSettings& settings, RunState& state, RunMessages& messages) {
   {
@@ -31,11 +34,38 @@ void ProcessFile(const std::string& path, std::size_t index, std::size_t count, 
     state.BeginText(path);
     CutText(input, settings.ansiCodepage, mode, state, &messages, settings.pieceBytes);
   }
-  const TextSummary summary = state.FinishText(path);
+  const TextSummary summary = state.FinishText(path, &messages);
   messages.TextFinished(path, summary);
 }
 
+// The listed files' sizes in all; a file that cannot be asked counts 0.
+std::uint64_t TotalBytes(const std::vector<std::string>& fileList) {
+  std::uint64_t total = 0;
+  for (const std::string& path : fileList) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error) total += size;
+  }
+  return total;
+}
+
 }  // namespace
+
+std::uint64_t DistributionReportBytes(std::size_t texts, std::int32_t lagSize) {
+  const auto lines = static_cast<std::uint64_t>(std::max(lagSize, 0)) + 1;
+  return std::uint64_t{2} * 3 * lines * texts;
+}
+
+std::optional<std::string> LargeReportsNotice(std::size_t texts, std::int32_t lagSize) {
+  const std::uint64_t bytes = DistributionReportBytes(texts, lagSize);
+  if (bytes <= kLargeReportsBytes) return std::nullopt;
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f GB", static_cast<double>(bytes) / 1e9);
+  return "The distribution reports will take " + std::string(size) + ": two for " +
+         (texts == 1 ? std::string("the text")
+                     : "each of the " + std::to_string(texts) + " texts") +
+         ", of L + 1 = " + std::to_string(static_cast<std::uint64_t>(lagSize) + 1) + " lines each.";
+}
 
 std::string MissingFileMessage(std::string_view path) {
   std::string message = "The file \"";
@@ -67,6 +97,10 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
       messages.ShowMessage(ReportCollisionMessage(*collision));
       return RunOutcome::InputCollision;
     }
+    if (const auto notice = LargeReportsNotice(fileList.size(), settings.lagSize)) {
+      if (!messages.GoOnWithLargeReports(*notice)) return RunOutcome::Cancelled;
+    }
+    messages.RunStarted(fileList.size(), TotalBytes(fileList));
     for (std::size_t i = 0; i < fileList.size(); ++i) {
       if (messages.CancelRequested()) return RunOutcome::Cancelled;
       current = fileList[i];

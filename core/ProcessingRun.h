@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,18 @@ inline constexpr std::string_view kLagRefusedMessage =
 
 /// "The file "PATH" does not exist! The procedure will be terminated."
 std::string MissingFileMessage(std::string_view path);
+
+/// Distribution reports larger than this in all are announced before the run (1 GB).
+inline constexpr std::uint64_t kLargeReportsBytes = 1'000'000'000;
+
+/// The size of the distribution reports of `texts` texts at lag size `lagSize`, from L alone:
+/// two a text, each of L + 1 lines of at least three bytes ("0" and CR LF).
+std::uint64_t DistributionReportBytes(std::size_t texts, std::int32_t lagSize);
+
+/// What the run says before distribution reports larger than kLargeReportsBytes: "The
+/// distribution reports will take 12.0 GB: two for each text, of L + 1 = 2000000001 lines
+/// each." Nothing when they are not that large.
+std::optional<std::string> LargeReportsNotice(std::size_t texts, std::int32_t lagSize);
 
 /// What a run takes besides its file list.
 struct RunSettings {

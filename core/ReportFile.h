@@ -76,6 +76,9 @@ class ReportFile {
   void Commit();
 
   const std::string& Path() const { return path_; }
+  /// True when the report is written where it lies, not in a temporary (no temporary could be
+  /// made beside it, or it is a device or FIFO): what is written goes out at once.
+  bool InPlace() const { return way_ == Way::Direct; }
 
  private:
   static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;

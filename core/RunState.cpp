@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/FileIO.h"
+#include "core/InputFile.h"
 #include "core/TextReader.h"
 #include "core/WordBytes.h"
 
@@ -17,18 +18,38 @@ namespace lexidrift {
 
 namespace {
 
-// Writes a distribution report: three summary lines, then dist[0] .. dist[L], the counts above
-// the highest one kept streamed out as zeros.
-void WriteDistribution(const std::string& path, std::string_view tokensLabel,
-                       std::string_view sumLabel, std::uint64_t sum, std::uint64_t tokenTotal,
-                       std::int32_t lagSize, const std::vector<std::uint64_t>& dist) {
-  ReportFile report(path, ReportFile::Moment::Now);
-  report.WriteLabelLine("Number of trials :", tokenTotal / static_cast<std::uint64_t>(lagSize));
-  report.WriteLabelLine(tokensLabel, tokenTotal);
-  report.WriteLabelLine(sumLabel, sum);
-  for (const std::uint64_t count : dist) report.WriteNumberLine(count);
-  report.WriteZeroLines(static_cast<std::uint64_t>(lagSize) + 1 - dist.size());
-  report.Commit();
+// Lines of a distribution report written between two questions whether the run is cancelled:
+// a few milliseconds' worth, so that a huge lag size's billions of lines stop at once.
+constexpr std::uint64_t kLinesBetweenCancelChecks = std::uint64_t{1} << 20;
+
+// Writes a distribution report, not yet in place: three summary lines, then dist[0] .. dist[L],
+// the counts above the highest one kept streamed out as zeros. With `messages`, throws
+// RunCancelled when the run is cancelled meanwhile, unless the report is written in place
+// (where a report cut short would replace a whole one).
+std::unique_ptr<ReportFile> WriteDistribution(const std::string& path, std::string_view tokensLabel,
+                                              std::string_view sumLabel, std::uint64_t sum,
+                                              std::uint64_t tokenTotal, std::int32_t lagSize,
+                                              const std::vector<std::uint64_t>& dist,
+                                              RunMessages* messages) {
+  auto report = std::make_unique<ReportFile>(path, ReportFile::Moment::Now);
+  const bool cancellable = messages != nullptr && !report->InPlace();
+  const auto checkCancel = [&] {
+    if (cancellable && messages->CancelRequested()) throw RunCancelled{};
+  };
+  report->WriteLabelLine("Number of trials :", tokenTotal / static_cast<std::uint64_t>(lagSize));
+  report->WriteLabelLine(tokensLabel, tokenTotal);
+  report->WriteLabelLine(sumLabel, sum);
+  for (std::size_t i = 0; i < dist.size(); ++i) {
+    if (i % kLinesBetweenCancelChecks == 0) checkCancel();
+    report->WriteNumberLine(dist[i]);
+  }
+  for (std::uint64_t zeros = static_cast<std::uint64_t>(lagSize) + 1 - dist.size(); zeros > 0;) {
+    checkCancel();
+    const std::uint64_t lines = std::min(zeros, kLinesBetweenCancelChecks);
+    report->WriteZeroLines(lines);
+    zeros -= lines;
+  }
+  return report;
 }
 
 bool IsAscii(std::string_view bytes) {
@@ -303,19 +324,36 @@ TextSummary RunState::Summary() const {
           hapaxSum_};
 }
 
-TextSummary RunState::FinishText(const std::string& path) {
+TextSummary RunState::FinishText(const std::string& path, RunMessages* messages) {
   const TextSummary summary = Summary();
   if (idSink_ != nullptr) idSink_->TextEnded();
   const std::string base = ReportBase(path, lagText_);
   // Taken out now, so that whatever happens the next text starts with series of its own.
   std::unique_ptr<ReportFile> series[] = {std::move(typeSeries_), std::move(hapaxSeries_)};
   const std::string_view suffixes[] = {kTypeSeriesSuffix, kHapaxSeriesSuffix};
-  WriteDistribution(base + std::string(kTypeDistSuffix),
-                    "Number of tokens :", "Number of types:", typeSum_, tokenTotal_, lagSize_,
-                    typeDist_);
-  WriteDistribution(base + std::string(kHapaxDistSuffix),
-                    "Number of tokens:", "Number of hapaxLegomena:", hapaxSum_, tokenTotal_,
-                    lagSize_, hapaxDist_);
+  // Both distributions are written before either is put in place, so that a cancel while they
+  // are written (a huge L makes them gigabytes) leaves none of the text's reports. A failure
+  // leaves the first in place as when each was placed once written. One written in place is
+  // complete at once (the reader of a FIFO waits for its end).
+  std::unique_ptr<ReportFile> typeDist = WriteDistribution(
+      base + std::string(kTypeDistSuffix), "Number of tokens :", "Number of types:", typeSum_,
+      tokenTotal_, lagSize_, typeDist_, messages);
+  const auto place = [](std::unique_ptr<ReportFile>& report) {
+    if (report) report->Commit();
+    report.reset();
+  };
+  if (typeDist->InPlace()) place(typeDist);
+  std::unique_ptr<ReportFile> hapaxDist;
+  try {
+    hapaxDist = WriteDistribution(base + std::string(kHapaxDistSuffix),
+                                  "Number of tokens:", "Number of hapaxLegomena:", hapaxSum_,
+                                  tokenTotal_, lagSize_, hapaxDist_, messages);
+  } catch (const RunError&) {
+    place(typeDist);
+    throw;
+  }
+  place(typeDist);
+  place(hapaxDist);
   ResetText();
   for (int i = 0; i < 2; ++i) {
     const std::string name = base + std::string(suffixes[i]);

@@ -61,8 +61,10 @@ class RunState : public WordSink {
 
   /// Writes the four reports of the text just read, next to `path` (the input path as listed),
   /// and makes ready for the next text. Throws RunError when a report cannot be written; the
-  /// reports written before it stay, the others are as they were.
-  TextSummary FinishText(const std::string& path);
+  /// reports written before it stay, the others are as they were. With `messages`, throws
+  /// RunCancelled when the run is cancelled while the distributions are written; the text's
+  /// reports are then all as they were.
+  TextSummary FinishText(const std::string& path, RunMessages* messages = nullptr);
 
   /// Passes every word id on to `sink` too (nothing to detach it). For measures beyond the
   /// window's.

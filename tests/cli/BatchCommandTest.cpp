@@ -286,6 +286,22 @@ TEST(BatchCommand, AReportOverTheFileSizeLimitEndsTheRunWithItsReason) {
             "Cannot write file \"" + (dir / "t_1_LXTYPE.txt") + "\". File too large.\n");
 }
 
+TEST(BatchCommand, LargeDistributionReportsAreAWarningAndTheRunGoesOn) {
+  // 12 GB of distributions: the warning comes first, then the run writes them, here until the
+  // file size limit stops it.
+  TempDir dir;
+  const std::string text = dir.Write("t.txt", "one two");
+  ProgramOptions options;
+  options.limits = {{RLIMIT_FSIZE, 4096}};
+  const ProgramResult result = Batch({"--lag", "2000000000", text}, options);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err,
+            "lexidrift-batch: warning: The distribution reports will take 12.0 GB: two for the "
+            "text, of L + 1 = 2000000001 lines each.\n"
+            "Cannot write file \"" +
+                (dir / "t_2000000000_LXTYPEDist.txt") + "\". File too large.\n");
+}
+
 TEST(BatchCommand, AListTooLargeForMemoryIsAUsageErrorNamingIt) {
   if (kAddressSanitizer)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
