@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -10,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <memory>
+#include <utility>
 
 #include "core/InputModes.h"
 #include "core/ProcessingRun.h"
@@ -18,6 +20,7 @@
 #include "ui/FileListEdit.h"
 #include "ui/InfoWindow.h"
 #include "ui/LagSizeEdit.h"
+#include "ui/ScreenFit.h"
 #include "ui/WindowFont.h"
 
 namespace lexidrift {
@@ -53,16 +56,26 @@ class WindowMessages : public RunMessages {
       : form_(form), dialogs_(dialogs), fileList_(fileList), endsWithBreak_(endsWithBreak) {}
 
   void ShowMessage(const std::string& text) override {
-    form_.ShowFileList(fileList_, endsWithBreak_);
+    BeforeBox();
     dialogs_.ShowMessage(&form_, QString::fromStdString(text));
   }
 
   void ShowError(const std::string& text) override {
-    form_.ShowFileList(fileList_, endsWithBreak_);
+    BeforeBox();
     dialogs_.ShowError(&form_, QString::fromStdString(text));
   }
 
+  bool GoOnWithLargeReports(const std::string& notice) override {
+    BeforeBox();
+    return dialogs_.Ask(&form_, QString::fromStdString(notice) + QStringLiteral(" Go on?"));
+  }
+
  private:
+  void BeforeBox() {
+    form_.ShowFileList(fileList_, endsWithBreak_);
+    form_.Unminimise();
+  }
+
   THlavniForm& form_;
   Dialogs& dialogs_;
   const std::vector<std::string>& fileList_;
@@ -99,6 +112,8 @@ void THlavniForm::CreateControls() {
   JmenoZpracovavany->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   JmenoZpracovavany->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   JmenoZpracovavany->setTabChangesFocus(true);
+  JmenoZpracovavany->SetLeftOutHandler(
+      [this](const QString& leftOut) { dialogs_->ShowMessage(this, leftOut); });
   anchors_.Place(JmenoZpracovavany, {0, 0, 533, 257}, kAllEdges);
 
   Otevři2 = new QPushButton(QStringLiteral("Open"), this);
@@ -198,9 +213,31 @@ void THlavniForm::ProcessClick() {
   // The run ends every failure of its own in the error box.
   const bool endsWithBreak = rawText.endsWith(kLineBreak);
   WindowMessages messages(*this, *dialogs_, fileList, endsWithBreak);
-  const RunOutcome outcome = RunInBackground(fileList, settings, messages, this, progressDelay_);
+  BackgroundRun run(this, progressDelay_);
+  run_ = &run;
+  const RunOutcome outcome = run.Run(fileList, settings, messages);
+  run_ = nullptr;
   // Cancelled, the run shows no message, and so not the list its check cleaned either.
   if (outcome == RunOutcome::Cancelled) ShowFileList(fileList, endsWithBreak);
+  if (std::exchange(closeAfterRun_, false)) close();
+}
+
+void THlavniForm::closeEvent(QCloseEvent* event) {
+  if (!run_) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  // The run stops where it leaves no report half-written; the window closes once it has.
+  event->ignore();
+  if (closeAfterRun_) return;
+  if (dialogs_->Ask(this, QString::fromLatin1(kCloseQuestion))) {
+    closeAfterRun_ = true;
+    run_->Cancel();
+  }
+}
+
+void THlavniForm::Unminimise() {
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
 }
 
 void THlavniForm::InfoClick() {
@@ -220,6 +257,11 @@ void THlavniForm::ShowFileList(const std::vector<std::string>& fileList, bool en
   QTextCursor cursor(JmenoZpracovavany->document());
   cursor.select(QTextCursor::Document);
   cursor.insertText(rawText);
+}
+
+void THlavniForm::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) FitToScreen(*this);
+  QWidget::showEvent(event);
 }
 
 void THlavniForm::resizeEvent(QResizeEvent* event) {

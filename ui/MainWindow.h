@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace lexidrift {
 
+class BackgroundRun;
 class Dialogs;
 class FileListEdit;
 class LagSizeEdit;
@@ -27,6 +28,8 @@ class THlavniForm : public QWidget {
   static constexpr QSize kClientSize{533, 388};
   /// No control covers another down to this size.
   static constexpr QSize kMinimumClientSize{514, 200};
+  /// Asked when the window is closed during a run.
+  static constexpr char kCloseQuestion[] = "A run is in progress. Stop it and close Lexidrift?";
 
   explicit THlavniForm(QWidget* parent = nullptr);
   ~THlavniForm() override;
@@ -48,7 +51,13 @@ class THlavniForm : public QWidget {
   /// Shows `fileList` in the file list; `endsWithBreak` keeps a final line break.
   void ShowFileList(const std::vector<std::string>& fileList, bool endsWithBreak);
 
+  /// Brings the window back if it is minimised, so that a box of the run shows over it and the
+  /// window can be restored after.
+  void Unminimise();
+
  protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -58,6 +67,8 @@ class THlavniForm : public QWidget {
   Anchors anchors_{kClientSize};
   Dialogs* dialogs_;
   std::chrono::milliseconds progressDelay_{1000};
+  BackgroundRun* run_ = nullptr;  // the run going on, if one is
+  bool closeAfterRun_ = false;    // the user chose to stop the run and close
 
   FileListEdit* JmenoZpracovavany;  // "names being processed": the file list, a path a line
   QPushButton* Otevři2;             // "open": adds files picked in the open dialog
