@@ -17,50 +17,20 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/MeasuresHelp.h"
+#include "cli/Help.h"
 #include "cli/ProgressLine.h"
 #include "core/FileIO.h"
+#include "core/InputModes.h"
 #include "core/LagSize.h"
 #include "core/Measures.h"
 #include "core/ProcessingRun.h"
 #include "core/ReportFile.h"
+#include "core/TabSeparated.h"
 #include "core/TextRules.h"
 
 namespace {
 
 using namespace lexidrift;
-
-enum ExitStatus { kExitDone = 0, kExitRunFailed = 1, kExitUsage = 2 };
-
-constexpr std::string_view kUsage =
-    "Usage: lexidrift-batch [options] [PATH ...]\n"
-    "\n"
-    "Slides a window of L words along each text and writes four reports next to it:\n"
-    "the type and hapax series and their distributions.\n"
-    "\n"
-    "Options:\n"
-    "  --mode N               input mode [0]\n"
-    "                           0 standard text, 1 Arabic text, 2 one word per line,\n"
-    "                           3 words separated by spaces, 4 words separated by tabs\n"
-    "  --lag TEXT             lag size L, read as the window's field reads it; the text\n"
-    "                         goes verbatim into report names [100]\n"
-    "  --ignore-case          words compare by Unicode case folding [exact]\n"
-    "  --ansi-codepage NAME   decodes files without a byte-order mark [UTF-8]\n"
-    "  --list FILE            reads paths from FILE, one a line, before the PATH arguments;\n"
-    "                         - reads them from standard input\n"
-    "  --summary              prints path, words, trials, MATTR and hapax ratio per file\n"
-    "  --measures             prints 22 lexical-diversity measures per file (below),\n"
-    "                         instead of --summary's line, which they include\n"
-    "  --mtld-threshold X     the TTR that ends an MTLD factor, 0 < X < 1 [0.72]\n"
-    "  --hdd-draws N          the draws of HD-D, at least 1 [42]\n"
-    "  --quiet                shows no progress line on a terminal's standard error\n"
-    "  --help                 prints this help\n"
-    "  --version              prints the version\n"
-    "\n"
-    "In tab-separated output a path's tab, carriage return, line feed and backslash are\n"
-    "written as \\t, \\r, \\n and \\\\.\n"
-    "\n"
-    "exit status: 0 done, 1 a missing file or an I/O error, 2 a usage error\n";
 
 constexpr std::string_view kVersion = "lexidrift-batch " LEXIDRIFT_VERSION "\n";
 
@@ -183,29 +153,12 @@ std::vector<std::string> ReadListFile(const std::string& path) {
   }
 }
 
-// A path in a tab-separated column: its tab, line breaks and backslash escaped.
-std::string TsvField(std::string_view path) {
-  std::string field;
-  field.reserve(path.size());
-  for (const char c : path) {
-    switch (c) {
-      case '\t':
-        field += "\\t";
-        break;
-      case '\r':
-        field += "\\r";
-        break;
-      case '\n':
-        field += "\\n";
-        break;
-      case '\\':
-        field += "\\\\";
-        break;
-      default:
-        field += c;
-    }
+// The mode a --mode value names: its number, written as the help writes it.
+std::optional<int> ModeFromText(std::string_view text) {
+  for (std::size_t i = 0; i < kInputModes.size(); ++i) {
+    if (text == std::to_string(i)) return static_cast<int>(i);
   }
-  return field;
+  return std::nullopt;
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -241,8 +194,7 @@ Options ParseOptions(int argc, char** argv) {
 
     if (arg == "--help" || arg == "--version") {
       noValue();
-      out.Write(arg == "--help" ? kUsage : kVersion);
-      if (arg == "--help") out.Write(kMeasuresHelp);
+      out.Write(arg == "--help" ? HelpText() : std::string(kVersion));
       out.Flush();
       if (out.Failed()) {
         std::cerr << out.ErrorMessage() << '\n';
@@ -251,10 +203,9 @@ Options ParseOptions(int argc, char** argv) {
       std::exit(kExitDone);
     } else if (arg == "--mode") {
       const std::string text = value();
-      if (text.size() != 1 || text[0] < '0' || text[0] > '4') {
-        throw UsageError{"--mode must be 0, 1, 2, 3 or 4, not \"" + text + "\""};
-      }
-      options.settings.modeIndex = text[0] - '0';
+      const auto mode = ModeFromText(text);
+      if (!mode) throw UsageError{ModeRefusedMessage(text)};
+      options.settings.modeIndex = *mode;
     } else if (arg == "--lag") {
       options.settings.lagText = value();
       options.settings.lagSize = ReadLagSize(options.settings.lagText);
@@ -265,7 +216,7 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--ansi-codepage") {
       const std::string name = value();
       const auto codepage = AnsiCodepage::Find(name);
-      if (!codepage) throw UsageError{"unknown code page \"" + name + "\""};
+      if (!codepage) throw UsageError{UnknownCodepageMessage(name)};
       options.settings.ansiCodepage = *codepage;
     } else if (arg == "--list") {
       for (std::string& line : ReadListFile(value())) options.fileList.push_back(std::move(line));
@@ -285,10 +236,7 @@ Options ParseOptions(int argc, char** argv) {
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threshold);
       if (error != std::errc() || end != text.data() + text.size() ||
           !MtldThresholdIsExact(threshold)) {
-        throw UsageError{
-            "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 "
-            "decimals, not \"" +
-            text + "\""};
+        throw UsageError{MtldThresholdRefusedMessage(text)};
       }
       measureSettings.mtldThreshold = threshold;
     } else if (arg == "--hdd-draws") {
@@ -296,7 +244,7 @@ Options ParseOptions(int argc, char** argv) {
       std::uint32_t draws = 0;
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), draws);
       if (error != std::errc() || end != text.data() + text.size() || draws < 1) {
-        throw UsageError{"--hdd-draws must be a whole number of at least 1, not \"" + text + "\""};
+        throw UsageError{HddDrawsRefusedMessage(text)};
       }
       measureSettings.hddDraws = draws;
     } else {
@@ -316,7 +264,7 @@ class ConsoleMessages : public RunMessages {
  public:
   ConsoleMessages(bool summary, const Measures* measures) : summary_(summary), measures_(measures) {
     if (summary_ || measures_) {
-      out.Write(measures_ ? MeasuresHeader() : kSummaryHeader);
+      out.Write(measures_ ? MeasuresHeader() : std::string(kSummaryHeader));
       out.Write("\n");
     }
   }
@@ -324,8 +272,7 @@ class ConsoleMessages : public RunMessages {
   void ShowError(const std::string& text) override { message = text; }
   void TextFinished(const std::string& path, const TextSummary& s) override {
     if (!summary_ && !measures_) return;
-    out.Write(measures_ ? MeasuresLine(TsvField(path), measures_->Values(s))
-                        : SummaryLine(TsvField(path), s));
+    out.Write(measures_ ? MeasuresLine(path, measures_->Values(s)) : SummaryLine(path, s));
     out.Write("\n");
     out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
   }
@@ -360,7 +307,7 @@ int main(int argc, char** argv) {
   std::optional<Measures> measures;
   if (options.measures) {
     measures.emplace(*options.measures);
-    options.settings.idSink = &*measures;
+    options.settings.measures = &*measures;
   }
   ConsoleMessages messages(options.summary, measures ? &*measures : nullptr);
   const RunOutcome outcome =
@@ -370,23 +317,15 @@ int main(int argc, char** argv) {
     out.Write("\n");
   }
   out.Flush();
-  switch (outcome) {
-    case RunOutcome::Done:
-      break;
-    case RunOutcome::LagRefused:
-      std::cerr << "lexidrift-batch: " << messages.message << std::endl;
-      return kExitUsage;
-    case RunOutcome::MissingFile:
-    case RunOutcome::InputCollision:
-    case RunOutcome::Failed:
-      std::cerr << messages.message << std::endl;
-      return kExitRunFailed;
-    case RunOutcome::Cancelled:  // only a failed write to standard output asks for it
-      break;
+  // Only a failed write to standard output asks to cancel: that failure is the one told.
+  if (outcome != RunOutcome::Done && outcome != RunOutcome::Cancelled) {
+    std::cerr << (outcome == RunOutcome::LagRefused ? "lexidrift-batch: " : "") << messages.message
+              << std::endl;
+    return ExitStatusOf(outcome);
   }
   if (out.Failed()) {
     std::cerr << out.ErrorMessage() << std::endl;
     return kExitRunFailed;
   }
-  return outcome == RunOutcome::Done ? kExitDone : kExitRunFailed;
+  return ExitStatusOf(outcome);
 }

@@ -5,6 +5,7 @@
 //   TextCutter   cutting into words by the input mode (InputModes.h, TextRules.h);
 //   WordTable    an id for every distinct word;
 //   RunState     the window's counts, its series kept in temporaries as they come;
+//   Measures     the lexical-diversity measures (--measures), from the word ids of the text;
 //   ReportFile   the four reports, each renamed into place once complete.
 
 #include "core/ProcessingRun.h"
@@ -18,14 +19,15 @@
 #include "core/FileIO.h"
 #include "core/FileList.h"
 #include "core/InputModes.h"
+#include "core/Measures.h"
 #include "core/RunState.h"
 
 namespace lexidrift {
 
 namespace {
 
-// Reads and cuts one text, then writes its reports. Its input is closed before they are begun;
-// a cancel stops it until they are put in place.
+// Reads and cuts one text, computes its measures if asked to, then writes its reports. Its input is
+// closed before they are begun; a cancel stops it until they are put in place.
 void ProcessFile(const std::string& path, std::size_t index, std::size_t count, InputMode mode,
                  const RunSettings& settings, RunState& state, RunMessages& messages) {
   {
@@ -34,6 +36,7 @@ void ProcessFile(const std::string& path, std::size_t index, std::size_t count, 
     state.BeginText(path);
     CutText(input, settings.ansiCodepage, mode, state, &messages, settings.pieceBytes);
   }
+  if (settings.measures != nullptr) settings.measures->TextEnded();
   const TextSummary summary = state.FinishText(path, &messages);
   messages.TextFinished(path, summary);
 }
@@ -67,13 +70,6 @@ std::optional<std::string> LargeReportsNotice(std::size_t texts, std::int32_t la
          ", of L + 1 = " + std::to_string(static_cast<std::uint64_t>(lagSize) + 1) + " lines each.";
 }
 
-std::string MissingFileMessage(std::string_view path) {
-  std::string message = "The file \"";
-  message += path;
-  message += "\" does not exist! The procedure will be terminated.";
-  return message;
-}
-
 RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& settings,
                          RunMessages& messages) {
   if (settings.lagSize < 1) {
@@ -83,7 +79,7 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
   std::string current;  // the file being processed, named by errors that know no file
   try {
     RunState state(settings.lagSize, settings.lagText, settings.caseSensitive);
-    state.SetIdSink(settings.idSink);
+    state.SetIdSink(settings.measures);
     if (const auto missing = CheckFileList(fileList)) {
       messages.ShowMessage(MissingFileMessage(*missing));
       return RunOutcome::MissingFile;
@@ -108,20 +104,8 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
     }
   } catch (const RunCancelled&) {
     return RunOutcome::Cancelled;  // the state's temporaries go with it
-  } catch (const RunError& error) {
-    messages.ShowError(ErrorBoxText(error.what()));
-    return RunOutcome::Failed;
-  } catch (const DecodeError& error) {
-    messages.ShowError(ErrorBoxText(FileErrorMessage("read", current, error.what())));
-    return RunOutcome::Failed;
-  } catch (const std::bad_alloc&) {
-    messages.ShowError(ErrorBoxText(current.empty()
-                                        ? std::string("Out of memory")
-                                        : FileErrorMessage("read", current, "Out of memory")));
-    return RunOutcome::Failed;
-  } catch (const std::exception& error) {
-    // Whatever else fails still ends in the error box.
-    messages.ShowError(ErrorBoxText(error.what()));
+  } catch (const std::exception&) {
+    messages.ShowError(FailureText(current));
     return RunOutcome::Failed;
   }
   messages.ShowMessage(std::string(kDoneMessage));

@@ -15,13 +15,6 @@ struct TextSummary {
   std::uint64_t hapaxSum = 0;    // sum of the hapaxes of all trials
 };
 
-/// The header of the batch command's --summary output.
-inline constexpr const char* kSummaryHeader = "path\twords\ttrials\tmattr\thapax_ratio";
-
-/// One --summary line, without its line break: path, words, trials, MATTR (type sum over tokens)
-/// and the moving hapax ratio (hapax sum over tokens), ten decimals, or NA with no trial.
-std::string SummaryLine(const std::string& path, const TextSummary& summary);
-
 /// How a processing run speaks to its caller: the window shows message boxes, the batch command
 /// prints, tests record. The run itself never prints or pops anything up.
 class RunMessages {
@@ -75,9 +68,5 @@ class RunMessages {
     return true;
   }
 };
-
-/// The text the standard error box shows for `message`: a full stop is added unless the last
-/// character is "." or any other character whose code is no higher than U+002E.
-std::string ErrorBoxText(std::string message);
 
 }  // namespace lexidrift

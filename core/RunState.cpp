@@ -5,7 +5,6 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
-#include <unicode/utf8.h>
 
 #include <cstring>
 
@@ -26,19 +25,19 @@ constexpr std::uint64_t kLinesBetweenCancelChecks = std::uint64_t{1} << 20;
 // the counts above the highest one kept streamed out as zeros. With `messages`, throws
 // RunCancelled when the run is cancelled meanwhile, unless the report is written in place
 // (where a report cut short would replace a whole one).
-std::unique_ptr<ReportFile> WriteDistribution(const std::string& path, std::string_view tokensLabel,
-                                              std::string_view sumLabel, std::uint64_t sum,
-                                              std::uint64_t tokenTotal, std::int32_t lagSize,
+std::unique_ptr<ReportFile> WriteDistribution(const std::string& base, ReportKind kind,
+                                              std::uint64_t sum, std::uint64_t tokenTotal,
+                                              std::int32_t lagSize,
                                               const std::vector<std::uint64_t>& dist,
                                               RunMessages* messages) {
-  auto report = std::make_unique<ReportFile>(path, ReportFile::Moment::Now);
+  auto report = std::make_unique<ReportFile>(ReportName(base, kind), ReportFile::Moment::Now);
   const bool cancellable = messages != nullptr && !report->InPlace();
   const auto checkCancel = [&] {
     if (cancellable && messages->CancelRequested()) throw RunCancelled{};
   };
-  report->WriteLabelLine("Number of trials :", tokenTotal / static_cast<std::uint64_t>(lagSize));
-  report->WriteLabelLine(tokensLabel, tokenTotal);
-  report->WriteLabelLine(sumLabel, sum);
+  report->WriteLabelLine(kTrialsLabel, tokenTotal / static_cast<std::uint64_t>(lagSize));
+  report->WriteLabelLine(Report(kind).tokensLabel, tokenTotal);
+  report->WriteLabelLine(Report(kind).sumLabel, sum);
   for (std::size_t i = 0; i < dist.size(); ++i) {
     if (i % kLinesBetweenCancelChecks == 0) checkCancel();
     report->WriteNumberLine(dist[i]);
@@ -77,39 +76,21 @@ void Count(std::vector<std::uint64_t>& dist, std::uint32_t value) {
 
 }  // namespace
 
-std::string ReportBase(std::string_view path, std::string_view lagText) {
-  // Walk the path's characters, noting where each starts and how many UTF-16 units it takes;
-  // a byte that starts no well-formed character counts as one unit, as its U+FFFD would.
-  std::vector<std::pair<std::size_t, int>> characters;
-  const auto length = static_cast<std::int32_t>(path.size());
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t start = i;
-    UChar32 c;
-    U8_NEXT(path.data(), i, length, c);
-    characters.emplace_back(static_cast<std::size_t>(start), c > 0xFFFF ? 2 : 1);
-  }
-  std::size_t keep = path.size();
-  for (int cut = 0; cut < 4 && !characters.empty(); characters.pop_back()) {
-    keep = characters.back().first;
-    cut += characters.back().second;
-  }
-  std::string base(path.substr(0, keep));
-  base += '_';
-  base += lagText;
-  return base;
-}
-
-RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive)
-    : lagSize_(lagSize), lagText_(std::move(lagText)), caseSensitive_(caseSensitive) {}
+RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive, SeriesKept series)
+    : lagSize_(lagSize),
+      lagText_(std::move(lagText)),
+      caseSensitive_(caseSensitive),
+      series_(series) {}
 
 RunState::~RunState() = default;
 
 void RunState::BeginText(const std::string& path) {
+  if (series_ != SeriesKept::InReports) return;
   const std::string base = ReportBase(path, lagText_);
   typeSeries_.reset();
   hapaxSeries_.reset();
-  typeSeries_ = SeriesReport(base + std::string(kTypeSeriesSuffix));
-  hapaxSeries_ = SeriesReport(base + std::string(kHapaxSeriesSuffix));
+  typeSeries_ = SeriesReport(ReportName(base, ReportKind::TypeSeries));
+  hapaxSeries_ = SeriesReport(ReportName(base, ReportKind::HapaxSeries));
 }
 
 std::u16string_view RunState::Fold(std::u16string_view word) {
@@ -225,14 +206,24 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
   hapaxSum_ += hapaxes;
   Count(typeDist_, types);
   Count(hapaxDist_, hapaxes);
-  typeSeries_->WriteNumberLine(types);
-  hapaxSeries_->WriteNumberLine(hapaxes);
+  switch (series_) {
+    case SeriesKept::InReports:
+      typeSeries_->WriteNumberLine(types);
+      hapaxSeries_->WriteNumberLine(hapaxes);
+      break;
+    case SeriesKept::InMemory:
+      typeValues_.push_back(types);
+      hapaxValues_.push_back(hapaxes);
+      break;
+    case SeriesKept::Not:
+      break;
+  }
 }
 
 void RunState::Enter(std::span<const std::uint32_t> ids) {
   if (idSink_ != nullptr) idSink_->Ids(ids);
   wordCount_ += ids.size();
-  if (!typeSeries_) {
+  if (series_ == SeriesKept::InReports && !typeSeries_) {
     // No text was begun: the series wait in the system's temp folder until FinishText.
     typeSeries_ = SeriesReport({});
     hapaxSeries_ = SeriesReport({});
@@ -249,9 +240,17 @@ void RunState::Enter(std::span<const std::uint32_t> ids) {
   }
   if (i == ids.size()) return;
 
-  EnterFullWindow(ids.subspan(i));
+  switch (series_) {
+    case SeriesKept::InReports:
+      return EnterFullWindow<SeriesKept::InReports>(ids.subspan(i));
+    case SeriesKept::InMemory:
+      return EnterFullWindow<SeriesKept::InMemory>(ids.subspan(i));
+    case SeriesKept::Not:
+      return EnterFullWindow<SeriesKept::Not>(ids.subspan(i));
+  }
 }
 
+template <SeriesKept kSeries>
 void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   // Each word makes the oldest leave before it is counted, and each position is a trial. The
   // counts live in locals here and the updates have no branches, since whether a count reaches
@@ -269,8 +268,17 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   std::uint32_t hapaxes = hapaxes_;
   std::uint64_t typeSum = typeSum_;
   std::uint64_t hapaxSum = hapaxSum_;
-  ReportFile& typeSeries = *typeSeries_;
-  ReportFile& hapaxSeries = *hapaxSeries_;
+  ReportFile* const typeSeries = typeSeries_.get();
+  ReportFile* const hapaxSeries = hapaxSeries_.get();
+  std::uint32_t* typeValues = nullptr;
+  std::uint32_t* hapaxValues = nullptr;
+  if constexpr (kSeries == SeriesKept::InMemory) {
+    const std::size_t trials = typeValues_.size();
+    typeValues_.resize(trials + ids.size());
+    hapaxValues_.resize(trials + ids.size());
+    typeValues = typeValues_.data() + trials;
+    hapaxValues = hapaxValues_.data() + trials;
+  }
   // The counts of the words that enter and leave, fetched a few words ahead.
   constexpr std::size_t kFetchAhead = 8;
   // The series lines go straight into their reports' buffers, a stretch of trials at a time.
@@ -278,13 +286,15 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   char* typeOut = nullptr;
   char* hapaxOut = nullptr;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i % kStretch == 0) {
-      if (i > 0) {
-        typeSeries.Commit(typeOut);
-        hapaxSeries.Commit(hapaxOut);
+    if constexpr (kSeries == SeriesKept::InReports) {
+      if (i % kStretch == 0) {
+        if (i > 0) {
+          typeSeries->Commit(typeOut);
+          hapaxSeries->Commit(hapaxOut);
+        }
+        typeOut = typeSeries->Room(kStretch * ReportFile::kMaxLineBytes);
+        hapaxOut = hapaxSeries->Room(kStretch * ReportFile::kMaxLineBytes);
       }
-      typeOut = typeSeries.Room(kStretch * ReportFile::kMaxLineBytes);
-      hapaxOut = hapaxSeries.Room(kStretch * ReportFile::kMaxLineBytes);
     }
     if (i + kFetchAhead < ids.size()) {
       __builtin_prefetch(&h[ids[i + kFetchAhead]]);
@@ -304,12 +314,17 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
     hapaxSum += hapaxes;
     ++typeDist[types];
     ++hapaxDist[hapaxes];
-    typeOut = ReportFile::PutNumberLine(typeOut, types);
-    hapaxOut = ReportFile::PutNumberLine(hapaxOut, hapaxes);
+    if constexpr (kSeries == SeriesKept::InReports) {
+      typeOut = ReportFile::PutNumberLine(typeOut, types);
+      hapaxOut = ReportFile::PutNumberLine(hapaxOut, hapaxes);
+    } else if constexpr (kSeries == SeriesKept::InMemory) {
+      typeValues[i] = types;
+      hapaxValues[i] = hapaxes;
+    }
   }
-  if (!ids.empty()) {
-    typeSeries.Commit(typeOut);
-    hapaxSeries.Commit(hapaxOut);
+  if (kSeries == SeriesKept::InReports && !ids.empty()) {
+    typeSeries->Commit(typeOut);
+    hapaxSeries->Commit(hapaxOut);
   }
   oldest_ = oldest;
   types_ = types;
@@ -326,18 +341,16 @@ TextSummary RunState::Summary() const {
 
 TextSummary RunState::FinishText(const std::string& path, RunMessages* messages) {
   const TextSummary summary = Summary();
-  if (idSink_ != nullptr) idSink_->TextEnded();
   const std::string base = ReportBase(path, lagText_);
   // Taken out now, so that whatever happens the next text starts with series of its own.
   std::unique_ptr<ReportFile> series[] = {std::move(typeSeries_), std::move(hapaxSeries_)};
-  const std::string_view suffixes[] = {kTypeSeriesSuffix, kHapaxSeriesSuffix};
+  const ReportKind kinds[] = {ReportKind::TypeSeries, ReportKind::HapaxSeries};
   // Both distributions are written before either is put in place, so that a cancel while they
   // are written (a huge L makes them gigabytes) leaves none of the text's reports. A failure
   // leaves the first in place as when each was placed once written. One written in place is
   // complete at once (the reader of a FIFO waits for its end).
   std::unique_ptr<ReportFile> typeDist = WriteDistribution(
-      base + std::string(kTypeDistSuffix), "Number of tokens :", "Number of types:", typeSum_,
-      tokenTotal_, lagSize_, typeDist_, messages);
+      base, ReportKind::TypeDistribution, typeSum_, tokenTotal_, lagSize_, typeDist_, messages);
   const auto place = [](std::unique_ptr<ReportFile>& report) {
     if (report) report->Commit();
     report.reset();
@@ -345,9 +358,8 @@ TextSummary RunState::FinishText(const std::string& path, RunMessages* messages)
   if (typeDist->InPlace()) place(typeDist);
   std::unique_ptr<ReportFile> hapaxDist;
   try {
-    hapaxDist = WriteDistribution(base + std::string(kHapaxDistSuffix),
-                                  "Number of tokens:", "Number of hapaxLegomena:", hapaxSum_,
-                                  tokenTotal_, lagSize_, hapaxDist_, messages);
+    hapaxDist = WriteDistribution(base, ReportKind::HapaxDistribution, hapaxSum_, tokenTotal_,
+                                  lagSize_, hapaxDist_, messages);
   } catch (const RunError&) {
     place(typeDist);
     throw;
@@ -356,7 +368,7 @@ TextSummary RunState::FinishText(const std::string& path, RunMessages* messages)
   place(hapaxDist);
   ResetText();
   for (int i = 0; i < 2; ++i) {
-    const std::string name = base + std::string(suffixes[i]);
+    const std::string name = ReportName(base, kinds[i]);
     if (!series[i]) {
       series[i] = SeriesReport(name);  // a text of no trial
     } else if (series[i]->Path() != name) {
@@ -365,6 +377,21 @@ TextSummary RunState::FinishText(const std::string& path, RunMessages* messages)
     series[i]->Commit();
   }
   return summary;
+}
+
+TextCounts RunState::EndText() {
+  TextCounts counts{Summary(), std::move(typeDist_), std::move(hapaxDist_), std::move(typeValues_),
+                    std::move(hapaxValues_)};
+  DiscardText();
+  return counts;
+}
+
+void RunState::DiscardText() {
+  typeSeries_.reset();
+  hapaxSeries_.reset();
+  typeValues_.clear();
+  hapaxValues_.clear();
+  ResetText();
 }
 
 void RunState::ResetText() {

@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/RunState.h"
+#include "core/ReportNames.h"
 
 namespace lexidrift {
 
 namespace {
 
 bool IsReport(const QString& name) {
-  for (const std::string_view suffix :
-       {kTypeDistSuffix, kHapaxDistSuffix, kTypeSeriesSuffix, kHapaxSeriesSuffix}) {
+  for (const ReportRow& report : kReports) {
+    const std::string_view suffix = report.suffix;
     if (name.endsWith(QString::fromLatin1(suffix.data(), qsizetype(suffix.size())))) return true;
   }
   return false;

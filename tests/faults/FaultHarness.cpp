@@ -10,7 +10,7 @@
 
 #include "core/LagSize.h"
 #include "core/ProcessingRun.h"
-#include "core/RunState.h"
+#include "core/ReportNames.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/Reports.h"
 #include "tests/support/RunProgram.h"
@@ -47,7 +47,7 @@ RunResult RunInProcess(const RunRequest& request) {
   const RunOutcome outcome = ProcessingRun(fileList, settings, recorder);
 
   RunResult result;
-  result.exitStatus = outcome == RunOutcome::Done ? 0 : outcome == RunOutcome::LagRefused ? 2 : 1;
+  result.exitStatus = ExitStatusOf(outcome);
   EXPECT_EQ(recorder.shown.size(), 1u) << "a run shows one message";
   for (const std::string& shown : recorder.shown) {
     result.message = shown.substr(shown.find(": ") + 2);  // without "message: " or "error: "
@@ -141,8 +141,11 @@ void PrintTo(Runner runner, std::ostream* out) {
 }
 
 const std::vector<std::string_view>& ReportSuffixes() {
-  static const std::vector<std::string_view> suffixes = {kTypeDistSuffix, kHapaxDistSuffix,
-                                                         kTypeSeriesSuffix, kHapaxSeriesSuffix};
+  static const std::vector<std::string_view> suffixes = [] {
+    std::vector<std::string_view> all;
+    for (const ReportRow& row : kReports) all.push_back(row.suffix);
+    return all;
+  }();
   return suffixes;
 }
 
