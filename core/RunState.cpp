@@ -9,47 +9,13 @@
 #include <cstring>
 
 #include "core/FileIO.h"
-#include "core/InputFile.h"
+#include "core/ReportFile.h"
 #include "core/TextReader.h"
 #include "core/WordBytes.h"
 
 namespace lexidrift {
 
 namespace {
-
-// Lines of a distribution report written between two questions whether the run is cancelled:
-// a few milliseconds' worth, so that a huge lag size's billions of lines stop at once.
-constexpr std::uint64_t kLinesBetweenCancelChecks = std::uint64_t{1} << 20;
-
-// Writes a distribution report, not yet in place: three summary lines, then dist[0] .. dist[L],
-// the counts above the highest one kept streamed out as zeros. With `messages`, throws
-// RunCancelled when the run is cancelled meanwhile, unless the report is written in place
-// (where a report cut short would replace a whole one).
-std::unique_ptr<ReportFile> WriteDistribution(const std::string& base, ReportKind kind,
-                                              std::uint64_t sum, std::uint64_t tokenTotal,
-                                              std::int32_t lagSize,
-                                              const std::vector<std::uint64_t>& dist,
-                                              RunMessages* messages) {
-  auto report = std::make_unique<ReportFile>(ReportName(base, kind), ReportFile::Moment::Now);
-  const bool cancellable = messages != nullptr && !report->InPlace();
-  const auto checkCancel = [&] {
-    if (cancellable && messages->CancelRequested()) throw RunCancelled{};
-  };
-  report->WriteLabelLine(kTrialsLabel, tokenTotal / static_cast<std::uint64_t>(lagSize));
-  report->WriteLabelLine(Report(kind).tokensLabel, tokenTotal);
-  report->WriteLabelLine(Report(kind).sumLabel, sum);
-  for (std::size_t i = 0; i < dist.size(); ++i) {
-    if (i % kLinesBetweenCancelChecks == 0) checkCancel();
-    report->WriteNumberLine(dist[i]);
-  }
-  for (std::uint64_t zeros = static_cast<std::uint64_t>(lagSize) + 1 - dist.size(); zeros > 0;) {
-    checkCancel();
-    const std::uint64_t lines = std::min(zeros, kLinesBetweenCancelChecks);
-    report->WriteZeroLines(lines);
-    zeros -= lines;
-  }
-  return report;
-}
 
 bool IsAscii(std::string_view bytes) {
   unsigned char any = 0;
@@ -63,10 +29,6 @@ void FoldAscii(char* bytes, std::size_t size) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     bytes[i] = static_cast<char>(byte + ((static_cast<unsigned>(byte - 'A') < 26u) << 5));
   }
-}
-
-std::unique_ptr<ReportFile> SeriesReport(std::string path) {
-  return std::make_unique<ReportFile>(std::move(path), ReportFile::Moment::Later);
 }
 
 void Count(std::vector<std::uint64_t>& dist, std::uint32_t value) {
@@ -85,12 +47,11 @@ RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive
 RunState::~RunState() = default;
 
 void RunState::BeginText(const std::string& path) {
-  if (series_ != SeriesKept::InReports) return;
-  const std::string base = ReportBase(path, lagText_);
-  typeSeries_.reset();
-  hapaxSeries_.reset();
-  typeSeries_ = SeriesReport(ReportName(base, ReportKind::TypeSeries));
-  hapaxSeries_ = SeriesReport(ReportName(base, ReportKind::HapaxSeries));
+  BeginReports(ReportBase(path, lagText_), nullptr);
+}
+
+void RunState::BeginReports(const std::string& base, const ReportNameStates* states) {
+  if (series_ == SeriesKept::InReports) reports_.Begin(base, states);
 }
 
 std::u16string_view RunState::Fold(std::u16string_view word) {
@@ -208,8 +169,10 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
   Count(hapaxDist_, hapaxes);
   switch (series_) {
     case SeriesKept::InReports:
-      typeSeries_->WriteNumberLine(types);
-      hapaxSeries_->WriteNumberLine(hapaxes);
+      for (ReportBytes* series : {&reports_.TypeSeries(), &reports_.HapaxSeries()}) {
+        const std::uint32_t value = series == &reports_.TypeSeries() ? types : hapaxes;
+        series->Commit(ReportFile::PutNumberLine(series->Room(ReportFile::kMaxLineBytes), value));
+      }
       break;
     case SeriesKept::InMemory:
       typeValues_.push_back(types);
@@ -223,11 +186,6 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
 void RunState::Enter(std::span<const std::uint32_t> ids) {
   if (idSink_ != nullptr) idSink_->Ids(ids);
   wordCount_ += ids.size();
-  if (series_ == SeriesKept::InReports && !typeSeries_) {
-    // No text was begun: the series wait in the system's temp folder until FinishText.
-    typeSeries_ = SeriesReport({});
-    hapaxSeries_ = SeriesReport({});
-  }
   const std::size_t lag = static_cast<std::size_t>(lagSize_);
   std::size_t i = 0;
   // Until the window is full, words only enter.
@@ -268,8 +226,8 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   std::uint32_t hapaxes = hapaxes_;
   std::uint64_t typeSum = typeSum_;
   std::uint64_t hapaxSum = hapaxSum_;
-  ReportFile* const typeSeries = typeSeries_.get();
-  ReportFile* const hapaxSeries = hapaxSeries_.get();
+  ReportBytes* const typeSeries = &reports_.TypeSeries();
+  ReportBytes* const hapaxSeries = &reports_.HapaxSeries();
   std::uint32_t* typeValues = nullptr;
   std::uint32_t* hapaxValues = nullptr;
   if constexpr (kSeries == SeriesKept::InMemory) {
@@ -339,43 +297,25 @@ TextSummary RunState::Summary() const {
           hapaxSum_};
 }
 
-TextSummary RunState::FinishText(const std::string& path, RunMessages* messages) {
+TextSummary RunState::FinishText(const std::string& path) {
+  ReadyReports ready;
+  const TextSummary summary = FinishText(ReportBase(path, lagText_), ready);
+  if (!ready.Empty()) ready.Place();
+  return summary;
+}
+
+TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready,
+                                 RunMessages* messages) {
   const TextSummary summary = Summary();
-  const std::string base = ReportBase(path, lagText_);
-  // Taken out now, so that whatever happens the next text starts with series of its own.
-  std::unique_ptr<ReportFile> series[] = {std::move(typeSeries_), std::move(hapaxSeries_)};
-  const ReportKind kinds[] = {ReportKind::TypeSeries, ReportKind::HapaxSeries};
-  // Both distributions are written before either is put in place, so that a cancel while they
-  // are written (a huge L makes them gigabytes) leaves none of the text's reports. A failure
-  // leaves the first in place as when each was placed once written. One written in place is
-  // complete at once (the reader of a FIFO waits for its end).
-  std::unique_ptr<ReportFile> typeDist = WriteDistribution(
-      base, ReportKind::TypeDistribution, typeSum_, tokenTotal_, lagSize_, typeDist_, messages);
-  const auto place = [](std::unique_ptr<ReportFile>& report) {
-    if (report) report->Commit();
-    report.reset();
+  const auto distribution = [&](ReportKind kind, std::uint64_t sum,
+                                std::vector<std::uint64_t>& counts) {
+    return Distribution{Report(kind).tokensLabel, Report(kind).sumLabel, sum, tokenTotal_, lagSize_,
+                        std::move(counts)};
   };
-  if (typeDist->InPlace()) place(typeDist);
-  std::unique_ptr<ReportFile> hapaxDist;
-  try {
-    hapaxDist = WriteDistribution(base, ReportKind::HapaxDistribution, hapaxSum_, tokenTotal_,
-                                  lagSize_, hapaxDist_, messages);
-  } catch (const RunError&) {
-    place(typeDist);
-    throw;
-  }
-  place(typeDist);
-  place(hapaxDist);
+  ready =
+      reports_.Ready(base, distribution(ReportKind::TypeDistribution, typeSum_, typeDist_),
+                     distribution(ReportKind::HapaxDistribution, hapaxSum_, hapaxDist_), messages);
   ResetText();
-  for (int i = 0; i < 2; ++i) {
-    const std::string name = ReportName(base, kinds[i]);
-    if (!series[i]) {
-      series[i] = SeriesReport(name);  // a text of no trial
-    } else if (series[i]->Path() != name) {
-      series[i]->SetPath(name);
-    }
-    series[i]->Commit();
-  }
   return summary;
 }
 
@@ -387,8 +327,8 @@ TextCounts RunState::EndText() {
 }
 
 void RunState::DiscardText() {
-  typeSeries_.reset();
-  hapaxSeries_.reset();
+  reports_.TypeSeries().Clear();
+  reports_.HapaxSeries().Clear();
   typeValues_.clear();
   hapaxValues_.clear();
   ResetText();

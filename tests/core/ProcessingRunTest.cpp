@@ -224,14 +224,18 @@ TEST_F(ProcessingRunTest, CancelWhileATextIsReadLeavesItsOldReportsAndNoTemporar
 
 TEST_F(ProcessingRunTest, CancelWhileTheDistributionsAreWrittenLeavesNoReportOfTheText) {
   // L = 30,000,000: two distributions of 90 MB for a text of three words. Cancelled once the
-  // first has begun to fill its temporary, the run stops within it: the old report stays, no
-  // other report and no temporary is left.
+  // first has begun to fill a temporary in the folder (named, or open without a name), the run
+  // stops within it: the old report stays, no other report and no temporary is left.
   class CancellingMessages : public RecordingMessages {
    public:
     explicit CancellingMessages(const fs::path& folder) : folder_(folder) {}
     bool CancelRequested() override {
-      for (const auto& entry : fs::directory_iterator(folder_)) {
-        if (entry.path().filename().string().starts_with(".lexidrift-") && entry.file_size() > 0) {
+      for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string file = fs::read_symlink(entry.path(), error).string();
+        if (!error && file.starts_with(folder_.string() + "/") &&
+            fs::file_size(entry.path(), error) > 0 && !error &&
+            (file.ends_with(" (deleted)") || file.find("/.lexidrift-") != std::string::npos)) {
           return true;
         }
       }
@@ -361,6 +365,46 @@ TEST_F(ProcessingRunTest, ALinkToAFileThatCannotBeReadIsNoExistingFile) {
   if (status == -1) GTEST_SKIP() << "needs root to run as another user";
   EXPECT_EQ(status, 0);
   EXPECT_EQ(dir.FileNames(), (Strings{"a.txt", "link.txt", "secret.txt"}));
+}
+
+TEST_F(ProcessingRunTest, AReplacedReportKeepsItsModeAndAReadOnlyOneIsRefused) {
+  fs::permissions(dir.path(), fs::perms::all);
+  const std::string a = dir.Write("a.txt", "one two one");
+  const std::string typeDist = dir.Write("a_2_LXTYPEDist.txt", "old\r\n");
+  const std::string hapaxDist = dir.Write("a_2_LXHAPXDist.txt", "old\r\n");
+  const std::string typeSeries = dir.Write("a_2_LXTYPE.txt", "old\r\n");
+  const auto shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                      fs::perms::others_write;
+  const auto own = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(typeDist, shared);
+  fs::permissions(hapaxDist, own);
+  fs::permissions(typeSeries, own);
+  Strings list = {a};
+  ASSERT_EQ(Run(list, Settings()), RunOutcome::Done);
+  EXPECT_EQ(ReadFile(typeSeries), "2\r\n2\r\n");
+  EXPECT_EQ(fs::status(typeDist).permissions(), shared);
+  EXPECT_EQ(fs::status(typeSeries).permissions(), own);
+
+  // Another user may create files in the folder, so a rename could replace every report: one
+  // it may write is replaced, one it may not is refused as rewriting it would be.
+  dir.Write("a.txt", "one two three");
+  messages.shown.clear();
+  const int status = AsNobody([&] {
+    Strings again = {a};
+    const RunOutcome outcome = ProcessingRun(again, Settings(), messages);
+    return outcome == RunOutcome::Failed &&
+                   messages.shown == Strings{"error: Cannot create file \"" + hapaxDist +
+                                             "\". Permission denied."}
+               ? 0
+               : 1;
+  });
+  if (status == -1) GTEST_SKIP() << "needs root to run as another user";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(typeDist),
+            "Number of trials :\t2\r\nNumber of tokens :\t4\r\n"
+            "Number of types:\t4\r\n0\r\n0\r\n2\r\n");
+  EXPECT_EQ(fs::status(typeDist).permissions(), shared);
+  EXPECT_EQ(ReadFile(typeSeries), "2\r\n2\r\n");
 }
 
 TEST_F(ProcessingRunTest, WithoutASecondThreadOneThreadDoesTheSame) {
