@@ -33,7 +33,6 @@ class InputFile : public ByteSource {
 
   std::uint64_t Size() const override { return size_; }
   std::size_t ReadAt(std::uint64_t offset, char* to, std::size_t count) override;
-  const std::string& Path() const { return path_; }
 
  private:
   std::string path_;

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "core/FileIO.h"
+#include "core/RunErrors.h"
 
 namespace lexidrift {
 

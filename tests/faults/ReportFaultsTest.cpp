@@ -15,7 +15,7 @@
 #include <random>
 #include <thread>
 
-#include "core/FileIO.h"
+#include "tests/reference/PlainText.h"
 
 #include "tests/faults/FaultHarness.h"
 
