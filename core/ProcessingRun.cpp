@@ -19,6 +19,7 @@
 #include "core/InputModes.h"
 #include "core/Measures.h"
 #include "core/RunState.h"
+#include "core/TextCutter.h"
 
 namespace lexidrift {
 
