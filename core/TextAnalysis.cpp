@@ -8,6 +8,7 @@
 #include "core/InputModes.h"
 #include "core/RunErrors.h"
 #include "core/RunState.h"
+#include "core/TextCutter.h"
 
 namespace lexidrift {
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/InputModes.h"
 #include "core/LagSize.h"
 #include "core/MeasureList.h"
 #include "core/ProcessingRun.h"
