@@ -18,12 +18,6 @@ namespace lexidrift {
 
 class MtldMaWalk;
 
-struct MeasureSettings {
-  std::int32_t lagSize = 100;   // L: the length of MSTTR's segments (at least 1)
-  double mtldThreshold = 0.72;  // above 0, below 1, at most 9 decimals (see MtldThresholdIsExact)
-  std::uint32_t hddDraws = 42;  // at least 1
-};
-
 /// True if `threshold` lies between 0 and 1 (both excluded) and its shortest decimal form has at
 /// most 9 decimals: MTLD then compares type-token ratios with that decimal exactly, so 18 types in
 /// 25 tokens are not below 0.72.

@@ -311,8 +311,10 @@ TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready) {
     return Distribution{Report(kind).tokensLabel, Report(kind).sumLabel, sum, tokenTotal_, lagSize_,
                         std::move(counts)};
   };
-  ready = reports_.Ready(base, distribution(ReportKind::TypeDistribution, typeSum_, typeDist_),
-                         distribution(ReportKind::HapaxDistribution, hapaxSum_, hapaxDist_));
+  if (series_ == SeriesKept::InReports) {
+    ready = reports_.Ready(base, distribution(ReportKind::TypeDistribution, typeSum_, typeDist_),
+                           distribution(ReportKind::HapaxDistribution, hapaxSum_, hapaxDist_));
+  }
   ResetText();
   return summary;
 }

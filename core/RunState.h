@@ -91,6 +91,9 @@ class RunState : public WordSink {
   /// Passes every word id on to `sink` too (nothing to detach it). For measures beyond the
   /// window's.
   void SetIdSink(WordIdSink* sink) { idSink_ = sink; }
+  /// Makes the folders reports go into where they are missing (reports under a folder of their
+  /// own).
+  void CreateReportFolders(bool create) { reports_.CreateFolders(create); }
 
   std::int32_t LagSize() const { return lagSize_; }
   const std::string& LagText() const { return lagText_; }

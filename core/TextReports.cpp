@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <system_error>
 #include <utility>
 
 #include "core/ReportFile.h"
@@ -132,10 +133,22 @@ bool MayReplace(const ReportNameState& state, int folder, const char* name) {
   return ::faccessat(folder, name, W_OK, AT_EACCESS) == 0;
 }
 
+// Makes the folder `path` (with its slash) and those above it that are missing: 0, or the errno
+// of the first that could not be made.
+int MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  }
+  return 0;
+}
+
 }  // namespace
 
 ReportFolder::ReportFolder(std::string path) : path_(std::move(path)) {
   fd_ = ::open(path_.empty() ? "." : path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) error_ = errno;
 }
 
 ReportFolder::~ReportFolder() {
@@ -153,9 +166,11 @@ std::shared_ptr<const ReportFolder> ReportFolders::Get(std::string_view path) {
     }
     return folder;
   }
+  auto folder = std::make_shared<const ReportFolder>(std::string(path));
+  if (folder->fd() < 0) return folder;  // tried again next time: it may be made meanwhile
   if (kept_.size() == kKept) kept_.erase(kept_.begin());
-  kept_.push_back(std::make_shared<const ReportFolder>(std::string(path)));
-  return kept_.back();
+  kept_.push_back(folder);
+  return folder;
 }
 
 ReportNameState StateOfName(int folder, const char* name, struct stat* info) {
@@ -213,7 +228,9 @@ void ReportBytes::Clear() {
 }
 
 ReadyReports::ReadyReports(ReadyReports&& other) noexcept
-    : folder_(std::move(other.folder_)), reports_(std::move(other.reports_)) {
+    : folder_(std::move(other.folder_)),
+      folderError_(other.folderError_),
+      reports_(std::move(other.reports_)) {
   for (Report& report : other.reports_) report.fd = -1;
 }
 
@@ -221,6 +238,7 @@ ReadyReports& ReadyReports::operator=(ReadyReports&& other) noexcept {
   if (this != &other) {
     Close();
     folder_ = std::move(other.folder_);
+    folderError_ = other.folderError_;
     reports_ = std::move(other.reports_);
     for (Report& report : other.reports_) report.fd = -1;
   }
@@ -237,6 +255,13 @@ void ReadyReports::Close() {
 }
 
 void ReadyReports::Place() {
+  if (folderError_ != 0) {
+    std::string folder = folder_->path();
+    if (folder.size() > 1) folder.pop_back();  // its slash
+    std::string message = "Cannot create folder \"" + folder + "\". ";
+    message += std::generic_category().message(folderError_);
+    throw RunError(message);
+  }
   for (Report& report : reports_) {
     if (report.writeError != 0)
       throw RunError(FileErrorMessage("write", report.path, report.writeError));
@@ -305,6 +330,11 @@ void TextReports::Locate(const std::string& base, const ReportNameStates* states
   const std::size_t slash = base.rfind('/');
   const std::size_t folderSize = slash == std::string::npos ? 0 : slash + 1;
   folder_ = folders_.Get(std::string_view(base).substr(0, folderSize));
+  folderError_ = 0;
+  if (createFolders_ && folder_->error() != 0) {
+    folderError_ = MakeFolders(folder_->path());
+    if (folderError_ == 0) folder_ = folders_.Get(folder_->path());
+  }
   base_ = base;
   const int folder = folder_->fd();
   for (std::size_t i = 0; i < kReports.size(); ++i) {
@@ -332,6 +362,7 @@ ReadyReports TextReports::Ready(const std::string& base, Distribution types, Dis
   if (!Begun() || base != base_) Locate(base, nullptr);
   ReadyReports ready;
   ready.folder_ = std::move(folder_);
+  ready.folderError_ = folderError_;
   const int folder = ready.folder_->fd();
   Distribution* dists[] = {&types, &hapaxes};
   for (std::size_t i = 0; i < kReports.size(); ++i) {

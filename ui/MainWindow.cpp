@@ -196,6 +196,7 @@ void THlavniForm::ProcessClick() {
   settings.lagSize = VelikostLagu->Value();
   settings.lagText = VelikostLagu->text().toStdString();
   settings.caseSensitive = ChCaseSensitive->isChecked();
+  settings.jobs = OnlineCores();
   // The run ends every failure of its own in the error box.
   const bool endsWithBreak = rawText.endsWith(kLineBreak);
   WindowMessages messages(*this, *dialogs_, fileList, endsWithBreak);
