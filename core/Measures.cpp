@@ -5,19 +5,20 @@
 #include <exception>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "core/FactorSweep.h"
 #include "core/MtldMaWalk.h"
+#include "core/RunErrors.h"
 #include "core/SpectrumMeasures.h"
 
 namespace lexidrift {
 
 namespace {
 
-// Positions in a walk are 32-bit, and the forward walk runs over the text twice.
-constexpr std::uint64_t kMaxTokens = (std::uint64_t{1} << 31) - 128;
 // Texts from this many tokens on walk backward on a second thread.
 constexpr std::uint64_t kThreadTokens = 1 << 16;
 
@@ -86,6 +87,11 @@ struct FactorSum {
     length += factorLength;
     ++count;
   }
+  // `factors` factors that end at e, from starts that sum to `startSum`.
+  void AddEndingAt(std::uint64_t e, std::uint64_t factors, std::uint64_t startSum) {
+    length += factors * (e + 1) - startSum;
+    count += factors;
+  }
   std::optional<double> Mean() const {
     if (count == 0) return std::nullopt;
     return static_cast<double>(length) / static_cast<double>(count);
@@ -103,6 +109,9 @@ bool MtldThresholdIsExact(double threshold) {
 Measures::Measures(const MeasureSettings& settings) : settings_(settings) {
   if (settings.lagSize < 1) throw std::invalid_argument("lag size below 1");
   if (settings.hddDraws < 1) throw std::invalid_argument("HD-D draws below 1");
+  if (settings.maxTokens < 1 || settings.maxTokens > kMaxMeasuredTokens) {
+    throw std::invalid_argument("token limit out of range");
+  }
   if (!ThresholdFraction(settings.mtldThreshold, thresholdNum_, thresholdDen_)) {
     throw std::invalid_argument("MTLD threshold not a decimal between 0 and 1");
   }
@@ -114,6 +123,10 @@ Measures::~Measures() = default;
 
 void Measures::Ids(std::span<const std::uint32_t> ids) {
   if (ids.empty()) return;
+  if (ids_.size() / sizeof(std::uint32_t) + ids.size() > settings_.maxTokens) {
+    throw TextError("measure", "It has more than " + std::to_string(settings_.maxTokens) +
+                                   " tokens, the most the measures take");
+  }
   maxId_ = std::max(maxId_, *std::max_element(ids.begin(), ids.end()));
   ids_.Append(reinterpret_cast<const char*>(ids.data()), ids.size_bytes());
 }
@@ -140,7 +153,7 @@ void Measures::Compute() {
   lastText_ = TextMeasures{};
   const std::uint64_t n = ids_.size() / sizeof(std::uint32_t);
   lastText_.tokens = n;
-  if (n == 0 || n > kMaxTokens) return;
+  if (n == 0) return;
   if (forward_.size() <= maxId_) {
     forward_.resize(std::size_t{maxId_} + 1);
     seenBackward_.resize(std::size_t{maxId_} + 1);
@@ -185,11 +198,27 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
     // share cache lines with them.
     MtldCount mtld = counts.backward;
     FactorSum factors;
-    walkBackward_->Run(
-        n, n, n, [&](std::uint64_t q) { return idAt(n - 1 - q); },
-        [this](std::uint32_t id) -> std::uint32_t& { return seenBackward_[id]; },
-        [&](std::uint64_t q, std::uint32_t, std::uint32_t seen) { mtld.Token(q, seen); },
-        [&](std::uint64_t, std::uint64_t length) { factors.Add(length); });
+    const auto idBackward = [&](std::uint64_t q) { return idAt(n - 1 - q); };
+    const auto seenOf = [this](std::uint32_t id) -> std::uint32_t& { return seenBackward_[id]; };
+    const auto onToken = [&](std::uint64_t q, std::uint32_t, std::uint32_t seen) {
+      mtld.Token(q, seen);
+    };
+    const auto onFactor = [&](std::uint64_t, std::uint64_t length) { factors.Add(length); };
+    const auto onFactors = [&](std::uint64_t e, std::uint64_t count, std::uint64_t startSum) {
+      factors.AddEndingAt(e, count, startSum);
+    };
+    const Swept swept =
+        SweepFactors(thresholdNum_, thresholdDen_, n, n, n, idBackward, seenOf, onToken, onFactors);
+    if (swept == Swept::kTokensOnly) {
+      // The search from every start, from the beginning: the tokens are counted already.
+      factors = {};
+      for (std::uint64_t q = 0; q < n; ++q) seenBackward_[idAt(q)] = 0;
+      walkBackward_->Run(
+          n, n, n, idBackward, seenOf, [](std::uint64_t, std::uint32_t, std::uint32_t) {},
+          onFactor);
+    } else if (swept == Swept::kNothing) {
+      walkBackward_->Run(n, n, n, idBackward, seenOf, onToken, onFactor);
+    }
     counts.backward = mtld;
     counts.bidBackward = factors;
   };
@@ -226,26 +255,42 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
   FactorSum bidForward;
   FactorSum wrapped;
   typeIds_.clear();
-  walk_->Run(
-      2 * n, n, n, [&](std::uint64_t q) { return idAt(q < n ? q : q - n); },
-      [this](std::uint32_t id) -> std::uint32_t& { return forward_[id].seen; },
-      [&](std::uint64_t q, std::uint32_t id, std::uint32_t seen) {
-        ++forward_[id].count;
-        if (seen == 0) typeIds_.push_back(id);
-        forward.Token(q, seen);
-        if (q < segmentsEnd) {
-          segmentTypes += seen <= segmentStart;
-          if (q + 1 - segmentStart == lag) {
-            segmentTypeSum += segmentTypes;
-            segmentTypes = 0;
-            segmentStart = q + 1;
-          }
-        }
-      },
-      [&](std::uint64_t start, std::uint64_t length) {
-        wrapped.Add(length);
-        if (start + length <= n) bidForward.Add(length);
-      });
+  const auto idForward = [&](std::uint64_t q) { return idAt(q < n ? q : q - n); };
+  const auto seenOf = [this](std::uint32_t id) -> std::uint32_t& { return forward_[id].seen; };
+  const auto onToken = [&](std::uint64_t q, std::uint32_t id, std::uint32_t seen) {
+    ++forward_[id].count;
+    if (seen == 0) typeIds_.push_back(id);
+    forward.Token(q, seen);
+    if (q < segmentsEnd) {
+      segmentTypes += seen <= segmentStart;
+      if (q + 1 - segmentStart == lag) {
+        segmentTypeSum += segmentTypes;
+        segmentTypes = 0;
+        segmentStart = q + 1;
+      }
+    }
+  };
+  const auto onFactor = [&](std::uint64_t start, std::uint64_t length) {
+    wrapped.Add(length);
+    if (start + length <= n) bidForward.Add(length);
+  };
+  const auto onFactors = [&](std::uint64_t e, std::uint64_t count, std::uint64_t startSum) {
+    wrapped.AddEndingAt(e, count, startSum);
+    if (e < n) bidForward.AddEndingAt(e, count, startSum);
+  };
+  const Swept swept = SweepFactors(thresholdNum_, thresholdDen_, 2 * n, n, n, idForward, seenOf,
+                                   onToken, onFactors);
+  if (swept == Swept::kTokensOnly) {
+    // The search from every start, from the beginning: the tokens are counted already.
+    bidForward = {};
+    wrapped = {};
+    for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
+    walk_->Run(
+        2 * n, n, n, idForward, seenOf, [](std::uint64_t, std::uint32_t, std::uint32_t) {},
+        onFactor);
+  } else if (swept == Swept::kNothing) {
+    walk_->Run(2 * n, n, n, idForward, seenOf, onToken, onFactor);
+  }
   for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
   counts.segmentsEnd = segmentsEnd;
   counts.segmentTypeSum = segmentTypeSum;

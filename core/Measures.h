@@ -35,6 +35,8 @@ class Measures final : public WordIdSink {
   explicit Measures(const MeasureSettings& settings);
   ~Measures() override;
 
+  /// Throws TextError ("Cannot measure file", with the limit) once the text has more tokens
+  /// than the measures take: they would be wrong.
   void Ids(std::span<const std::uint32_t> ids) override;
   /// Ends the text whose ids came since the last call and computes its measures.
   void TextEnded();

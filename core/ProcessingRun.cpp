@@ -29,6 +29,7 @@
 #include "core/InputModes.h"
 #include "core/Measures.h"
 #include "core/RunState.h"
+#include "core/TextCutter.h"
 
 namespace lexidrift {
 
@@ -162,9 +163,10 @@ FinishedText Texts::Read(Job& job, std::size_t index) {
   JobMessages messages(*this, index);
   {
     InputFile input(path);
-    Started(index, input.Size());
+    Started(index, input.SizeWhenOpened());
     job.state.BeginReports(base, &states_[index]);
     CutText(input, settings_.ansiCodepage, mode_, job.state, &messages, settings_.pieceBytes);
+    input.CheckUnchanged();
   }
   if (job.measures) job.measures->TextEnded();
   FinishedText text;

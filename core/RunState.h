@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "core/InputModes.h"
 #include "core/ReportNames.h"
 #include "core/RunMessages.h"
+#include "core/TextCutter.h"
 #include "core/TextReports.h"
 #include "core/WordTable.h"
 

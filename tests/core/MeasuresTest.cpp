@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -13,10 +14,13 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/ProcessingRun.h"
 #include "core/RunState.h"
+#include "tests/support/RecordingMessages.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift {
@@ -190,6 +194,47 @@ TEST(Measures, HandWorkedTexts) {
       ExpectClose(measures.values[m], c.expected[m], kMeasures[m].name);
     }
   }
+}
+
+// Positions in the walks are 32-bit: a text of more tokens than the measures take stops the run
+// with a message naming the file and the limit, never with wrong values. Here with a low limit,
+// on a text read on one thread and on one read on two.
+TEST(Measures, ATextBeyondTheTokenLimitStopsTheRun) {
+  TempDir dir;
+  constexpr std::uint64_t kLimit = 1000;
+  for (const std::uint64_t words : {kLimit - 1, kLimit, kLimit + 1, std::uint64_t{300'000}}) {
+    SCOPED_TRACE(testing::Message() << words << " words");
+    std::string text;
+    for (std::uint64_t i = 0; i < words; ++i) {
+      const auto k = static_cast<char>(i % 37);  // 37 words of two letters
+      text += {static_cast<char>('a' + k % 26), static_cast<char>('a' + k / 26), ' '};
+    }
+    const std::string path = dir.Write("text" + std::to_string(words) + ".txt", text);
+    MeasureSettings measureSettings;
+    measureSettings.lagSize = 10;
+    measureSettings.maxTokens = kLimit;
+    RunSettings settings;
+    settings.lagSize = 10;
+    settings.lagText = "10";
+    settings.measures = measureSettings;
+    test::RecordingMessages messages;
+    std::vector<std::string> list = {path};
+    const RunOutcome outcome = ProcessingRun(list, settings, messages);
+    if (words <= kLimit) {
+      EXPECT_EQ(outcome, RunOutcome::Done);
+      const TextMeasures values = messages.summaries.at(0).measures.value();
+      EXPECT_EQ(values.tokens, words);
+      EXPECT_EQ(values.types, 37u);
+      EXPECT_EQ(values[Measure::TTR], 37.0 / static_cast<double>(words));
+    } else {
+      EXPECT_EQ(outcome, RunOutcome::Failed);
+      EXPECT_EQ(messages.shown, std::vector<std::string>{"error: Cannot measure file \"" + path +
+                                                         "\". It has more than 1000 tokens, the "
+                                                         "most the measures take."});
+      EXPECT_FALSE(std::filesystem::exists(ReportBase(path, "10") + "_LXTYPE.txt"));
+    }
+  }
+  EXPECT_THROW(Measures({10, 0.72, 42, kMaxMeasuredTokens + 1}), std::invalid_argument);
 }
 
 TEST(Measures, ExactZeroesAndThresholds) {
@@ -528,6 +573,69 @@ TEST(MeasureList, TheReadmesTableGivesEachMeasureAsTheListDefinesIt) {
     EXPECT_EQ(rows[i][0], kMeasures[i].name);
     EXPECT_EQ(rows[i][1], kMeasures[i].formula) << kMeasures[i].name;
     EXPECT_EQ(rows[i][2], kMeasures[i].source) << kMeasures[i].name;
+  }
+}
+
+TEST(Measures, MovingAverageFactorsOfLongTexts) {
+  // Thresholds and texts for every way the moving-average factors are found: the sweep over
+  // factor ends in 16-bit lanes (a denominator up to some 250) and in 32-bit ones, the search
+  // from every start (9 decimals), and the sweep giving way to that search where new words run
+  // on for longer than it keeps starts waiting. Long enough for the sweep's rings to wrap.
+  const char* fixed = std::getenv("LEXIDRIFT_SEED");
+  const unsigned seed = fixed ? static_cast<unsigned>(std::stoul(fixed)) : std::random_device{}();
+  std::cout << "seed " << seed << '\n';
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  enum class Shape { Zipf, Recurring, NewWordsBetween };
+  struct Case {
+    Shape shape;
+    double threshold;
+  };
+  const Case cases[] = {{Shape::Zipf, 0.72},
+                        {Shape::Recurring, 0.72},
+                        {Shape::Zipf, 0.333},
+                        {Shape::Recurring, 0.6},
+                        {Shape::Zipf, 0.720000001},
+                        {Shape::NewWordsBetween, 0.72},
+                        {Shape::NewWordsBetween, 0.333}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("shape " + std::to_string(static_cast<int>(c.shape)) + ", threshold " +
+                 std::to_string(c.threshold));
+    std::vector<int> tokens;
+    int fresh = 1000000;
+    for (int k = 0; k < 16000; ++k) {
+      const int zipf =
+          static_cast<int>(std::pow(3000.0, std::uniform_real_distribution<double>(0, 1)(random)));
+      if (c.shape == Shape::NewWordsBetween && k >= 3000 && k < 12000) {
+        tokens.push_back(fresh++);
+      } else if (c.shape == Shape::Recurring && k > 64 &&
+                 std::uniform_int_distribution<int>(0, 2)(random) == 0) {
+        tokens.push_back(tokens[tokens.size() - 1 - random() % 64]);
+      } else {
+        tokens.push_back(zipf);
+      }
+    }
+    std::vector<std::u16string> words;
+    for (const int t : tokens) {
+      const std::string word = "w" + std::to_string(t);
+      words.emplace_back(word.begin(), word.end());
+    }
+    MeasuredRun run({100, c.threshold, 42});
+    const TextMeasures measures = run.Text(words);
+    // The three MTLD columns by their definitions, as Slow::Compute has them.
+    const Slow slow{tokens, 100, c.threshold, 42};
+    const std::vector<int> reversed(tokens.rbegin(), tokens.rend());
+    std::vector<int> twice = tokens;
+    twice.insert(twice.end(), tokens.begin(), tokens.end());
+    const auto forward = slow.MtldOneWay(tokens);
+    const auto backward = slow.MtldOneWay(reversed);
+    const auto bidForward = Slow::Mean(slow.Factors(tokens, tokens.size()));
+    const auto bidBackward = Slow::Mean(slow.Factors(reversed, tokens.size()));
+    ASSERT_TRUE(forward && backward && bidForward && bidBackward) << "no factor to compare";
+    ExpectClose(measures[Measure::MTLD], (*forward + *backward) / 2, "MTLD");
+    ExpectClose(measures[Measure::MTLD_MA_Bid], (*bidForward + *bidBackward) / 2, "MTLD_MA_Bid");
+    ExpectClose(measures[Measure::MTLD_MA_Wrap], Slow::Mean(slow.Factors(twice, tokens.size())),
+                "MTLD_MA_Wrap");
   }
 }
 
