@@ -139,10 +139,9 @@ TEST(CorpusRun, ReportsUnderAFolderKeepRelativeFoldersAndFullPathsAndNeverLeaveI
   const std::string out = dir / "out";
   ProgramOptions inWork;
   inWork.workingFolder = dir / "work";
-  const ProgramResult result =
-      Batch({"--lag", "3", "--reports", out + "/", "sub/a.txt", "./sub/../b.txt",
-             "../elsewhere/c.txt", absolute},
-            inWork);
+  const ProgramResult result = Batch({"--lag", "3", "--reports", out + "/", "sub/a.txt",
+                                      "./sub/../b.txt", "../elsewhere/c.txt", absolute},
+                                     inWork);
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, "Done!\n");
   const std::string under = out + dir.path().string();  // a full path, under the folder
