@@ -24,10 +24,10 @@
 #include <system_error>
 #include <thread>
 
-#include "core/FileIO.h"
 #include "core/FileList.h"
 #include "core/InputModes.h"
 #include "core/Measures.h"
+#include "core/RunErrors.h"
 #include "core/RunState.h"
 #include "core/TextCutter.h"
 
