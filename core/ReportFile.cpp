@@ -207,30 +207,30 @@ const std::array<ReportFile::NumberLine, 10000> ReportFile::kNumberLines = [] {
   return lines;
 }();
 
-ReportFile::ReportFile(std::string path, Moment moment)
+ReportFile::ReportFile(std::string path, Created created)
     : path_(std::move(path)),
-      moment_(moment),
+      creation_(created),
       buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
   if (path_.find('\0') != std::string::npos) Fail("create", ENOENT);
-  if (path_.empty()) return;  // a Later report named at Commit: its lines wait in memory
+  if (path_.empty()) return;  // an AtCommit report named at Commit: its lines wait in memory
   target_ = path_;
   struct stat info;
   bool exists = false;
   const int error = FollowLinks(target_, info, exists);
   if (error != 0) {
-    if (moment_ == Moment::Now) Fail("create", error);
-    return;  // told at Commit, the report's moment
+    if (creation_ == Created::Now) Fail("create", error);
+    return;  // told at Commit, when the report is created
   }
   if (exists && !S_ISREG(info.st_mode)) {
-    // A device or FIFO (or a folder, which fails as creating it would). A Later report's lines
+    // A device or FIFO (or a folder, which fails as creating it would). An AtCommit report's lines
     // wait, to be copied into it at Commit.
-    if (moment_ == Moment::Now) {
+    if (creation_ == Created::Now) {
       way_ = Way::Direct;
       OpenDirect();
     }
     return;
   }
-  if (moment_ == Moment::Now && exists) {
+  if (creation_ == Created::Now && exists) {
     if (const int refused = WritableError(target_)) Fail("create", refused);
   }
   temporaryFolder_ = Folder(target_);
@@ -242,7 +242,7 @@ ReportFile::ReportFile(std::string path, Moment moment)
   }
   // No temporary beside it (a folder the user cannot write): rewritten in place at Commit.
   way_ = Way::Rewrite;
-  if (moment_ == Moment::Now) OpenToRewrite();  // whatever stops that stops it now
+  if (creation_ == Created::Now) OpenToRewrite();  // whatever stops that stops it now
 }
 
 ReportFile::~ReportFile() {
@@ -327,8 +327,8 @@ void ReportFile::Flush() {
     written_ += size;
     return;
   }
-  // The lines of a Later report fail at the report's moment, not while the text is read.
-  if (moment_ == Moment::Later && !committed_) {
+  // The lines of an AtCommit report fail at Commit, not while the text is read.
+  if (creation_ == Created::AtCommit && !committed_) {
     writeError_ = errno;
     return;
   }
@@ -357,8 +357,8 @@ void ReportFile::Commit() {
     if (::close(fd) != 0) Fail("write", errno);
     return;
   }
-  if (moment_ == Moment::Later) {
-    // The report is created now, at its moment: whatever stands in its way fails as then.
+  if (creation_ == Created::AtCommit) {
+    // The report is created now, at Commit: whatever stands in its way fails as then.
     target_ = path_;
     struct stat info;
     bool exists = false;

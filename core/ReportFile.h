@@ -26,11 +26,11 @@ void RemoveTemporariesOnSignals();
 int NoteTemporary(const std::string& path);
 void ForgetTemporary(int slot);
 
-/// A report being written, in one of two ways:
-/// - `Now`, for a report written whole at its moment (a distribution): the report is checked
-///   to be creatable at once, as creating it would;
-/// - `Later`, for a report whose lines come while the text is read (a series): they are kept
-///   in a temporary file, and the report is created at Commit, its moment.
+/// A report being written, created in one of two ways:
+/// - `Now`, for a report written whole at once (a distribution): the report is checked to be
+///   creatable at once, as creating it would;
+/// - `AtCommit`, for a report whose lines come while the text is read (a series): they are kept
+///   in a temporary file, and the report is created at Commit.
 /// Where the report's name is a symbolic link, the report replaces the link's target; links that
 /// lead round in a loop fail as creating the report would ("Too many levels of symbolic links").
 /// Where the target is no regular file (a device, a FIFO), the report is written into it
@@ -44,27 +44,27 @@ void ForgetTemporary(int slot);
 /// report as it was and no temporary behind.
 class ReportFile {
  public:
-  enum class Moment { Now, Later };
+  enum class Created { Now, AtCommit };
 
-  /// A Later report may have no `path` yet: its lines then wait in the system's temp folder
+  /// An AtCommit report may have no `path` yet: its lines then wait in the system's temp folder
   /// until it is named (SetPath) before Commit.
-  ReportFile(std::string path, Moment moment);
+  ReportFile(std::string path, Created created);
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
   ~ReportFile();
 
   /// Appends the decimal `value` and CR LF.
-  void WriteNumberLine(std::uint64_t value) { Commit(PutNumberLine(Room(kMaxLineBytes), value)); }
+  void WriteNumberLine(std::uint64_t value) { Filled(PutNumberLine(Room(kMaxLineBytes), value)); }
 
   /// The longest number line: 20 digits, CR LF, and room for PutNumberLine's wide copy.
   static constexpr std::size_t kMaxLineBytes = 24;
   /// Where the next `bytes` bytes go (at most 64 KiB), for loops that put many lines at once
-  /// and then Commit where they ended.
+  /// and then say where they ended (Filled).
   char* Room(std::size_t bytes) {
     if (kBufferBytes - used_ < bytes) Flush();
     return buffer_.get() + used_;
   }
-  void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  void Filled(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   /// Puts the decimal `value` and CR LF at `at` (kMaxLineBytes of room) and returns their end.
   /// Inline: a series report is mostly these, and values below 10,000 are copied whole from a
   /// table.
@@ -84,7 +84,7 @@ class ReportFile {
   void WriteLabelLine(std::string_view label, std::uint64_t value);
   /// Appends `count` lines of "0".
   void WriteZeroLines(std::uint64_t count);
-  /// Names a Later report that had no path.
+  /// Names an AtCommit report that had no path.
   void SetPath(std::string path) { path_ = std::move(path); }
   /// Puts the complete report in place.
   void Commit();
@@ -117,7 +117,7 @@ class ReportFile {
 
   std::string path_;    // the report's name
   std::string target_;  // the file it leads to, through symbolic links
-  Moment moment_;
+  Created creation_;
   Way way_ = Way::Rewrite;
   int fd_ = -1;                  // the temporary's, or the report's when Direct
   std::uint64_t written_ = 0;    // bytes flushed into the temporary
@@ -126,7 +126,7 @@ class ReportFile {
   int slot_ = -1;                // where that name waits for a signal
   int reportFd_ = -1;            // the report opened to be rewritten
   bool created_ = false;         // that open created it: removed unless written
-  int writeError_ = 0;           // a failure while the lines of a Later report came, told at Commit
+  int writeError_ = 0;  // a failure while the lines of an AtCommit report came, told at Commit
   bool committed_ = false;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
