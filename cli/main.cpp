@@ -183,31 +183,6 @@ std::vector<std::string> ReadListFile(const std::string& path) {
   }
 }
 
-// A path in a tab-separated column: its tab, line breaks and backslash escaped.
-std::string TsvField(std::string_view path) {
-  std::string field;
-  field.reserve(path.size());
-  for (const char c : path) {
-    switch (c) {
-      case '\t':
-        field += "\\t";
-        break;
-      case '\r':
-        field += "\\r";
-        break;
-      case '\n':
-        field += "\\n";
-        break;
-      case '\\':
-        field += "\\\\";
-        break;
-      default:
-        field += c;
-    }
-  }
-  return field;
-}
-
 Options ParseOptions(int argc, char** argv) {
   Options options;
   std::vector<std::string> paths;

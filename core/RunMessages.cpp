@@ -14,6 +14,30 @@ std::string Ratio(std::uint64_t sum, std::uint64_t tokenTotal) {
 }
 }  // namespace
 
+std::string TsvField(std::string_view path) {
+  std::string field;
+  field.reserve(path.size());
+  for (const char c : path) {
+    switch (c) {
+      case '\t':
+        field += "\\t";
+        break;
+      case '\r':
+        field += "\\r";
+        break;
+      case '\n':
+        field += "\\n";
+        break;
+      case '\\':
+        field += "\\\\";
+        break;
+      default:
+        field += c;
+    }
+  }
+  return field;
+}
+
 std::string SummaryLine(const std::string& path, const TextSummary& summary) {
   return path + '\t' + std::to_string(summary.words) + '\t' + std::to_string(summary.trials) +
          '\t' + Ratio(summary.typeSum, summary.tokenTotal) + '\t' +

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lexidrift {
 
@@ -17,6 +18,10 @@ struct TextSummary {
 
 /// The header of the batch command's --summary output.
 inline constexpr const char* kSummaryHeader = "path\twords\ttrials\tmattr\thapax_ratio";
+
+/// A path in a tab-separated column (--summary, --measures): its tab, carriage return, line
+/// feed and backslash written as \t, \r, \n and \\.
+std::string TsvField(std::string_view path);
 
 /// One --summary line, without its line break: path, words, trials, MATTR (type sum over tokens)
 /// and the moving hapax ratio (hapax sum over tokens), ten decimals, or NA with no trial.
