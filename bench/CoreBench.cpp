@@ -126,7 +126,7 @@ void BM_DecodeAndCut(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.SetItemsProcessed(static_cast<std::int64_t>(words));
-  state.SetLabel(std::string(kInputModeNames[static_cast<std::size_t>(mode)]));
+  state.SetLabel(std::string(kInputModes[static_cast<std::size_t>(mode)].caption));
 }
 BENCHMARK(BM_DecodeAndCut)
     ->ArgNames({"mode", "fast"})
@@ -195,9 +195,8 @@ void BM_WriteReports(benchmark::State& state) {
     lines += 2 * summary.trials + 2 * (static_cast<std::size_t>(lag) + 4);
     state.PauseTiming();
     const std::string base = ReportBase(path, "L");
-    for (const auto suffix :
-         {kTypeDistSuffix, kHapaxDistSuffix, kTypeSeriesSuffix, kHapaxSeriesSuffix}) {
-      bytes += std::filesystem::file_size(base + std::string(suffix));
+    for (const ReportRow& report : kReports) {
+      bytes += std::filesystem::file_size(ReportName(base, report.kind));
     }
     state.ResumeTiming();
   }

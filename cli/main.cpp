@@ -17,9 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/MeasuresHelp.h"
+#include "cli/Help.h"
 #include "cli/ProgressLine.h"
 #include "core/FileIO.h"
+#include "core/InputModes.h"
 #include "core/LagSize.h"
 #include "core/Measures.h"
 #include "core/ProcessingRun.h"
@@ -31,36 +32,6 @@ namespace {
 using namespace lexidrift;
 
 enum ExitStatus { kExitDone = 0, kExitRunFailed = 1, kExitUsage = 2 };
-
-constexpr std::string_view kUsage =
-    "Usage: lexidrift-batch [options] [PATH ...]\n"
-    "\n"
-    "Slides a window of L words along each text and writes four reports next to it:\n"
-    "the type and hapax series and their distributions.\n"
-    "\n"
-    "Options:\n"
-    "  --mode N               input mode [0]\n"
-    "                           0 standard text, 1 Arabic text, 2 one word per line,\n"
-    "                           3 words separated by spaces, 4 words separated by tabs\n"
-    "  --lag TEXT             lag size L, read as the window's field reads it; the text\n"
-    "                         goes verbatim into report names [100]\n"
-    "  --ignore-case          words compare by Unicode case folding [exact]\n"
-    "  --ansi-codepage NAME   decodes files without a byte-order mark [UTF-8]\n"
-    "  --list FILE            reads paths from FILE, one a line, before the PATH arguments;\n"
-    "                         - reads them from standard input\n"
-    "  --summary              prints path, words, trials, MATTR and hapax ratio per file\n"
-    "  --measures             prints 22 lexical-diversity measures per file (below),\n"
-    "                         instead of --summary's line, which they include\n"
-    "  --mtld-threshold X     the TTR that ends an MTLD factor, 0 < X < 1 [0.72]\n"
-    "  --hdd-draws N          the draws of HD-D, at least 1 [42]\n"
-    "  --quiet                shows no progress line on a terminal's standard error\n"
-    "  --help                 prints this help\n"
-    "  --version              prints the version\n"
-    "\n"
-    "In tab-separated output a path's tab, carriage return, line feed and backslash are\n"
-    "written as \\t, \\r, \\n and \\\\.\n"
-    "\n"
-    "exit status: 0 done, 1 a missing file or an I/O error, 2 a usage error\n";
 
 constexpr std::string_view kVersion = "lexidrift-batch " LEXIDRIFT_VERSION "\n";
 
@@ -183,6 +154,14 @@ std::vector<std::string> ReadListFile(const std::string& path) {
   }
 }
 
+// The mode a --mode value names: its number, written as the help writes it.
+std::optional<int> ModeFromText(std::string_view text) {
+  for (std::size_t i = 0; i < kInputModes.size(); ++i) {
+    if (text == std::to_string(i)) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
 Options ParseOptions(int argc, char** argv) {
   Options options;
   std::vector<std::string> paths;
@@ -216,8 +195,7 @@ Options ParseOptions(int argc, char** argv) {
 
     if (arg == "--help" || arg == "--version") {
       noValue();
-      out.Write(arg == "--help" ? kUsage : kVersion);
-      if (arg == "--help") out.Write(kMeasuresHelp);
+      out.Write(arg == "--help" ? HelpText() : std::string(kVersion));
       out.Flush();
       if (out.Failed()) {
         std::cerr << out.ErrorMessage() << '\n';
@@ -226,10 +204,9 @@ Options ParseOptions(int argc, char** argv) {
       std::exit(kExitDone);
     } else if (arg == "--mode") {
       const std::string text = value();
-      if (text.size() != 1 || text[0] < '0' || text[0] > '4') {
-        throw UsageError{"--mode must be 0, 1, 2, 3 or 4, not \"" + text + "\""};
-      }
-      options.settings.modeIndex = text[0] - '0';
+      const auto mode = ModeFromText(text);
+      if (!mode) throw UsageError{"--mode must be " + ModeNumbers() + ", not \"" + text + "\""};
+      options.settings.modeIndex = *mode;
     } else if (arg == "--lag") {
       options.settings.lagText = value();
       options.settings.lagSize = ReadLagSize(options.settings.lagText);

@@ -7,7 +7,7 @@
 #include <map>
 #include <utility>
 
-#include "core/RunState.h"
+#include "core/ReportNames.h"
 
 namespace lexidrift {
 
@@ -55,9 +55,8 @@ std::optional<ReportCollision> FindReportCollision(const std::vector<std::string
   }
   for (const std::string& path : fileList) {
     const std::string base = ReportBase(path, lagText);
-    for (const std::string_view suffix :
-         {kTypeDistSuffix, kHapaxDistSuffix, kTypeSeriesSuffix, kHapaxSeriesSuffix}) {
-      const std::string report = base + std::string(suffix);
+    for (const ReportRow& row : kReports) {
+      const std::string report = ReportName(base, row.kind);
       struct stat info;
       if (report.find('\0') != std::string::npos || ::stat(report.c_str(), &info) != 0) continue;
       if (const auto input = inputs.find({info.st_dev, info.st_ino}); input != inputs.end()) {

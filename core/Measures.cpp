@@ -647,9 +647,9 @@ TextMeasures Measures::Of(std::span<const std::uint32_t> ids, const TextSummary&
 
 std::string MeasuresHeader() {
   std::string header = "path\ttokens\ttypes";
-  for (const std::string_view name : kMeasureNames) {
+  for (const MeasureRow& row : kMeasures) {
     header += '\t';
-    header += name;
+    header += row.name;
   }
   return header;
 }

@@ -10,43 +10,11 @@
 #include <vector>
 
 #include "core/GrowingBuffer.h"
+#include "core/MeasureList.h"
 #include "core/RunMessages.h"
 #include "core/RunState.h"
 
 namespace lexidrift {
-
-/// The lexical-diversity measures, in the order the batch command prints them.
-enum class Measure {
-  TTR,
-  RTTR,
-  CTTR,
-  HerdanC,
-  SummerS,
-  DugastU,
-  MaasA2,
-  YuleK,
-  YuleI,
-  SimpsonD,
-  HerdanVm,
-  HonoreH,
-  SichelS,
-  BrunetW,
-  Entropy,
-  MATTR,
-  MHR,
-  MSTTR,
-  MTLD,
-  MTLD_MA_Bid,
-  MTLD_MA_Wrap,
-  HDD,
-};
-inline constexpr std::size_t kMeasureCount = 22;
-
-/// The column names, by Measure.
-inline constexpr std::array<std::string_view, kMeasureCount> kMeasureNames = {
-    "TTR",   "RTTR",     "CTTR",     "HerdanC",     "SummerS",      "DugastU", "MaasA2",  "YuleK",
-    "YuleI", "SimpsonD", "HerdanVm", "HonoreH",     "SichelS",      "BrunetW", "Entropy", "MATTR",
-    "MHR",   "MSTTR",    "MTLD",     "MTLD_MA_Bid", "MTLD_MA_Wrap", "HDD"};
 
 struct MeasureSettings {
   std::int32_t lagSize = 100;   // L: the length of MSTTR's segments (at least 1)

@@ -7,26 +7,16 @@
 #include <thread>
 
 #include "core/FileIO.h"
-#include "core/RunState.h"
 
 namespace lexidrift {
 
 namespace {
-
-constexpr std::array<std::string_view, 4> kSuffixes = {kTypeDistSuffix, kHapaxDistSuffix,
-                                                       kTypeSeriesSuffix, kHapaxSeriesSuffix};
 
 // `File "<path>": <what>`, or with the line when there is one (from 1).
 [[noreturn]] void Fault(const std::string& path, std::uint64_t line, const std::string& what) {
   if (line > 0) throw ReportReadError(ReportLineMessage(path, line, what));
   throw ReportReadError("File \"" + path + "\": " + what);
 }
-
-// The three labels of a distribution report's summary lines.
-using Labels = std::array<std::string_view, 3>;
-constexpr Labels kTypeLabels = {"Number of trials :", "Number of tokens :", "Number of types:"};
-constexpr Labels kHapaxLabels = {
-    "Number of trials :", "Number of tokens:", "Number of hapaxLegomena:"};
 
 std::optional<std::uint64_t> Number(std::string_view text) {
   std::uint64_t value = 0;
@@ -35,7 +25,9 @@ std::optional<std::uint64_t> Number(std::string_view text) {
   return value;
 }
 
-Distribution ReadDistribution(const std::string& path, const Labels& labels) {
+Distribution ReadDistribution(const std::string& path, ReportKind kind) {
+  const std::array<std::string_view, 3> labels = {kTrialsLabel, Report(kind).tokensLabel,
+                                                  Report(kind).sumLabel};
   FileBytes bytes;
   try {
     bytes = ReadWholeFile(path);
@@ -133,19 +125,30 @@ std::optional<double> ReportSet::HapaxRatio() const {
 }
 
 std::optional<std::string> ReportSetBase(std::string_view path) {
-  for (const std::string_view suffix : kSuffixes) {
-    if (path.ends_with(suffix)) return std::string(path.substr(0, path.size() - suffix.size()));
+  for (const ReportRow& report : kReports) {
+    if (path.ends_with(report.suffix)) {
+      return std::string(path.substr(0, path.size() - report.suffix.size()));
+    }
   }
   return {};
+}
+
+std::string ReportSuffixes() {
+  std::string list;
+  for (std::size_t i = 0; i < kReports.size(); ++i) {
+    if (i > 0) list += i + 1 == kReports.size() ? " and " : ", ";
+    list += kReports[i].suffix;
+  }
+  return list;
 }
 
 std::uint64_t ReportSetBytes(const std::string& path) {
   const auto base = ReportSetBase(path);
   if (!base) return 0;
   std::uint64_t bytes = 0;
-  for (const std::string_view suffix : kSuffixes) {
+  for (const ReportRow& report : kReports) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(*base + std::string(suffix), error);
+    const auto size = std::filesystem::file_size(ReportName(*base, report.kind), error);
     if (!error) bytes += size;
   }
   return bytes;
@@ -155,15 +158,13 @@ ReportSet LoadReportSet(const std::string& path, std::uint32_t blockSize, ReadPr
   ReportSet set;
   const auto base = ReportSetBase(path);
   if (!base) {
-    Fault(path, 0,
-          "not a report (its name ends with none of _LXTYPE.txt, _LXHAPX.txt, _LXTYPEDist.txt, "
-          "_LXHAPXDist.txt)");
+    Fault(path, 0, "not a report: its name ends with none of " + ReportSuffixes());
   }
   set.base = *base;
-  const std::string typeDistPath = set.Path(kTypeDistSuffix);
-  const std::string hapaxDistPath = set.Path(kHapaxDistSuffix);
-  set.typeDist = ReadDistribution(typeDistPath, kTypeLabels);
-  set.hapaxDist = ReadDistribution(hapaxDistPath, kHapaxLabels);
+  const std::string typeDistPath = set.Path(ReportKind::TypeDistribution);
+  const std::string hapaxDistPath = set.Path(ReportKind::HapaxDistribution);
+  set.typeDist = ReadDistribution(typeDistPath, ReportKind::TypeDistribution);
+  set.hapaxDist = ReadDistribution(hapaxDistPath, ReportKind::HapaxDistribution);
   if (set.hapaxDist.counts.size() != set.typeDist.counts.size()) {
     Fault(hapaxDistPath, 0,
           std::to_string(set.hapaxDist.counts.size()) + " counts, but \"" + typeDistPath +
@@ -183,7 +184,7 @@ ReportSet LoadReportSet(const std::string& path, std::uint32_t blockSize, ReadPr
   std::exception_ptr hapaxFault;
   std::thread hapaxReader([&] {
     try {
-      set.hapaxSeries = ReadSeries(set.Path(kHapaxSeriesSuffix), hapaxDistPath, set.hapaxDist,
+      set.hapaxSeries = ReadSeries(set.Path(ReportKind::HapaxSeries), hapaxDistPath, set.hapaxDist,
                                    blockSize, &shared);
     } catch (...) {
       hapaxFault = std::current_exception();
@@ -192,8 +193,8 @@ ReportSet LoadReportSet(const std::string& path, std::uint32_t blockSize, ReadPr
   });
   std::exception_ptr typeFault;
   try {
-    set.typeSeries =
-        ReadSeries(set.Path(kTypeSeriesSuffix), typeDistPath, set.typeDist, blockSize, &shared);
+    set.typeSeries = ReadSeries(set.Path(ReportKind::TypeSeries), typeDistPath, set.typeDist,
+                                blockSize, &shared);
   } catch (...) {
     typeFault = std::current_exception();
     shared.cancel = true;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ReportNames.h"
 #include "core/SeriesSummary.h"
 
 namespace lexidrift {
@@ -32,7 +33,7 @@ struct ReportSet {
   SeriesSummary typeSeries;
   SeriesSummary hapaxSeries;
 
-  std::string Path(std::string_view suffix) const { return base + std::string(suffix); }
+  std::string Path(ReportKind kind) const { return ReportName(base, kind); }
   std::uint64_t Trials() const { return typeDist.trials; }
   /// The words of the text: trials + L - 1, or nothing when it had fewer than L (no trial).
   std::optional<std::uint64_t> Tokens() const;
@@ -44,6 +45,9 @@ struct ReportSet {
 /// The common name of the report set `path` belongs to, if its name ends with one of the four
 /// report suffixes.
 std::optional<std::string> ReportSetBase(std::string_view path);
+
+/// The four report suffixes, "_LXTYPEDist.txt, ... and _LXHAPX.txt", for messages.
+std::string ReportSuffixes();
 
 /// Loads the report set that `path` (any one of its four reports) belongs to: the distributions,
 /// then both series in one streamed pass each, side by side on two threads. Checks that the

@@ -5,7 +5,6 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
-#include <unicode/utf8.h>
 
 #include <cstring>
 
@@ -19,13 +18,13 @@ namespace {
 
 // Writes a distribution report: three summary lines, then dist[0] .. dist[L], the counts above
 // the highest one kept streamed out as zeros.
-void WriteDistribution(const std::string& path, std::string_view tokensLabel,
-                       std::string_view sumLabel, std::uint64_t sum, std::uint64_t tokenTotal,
-                       std::int32_t lagSize, const std::vector<std::uint64_t>& dist) {
-  ReportFile report(path, ReportFile::Moment::Now);
-  report.WriteLabelLine("Number of trials :", tokenTotal / static_cast<std::uint64_t>(lagSize));
-  report.WriteLabelLine(tokensLabel, tokenTotal);
-  report.WriteLabelLine(sumLabel, sum);
+void WriteDistribution(const std::string& base, ReportKind kind, std::uint64_t sum,
+                       std::uint64_t tokenTotal, std::int32_t lagSize,
+                       const std::vector<std::uint64_t>& dist) {
+  ReportFile report(ReportName(base, kind), ReportFile::Moment::Now);
+  report.WriteLabelLine(kTrialsLabel, tokenTotal / static_cast<std::uint64_t>(lagSize));
+  report.WriteLabelLine(Report(kind).tokensLabel, tokenTotal);
+  report.WriteLabelLine(Report(kind).sumLabel, sum);
   for (const std::uint64_t count : dist) report.WriteNumberLine(count);
   report.WriteZeroLines(static_cast<std::uint64_t>(lagSize) + 1 - dist.size());
   report.Commit();
@@ -56,28 +55,6 @@ void Count(std::vector<std::uint64_t>& dist, std::uint32_t value) {
 
 }  // namespace
 
-std::string ReportBase(std::string_view path, std::string_view lagText) {
-  // Walk the path's characters, noting where each starts and how many UTF-16 units it takes;
-  // a byte that starts no well-formed character counts as one unit, as its U+FFFD would.
-  std::vector<std::pair<std::size_t, int>> characters;
-  const auto length = static_cast<std::int32_t>(path.size());
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t start = i;
-    UChar32 c;
-    U8_NEXT(path.data(), i, length, c);
-    characters.emplace_back(static_cast<std::size_t>(start), c > 0xFFFF ? 2 : 1);
-  }
-  std::size_t keep = path.size();
-  for (int cut = 0; cut < 4 && !characters.empty(); characters.pop_back()) {
-    keep = characters.back().first;
-    cut += characters.back().second;
-  }
-  std::string base(path.substr(0, keep));
-  base += '_';
-  base += lagText;
-  return base;
-}
-
 RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive)
     : lagSize_(lagSize), lagText_(std::move(lagText)), caseSensitive_(caseSensitive) {}
 
@@ -87,8 +64,8 @@ void RunState::BeginText(const std::string& path) {
   const std::string base = ReportBase(path, lagText_);
   typeSeries_.reset();
   hapaxSeries_.reset();
-  typeSeries_ = SeriesReport(base + std::string(kTypeSeriesSuffix));
-  hapaxSeries_ = SeriesReport(base + std::string(kHapaxSeriesSuffix));
+  typeSeries_ = SeriesReport(ReportName(base, ReportKind::TypeSeries));
+  hapaxSeries_ = SeriesReport(ReportName(base, ReportKind::HapaxSeries));
 }
 
 std::u16string_view RunState::Fold(std::u16string_view word) {
@@ -309,16 +286,13 @@ TextSummary RunState::FinishText(const std::string& path) {
   const std::string base = ReportBase(path, lagText_);
   // Taken out now, so that whatever happens the next text starts with series of its own.
   std::unique_ptr<ReportFile> series[] = {std::move(typeSeries_), std::move(hapaxSeries_)};
-  const std::string_view suffixes[] = {kTypeSeriesSuffix, kHapaxSeriesSuffix};
-  WriteDistribution(base + std::string(kTypeDistSuffix),
-                    "Number of tokens :", "Number of types:", typeSum_, tokenTotal_, lagSize_,
-                    typeDist_);
-  WriteDistribution(base + std::string(kHapaxDistSuffix),
-                    "Number of tokens:", "Number of hapaxLegomena:", hapaxSum_, tokenTotal_,
-                    lagSize_, hapaxDist_);
+  const ReportKind kinds[] = {ReportKind::TypeSeries, ReportKind::HapaxSeries};
+  WriteDistribution(base, ReportKind::TypeDistribution, typeSum_, tokenTotal_, lagSize_, typeDist_);
+  WriteDistribution(base, ReportKind::HapaxDistribution, hapaxSum_, tokenTotal_, lagSize_,
+                    hapaxDist_);
   ResetText();
   for (int i = 0; i < 2; ++i) {
-    const std::string name = base + std::string(suffixes[i]);
+    const std::string name = ReportName(base, kinds[i]);
     if (!series[i]) {
       series[i] = SeriesReport(name);  // a text of no trial
     } else if (series[i]->Path() != name) {

@@ -10,19 +10,11 @@
 
 #include "core/InputModes.h"
 #include "core/ReportFile.h"
+#include "core/ReportNames.h"
 #include "core/RunMessages.h"
 #include "core/WordTable.h"
 
 namespace lexidrift {
-
-inline constexpr std::string_view kTypeDistSuffix = "_LXTYPEDist.txt";
-inline constexpr std::string_view kHapaxDistSuffix = "_LXHAPXDist.txt";
-inline constexpr std::string_view kTypeSeriesSuffix = "_LXTYPE.txt";
-inline constexpr std::string_view kHapaxSeriesSuffix = "_LXHAPX.txt";
-
-/// The part every report name of an input shares: the input path less its last four UTF-16
-/// code units, "_" and the lag text. A character cut in two by that is dropped whole.
-std::string ReportBase(std::string_view path, std::string_view lagText);
 
 /// Receives the word ids of each text in order as they enter the window: ids are given in order
 /// of first sight in the run, and equal ids are equal words (as the run compares them).

@@ -1,4 +1,4 @@
-// Decodes arbitrary bytes as a file's text and cuts its lines in each of the five input modes,
+// Decodes arbitrary bytes as a file's text and cuts its lines in each of the input modes,
 // both through DecodeLines and a WordCutter and through CutText, the run's one-pass path,
 // comparing all with plain reference versions written here from the rules:
 // - the byte-order mark picks the decoder; after the UTF-8 mark an ill-formed byte empties the
@@ -12,7 +12,7 @@
 // The first input byte picks the mark put before the rest (none, UTF-8, UTF-16LE, UTF-16BE),
 // the code page for unmarked text, and whether the rest is repeated past the decoders' chunks
 // (then the words are compared in one mode only, picked by the text's first byte: comparing
-// every word of a long text five times over would slow the search down a hundredfold).
+// every word of a long text in every mode would slow the search down a hundredfold).
 //
 // The reference versions share no code with the core on purpose: a fault in a shared helper
 // would hide in both sides of every comparison.
@@ -41,6 +41,7 @@ constexpr std::array<std::string_view, 4> kMarks = {"", "\xEF\xBB\xBF", "\xFF\xF
 // An empty name is the UTF-8 stand-in for the ANSI code page.
 constexpr std::array<const char*, 5> kCodepages = {"", "windows-1252", "windows-1250",
                                                    "windows-1251", "windows-1256"};
+constexpr int kModeCount = static_cast<int>(kInputModes.size());
 // Longer than one decoding chunk of 64 Ki units, in bytes of UTF-16 too.
 constexpr std::size_t kLongTextBytes = 140'000;
 
@@ -193,7 +194,7 @@ Words ReferenceWords(const Words& lines, InputMode mode) {
 class LineFanOut : public LineSink {
  public:
   LineFanOut() {
-    for (int index = 0; index < 5; ++index) {
+    for (int index = 0; index < kModeCount; ++index) {
       cutters.emplace_back(*InputModeFromIndex(index), recorders[index]);
     }
   }
@@ -202,7 +203,7 @@ class LineFanOut : public LineSink {
     for (WordCutter& cutter : cutters) cutter.Line(line);
   }
   Words lines;
-  std::array<test::WordCollector, 5> recorders;
+  std::array<test::WordCollector, kInputModes.size()> recorders;
   std::vector<WordCutter> cutters;
 };
 
@@ -225,8 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Words lines = ReferenceLines(ReferenceDecode(bytes, codepage));
   FUZZ_CHECK(fanOut.lines == lines);
 
-  for (int index = 0; index < 5; ++index) {
-    if (longText && index != static_cast<unsigned char>(body[0]) % 5) continue;
+  for (int index = 0; index < kModeCount; ++index) {
+    if (longText && index != static_cast<unsigned char>(body[0]) % kModeCount) continue;
     const InputMode mode = *InputModeFromIndex(index);
     const Words expected = ReferenceWords(lines, mode);
     fanOut.cutters[index].End();

@@ -136,8 +136,9 @@ void THlavniForm::CreateControls() {
 
   InputDruh = new QComboBox(this);
   InputDruh->setObjectName(QStringLiteral("InputDruh"));
-  for (const std::string_view name : kInputModeNames) {
-    InputDruh->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  for (const InputModeRow& row : kInputModes) {
+    InputDruh->addItem(
+        QString::fromUtf8(row.caption.data(), static_cast<qsizetype>(row.caption.size())));
   }
   InputDruh->setCurrentIndex(0);
   InputDruh->setToolTip(QStringLiteral("Input files format"));

@@ -160,7 +160,7 @@ QVariant ResultsTable::headerData(int section, Qt::Orientation orientation, int 
       return QStringLiteral("types");
     default: {
       const std::string_view name =
-          kMeasureNames[static_cast<std::size_t>(section - kFirstMeasure)];
+          kMeasures[static_cast<std::size_t>(section - kFirstMeasure)].name;
       return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
     }
   }

@@ -31,8 +31,8 @@
 #include <algorithm>
 #include <set>
 
+#include "core/ReportNames.h"
 #include "core/ReportSet.h"
-#include "core/RunState.h"
 #include "ui/Dialogs.h"
 #include "ui/DistributionChart.h"
 #include "ui/DriftPlot.h"
@@ -222,7 +222,7 @@ void TfrmResults::ShowRun(std::vector<TextResult> texts) {
   table_.SetRows(std::move(texts));
   for (int row = 0; row < table_.rowCount(); ++row) {
     const TextResult& text = table_.Row(row);
-    queue_.push_back({text.reportBase, text.reportBase + std::string(kTypeSeriesSuffix)});
+    queue_.push_back({text.reportBase, ReportName(text.reportBase, ReportKind::TypeSeries)});
   }
   if (table_.rowCount() > 0) TextTable->selectRow(0);
   StartNextLoad();
@@ -256,9 +256,9 @@ void TfrmResults::OpenReports(const QStringList& paths) {
   StartNextLoad();
   ShowSelection();
   if (!refused.isEmpty()) {
-    dialogs_->ShowError(this, tr("Not a report of Lexidrift (a name ending with _LXTYPE.txt, "
-                                 "_LXHAPX.txt, _LXTYPEDist.txt or _LXHAPXDist.txt):\n%1")
-                                  .arg(refused.join(u'\n')));
+    dialogs_->ShowError(this,
+                        tr("Not a report (its name ends with none of %1):\n%2")
+                            .arg(QString::fromStdString(ReportSuffixes()), refused.join(u'\n')));
   }
 }
 
@@ -372,9 +372,13 @@ void TfrmResults::OpenClick() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setNameFilters({tr("Lexidrift reports (*_LXTYPE.txt *_LXHAPX.txt *_LXTYPEDist.txt "
-                            "*_LXHAPXDist.txt)"),
-                         tr("All files (*)")});
+  QStringList patterns;
+  for (const ReportRow& report : kReports) {
+    patterns << u'*' + QString::fromLatin1(report.suffix.data(),
+                                           static_cast<qsizetype>(report.suffix.size()));
+  }
+  dialog.setNameFilters(
+      {tr("Lexidrift reports (%1)").arg(patterns.join(u' ')), tr("All files (*)")});
   if (const auto files = dialogs_->RunFileDialog(dialog)) OpenReports(*files);
 }
 

@@ -167,7 +167,7 @@ TEST(FastPath, CutTextGivesThePlainPathsWords) {
     if (round % 5 == 4) text = AsUtf16(text, random() % 2 == 0, random() % 4 == 0);
     const AnsiCodepage& ansi = round % 4 == 3 ? windows1252 : utf8;
     const std::size_t pieceBytes = kPieceSizes[random() % std::size(kPieceSizes)];
-    for (int mode = 0; mode < 5; ++mode) {
+    for (int mode = 0; mode < static_cast<int>(kInputModes.size()); ++mode) {
       const auto inputMode = static_cast<InputMode>(mode);
       ASSERT_EQ(FastWords(text, ansi, inputMode, pieceBytes), PlainWords(text, ansi, inputMode))
           << "round " << round << ", mode " << mode << ", code page " << ansi.Name()
@@ -185,7 +185,7 @@ TEST(FastPath, CutTextOfALongTextGivesThePlainPathsWords) {
     std::string text = kStarts[random() % 2] + RandomText(random, 800000, asciiShare);
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
     ASSERT_GT(text.size(), std::size_t{1} << 20);
-    for (int mode = 0; mode < 5; ++mode) {
+    for (int mode = 0; mode < static_cast<int>(kInputModes.size()); ++mode) {
       const auto inputMode = static_cast<InputMode>(mode);
       const std::size_t pieceBytes = mode % 2 == 0 ? 61 : kPieceBytes;
       ASSERT_EQ(FastWords(text, AnsiCodepage(), inputMode, pieceBytes),
@@ -228,11 +228,10 @@ void ExpectThePlainPathsReports(const TempDir& dir, const std::string& text,
   const auto mode = static_cast<InputMode>(settings.modeIndex);
   for (const std::u16string& word : PlainWords(text, AnsiCodepage(), mode)) plain.AddWord(word);
   plain.FinishText(dir / "plain.txt");
-  for (const auto suffix :
-       {kTypeDistSuffix, kHapaxDistSuffix, kTypeSeriesSuffix, kHapaxSeriesSuffix}) {
-    ASSERT_EQ(ReadFile(dir / ("streamed_" + settings.lagText + std::string(suffix))),
-              ReadFile(dir / ("plain_" + settings.lagText + std::string(suffix))))
-        << "mode " << settings.modeIndex << ", " << suffix;
+  for (const ReportRow& report : kReports) {
+    ASSERT_EQ(ReadFile(ReportName(dir / ("streamed_" + settings.lagText), report.kind)),
+              ReadFile(ReportName(dir / ("plain_" + settings.lagText), report.kind)))
+        << "mode " << settings.modeIndex << ", " << report.suffix;
   }
 }
 
@@ -401,9 +400,8 @@ Reports Finish(RunState& state, const TempDir& dir, const std::string& name,
   EXPECT_EQ(read.hapaxes.sum, recount.hapaxSum) << name;
   EXPECT_TRUE(read.typeSeries.values == recount.types) << name << ": the type series";
   EXPECT_TRUE(read.hapaxSeries.values == recount.hapaxes) << name << ": the hapax series";
-  for (const auto suffix :
-       {kTypeDistSuffix, kHapaxDistSuffix, kTypeSeriesSuffix, kHapaxSeriesSuffix}) {
-    reports.files += ReadFile(base + std::string(suffix)) + "|";
+  for (const ReportRow& report : kReports) {
+    reports.files += ReadFile(ReportName(base, report.kind)) + "|";
   }
   return reports;
 }

@@ -93,8 +93,7 @@ TEST(InputModes, IndexesMatchTheDropDown) {
   EXPECT_EQ(InputModeFromIndex(0), InputMode::StandardText);
   EXPECT_EQ(InputModeFromIndex(4), InputMode::TabDelimited);
   EXPECT_EQ(InputModeFromIndex(-1), std::nullopt);
-  EXPECT_EQ(InputModeFromIndex(5), std::nullopt);
-  EXPECT_EQ(kInputModeNames[1], "Arabic text (UTF-8), vocalisation insensitive");
+  EXPECT_EQ(InputModeFromIndex(static_cast<int>(kInputModes.size())), std::nullopt);
 }
 
 struct CutCase {

@@ -186,7 +186,7 @@ TEST(Measures, HandWorkedTexts) {
     EXPECT_EQ(measures.tokens, words.size());
     EXPECT_EQ(measures.types, std::set<std::u16string>(words.begin(), words.end()).size());
     for (std::size_t m = 0; m < kMeasureCount; ++m) {
-      ExpectClose(measures.values[m], c.expected[m], kMeasureNames[m]);
+      ExpectClose(measures.values[m], c.expected[m], kMeasures[m].name);
     }
   }
 }
@@ -439,7 +439,7 @@ TEST(Measures, AgreeWithTheDefinitionsOnRandomTexts) {
       EXPECT_EQ(measures.tokens, tokens.size());
       EXPECT_EQ(measures.types, std::set<int>(tokens.begin(), tokens.end()).size());
       for (std::size_t m = 0; m < kMeasureCount; ++m) {
-        ExpectClose(measures.values[m], expected[m], kMeasureNames[m]);
+        ExpectClose(measures.values[m], expected[m], kMeasures[m].name);
       }
       if (HasFailure()) return;
     }
@@ -473,8 +473,8 @@ TEST(Measures, AgreeWithTheDefinitionsOnProse) {
     EXPECT_EQ(measures.tokens, tokens.size());
     EXPECT_EQ(measures.types, numbers.size());
     for (std::size_t m = 0; m < kMeasureCount; ++m) {
-      ASSERT_TRUE(measures.values[m].has_value()) << kMeasureNames[m];
-      ExpectClose(measures.values[m], expected[m], kMeasureNames[m]);
+      ASSERT_TRUE(measures.values[m].has_value()) << kMeasures[m].name;
+      ExpectClose(measures.values[m], expected[m], kMeasures[m].name);
     }
   }
 }
@@ -495,7 +495,38 @@ TEST(Measures, AgreeWithTheDefinitionsOnALongText) {
   const TextMeasures measures = run.Text(words);
   const Values expected = Slow{tokens, 50, 0.72, 42}.Compute();
   for (std::size_t m = 0; m < kMeasureCount; ++m) {
-    ExpectClose(measures.values[m], expected[m], kMeasureNames[m]);
+    ExpectClose(measures.values[m], expected[m], kMeasures[m].name);
+  }
+}
+
+TEST(MeasureList, TheReadmesTableGivesEachMeasureAsTheListDefinesIt) {
+  // Its rows: | `NAME` | formula | source | notes |, code marks left out.
+  std::ifstream readme(LEXIDRIFT_SOURCE_DIR "/README.md");
+  ASSERT_TRUE(readme) << "no README.md";
+  std::vector<std::vector<std::string>> rows;
+  bool inTable = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.starts_with("| column | formula | source |")) inTable = true;
+    if (!inTable || line.starts_with("| column") || line.starts_with("|---")) continue;
+    if (!line.starts_with('|')) break;
+    std::erase(line, '`');
+    std::vector<std::string> cells;
+    for (std::size_t start = 1, end; (end = line.find('|', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string cell = line.substr(start, end - start);
+      const std::size_t first = cell.find_first_not_of(' ');
+      cells.push_back(first == std::string::npos
+                          ? ""
+                          : cell.substr(first, cell.find_last_not_of(' ') + 1 - first));
+    }
+    rows.push_back(cells);
+  }
+  ASSERT_EQ(rows.size(), kMeasures.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_GE(rows[i].size(), 3u) << "row " << i;
+    EXPECT_EQ(rows[i][0], kMeasures[i].name);
+    EXPECT_EQ(rows[i][1], kMeasures[i].formula) << kMeasures[i].name;
+    EXPECT_EQ(rows[i][2], kMeasures[i].source) << kMeasures[i].name;
   }
 }
 

@@ -289,10 +289,10 @@ TEST_F(ProcessingRunTest, WithoutASecondThreadOneThreadDoesTheSame) {
       1);
   if (status == -1) GTEST_SKIP() << "needs root to run as another user";
   EXPECT_EQ(status, 0);
-  for (const char* suffix : {"_LXTYPEDist.txt", "_LXHAPXDist.txt", "_LXTYPE.txt", "_LXHAPX.txt"}) {
-    EXPECT_EQ(ReadFile(dir / ("alone_2" + std::string(suffix))),
-              ReadFile(dir / ("paired_2" + std::string(suffix))))
-        << suffix;
+  for (const ReportRow& report : kReports) {
+    EXPECT_EQ(ReadFile(ReportName(dir / "alone_2", report.kind)),
+              ReadFile(ReportName(dir / "paired_2", report.kind)))
+        << report.suffix;
   }
 }
 

@@ -25,10 +25,10 @@ struct Reports {
 };
 
 Reports ReadReports(const std::string& base) {
-  return {ReadFile(base + std::string(kTypeDistSuffix)),
-          ReadFile(base + std::string(kHapaxDistSuffix)),
-          ReadFile(base + std::string(kTypeSeriesSuffix)),
-          ReadFile(base + std::string(kHapaxSeriesSuffix))};
+  return {ReadFile(ReportName(base, ReportKind::TypeDistribution)),
+          ReadFile(ReportName(base, ReportKind::HapaxDistribution)),
+          ReadFile(ReportName(base, ReportKind::TypeSeries)),
+          ReadFile(ReportName(base, ReportKind::HapaxSeries))};
 }
 
 void AddWords(RunState& state, std::initializer_list<std::u16string_view> words) {

@@ -181,9 +181,8 @@ TEST(SeriesSummaryTest, LoadsWhatTheRunWrote) {
   }
   const std::string input = dir / "cat.txt";
   const TextSummary summary = state.FinishText(input);
-  for (const std::string_view suffix :
-       {kTypeDistSuffix, kHapaxDistSuffix, kTypeSeriesSuffix, kHapaxSeriesSuffix}) {
-    const ReportSet set = LoadReportSet(ReportBase(input, "4") + std::string(suffix));
+  for (const ReportRow& report : kReports) {
+    const ReportSet set = LoadReportSet(ReportName(ReportBase(input, "4"), report.kind));
     EXPECT_EQ(set.base, ReportBase(input, "4"));
     EXPECT_EQ(set.lagSize, 4U);
     EXPECT_EQ(set.Trials(), summary.trials);
@@ -291,7 +290,9 @@ TEST(SeriesSummaryTest, RefusesABrokenSetNamingTheFileAndLine) {
     (void)LoadReportSet(dir.Write("notes.txt", "1\r\n"));
     ADD_FAILURE() << "loaded";
   } catch (const ReportReadError& error) {
-    EXPECT_NE(std::string(error.what()).find("notes.txt\": not a report"), std::string::npos);
+    EXPECT_NE(std::string(error.what())
+                  .find("notes.txt\": not a report: its name ends with none of _LXTYPEDist.txt"),
+              std::string::npos);
   }
 }
 

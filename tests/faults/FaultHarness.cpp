@@ -9,7 +9,7 @@
 
 #include "core/LagSize.h"
 #include "core/ProcessingRun.h"
-#include "core/RunState.h"
+#include "core/ReportNames.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/Reports.h"
 #include "tests/support/RunProgram.h"
@@ -134,8 +134,11 @@ void PrintTo(Runner runner, std::ostream* out) {
 }
 
 const std::vector<std::string_view>& ReportSuffixes() {
-  static const std::vector<std::string_view> suffixes = {kTypeDistSuffix, kHapaxDistSuffix,
-                                                         kTypeSeriesSuffix, kHapaxSeriesSuffix};
+  static const std::vector<std::string_view> suffixes = [] {
+    std::vector<std::string_view> all;
+    for (const ReportRow& row : kReports) all.push_back(row.suffix);
+    return all;
+  }();
   return suffixes;
 }
 

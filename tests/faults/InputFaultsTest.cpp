@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 
+#include "core/InputModes.h"
 #include "core/ProcessingRun.h"
 #include "tests/faults/FaultHarness.h"
 
@@ -100,7 +101,7 @@ TEST_P(InputFaults, BinaryFilesGiveConsistentReportsInEveryMode) {
   ASSERT_FALSE(executable.empty());
   const std::string inputs[] = {WriteInput("noise.bin", noise),
                                 WriteInput("program.bin", executable)};
-  for (int mode = 0; mode < 5; ++mode) {
+  for (int mode = 0; mode < static_cast<int>(kInputModes.size()); ++mode) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     const RunResult result = Run(RunRequest({inputs[0], inputs[1]}, "7", mode));
     EXPECT_EQ(result.exitStatus, 0);
@@ -184,7 +185,7 @@ TEST_P(InputFaults, EveryDecoderRunsUnderASmallStack) {
                                 WriteInput("marked.txt", "\xEF\xBB\xBF" + words),
                                 WriteInput("utf16.txt", utf16)};
   for (const char* codepage : {"", "windows-1252"}) {
-    for (int mode = 0; mode < 5; ++mode) {
+    for (int mode = 0; mode < static_cast<int>(kInputModes.size()); ++mode) {
       SCOPED_TRACE(std::string("mode ") + std::to_string(mode) + " " + codepage);
       RunRequest request({inputs[0], inputs[1], inputs[2]}, "10", mode);
       request.stackLimit = 128 << 10;

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "core/RunState.h"
+#include "core/ReportNames.h"
 
 namespace lexidrift::test {
 
@@ -109,13 +109,13 @@ void ExpectEqual(std::vector<std::string>& problems, const std::string& what, st
 ReportSet CheckReports(const std::string& base, std::uint64_t lag, bool keepSeries) {
   ReportSet set;
   std::vector<std::string>& problems = set.problems;
-  const std::string typeDist = base + std::string(kTypeDistSuffix);
-  const std::string hapaxDist = base + std::string(kHapaxDistSuffix);
+  const std::string typeDist = ReportName(base, ReportKind::TypeDistribution);
+  const std::string hapaxDist = ReportName(base, ReportKind::HapaxDistribution);
   set.types = ReadDistribution(typeDist, "Number of tokens :", "Number of types:", problems);
   set.hapaxes =
       ReadDistribution(hapaxDist, "Number of tokens:", "Number of hapaxLegomena:", problems);
-  set.typeSeries = ReadSeries(base + std::string(kTypeSeriesSuffix), keepSeries, problems);
-  set.hapaxSeries = ReadSeries(base + std::string(kHapaxSeriesSuffix), keepSeries, problems);
+  set.typeSeries = ReadSeries(ReportName(base, ReportKind::TypeSeries), keepSeries, problems);
+  set.hapaxSeries = ReadSeries(ReportName(base, ReportKind::HapaxSeries), keepSeries, problems);
 
   const std::uint64_t trials = set.types.trials;
   for (const auto& [path, dist] :

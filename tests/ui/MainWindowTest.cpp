@@ -21,7 +21,6 @@
 #include <cstring>
 
 #include "UiTestSupport.h"
-#include "core/InputModes.h"
 #include "core/ProcessingRun.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TempDir.h"
@@ -149,10 +148,13 @@ void MainWindowTest::startsWithItsDefaults() {
 
   const auto* modes = Control<QComboBox>("InputDruh");
   QVERIFY(!modes->isEditable());
-  QCOMPARE(modes->count(), int(kInputModeNames.size()));
-  for (int i = 0; i < modes->count(); ++i) {
-    QCOMPARE(modes->itemText(i).toStdString(), std::string(kInputModeNames[std::size_t(i)]));
-  }
+  QStringList captions;
+  for (int i = 0; i < modes->count(); ++i) captions << modes->itemText(i);
+  QCOMPARE(
+      captions,
+      QStringList({"Standard text (UTF-8)", "Arabic text (UTF-8), vocalisation insensitive",
+                   "Words delimited by new lines (UTF-8)",
+                   "Words delimited by white spaces (UTF-8)", "Words delimited by tabs (UTF-8)"}));
   QCOMPARE(modes->currentIndex(), 0);
   QCOMPARE(modes->toolTip(), QStringLiteral("Input files format"));
 
