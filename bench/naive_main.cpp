@@ -9,6 +9,7 @@
 #include "bench/NaiveRecount.h"
 #include "core/FileIO.h"
 #include "core/LagSize.h"
+#include "core/TabSeparated.h"
 
 int main(int argc, char** argv) {
   if (argc != 4 || std::string_view(argv[1]) != "--lag") {

@@ -25,13 +25,12 @@
 #include "core/Measures.h"
 #include "core/ProcessingRun.h"
 #include "core/ReportFile.h"
+#include "core/TabSeparated.h"
 #include "core/TextRules.h"
 
 namespace {
 
 using namespace lexidrift;
-
-enum ExitStatus { kExitDone = 0, kExitRunFailed = 1, kExitUsage = 2 };
 
 constexpr std::string_view kVersion = "lexidrift-batch " LEXIDRIFT_VERSION "\n";
 
@@ -268,7 +267,7 @@ class ConsoleMessages : public RunMessages {
  public:
   ConsoleMessages(bool summary, const Measures* measures) : summary_(summary), measures_(measures) {
     if (summary_ || measures_) {
-      out.Write(measures_ ? MeasuresHeader() : kSummaryHeader);
+      out.Write(measures_ ? MeasuresHeader() : std::string(kSummaryHeader));
       out.Write("\n");
     }
   }
@@ -276,8 +275,7 @@ class ConsoleMessages : public RunMessages {
   void ShowError(const std::string& text) override { message = text; }
   void TextFinished(const std::string& path, const TextSummary& s) override {
     if (!summary_ && !measures_) return;
-    out.Write(measures_ ? MeasuresLine(TsvField(path), measures_->Values(s))
-                        : SummaryLine(TsvField(path), s));
+    out.Write(measures_ ? MeasuresLine(path, measures_->Values(s)) : SummaryLine(path, s));
     out.Write("\n");
     out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
   }
@@ -307,7 +305,7 @@ int main(int argc, char** argv) {
   std::optional<Measures> measures;
   if (options.measures) {
     measures.emplace(*options.measures);
-    options.settings.idSink = &*measures;
+    options.settings.measures = &*measures;
   }
   ConsoleMessages messages(options.summary, measures ? &*measures : nullptr);
   const RunOutcome outcome =
@@ -317,23 +315,15 @@ int main(int argc, char** argv) {
     out.Write("\n");
   }
   out.Flush();
-  switch (outcome) {
-    case RunOutcome::Done:
-      break;
-    case RunOutcome::LagRefused:
-      std::cerr << "lexidrift-batch: " << messages.message << std::endl;
-      return kExitUsage;
-    case RunOutcome::MissingFile:
-    case RunOutcome::InputCollision:
-    case RunOutcome::Failed:
-      std::cerr << messages.message << std::endl;
-      return kExitRunFailed;
-    case RunOutcome::Cancelled:  // only a failed write to standard output asks for it
-      break;
+  // Only a failed write to standard output asks to cancel: that failure is the one told.
+  if (outcome != RunOutcome::Done && outcome != RunOutcome::Cancelled) {
+    std::cerr << (outcome == RunOutcome::LagRefused ? "lexidrift-batch: " : "") << messages.message
+              << std::endl;
+    return ExitStatusOf(outcome);
   }
   if (out.Failed()) {
     std::cerr << out.ErrorMessage() << std::endl;
     return kExitRunFailed;
   }
-  return outcome == RunOutcome::Done ? kExitDone : kExitRunFailed;
+  return ExitStatusOf(outcome);
 }

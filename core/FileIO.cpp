@@ -20,21 +20,6 @@ struct FdGuard {
 };
 }  // namespace
 
-std::string FileErrorMessage(std::string_view action, std::string_view path, int errno_value) {
-  return FileErrorMessage(action, path, std::generic_category().message(errno_value));
-}
-
-std::string FileErrorMessage(std::string_view action, std::string_view path,
-                             std::string_view reason) {
-  std::string message = "Cannot ";
-  message += action;
-  message += " file \"";
-  message += path;
-  message += "\". ";
-  message += reason;
-  return message;
-}
-
 FileBytes ReadWholeFile(const std::string& path) {
   if (path.find('\0') != std::string::npos) throw RunError(FileErrorMessage("open", path, ENOENT));
   // Non-blocking, so that a FIFO put in the file's place cannot hang the run.

@@ -2,24 +2,12 @@
 
 #include <cstddef>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "core/RunErrors.h"
+
 namespace lexidrift {
-
-/// An I/O failure that ends a processing run. Its message names the file and the operating
-/// system's reason, e.g. `Cannot open file "a.txt". No such file or directory`.
-class RunError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-/// `Cannot <action> file "<path>". <reason for errno_value>`
-std::string FileErrorMessage(std::string_view action, std::string_view path, int errno_value);
-/// `Cannot <action> file "<path>". <reason>`
-std::string FileErrorMessage(std::string_view action, std::string_view path,
-                             std::string_view reason);
 
 /// A whole file's bytes.
 struct FileBytes {

@@ -6,12 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/RunErrors.h"
+
 namespace lexidrift {
 
 class RunMessages;
-
-/// Thrown while a text is read once RunMessages::CancelRequested() says so.
-struct RunCancelled {};
 
 /// Where a text's bytes come from. Nothing past Size() is ever read.
 class ByteSource {

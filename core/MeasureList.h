@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace lexidrift {
@@ -156,5 +158,17 @@ static_assert(
     }(),
     "kMeasures needs one row per measure, in the enum's order: a name of at most 12 characters "
     "of its own, a formula, and a help entry that holds the formula and the source");
+
+/// One text's measures. A measure is empty where it is undefined: its formula divides by zero,
+/// takes the logarithm of a value <= 0, or has no window, segment or factor to average.
+struct TextMeasures {
+  std::uint64_t tokens = 0;
+  std::uint64_t types = 0;
+  std::array<std::optional<double>, kMeasureCount> values;
+
+  std::optional<double> operator[](Measure measure) const {
+    return values[static_cast<std::size_t>(measure)];
+  }
+};
 
 }  // namespace lexidrift

@@ -16,6 +16,8 @@
 
 namespace lexidrift {
 
+class MtldMaWalk;
+
 struct MeasureSettings {
   std::int32_t lagSize = 100;   // L: the length of MSTTR's segments (at least 1)
   double mtldThreshold = 0.72;  // above 0, below 1, at most 9 decimals (see MtldThresholdIsExact)
@@ -26,18 +28,6 @@ struct MeasureSettings {
 /// most 9 decimals: MTLD then compares type-token ratios with that decimal exactly, so 18 types in
 /// 25 tokens are not below 0.72.
 bool MtldThresholdIsExact(double threshold);
-
-/// One text's measures. A measure is empty where it is undefined: its formula divides by zero,
-/// takes the logarithm of a value <= 0, or has no window, segment or factor to average.
-struct TextMeasures {
-  std::uint64_t tokens = 0;
-  std::uint64_t types = 0;
-  std::array<std::optional<double>, kMeasureCount> values;
-
-  std::optional<double> operator[](Measure measure) const {
-    return values[static_cast<std::size_t>(measure)];
-  }
-};
 
 /// Computes every measure of each text of a run from the word ids its RunState passes on
 /// (RunState::SetIdSink). It keeps the ids of the current text, 4 bytes a token, and after the
@@ -52,20 +42,18 @@ class Measures final : public WordIdSink {
   ~Measures() override;
 
   void Ids(std::span<const std::uint32_t> ids) override;
-  void TextEnded() override;
+  /// Ends the text whose ids came since the last call and computes its measures.
+  void TextEnded();
 
   /// The measures of the text that ended last. MATTR and the moving hapax ratio come from the
   /// run's window sums for that text, `window`.
   TextMeasures Values(const TextSummary& window) const;
 
-  /// The measures of one text given as its word ids, with `window` its window sums (tests, and
-  /// callers without a run).
-  static TextMeasures Of(std::span<const std::uint32_t> ids, const TextSummary& window,
-                         const MeasureSettings& settings);
-
  private:
-  class Walk;
+  struct WalkCounts;
   void Compute();
+  // Walks the text's ids forward and backward; notes its types in typeIds_ and their counts.
+  WalkCounts WalkText(std::uint64_t n);
 
   MeasureSettings settings_;
   std::int64_t thresholdNum_;  // the threshold as the exact fraction num / den
@@ -81,16 +69,9 @@ class Measures final : public WordIdSink {
   std::vector<WordState> forward_;
   std::vector<std::uint32_t> seenBackward_;  // as WordState::seen, for the backward walk
   std::vector<std::uint32_t> typeIds_;       // the text's words, in order of first sight
-  std::unique_ptr<Walk> walk_;
-  std::unique_ptr<Walk> walkBackward_;
+  std::unique_ptr<MtldMaWalk> walk_;
+  std::unique_ptr<MtldMaWalk> walkBackward_;
   TextMeasures lastText_;
 };
-
-/// The header of the batch command's --measures output: path, tokens, types, then the measures.
-std::string MeasuresHeader();
-
-/// One --measures line, without its line break: each number in the shortest form that reads back
-/// as the same double, NA for an undefined measure.
-std::string MeasuresLine(const std::string& path, const TextMeasures& measures);
 
 }  // namespace lexidrift

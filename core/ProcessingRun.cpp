@@ -5,6 +5,7 @@
 //   TextCutter   cutting into words by the input mode (InputModes.h, TextRules.h);
 //   WordTable    an id for every distinct word;
 //   RunState     the window's counts, its series kept in temporaries as they come;
+//   Measures     the lexical-diversity measures (--measures), from the word ids of the text;
 //   ReportFile   the four reports, each renamed into place once complete.
 
 #include "core/ProcessingRun.h"
@@ -15,14 +16,15 @@
 #include "core/FileIO.h"
 #include "core/FileList.h"
 #include "core/InputModes.h"
+#include "core/Measures.h"
 #include "core/RunState.h"
 
 namespace lexidrift {
 
 namespace {
 
-// Reads and cuts one text, then writes its reports. Its input is closed before they are begun;
-// a cancel stops it only until then.
+// Reads and cuts one text, computes its measures if asked to, then writes its reports. Its input is
+// closed before they are begun; a cancel stops it only until then.
 void ProcessFile(const std::string& path, std::size_t index, std::size_t count, InputMode mode,
                  const RunSettings& settings, RunState& state, RunMessages& messages) {
   {
@@ -31,18 +33,12 @@ void ProcessFile(const std::string& path, std::size_t index, std::size_t count, 
     state.BeginText(path);
     CutText(input, settings.ansiCodepage, mode, state, &messages, settings.pieceBytes);
   }
+  if (settings.measures != nullptr) settings.measures->TextEnded();
   const TextSummary summary = state.FinishText(path);
   messages.TextFinished(path, summary);
 }
 
 }  // namespace
-
-std::string MissingFileMessage(std::string_view path) {
-  std::string message = "The file \"";
-  message += path;
-  message += "\" does not exist! The procedure will be terminated.";
-  return message;
-}
 
 RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& settings,
                          RunMessages& messages) {
@@ -53,7 +49,7 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
   std::string current;  // the file being processed, named by errors that know no file
   try {
     RunState state(settings.lagSize, settings.lagText, settings.caseSensitive);
-    state.SetIdSink(settings.idSink);
+    state.SetIdSink(settings.measures);
     if (const auto missing = CheckFileList(fileList)) {
       messages.ShowMessage(MissingFileMessage(*missing));
       return RunOutcome::MissingFile;

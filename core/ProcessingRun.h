@@ -6,19 +6,15 @@
 #include <vector>
 
 #include "core/InputFile.h"
+#include "core/RunErrors.h"
 #include "core/RunMessages.h"
 #include "core/TextReader.h"
 
 namespace lexidrift {
 
-class WordIdSink;
+class Measures;
 
 inline constexpr std::string_view kDoneMessage = "Done!";
-inline constexpr std::string_view kLagRefusedMessage =
-    "The lag size must be a whole number of at least 1.";
-
-/// "The file "PATH" does not exist! The procedure will be terminated."
-std::string MissingFileMessage(std::string_view path);
 
 /// What a run takes besides its file list.
 struct RunSettings {
@@ -28,7 +24,7 @@ struct RunSettings {
   bool caseSensitive = true;
   AnsiCodepage ansiCodepage;
   std::size_t pieceBytes = kPieceBytes;  // how much of a text is read at a time
-  WordIdSink* idSink = nullptr;  // if set, also gets every text's word ids (a Measures, say)
+  Measures* measures = nullptr;          // if set, computes every text's measures from its word ids
 };
 
 enum class RunOutcome {
@@ -39,6 +35,26 @@ enum class RunOutcome {
   Failed,          // an I/O error ended the run; earlier reports stay
   Cancelled,       // RunMessages::CancelRequested said so; every report set is whole or untouched
 };
+
+/// The batch command's exit statuses.
+enum ExitStatus : int { kExitDone = 0, kExitRunFailed = 1, kExitUsage = 2 };
+
+/// The exit status of a run that ended with `outcome`: a refused lag size is a usage error,
+/// anything else that is not done a failed run.
+constexpr ExitStatus ExitStatusOf(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::Done:
+      return kExitDone;
+    case RunOutcome::LagRefused:
+      return kExitUsage;
+    case RunOutcome::MissingFile:
+    case RunOutcome::InputCollision:
+    case RunOutcome::Failed:
+    case RunOutcome::Cancelled:
+      return kExitRunFailed;
+  }
+  return kExitRunFailed;
+}
 
 /// Checks the file list and cleans it in place (its empty lines before the first missing file
 /// are deleted), and that no report would replace a listed input; then reads every listed file,

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace lexidrift {
 
@@ -15,17 +14,6 @@ struct TextSummary {
   std::uint64_t typeSum = 0;     // sum of the types of all trials
   std::uint64_t hapaxSum = 0;    // sum of the hapaxes of all trials
 };
-
-/// The header of the batch command's --summary output.
-inline constexpr const char* kSummaryHeader = "path\twords\ttrials\tmattr\thapax_ratio";
-
-/// A path in a tab-separated column (--summary, --measures): its tab, carriage return, line
-/// feed and backslash written as \t, \r, \n and \\.
-std::string TsvField(std::string_view path);
-
-/// One --summary line, without its line break: path, words, trials, MATTR (type sum over tokens)
-/// and the moving hapax ratio (hapax sum over tokens), ten decimals, or NA with no trial.
-std::string SummaryLine(const std::string& path, const TextSummary& summary);
 
 /// How a processing run speaks to its caller: the window shows message boxes, the batch command
 /// prints, tests record. The run itself never prints or pops anything up.
@@ -64,9 +52,5 @@ class RunMessages {
   /// begun. The run then ends with no message. May be asked from another thread than the run's.
   virtual bool CancelRequested() { return false; }
 };
-
-/// The text the standard error box shows for `message`: a full stop is added unless the last
-/// character is "." or any other character whose code is no higher than U+002E.
-std::string ErrorBoxText(std::string message);
 
 }  // namespace lexidrift

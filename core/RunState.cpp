@@ -282,7 +282,6 @@ TextSummary RunState::Summary() const {
 
 TextSummary RunState::FinishText(const std::string& path) {
   const TextSummary summary = Summary();
-  if (idSink_ != nullptr) idSink_->TextEnded();
   const std::string base = ReportBase(path, lagText_);
   // Taken out now, so that whatever happens the next text starts with series of its own.
   std::unique_ptr<ReportFile> series[] = {std::move(typeSeries_), std::move(hapaxSeries_)};

@@ -22,8 +22,6 @@ class WordIdSink {
  public:
   virtual ~WordIdSink() = default;
   virtual void Ids(std::span<const std::uint32_t> ids) = 0;
-  /// The text whose ids came since the last call has ended.
-  virtual void TextEnded() = 0;
 };
 
 /// The sliding-window statistics of one processing run. Words enter one at a time; every

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/InputFile.h"
+#include "core/RunErrors.h"
 #include "core/TextRules.h"
 
 namespace lexidrift {
@@ -31,12 +32,6 @@ class AnsiCodepage {
  private:
   explicit AnsiCodepage(std::string name) : name_(std::move(name)) {}
   std::string name_;  // ICU's canonical name
-};
-
-/// A decoder failed (ICU gave an error status); the run names the file with it.
-class DecodeError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 /// Receives the lines of a text, in order. A view is valid only during the call.

@@ -236,7 +236,7 @@ void THlavniForm::ProcessClick() {
     MeasureSettings measureSettings;
     measureSettings.lagSize = settings.lagSize;
     measures.emplace(measureSettings);
-    settings.idSink = &*measures;
+    settings.measures = &*measures;
   }
   // The run ends every failure of its own in the error box.
   const bool endsWithBreak = rawText.endsWith(kLineBreak);

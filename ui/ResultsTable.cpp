@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/RunMessages.h"
+#include "core/TabSeparated.h"
 
 namespace lexidrift {
 

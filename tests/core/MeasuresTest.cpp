@@ -50,6 +50,7 @@ class MeasuredRun {
   }
   TextMeasures Text(const std::vector<std::u16string>& words) {
     for (const std::u16string& word : words) state_.AddWord(word);
+    measures_.TextEnded();
     return measures_.Values(state_.FinishText(dir_ / "text.txt"));
   }
 

@@ -233,9 +233,7 @@ TEST(RunState, AMarkedTextWithALateIllFormedByteGivesNoWordAtAll) {
   class IdRecorder : public WordIdSink {
    public:
     void Ids(std::span<const std::uint32_t> batch) override { ids += batch.size(); }
-    void TextEnded() override { ++texts; }
     std::size_t ids = 0;
-    int texts = 0;
   } sink;
   TempDir dir;
   RunState state(2, "2");
@@ -246,7 +244,6 @@ TEST(RunState, AMarkedTextWithALateIllFormedByteGivesNoWordAtAll) {
   CutText(text, AnsiCodepage(), InputMode::StandardText, state, 64);
   EXPECT_EQ(state.FinishText(dir / "marked.txt").words, 0u);
   EXPECT_EQ(sink.ids, 0u);
-  EXPECT_EQ(sink.texts, 1);
   EXPECT_EQ(ReadFile(dir / "marked_2_LXTYPE.txt"), "");
 }
 

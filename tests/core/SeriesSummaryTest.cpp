@@ -15,6 +15,7 @@
 
 #include "core/ReportSet.h"
 #include "core/RunState.h"
+#include "tests/support/Reports.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift {
@@ -22,40 +23,11 @@ namespace {
 
 using test::TempDir;
 
-std::string Lines(const std::vector<std::uint32_t>& values, std::string_view lineBreak = "\r\n") {
-  std::string text;
-  for (const std::uint32_t value : values) {
-    text += std::to_string(value);
-    text += lineBreak;
-  }
-  return text;
-}
-
-std::string DistributionText(const std::vector<std::uint32_t>& series, std::uint32_t lag,
-                             bool types) {
-  std::vector<std::uint64_t> counts(lag + 1);
-  std::uint64_t sum = 0;
-  for (const std::uint32_t value : series) {
-    ++counts[value];
-    sum += value;
-  }
-  std::string text = "Number of trials :\t" + std::to_string(series.size()) + "\r\n";
-  text += (types ? "Number of tokens :\t" : "Number of tokens:\t") +
-          std::to_string(series.size() * lag) + "\r\n";
-  text +=
-      (types ? "Number of types:\t" : "Number of hapaxLegomena:\t") + std::to_string(sum) + "\r\n";
-  for (const std::uint64_t count : counts) text += std::to_string(count) + "\r\n";
-  return text;
-}
-
 // Writes a consistent report set named `base` and returns the type series' path.
 std::string WriteSet(const TempDir& dir, const std::string& base, std::uint32_t lag,
                      const std::vector<std::uint32_t>& types,
                      const std::vector<std::uint32_t>& hapaxes) {
-  dir.Write(base + "_LXTYPEDist.txt", DistributionText(types, lag, true));
-  dir.Write(base + "_LXHAPXDist.txt", DistributionText(hapaxes, lag, false));
-  dir.Write(base + "_LXHAPX.txt", Lines(hapaxes));
-  return dir.Write(base + "_LXTYPE.txt", Lines(types));
+  return test::WriteReportSet(dir.path().string(), base, lag, types, hapaxes);
 }
 
 // A series that drifts: a random walk within [0, lag] with spikes.
@@ -301,9 +273,9 @@ TEST(SeriesSummaryTest, ValuesOfAChangedReportAreRefused) {
   const std::vector<std::uint32_t> types = DriftingSeries(300, 50, 5);
   const std::string path = WriteSet(dir, "c_50", 50, types, DriftingSeries(300, 50, 6));
   const ReportSet set = LoadReportSet(path, 8);
-  dir.Write("c_50_LXTYPE.txt", Lines(std::vector<std::uint32_t>(300, 7)));
+  dir.Write("c_50_LXTYPE.txt", test::SeriesText(std::vector<std::uint32_t>(300, 7)));
   EXPECT_THROW((void)set.typeSeries.Values(0, 10), ReportReadError);
-  dir.Write("c_50_LXTYPE.txt", "x" + Lines(types).substr(1));
+  dir.Write("c_50_LXTYPE.txt", "x" + test::SeriesText(types).substr(1));
   EXPECT_THROW((void)set.typeSeries.Values(0, 10), ReportReadError);
 }
 

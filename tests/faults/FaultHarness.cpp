@@ -46,7 +46,7 @@ RunResult RunInProcess(const RunRequest& request) {
   const RunOutcome outcome = ProcessingRun(fileList, settings, recorder);
 
   RunResult result;
-  result.exitStatus = outcome == RunOutcome::Done ? 0 : outcome == RunOutcome::LagRefused ? 2 : 1;
+  result.exitStatus = ExitStatusOf(outcome);
   EXPECT_EQ(recorder.shown.size(), 1u) << "a run shows one message";
   for (const std::string& shown : recorder.shown) {
     result.message = shown.substr(shown.find(": ") + 2);  // without "message: " or "error: "

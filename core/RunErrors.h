@@ -1,0 +1,44 @@
+#pragma once
+
+// What ends a run before its end, and the texts it shows for it: the errors the core throws and
+// the messages made from them.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace lexidrift {
+
+/// An I/O failure that ends a processing run. Its message names the file and the operating
+/// system's reason, e.g. `Cannot open file "a.txt". No such file or directory`.
+class RunError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// A decoder failed (ICU gave an error status); the run names the file with it.
+class DecodeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Thrown while a text is read once RunMessages::CancelRequested() says so.
+struct RunCancelled {};
+
+/// `Cannot <action> file "<path>". <reason for errno_value>`
+std::string FileErrorMessage(std::string_view action, std::string_view path, int errno_value);
+/// `Cannot <action> file "<path>". <reason>`
+std::string FileErrorMessage(std::string_view action, std::string_view path,
+                             std::string_view reason);
+
+/// "The file "PATH" does not exist! The procedure will be terminated."
+std::string MissingFileMessage(std::string_view path);
+
+inline constexpr std::string_view kLagRefusedMessage =
+    "The lag size must be a whole number of at least 1.";
+
+/// The text the standard error box shows for `message`: a full stop is added unless the last
+/// character is "." or any other character whose code is no higher than U+002E.
+std::string ErrorBoxText(std::string message);
+
+}  // namespace lexidrift
