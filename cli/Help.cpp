@@ -65,15 +65,6 @@ std::string MeasureEntry(const MeasureRow& row) {
 
 }  // namespace
 
-std::string ModeNumbers() {
-  std::string numbers;
-  for (std::size_t i = 0; i < kInputModes.size(); ++i) {
-    if (i > 0) numbers += i + 1 == kInputModes.size() ? " or " : ", ";
-    numbers += std::to_string(i);
-  }
-  return numbers;
-}
-
 std::string HelpText() {
   std::string help =
       "Usage: lexidrift-batch [options] [PATH ...]\n"

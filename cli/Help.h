@@ -8,7 +8,4 @@ namespace lexidrift {
 /// modes and the measures come from their tables.
 std::string HelpText();
 
-/// The numbers --mode takes, as a usage error names them: "0, 1, 2, 3 or 4".
-std::string ModeNumbers();
-
 }  // namespace lexidrift

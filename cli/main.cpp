@@ -204,7 +204,7 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--mode") {
       const std::string text = value();
       const auto mode = ModeFromText(text);
-      if (!mode) throw UsageError{"--mode must be " + ModeNumbers() + ", not \"" + text + "\""};
+      if (!mode) throw UsageError{ModeRefusedMessage(text)};
       options.settings.modeIndex = *mode;
     } else if (arg == "--lag") {
       options.settings.lagText = value();
@@ -216,7 +216,7 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--ansi-codepage") {
       const std::string name = value();
       const auto codepage = AnsiCodepage::Find(name);
-      if (!codepage) throw UsageError{"unknown code page \"" + name + "\""};
+      if (!codepage) throw UsageError{UnknownCodepageMessage(name)};
       options.settings.ansiCodepage = *codepage;
     } else if (arg == "--list") {
       for (std::string& line : ReadListFile(value())) options.fileList.push_back(std::move(line));
@@ -236,10 +236,7 @@ Options ParseOptions(int argc, char** argv) {
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threshold);
       if (error != std::errc() || end != text.data() + text.size() ||
           !MtldThresholdIsExact(threshold)) {
-        throw UsageError{
-            "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 "
-            "decimals, not \"" +
-            text + "\""};
+        throw UsageError{MtldThresholdRefusedMessage(text)};
       }
       measureSettings.mtldThreshold = threshold;
     } else if (arg == "--hdd-draws") {
@@ -247,7 +244,7 @@ Options ParseOptions(int argc, char** argv) {
       std::uint32_t draws = 0;
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), draws);
       if (error != std::errc() || end != text.data() + text.size() || draws < 1) {
-        throw UsageError{"--hdd-draws must be a whole number of at least 1, not \"" + text + "\""};
+        throw UsageError{HddDrawsRefusedMessage(text)};
       }
       measureSettings.hddDraws = draws;
     } else {

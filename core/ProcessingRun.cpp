@@ -70,20 +70,8 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
     }
   } catch (const RunCancelled&) {
     return RunOutcome::Cancelled;  // the state's temporaries go with it
-  } catch (const RunError& error) {
-    messages.ShowError(ErrorBoxText(error.what()));
-    return RunOutcome::Failed;
-  } catch (const DecodeError& error) {
-    messages.ShowError(ErrorBoxText(FileErrorMessage("read", current, error.what())));
-    return RunOutcome::Failed;
-  } catch (const std::bad_alloc&) {
-    messages.ShowError(ErrorBoxText(current.empty()
-                                        ? std::string("Out of memory")
-                                        : FileErrorMessage("read", current, "Out of memory")));
-    return RunOutcome::Failed;
-  } catch (const std::exception& error) {
-    // Whatever else fails still ends in the error box.
-    messages.ShowError(ErrorBoxText(error.what()));
+  } catch (const std::exception&) {
+    messages.ShowError(FailureText(current));
     return RunOutcome::Failed;
   }
   messages.ShowMessage(std::string(kDoneMessage));

@@ -1,6 +1,10 @@
 #include "core/RunErrors.h"
 
+#include <new>
 #include <system_error>
+
+#include "core/InputModes.h"
+#include "core/TextReader.h"
 
 namespace lexidrift {
 
@@ -24,6 +28,44 @@ std::string MissingFileMessage(std::string_view path) {
   message += path;
   message += "\" does not exist! The procedure will be terminated.";
   return message;
+}
+
+std::string ModeRefusedMessage(std::string_view given) {
+  std::string message = "--mode must be ";
+  for (std::size_t i = 0; i < kInputModes.size(); ++i) {
+    if (i > 0) message += i + 1 == kInputModes.size() ? " or " : ", ";
+    message += std::to_string(i);
+  }
+  return message + ", not \"" + std::string(given) + '"';
+}
+
+std::string UnknownCodepageMessage(std::string_view name) {
+  return "unknown code page \"" + std::string(name) + '"';
+}
+
+std::string MtldThresholdRefusedMessage(std::string_view given) {
+  return "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 decimals, not \"" +
+         std::string(given) + '"';
+}
+
+std::string HddDrawsRefusedMessage(std::string_view given) {
+  return "--hdd-draws must be a whole number of at least 1, not \"" + std::string(given) + '"';
+}
+
+std::string FailureText(const std::string& path) {
+  try {
+    throw;
+  } catch (const RunError& error) {
+    return ErrorBoxText(error.what());
+  } catch (const DecodeError& error) {
+    return ErrorBoxText(FileErrorMessage("read", path, error.what()));
+  } catch (const std::bad_alloc&) {
+    return ErrorBoxText(path.empty() ? std::string("Out of memory")
+                                     : FileErrorMessage("read", path, "Out of memory"));
+  } catch (const std::exception& error) {
+    // Whatever else fails still ends in the error box.
+    return ErrorBoxText(error.what());
+  }
 }
 
 std::string ErrorBoxText(std::string message) {

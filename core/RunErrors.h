@@ -37,6 +37,21 @@ std::string MissingFileMessage(std::string_view path);
 inline constexpr std::string_view kLagRefusedMessage =
     "The lag size must be a whole number of at least 1.";
 
+// The batch command's messages for settings out of their range, each naming the value as given.
+/// `--mode must be 0, 1, 2, 3 or 4, not "GIVEN"`, the numbers from the modes' table
+std::string ModeRefusedMessage(std::string_view given);
+/// `unknown code page "NAME"`
+std::string UnknownCodepageMessage(std::string_view name);
+/// `--mtld-threshold must be a decimal above 0 and below 1 with at most 9 decimals, not "GIVEN"`
+std::string MtldThresholdRefusedMessage(std::string_view given);
+/// `--hdd-draws must be a whole number of at least 1, not "GIVEN"`
+std::string HddDrawsRefusedMessage(std::string_view given);
+
+/// The error box's text for the exception being handled, which ended the reading of `path`
+/// (empty: no file was at hand): the file's error, a decoder's or memory running out. Call it
+/// only within a catch block for std::exception.
+std::string FailureText(const std::string& path);
+
 /// The text the standard error box shows for `message`: a full stop is added unless the last
 /// character is "." or any other character whose code is no higher than U+002E.
 std::string ErrorBoxText(std::string message);

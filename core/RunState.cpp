@@ -55,12 +55,16 @@ void Count(std::vector<std::uint64_t>& dist, std::uint32_t value) {
 
 }  // namespace
 
-RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive)
-    : lagSize_(lagSize), lagText_(std::move(lagText)), caseSensitive_(caseSensitive) {}
+RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive, SeriesKept series)
+    : lagSize_(lagSize),
+      lagText_(std::move(lagText)),
+      caseSensitive_(caseSensitive),
+      series_(series) {}
 
 RunState::~RunState() = default;
 
 void RunState::BeginText(const std::string& path) {
+  if (series_ != SeriesKept::InReports) return;
   const std::string base = ReportBase(path, lagText_);
   typeSeries_.reset();
   hapaxSeries_.reset();
@@ -181,14 +185,24 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
   hapaxSum_ += hapaxes;
   Count(typeDist_, types);
   Count(hapaxDist_, hapaxes);
-  typeSeries_->WriteNumberLine(types);
-  hapaxSeries_->WriteNumberLine(hapaxes);
+  switch (series_) {
+    case SeriesKept::InReports:
+      typeSeries_->WriteNumberLine(types);
+      hapaxSeries_->WriteNumberLine(hapaxes);
+      break;
+    case SeriesKept::InMemory:
+      typeValues_.push_back(types);
+      hapaxValues_.push_back(hapaxes);
+      break;
+    case SeriesKept::Not:
+      break;
+  }
 }
 
 void RunState::Enter(std::span<const std::uint32_t> ids) {
   if (idSink_ != nullptr) idSink_->Ids(ids);
   wordCount_ += ids.size();
-  if (!typeSeries_) {
+  if (series_ == SeriesKept::InReports && !typeSeries_) {
     // No text was begun: the series wait in the system's temp folder until FinishText.
     typeSeries_ = SeriesReport({});
     hapaxSeries_ = SeriesReport({});
@@ -205,9 +219,17 @@ void RunState::Enter(std::span<const std::uint32_t> ids) {
   }
   if (i == ids.size()) return;
 
-  EnterFullWindow(ids.subspan(i));
+  switch (series_) {
+    case SeriesKept::InReports:
+      return EnterFullWindow<SeriesKept::InReports>(ids.subspan(i));
+    case SeriesKept::InMemory:
+      return EnterFullWindow<SeriesKept::InMemory>(ids.subspan(i));
+    case SeriesKept::Not:
+      return EnterFullWindow<SeriesKept::Not>(ids.subspan(i));
+  }
 }
 
+template <SeriesKept kSeries>
 void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   // Each word makes the oldest leave before it is counted, and each position is a trial. The
   // counts live in locals here and the updates have no branches, since whether a count reaches
@@ -225,8 +247,17 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   std::uint32_t hapaxes = hapaxes_;
   std::uint64_t typeSum = typeSum_;
   std::uint64_t hapaxSum = hapaxSum_;
-  ReportFile& typeSeries = *typeSeries_;
-  ReportFile& hapaxSeries = *hapaxSeries_;
+  ReportFile* const typeSeries = typeSeries_.get();
+  ReportFile* const hapaxSeries = hapaxSeries_.get();
+  std::uint32_t* typeValues = nullptr;
+  std::uint32_t* hapaxValues = nullptr;
+  if constexpr (kSeries == SeriesKept::InMemory) {
+    const std::size_t trials = typeValues_.size();
+    typeValues_.resize(trials + ids.size());
+    hapaxValues_.resize(trials + ids.size());
+    typeValues = typeValues_.data() + trials;
+    hapaxValues = hapaxValues_.data() + trials;
+  }
   // The counts of the words that enter and leave, fetched a few words ahead.
   constexpr std::size_t kFetchAhead = 8;
   // The series lines go straight into their reports' buffers, a stretch of trials at a time.
@@ -234,13 +265,15 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   char* typeOut = nullptr;
   char* hapaxOut = nullptr;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i % kStretch == 0) {
-      if (i > 0) {
-        typeSeries.Commit(typeOut);
-        hapaxSeries.Commit(hapaxOut);
+    if constexpr (kSeries == SeriesKept::InReports) {
+      if (i % kStretch == 0) {
+        if (i > 0) {
+          typeSeries->Commit(typeOut);
+          hapaxSeries->Commit(hapaxOut);
+        }
+        typeOut = typeSeries->Room(kStretch * ReportFile::kMaxLineBytes);
+        hapaxOut = hapaxSeries->Room(kStretch * ReportFile::kMaxLineBytes);
       }
-      typeOut = typeSeries.Room(kStretch * ReportFile::kMaxLineBytes);
-      hapaxOut = hapaxSeries.Room(kStretch * ReportFile::kMaxLineBytes);
     }
     if (i + kFetchAhead < ids.size()) {
       __builtin_prefetch(&h[ids[i + kFetchAhead]]);
@@ -260,12 +293,17 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
     hapaxSum += hapaxes;
     ++typeDist[types];
     ++hapaxDist[hapaxes];
-    typeOut = ReportFile::PutNumberLine(typeOut, types);
-    hapaxOut = ReportFile::PutNumberLine(hapaxOut, hapaxes);
+    if constexpr (kSeries == SeriesKept::InReports) {
+      typeOut = ReportFile::PutNumberLine(typeOut, types);
+      hapaxOut = ReportFile::PutNumberLine(hapaxOut, hapaxes);
+    } else if constexpr (kSeries == SeriesKept::InMemory) {
+      typeValues[i] = types;
+      hapaxValues[i] = hapaxes;
+    }
   }
-  if (!ids.empty()) {
-    typeSeries.Commit(typeOut);
-    hapaxSeries.Commit(hapaxOut);
+  if (kSeries == SeriesKept::InReports && !ids.empty()) {
+    typeSeries->Commit(typeOut);
+    hapaxSeries->Commit(hapaxOut);
   }
   oldest_ = oldest;
   types_ = types;
@@ -300,6 +338,21 @@ TextSummary RunState::FinishText(const std::string& path) {
     series[i]->Commit();
   }
   return summary;
+}
+
+TextCounts RunState::EndText() {
+  TextCounts counts{Summary(), std::move(typeDist_), std::move(hapaxDist_), std::move(typeValues_),
+                    std::move(hapaxValues_)};
+  DiscardText();
+  return counts;
+}
+
+void RunState::DiscardText() {
+  typeSeries_.reset();
+  hapaxSeries_.reset();
+  typeValues_.clear();
+  hapaxValues_.clear();
+  ResetText();
 }
 
 void RunState::ResetText() {

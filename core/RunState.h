@@ -24,6 +24,24 @@ class WordIdSink {
   virtual void Ids(std::span<const std::uint32_t> ids) = 0;
 };
 
+/// What one text's window counts came to, handed over at its end when no report is written.
+struct TextCounts {
+  TextSummary summary;
+  // How many trials had each number of types (hapaxes), by that number, up to the highest seen.
+  std::vector<std::uint64_t> typeDistribution;
+  std::vector<std::uint64_t> hapaxDistribution;
+  // Each trial's types and hapaxes, with SeriesKept::InMemory only.
+  std::vector<std::uint32_t> typeSeries;
+  std::vector<std::uint32_t> hapaxSeries;
+};
+
+/// Where the series of each text go while it is read.
+enum class SeriesKept {
+  InReports,  // as report lines in temporaries, which FinishText puts in place
+  InMemory,   // as numbers, which EndText hands over (4 bytes a trial each)
+  Not,        // nowhere: the sums and distributions are all that is counted
+};
+
 /// The sliding-window statistics of one processing run. Words enter one at a time; every
 /// position where the window holds L words is a trial, which notes the window's types (distinct
 /// words) and hapaxes (words that occur once). Nothing is ever recounted: each word costs one
@@ -33,7 +51,9 @@ class RunState : public WordSink {
  public:
   /// `lagSize` must be at least 1. With `caseSensitive` false, words compare by Unicode
   /// default case folding, so "The" and "the" are one word.
-  RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive = true);
+  /// `series` says where each text's series go; only InReports writes reports.
+  RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive = true,
+           SeriesKept series = SeriesKept::InReports);
   ~RunState() override;
 
   /// Begins a text whose reports will go next to `path` (the input path as listed): its series
@@ -54,6 +74,14 @@ class RunState : public WordSink {
   /// reports written before it stay, the others are as they were.
   TextSummary FinishText(const std::string& path);
 
+  /// Ends the text just read without writing anything and makes ready for the next text
+  /// (a state whose series are not InReports ends its texts here).
+  TextCounts EndText();
+
+  /// Forgets the text being read, as if it had not begun (after a failure in its midst); the
+  /// id sink is not told.
+  void DiscardText();
+
   /// Passes every word id on to `sink` too (nothing to detach it). For measures beyond the
   /// window's.
   void SetIdSink(WordIdSink* sink) { idSink_ = sink; }
@@ -69,6 +97,7 @@ class RunState : public WordSink {
  private:
   // Moves the window on by the words with these ids.
   void Enter(std::span<const std::uint32_t> ids);
+  template <SeriesKept kSeries>
   void EnterFullWindow(std::span<const std::uint32_t> ids);
   void NoteTrial(std::uint32_t types, std::uint32_t hapaxes);
   void ResetText();
@@ -82,6 +111,7 @@ class RunState : public WordSink {
   const std::int32_t lagSize_;
   const std::string lagText_;
   const bool caseSensitive_;
+  const SeriesKept series_;
 
   WordIdSink* idSink_ = nullptr;
   WordTable slovnik_;
@@ -116,9 +146,12 @@ class RunState : public WordSink {
   // Distributions grow to the highest count seen; the rest, up to L, are zeros.
   std::vector<std::uint64_t> typeDist_;
   std::vector<std::uint64_t> hapaxDist_;
-  // The current text's series, as report lines in temporaries.
+  // The current text's series, as report lines in temporaries (InReports) or as numbers
+  // (InMemory).
   std::unique_ptr<ReportFile> typeSeries_;
   std::unique_ptr<ReportFile> hapaxSeries_;
+  std::vector<std::uint32_t> typeValues_;
+  std::vector<std::uint32_t> hapaxValues_;
 };
 
 }  // namespace lexidrift

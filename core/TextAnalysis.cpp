@@ -1,0 +1,133 @@
+#include "core/TextAnalysis.h"
+
+#include <charconv>
+#include <exception>
+
+#include "core/FileList.h"
+#include "core/InputFile.h"
+#include "core/InputModes.h"
+#include "core/RunErrors.h"
+#include "core/RunState.h"
+
+namespace lexidrift {
+
+namespace {
+
+std::optional<double> Ratio(std::uint64_t sum, std::uint64_t tokenTotal) {
+  if (tokenTotal == 0) return std::nullopt;
+  return static_cast<double>(sum) / static_cast<double>(tokenTotal);
+}
+
+// The shortest decimal that reads back as `value`, as a user would have written it.
+std::string Shortest(double value) {
+  char text[32];
+  return {text, std::to_chars(text, text + sizeof text, value).ptr};
+}
+
+}  // namespace
+
+std::optional<std::string> SettingsError(const AnalysisSettings& settings) {
+  if (!InputModeFromIndex(settings.modeIndex)) {
+    return ModeRefusedMessage(std::to_string(settings.modeIndex));
+  }
+  if (settings.lagSize < 1) return std::string(kLagRefusedMessage);
+  if (settings.measures && !MtldThresholdIsExact(settings.mtldThreshold)) {
+    return MtldThresholdRefusedMessage(Shortest(settings.mtldThreshold));
+  }
+  if (settings.measures && settings.hddDraws < 1) {
+    return HddDrawsRefusedMessage(std::to_string(settings.hddDraws));
+  }
+  return std::nullopt;
+}
+
+std::optional<double> TextAnalysis::Mattr() const {
+  return Ratio(window.typeSum, window.tokenTotal);
+}
+
+std::optional<double> TextAnalysis::HapaxRatio() const {
+  return Ratio(window.hapaxSum, window.tokenTotal);
+}
+
+// The run's engine for one thread: the window counts, and the measures fed with its word ids.
+struct TextAnalyzer::Engine {
+  explicit Engine(const AnalysisSettings& settings)
+      : state(settings.lagSize, std::to_string(settings.lagSize), settings.caseSensitive,
+              settings.series ? SeriesKept::InMemory : SeriesKept::Not) {
+    if (settings.measures) {
+      measures.emplace(
+          MeasureSettings{settings.lagSize, settings.mtldThreshold, settings.hddDraws});
+      state.SetIdSink(&*measures);
+    }
+  }
+  RunState state;
+  std::optional<Measures> measures;
+};
+
+TextAnalyzer::TextAnalyzer(const AnalysisSettings& settings)
+    : settings_(settings), settingsError_(SettingsError(settings)) {}
+
+TextAnalyzer::~TextAnalyzer() = default;
+
+AnalysisResult TextAnalyzer::AnalyzeBytes(std::string_view bytes) {
+  MemoryText text(bytes);
+  return Analyze(text, settings_.ansiCodepage, {}, nullptr);
+}
+
+AnalysisResult TextAnalyzer::AnalyzeUtf8(std::string_view text) {
+  MemoryText source(text);
+  return Analyze(source, AnsiCodepage(), {}, nullptr);
+}
+
+AnalysisResult TextAnalyzer::AnalyzeFile(const std::string& path, RunMessages* messages) {
+  if (!settingsError_ && !IsExistingFile(path)) {
+    return AnalysisFailure{AnalysisFailure::Kind::MissingFile, MissingFileMessage(path)};
+  }
+  try {
+    InputFile input(path);
+    return Analyze(input, settings_.ansiCodepage, path, messages);
+  } catch (const std::exception&) {
+    return AnalysisFailure{AnalysisFailure::Kind::Failed, FailureText(path)};
+  }
+}
+
+AnalysisResult TextAnalyzer::Analyze(ByteSource& source, const AnsiCodepage& ansi,
+                                     const std::string& path, RunMessages* messages) {
+  if (settingsError_) return AnalysisFailure{AnalysisFailure::Kind::Settings, *settingsError_};
+  try {
+    if (!engine_) engine_ = std::make_unique<Engine>(settings_);
+    CutText(source, ansi, *InputModeFromIndex(settings_.modeIndex), engine_->state, messages);
+    if (engine_->measures) engine_->measures->TextEnded();
+    TextCounts counts = engine_->state.EndText();
+    TextAnalysis analysis{counts.summary, std::nullopt, {}, {}, {}, {}};
+    if (engine_->measures) analysis.measures = engine_->measures->Values(counts.summary);
+    if (settings_.series) {
+      analysis.typeSeries = std::move(counts.typeSeries);
+      analysis.hapaxSeries = std::move(counts.hapaxSeries);
+      if (counts.summary.trials > 0) {
+        // The run grows them as far as the window has counted; the reports go on with zeros.
+        const std::size_t lengths = static_cast<std::size_t>(settings_.lagSize) + 1;
+        counts.typeDistribution.resize(lengths);
+        counts.hapaxDistribution.resize(lengths);
+        analysis.typeDistribution = std::move(counts.typeDistribution);
+        analysis.hapaxDistribution = std::move(counts.hapaxDistribution);
+      }
+    }
+    return analysis;
+  } catch (const RunCancelled&) {
+    engine_.reset();  // half a text is in it
+    return AnalysisFailure{AnalysisFailure::Kind::Cancelled, {}};
+  } catch (const std::exception&) {
+    engine_.reset();
+    return AnalysisFailure{AnalysisFailure::Kind::Failed, FailureText(path)};
+  }
+}
+
+AnalysisResult AnalyzeBytes(std::string_view bytes, const AnalysisSettings& settings) {
+  return TextAnalyzer(settings).AnalyzeBytes(bytes);
+}
+
+AnalysisResult AnalyzeFile(const std::string& path, const AnalysisSettings& settings) {
+  return TextAnalyzer(settings).AnalyzeFile(path);
+}
+
+}  // namespace lexidrift

@@ -1,0 +1,119 @@
+#pragma once
+
+// One text analysed in memory or from its file, with nothing written: the run's own engine (the
+// cutter, the word table, the window counts, the measures) without the reports, for callers that
+// want the numbers rather than the files. Failures come back as results, never as output.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/Measures.h"
+#include "core/RunMessages.h"
+#include "core/TextReader.h"
+
+namespace lexidrift {
+
+/// What the batch command's options set for a run, less what concerns reports.
+struct AnalysisSettings {
+  int modeIndex = 0;           // the input mode, 0-4
+  std::int32_t lagSize = 100;  // L, at least 1
+  bool caseSensitive = true;
+  AnsiCodepage ansiCodepage;  // decodes texts without a byte-order mark
+  bool measures = true;       // the 22 measures; keeps 4 bytes a token while a text is read
+  double mtldThreshold = 0.72;
+  std::uint32_t hddDraws = 42;
+  bool series = false;  // hands over the series and distributions; 8 bytes a trial
+};
+
+/// The batch command's message for the first setting out of its range, or nothing when all are
+/// in range.
+std::optional<std::string> SettingsError(const AnalysisSettings& settings);
+
+/// What one text gave: the numbers of the batch command's reports and of its --summary and
+/// --measures lines.
+struct TextAnalysis {
+  TextSummary window;                    // words (tokens), trials and the window sums
+  std::optional<TextMeasures> measures;  // with AnalysisSettings::measures
+  // With AnalysisSettings::series: each trial's types and hapaxes, as the series reports list
+  // them, and the distributions, how many trials had 0, 1, ... L types (hapaxes): L + 1 counts
+  // each, or none for a text with no trial (whose reports list L + 1 zeros).
+  std::vector<std::uint32_t> typeSeries;
+  std::vector<std::uint32_t> hapaxSeries;
+  std::vector<std::uint64_t> typeDistribution;
+  std::vector<std::uint64_t> hapaxDistribution;
+
+  /// The type sum over the tokens of all trials; nothing with no trial.
+  std::optional<double> Mattr() const;
+  /// The hapax sum over the tokens of all trials; nothing with no trial.
+  std::optional<double> HapaxRatio() const;
+};
+
+/// Why a text has no analysis.
+struct AnalysisFailure {
+  enum class Kind {
+    Settings,     // a setting out of its range (SettingsError)
+    MissingFile,  // the path names no existing file
+    Failed,       // reading or decoding failed, or memory ran out
+    Cancelled,    // RunMessages::CancelRequested said so
+  };
+  Kind kind;
+  std::string message;  // what the batch command prints for it (empty when cancelled)
+};
+
+/// A text's analysis, or the failure that left it without one.
+class AnalysisResult {
+ public:
+  AnalysisResult(TextAnalysis analysis) : value_(std::move(analysis)) {}
+  AnalysisResult(AnalysisFailure failure) : value_(std::move(failure)) {}
+
+  bool Ok() const { return std::holds_alternative<TextAnalysis>(value_); }
+  /// Only when Ok().
+  const TextAnalysis& Analysis() const { return std::get<TextAnalysis>(value_); }
+  TextAnalysis& Analysis() { return std::get<TextAnalysis>(value_); }
+  /// Only when not Ok().
+  const AnalysisFailure& Failure() const { return std::get<AnalysisFailure>(value_); }
+
+ private:
+  std::variant<TextAnalysis, AnalysisFailure> value_;
+};
+
+/// Analyses texts one after another with the same settings, keeping its word table and buffers
+/// from one text to the next as a run does. One for each thread: it is not safe to share.
+class TextAnalyzer {
+ public:
+  explicit TextAnalyzer(const AnalysisSettings& settings);
+  ~TextAnalyzer();
+  TextAnalyzer(const TextAnalyzer&) = delete;
+  TextAnalyzer& operator=(const TextAnalyzer&) = delete;
+
+  /// A text given as the bytes of a file: decoded by its byte-order mark or the code page.
+  AnalysisResult AnalyzeBytes(std::string_view bytes);
+  /// A text given as Unicode in UTF-8: decoded as UTF-8 whatever the code page.
+  AnalysisResult AnalyzeUtf8(std::string_view text);
+  /// The text in the file at `path`, read a piece at a time as the run reads it. With
+  /// `messages`, reports the bytes read and stops when it asks to cancel.
+  AnalysisResult AnalyzeFile(const std::string& path, RunMessages* messages = nullptr);
+
+  const AnalysisSettings& Settings() const { return settings_; }
+
+ private:
+  struct Engine;
+  AnalysisResult Analyze(ByteSource& source, const AnsiCodepage& ansi, const std::string& path,
+                         RunMessages* messages);
+
+  AnalysisSettings settings_;
+  std::optional<std::string> settingsError_;
+  std::unique_ptr<Engine> engine_;  // made at the first text, remade after a failure
+};
+
+/// One text given as the bytes of a file, analysed on its own.
+AnalysisResult AnalyzeBytes(std::string_view bytes, const AnalysisSettings& settings);
+/// One file, analysed on its own.
+AnalysisResult AnalyzeFile(const std::string& path, const AnalysisSettings& settings);
+
+}  // namespace lexidrift
