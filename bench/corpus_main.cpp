@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -22,11 +23,45 @@ constexpr std::string_view kUsage =
     "[english]\n"
     "  --layout NAME     prose (modes 0, 1), lines (2), spaces (3) or tabs (4) [prose]\n"
     "  --encoding NAME   utf8, utf8-mark, utf16le or utf16be (the last three with a mark) "
-    "[utf8]\n";
+    "[utf8]\n"
+    "  --texts N         a corpus of N texts of --mb each instead: OUT is a folder that gets\n"
+    "                    text00001.txt, ... (seeds N, N+1, ...), and a list of them, list.txt\n"
+    "  --jsonl           with --texts: one JSON Lines file OUT instead, one object a text\n"
+    "                    {\"id\": \"text00001\", \"text\": \"...\"}\n";
 
 [[noreturn]] void Usage(const std::string& message) {
   std::cerr << "lexidrift-corpus: " << message << '\n';
   std::exit(2);
+}
+
+bool WriteFile(const std::string& path, std::string_view bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+      std::fclose(file) != 0) {
+    std::perror(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// `text` as a JSON string: quotes, backslashes and control characters escaped.
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (c == '\n') {
+      json += "\\n";
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      json += escaped;
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
 }
 
 }  // namespace
@@ -37,6 +72,8 @@ int main(int argc, char** argv) {
   options.bytes = 1000000;
   Encoding encoding = Encoding::Utf8;
   std::string out;
+  std::size_t texts = 0;
+  bool jsonl = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help") {
@@ -45,6 +82,10 @@ int main(int argc, char** argv) {
     }
     if (!arg.starts_with("--")) {
       out = arg;
+      continue;
+    }
+    if (arg == "--jsonl") {
+      jsonl = true;
       continue;
     }
     if (i + 1 >= argc) Usage(std::string(arg) + " needs a value");
@@ -61,6 +102,8 @@ int main(int argc, char** argv) {
       const auto layout = LayoutFromName(value);
       if (!layout) Usage("unknown layout \"" + value + "\"");
       options.layout = *layout;
+    } else if (arg == "--texts") {
+      texts = std::strtoull(value.c_str(), nullptr, 10);
     } else if (arg == "--encoding") {
       const auto found = EncodingFromName(value);
       if (!found) Usage("unknown encoding \"" + value + "\"");
@@ -70,13 +113,25 @@ int main(int argc, char** argv) {
     }
   }
   if (out.empty()) Usage("no output file (see --help)");
+  if (texts == 0) return WriteFile(out, Encode(GenerateCorpus(options), encoding)) ? 0 : 1;
 
-  const std::string text = Encode(GenerateCorpus(options), encoding);
-  std::FILE* file = std::fopen(out.c_str(), "wb");
-  if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
-      std::fclose(file) != 0) {
-    std::perror(out.c_str());
-    return 1;
+  // A corpus: each text its own seed, so that texts differ but the corpus is the same each time.
+  const std::uint64_t firstSeed = options.seed;
+  std::string list;
+  std::string lines;
+  if (!jsonl) std::filesystem::create_directories(out);
+  for (std::size_t i = 0; i < texts; ++i) {
+    options.seed = firstSeed + i;
+    char name[32];
+    std::snprintf(name, sizeof name, "text%05zu", i + 1);
+    const std::string text = GenerateCorpus(options);
+    if (jsonl) {
+      lines += "{\"id\": \"" + std::string(name) + "\", \"text\": " + JsonString(text) + "}\n";
+      continue;
+    }
+    const std::string path = out + "/" + name + ".txt";
+    if (!WriteFile(path, Encode(text, encoding))) return 1;
+    list += path + "\n";
   }
-  return 0;
+  return WriteFile(jsonl ? out : out + "/list.txt", jsonl ? lines : list) ? 0 : 1;
 }

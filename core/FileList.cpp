@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -11,31 +13,38 @@
 
 namespace lexidrift {
 
-bool IsExistingFile(const std::string& path) {
+bool IsExistingFile(const std::string& path, FileIdentity* identity) {
   struct stat info;
-  if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0 ||
-      !S_ISREG(info.st_mode)) {
+  if (path.empty() || path.find('\0') != std::string::npos || ::lstat(path.c_str(), &info) != 0) {
     return false;
   }
-  struct stat link;
-  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
+  const bool link = S_ISLNK(info.st_mode);
+  if (link && ::stat(path.c_str(), &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) return false;
+  if (link) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+  }
+  if (identity != nullptr) *identity = {info.st_dev, info.st_ino};
   return true;
 }
 
-std::optional<std::string> CheckFileList(std::vector<std::string>& fileList) {
+std::optional<std::string> CheckFileList(std::vector<std::string>& fileList,
+                                         std::vector<FileIdentity>* identities) {
   std::size_t kept = 0;
   std::size_t examined = 0;
   std::optional<std::string> missing;
+  if (identities != nullptr) identities->clear();
   for (; examined < fileList.size(); ++examined) {
     std::string& line = fileList[examined];
     if (line.empty()) continue;
-    if (!IsExistingFile(line)) {
+    FileIdentity identity;
+    if (!IsExistingFile(line, &identity)) {
       missing = line;
       break;
     }
+    if (identities != nullptr) identities->push_back(identity);
     if (kept != examined) fileList[kept] = std::move(line);
     ++kept;
   }
@@ -44,21 +53,40 @@ std::optional<std::string> CheckFileList(std::vector<std::string>& fileList) {
   return missing;
 }
 
-std::optional<ReportCollision> FindReportCollision(const std::vector<std::string>& fileList,
-                                                   std::string_view lagText) {
-  // Files are the same when their device and inode are.
+std::optional<ReportCollision> FindReportCollision(
+    const std::vector<std::string>& fileList, const std::vector<FileIdentity>& identities,
+    const std::function<std::string(const std::string&)>& reportBase,
+    std::vector<ReportNameStates>* states) {
   std::map<std::pair<dev_t, ino_t>, const std::string*> inputs;
-  for (const std::string& path : fileList) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0)
-      inputs.emplace(std::pair(info.st_dev, info.st_ino), &path);
+  for (std::size_t i = 0; i < fileList.size() && i < identities.size(); ++i) {
+    inputs.emplace(std::pair(identities[i].device, identities[i].inode), &fileList[i]);
   }
-  for (const std::string& path : fileList) {
-    const std::string base = ReportBase(path, lagText);
-    for (const ReportRow& row : kReports) {
-      const std::string report = ReportName(base, row.kind);
+  if (states != nullptr) states->assign(fileList.size(), {});
+  // Each name is looked up within its folder, opened once for all the texts in it.
+  ReportFolders folders;
+  for (std::size_t line = 0; line < fileList.size(); ++line) {
+    const std::string base = reportBase(fileList[line]);
+    const std::size_t slash = base.rfind('/');
+    const std::size_t folderSize = slash == std::string::npos ? 0 : slash + 1;
+    const std::shared_ptr<const ReportFolder> folder =
+        folders.Get(std::string_view(base).substr(0, folderSize));
+    for (std::size_t kind = 0; kind < kReports.size(); ++kind) {
+      const std::string report = ReportName(base, kReports[kind].kind);
+      if (report.find('\0') != std::string::npos) continue;
       struct stat info;
-      if (report.find('\0') != std::string::npos || ::stat(report.c_str(), &info) != 0) continue;
+      if (folder->fd() >= 0) {
+        const char* const name = report.c_str() + folderSize;
+        const ReportNameState state = StateOfName(folder->fd(), name, &info);
+        if (states != nullptr) (*states)[line][kind] = state;
+        if (state.kind == ReportNameState::Kind::Absent) continue;
+        // A link is followed to the file it names; a regular file is known already.
+        if (state.kind != ReportNameState::Kind::Regular &&
+            ::fstatat(folder->fd(), name, &info, 0) != 0) {
+          continue;
+        }
+      } else if (::stat(report.c_str(), &info) != 0) {
+        continue;  // no such folder (or none to look in): nothing there to replace
+      }
       if (const auto input = inputs.find({info.st_dev, info.st_ino}); input != inputs.end()) {
         return ReportCollision{report, *input->second};
       }

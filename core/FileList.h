@@ -3,21 +3,34 @@
 // The list check: which listed paths name texts to read, and whether any report of theirs
 // would replace one of them. Nothing is read or written here.
 
+#include <sys/types.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/TextReports.h"
+
 namespace lexidrift {
+
+/// Which file a listed path names: files are the same when their device and inode are.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
 
 /// True if `path` names a regular file, after following symbolic links; a link counts only
 /// when its target can be opened for reading. Folders, FIFOs, sockets and devices are not
-/// files here: a FIFO would hang a run and a device never ends.
-bool IsExistingFile(const std::string& path);
+/// files here: a FIFO would hang a run and a device never ends. Fills `identity` if given.
+bool IsExistingFile(const std::string& path, FileIdentity* identity = nullptr);
 
 /// Deletes the empty lines of `fileList` and stops at the first line that names no existing
-/// file, which is returned; empty lines after it stay, as they were never examined.
-std::optional<std::string> CheckFileList(std::vector<std::string>& fileList);
+/// file, which is returned; empty lines after it stay, as they were never examined. Without a
+/// missing file, `identities` (if given) holds the file each line names.
+std::optional<std::string> CheckFileList(std::vector<std::string>& fileList,
+                                         std::vector<FileIdentity>* identities = nullptr);
 
 /// A report that would replace an input, and that input as listed.
 struct ReportCollision {
@@ -25,11 +38,14 @@ struct ReportCollision {
   std::string input;
 };
 
-/// Looks for a report of a listed file (named with `lagText`) that is, through links or as a
-/// hard link, the same file as a listed input. Reports that share a name with each other are
-/// fine: the later replaces the earlier.
-std::optional<ReportCollision> FindReportCollision(const std::vector<std::string>& fileList,
-                                                   std::string_view lagText);
+/// Looks for a report of a listed file (named by `reportBase` from its path) that is, through
+/// links or as a hard link, the same file as a listed input (`identities`, as CheckFileList
+/// gives them). Reports that share a name with each other are fine: the later replaces the
+/// earlier. Fills `states` (if given) with what it learnt of every report name, by line.
+std::optional<ReportCollision> FindReportCollision(
+    const std::vector<std::string>& fileList, const std::vector<FileIdentity>& identities,
+    const std::function<std::string(const std::string&)>& reportBase,
+    std::vector<ReportNameStates>* states = nullptr);
 
 /// "The report "R" would replace the input file "P". The procedure will be terminated."
 std::string ReportCollisionMessage(const ReportCollision& collision);

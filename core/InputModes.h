@@ -1,6 +1,6 @@
 #pragma once
 
-// Cutting: the five input modes turn a decoded text into words.
+// The input modes: how each is named and described, and the plain path that cuts by them.
 
 #include <array>
 #include <cstddef>
@@ -10,15 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/GrowingBuffer.h"
-#include "core/InputFile.h"
+#include "core/TextCutter.h"
 #include "core/TextReader.h"
 #include "core/TextRules.h"
-#include "core/WordBytes.h"
 
 namespace lexidrift {
-
-class RunMessages;
 
 /// One row per input mode: what names and describes it wherever it is offered.
 struct InputModeRow {
@@ -80,26 +76,6 @@ static_assert(
 /// The mode for a drop-down index, or nothing for any other index (no selection is -1).
 std::optional<InputMode> InputModeFromIndex(int index);
 
-/// Words in their word bytes (WordBytes.h), as the run's cutter passes them on.
-struct WordBatch {
-  std::span<const std::string_view> words;
-  std::span<const std::uint64_t> hashes;  // WordTable::Hash of each word
-  /// The buffers of the words too long for the cutter's own, each holding one of `words`
-  /// whole; the receiver may take them over (or change their bytes) instead of copying.
-  std::span<GrowingBuffer> longWords;
-};
-
-/// Receives the words of a text, in order. A view is valid only during the call.
-class WordSink {
- public:
-  virtual ~WordSink() = default;
-  virtual void AddWord(std::u16string_view word) = 0;
-  /// Takes several words at once, in order; the same as AddWord on each.
-  virtual void AddWords(const WordBatch& batch) {
-    for (const std::string_view word : batch.words) AddWord(WordUnits(word));
-  }
-};
-
 /// Cuts the lines of one text into words by an input mode and passes them on, a word at a
 /// time: the plain path, which the run's streamed path is held to.
 class WordCutter : public LineSink {
@@ -118,18 +94,5 @@ class WordCutter : public LineSink {
   WordSink& words_;
   std::u16string word_;  // a word that does not lie whole in one line's view
 };
-
-/// Reads a text from `source` a piece at a time, decodes it and cuts it into words by `mode`:
-/// the same words, in the same order, as DecodeLines into a WordCutter, passed on in batches
-/// of word bytes (WordSink::AddWords). Memory does not grow with the text, only with its longest
-/// word. A long text is read and cut on a second thread while this one takes the words (on this one
-/// alone when no thread can start). With `messages`, reports the bytes read and stops with
-/// RunCancelled when asked to. Throws RunError when reading fails, DecodeError when ICU does.
-void CutText(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
-             RunMessages* messages = nullptr, std::size_t pieceBytes = kPieceBytes);
-
-/// The same for a text in memory.
-void CutText(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
-             std::size_t pieceBytes = kPieceBytes);
 
 }  // namespace lexidrift

@@ -6,7 +6,8 @@
 //   WordTable    an id for every distinct word;
 //   RunState     the window's counts, its series kept in temporaries as they come;
 //   Measures     the lexical-diversity measures (--measures), from the word ids of the text;
-//   ReportFile   the four reports, each renamed into place once complete.
+//   TextReports  the four reports, each given its name once complete (ReportFile where that
+//                cannot serve).
 
 #include "core/ProcessingRun.h"
 
@@ -18,6 +19,7 @@
 #include "core/InputModes.h"
 #include "core/Measures.h"
 #include "core/RunState.h"
+#include "core/TextCutter.h"
 
 namespace lexidrift {
 
@@ -26,15 +28,19 @@ namespace {
 // Reads and cuts one text, computes its measures if asked to, then writes its reports. Its input is
 // closed before they are begun; a cancel stops it only until then.
 void ProcessFile(const std::string& path, std::size_t index, std::size_t count, InputMode mode,
-                 const RunSettings& settings, RunState& state, RunMessages& messages) {
+                 const RunSettings& settings, const ReportNameStates& states, RunState& state,
+                 RunMessages& messages) {
+  const std::string base = ReportBase(path, settings.lagText);
   {
     InputFile input(path);
     messages.FileStarted(path, index, count, input.Size());
-    state.BeginText(path);
+    state.BeginReports(base, &states);
     CutText(input, settings.ansiCodepage, mode, state, &messages, settings.pieceBytes);
   }
   if (settings.measures != nullptr) settings.measures->TextEnded();
-  const TextSummary summary = state.FinishText(path);
+  ReadyReports ready;
+  const TextSummary summary = state.FinishText(base, ready);
+  if (!ready.Empty()) ready.Place();
   messages.TextFinished(path, summary);
 }
 
@@ -50,7 +56,8 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
   try {
     RunState state(settings.lagSize, settings.lagText, settings.caseSensitive);
     state.SetIdSink(settings.measures);
-    if (const auto missing = CheckFileList(fileList)) {
+    std::vector<FileIdentity> identities;
+    if (const auto missing = CheckFileList(fileList, &identities)) {
       messages.ShowMessage(MissingFileMessage(*missing));
       return RunOutcome::MissingFile;
     }
@@ -59,14 +66,18 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
       messages.ShowMessage(std::string(kDoneMessage));
       return RunOutcome::Done;
     }
-    if (const auto collision = FindReportCollision(fileList, settings.lagText)) {
+    std::vector<ReportNameStates> states;
+    const auto reportBase = [&](const std::string& path) {
+      return ReportBase(path, settings.lagText);
+    };
+    if (const auto collision = FindReportCollision(fileList, identities, reportBase, &states)) {
       messages.ShowMessage(ReportCollisionMessage(*collision));
       return RunOutcome::InputCollision;
     }
     for (std::size_t i = 0; i < fileList.size(); ++i) {
       if (messages.CancelRequested()) return RunOutcome::Cancelled;
       current = fileList[i];
-      ProcessFile(current, i, fileList.size(), *mode, settings, state, messages);
+      ProcessFile(current, i, fileList.size(), *mode, settings, states[i], state, messages);
     }
   } catch (const RunCancelled&) {
     return RunOutcome::Cancelled;  // the state's temporaries go with it

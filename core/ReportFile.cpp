@@ -29,7 +29,9 @@ struct TemporarySlot {
 };
 TemporarySlot gTemporaries[kSlots];
 
-int Note(const std::string& path) {
+}  // namespace
+
+int NoteTemporary(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
@@ -41,9 +43,11 @@ int Note(const std::string& path) {
   return -1;  // more temporaries than any run makes at once
 }
 
-void Forget(int slot) {
+void ForgetTemporary(int slot) {
   if (slot >= 0) gTemporaries[slot].state.store(kFree);
 }
+
+namespace {
 
 extern "C" void RemoveTemporariesAndRaise(int signal) {
   for (TemporarySlot& slot : gTemporaries) {
@@ -92,11 +96,11 @@ int CreateTemporary(const std::string& folder, std::string& name, int& slot) {
     std::uint64_t bits = (seed + counter.fetch_add(1)) * 0x9E3779B97F4A7C15u;
     name = folder + ".lexidrift-";
     for (int i = 0; i < 8; ++i, bits >>= 5) name += "abcdefghijklmnopqrstuvwxyz234567"[bits & 31];
-    slot = Note(name);
+    slot = NoteTemporary(name);
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     const int error = errno;
-    Forget(slot);
+    ForgetTemporary(slot);
     slot = -1;
     errno = error;
     if (error != EEXIST) break;
@@ -171,7 +175,7 @@ ReportFile::~ReportFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
-    Forget(slot_);
+    ForgetTemporary(slot_);
   }
 }
 
@@ -305,7 +309,7 @@ void ReportFile::Commit() {
   if (::close(fd) != 0) Fail("write", errno);
   if (way_ == Way::Direct) return;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail("create", errno);
-  Forget(slot_);
+  ForgetTemporary(slot_);
   temporary_.clear();
 }
 

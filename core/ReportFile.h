@@ -18,6 +18,11 @@ namespace lexidrift {
 /// would have (its exit status the signal's). A signal the program ignores stays ignored.
 void RemoveTemporariesOnSignals();
 
+/// Notes the name of a temporary that exists for a moment, for the signal handlers to remove;
+/// returns where it is noted (-1: it could not be), for ForgetTemporary once it is gone.
+int NoteTemporary(const std::string& path);
+void ForgetTemporary(int slot);
+
 /// A report being written, in one of two ways:
 /// - `Now`, for a report written whole at its moment (a distribution): the report is checked
 ///   to be creatable at once, as creating it would;
@@ -66,6 +71,8 @@ class ReportFile {
     at[1] = '\n';
     return at + 2;
   }
+  /// Appends bytes as they are.
+  void Append(std::string_view bytes);
   /// Appends `label`, a tab, the decimal `value` and CR LF.
   void WriteLabelLine(std::string_view label, std::uint64_t value);
   /// Appends `count` lines of "0".
@@ -92,7 +99,6 @@ class ReportFile {
     Copy,    // a temporary elsewhere, copied into the report (Later only)
   };
 
-  void Append(std::string_view bytes);
   void Flush();
   void OpenDirect();
   void CopyInto(int to);

@@ -25,7 +25,7 @@ std::optional<std::uint64_t> Number(std::string_view text) {
   return value;
 }
 
-Distribution ReadDistribution(const std::string& path, ReportKind kind) {
+DistributionReport ReadDistribution(const std::string& path, ReportKind kind) {
   const std::array<std::string_view, 3> labels = {kTrialsLabel, Report(kind).tokensLabel,
                                                   Report(kind).sumLabel};
   FileBytes bytes;
@@ -37,7 +37,7 @@ Distribution ReadDistribution(const std::string& path, ReportKind kind) {
   std::string_view text = bytes.view();
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   if (text.ends_with('\n')) text.remove_suffix(1);
-  Distribution distribution;
+  DistributionReport distribution;
   std::uint64_t line = 0;
   std::uint64_t weighted = 0;
   std::uint64_t countSum = 0;
@@ -87,7 +87,7 @@ Distribution ReadDistribution(const std::string& path, ReportKind kind) {
 
 // Reads a series and checks it against its distribution (at `distPath`).
 SeriesSummary ReadSeries(const std::string& path, const std::string& distPath,
-                         const Distribution& distribution, std::uint32_t blockSize,
+                         const DistributionReport& distribution, std::uint32_t blockSize,
                          ReadProgress* progress) {
   std::vector<std::uint64_t> histogram;
   const auto lagSize = static_cast<std::uint32_t>(distribution.counts.size() - 1);

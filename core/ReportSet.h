@@ -16,7 +16,7 @@
 namespace lexidrift {
 
 /// A distribution report: its three summary lines and its counts, indices 0 to L.
-struct Distribution {
+struct DistributionReport {
   std::uint64_t trials = 0;
   std::uint64_t tokens = 0;
   std::uint64_t sum = 0;
@@ -28,8 +28,8 @@ struct ReportSet {
   /// text, as ReportBase gives it.
   std::string base;
   std::uint32_t lagSize = 0;  // L, from the number of counts in the distributions
-  Distribution typeDist;
-  Distribution hapaxDist;
+  DistributionReport typeDist;
+  DistributionReport hapaxDist;
   SeriesSummary typeSeries;
   SeriesSummary hapaxSeries;
 

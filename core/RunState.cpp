@@ -9,26 +9,13 @@
 #include <cstring>
 
 #include "core/FileIO.h"
+#include "core/ReportFile.h"
 #include "core/TextReader.h"
 #include "core/WordBytes.h"
 
 namespace lexidrift {
 
 namespace {
-
-// Writes a distribution report: three summary lines, then dist[0] .. dist[L], the counts above
-// the highest one kept streamed out as zeros.
-void WriteDistribution(const std::string& base, ReportKind kind, std::uint64_t sum,
-                       std::uint64_t tokenTotal, std::int32_t lagSize,
-                       const std::vector<std::uint64_t>& dist) {
-  ReportFile report(ReportName(base, kind), ReportFile::Moment::Now);
-  report.WriteLabelLine(kTrialsLabel, tokenTotal / static_cast<std::uint64_t>(lagSize));
-  report.WriteLabelLine(Report(kind).tokensLabel, tokenTotal);
-  report.WriteLabelLine(Report(kind).sumLabel, sum);
-  for (const std::uint64_t count : dist) report.WriteNumberLine(count);
-  report.WriteZeroLines(static_cast<std::uint64_t>(lagSize) + 1 - dist.size());
-  report.Commit();
-}
 
 bool IsAscii(std::string_view bytes) {
   unsigned char any = 0;
@@ -42,10 +29,6 @@ void FoldAscii(char* bytes, std::size_t size) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     bytes[i] = static_cast<char>(byte + ((static_cast<unsigned>(byte - 'A') < 26u) << 5));
   }
-}
-
-std::unique_ptr<ReportFile> SeriesReport(std::string path) {
-  return std::make_unique<ReportFile>(std::move(path), ReportFile::Moment::Later);
 }
 
 void Count(std::vector<std::uint64_t>& dist, std::uint32_t value) {
@@ -64,12 +47,11 @@ RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive
 RunState::~RunState() = default;
 
 void RunState::BeginText(const std::string& path) {
-  if (series_ != SeriesKept::InReports) return;
-  const std::string base = ReportBase(path, lagText_);
-  typeSeries_.reset();
-  hapaxSeries_.reset();
-  typeSeries_ = SeriesReport(ReportName(base, ReportKind::TypeSeries));
-  hapaxSeries_ = SeriesReport(ReportName(base, ReportKind::HapaxSeries));
+  BeginReports(ReportBase(path, lagText_), nullptr);
+}
+
+void RunState::BeginReports(const std::string& base, const ReportNameStates* states) {
+  if (series_ == SeriesKept::InReports) reports_.Begin(base, states);
 }
 
 std::u16string_view RunState::Fold(std::u16string_view word) {
@@ -187,8 +169,10 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
   Count(hapaxDist_, hapaxes);
   switch (series_) {
     case SeriesKept::InReports:
-      typeSeries_->WriteNumberLine(types);
-      hapaxSeries_->WriteNumberLine(hapaxes);
+      for (ReportBytes* series : {&reports_.TypeSeries(), &reports_.HapaxSeries()}) {
+        const std::uint32_t value = series == &reports_.TypeSeries() ? types : hapaxes;
+        series->Commit(ReportFile::PutNumberLine(series->Room(ReportFile::kMaxLineBytes), value));
+      }
       break;
     case SeriesKept::InMemory:
       typeValues_.push_back(types);
@@ -202,11 +186,6 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
 void RunState::Enter(std::span<const std::uint32_t> ids) {
   if (idSink_ != nullptr) idSink_->Ids(ids);
   wordCount_ += ids.size();
-  if (series_ == SeriesKept::InReports && !typeSeries_) {
-    // No text was begun: the series wait in the system's temp folder until FinishText.
-    typeSeries_ = SeriesReport({});
-    hapaxSeries_ = SeriesReport({});
-  }
   const std::size_t lag = static_cast<std::size_t>(lagSize_);
   std::size_t i = 0;
   // Until the window is full, words only enter.
@@ -247,8 +226,8 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   std::uint32_t hapaxes = hapaxes_;
   std::uint64_t typeSum = typeSum_;
   std::uint64_t hapaxSum = hapaxSum_;
-  ReportFile* const typeSeries = typeSeries_.get();
-  ReportFile* const hapaxSeries = hapaxSeries_.get();
+  ReportBytes* const typeSeries = &reports_.TypeSeries();
+  ReportBytes* const hapaxSeries = &reports_.HapaxSeries();
   std::uint32_t* typeValues = nullptr;
   std::uint32_t* hapaxValues = nullptr;
   if constexpr (kSeries == SeriesKept::InMemory) {
@@ -319,24 +298,22 @@ TextSummary RunState::Summary() const {
 }
 
 TextSummary RunState::FinishText(const std::string& path) {
+  ReadyReports ready;
+  const TextSummary summary = FinishText(ReportBase(path, lagText_), ready);
+  if (!ready.Empty()) ready.Place();
+  return summary;
+}
+
+TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready) {
   const TextSummary summary = Summary();
-  const std::string base = ReportBase(path, lagText_);
-  // Taken out now, so that whatever happens the next text starts with series of its own.
-  std::unique_ptr<ReportFile> series[] = {std::move(typeSeries_), std::move(hapaxSeries_)};
-  const ReportKind kinds[] = {ReportKind::TypeSeries, ReportKind::HapaxSeries};
-  WriteDistribution(base, ReportKind::TypeDistribution, typeSum_, tokenTotal_, lagSize_, typeDist_);
-  WriteDistribution(base, ReportKind::HapaxDistribution, hapaxSum_, tokenTotal_, lagSize_,
-                    hapaxDist_);
+  const auto distribution = [&](ReportKind kind, std::uint64_t sum,
+                                std::vector<std::uint64_t>& counts) {
+    return Distribution{Report(kind).tokensLabel, Report(kind).sumLabel, sum, tokenTotal_, lagSize_,
+                        std::move(counts)};
+  };
+  ready = reports_.Ready(base, distribution(ReportKind::TypeDistribution, typeSum_, typeDist_),
+                         distribution(ReportKind::HapaxDistribution, hapaxSum_, hapaxDist_));
   ResetText();
-  for (int i = 0; i < 2; ++i) {
-    const std::string name = ReportName(base, kinds[i]);
-    if (!series[i]) {
-      series[i] = SeriesReport(name);  // a text of no trial
-    } else if (series[i]->Path() != name) {
-      series[i]->SetPath(name);
-    }
-    series[i]->Commit();
-  }
   return summary;
 }
 
@@ -348,8 +325,8 @@ TextCounts RunState::EndText() {
 }
 
 void RunState::DiscardText() {
-  typeSeries_.reset();
-  hapaxSeries_.reset();
+  reports_.TypeSeries().Clear();
+  reports_.HapaxSeries().Clear();
   typeValues_.clear();
   hapaxValues_.clear();
   ResetText();

@@ -8,10 +8,10 @@
 
 #include <memory>
 
-#include "core/InputModes.h"
-#include "core/ReportFile.h"
 #include "core/ReportNames.h"
 #include "core/RunMessages.h"
+#include "core/TextCutter.h"
+#include "core/TextReports.h"
 #include "core/WordTable.h"
 
 namespace lexidrift {
@@ -37,7 +37,7 @@ struct TextCounts {
 
 /// Where the series of each text go while it is read.
 enum class SeriesKept {
-  InReports,  // as report lines in temporaries, which FinishText puts in place
+  InReports,  // as report lines (TextReports), which FinishText makes ready and puts in place
   InMemory,   // as numbers, which EndText hands over (4 bytes a trial each)
   Not,        // nowhere: the sums and distributions are all that is counted
 };
@@ -57,9 +57,12 @@ class RunState : public WordSink {
   ~RunState() override;
 
   /// Begins a text whose reports will go next to `path` (the input path as listed): its series
-  /// are kept beside their reports while it is read. Without it they wait in the system's temp
-  /// folder. Throws RunError when no temporary can be made.
+  /// are kept beside their reports while it is read. Without it they wait in memory, or in the
+  /// system's temp folder.
   void BeginText(const std::string& path);
+  /// The same for reports named `base` and a suffix each (ReportBase, or a name under another
+  /// folder), `states` being what is known of those names already (or nullptr).
+  void BeginReports(const std::string& base, const ReportNameStates* states);
 
   /// Takes the next word of the current text.
   void AddWord(std::u16string_view word) override;
@@ -73,6 +76,9 @@ class RunState : public WordSink {
   /// and makes ready for the next text. Throws RunError when a report cannot be written; the
   /// reports written before it stay, the others are as they were.
   TextSummary FinishText(const std::string& path);
+  /// Ends the text just read, its reports named `base` and a suffix each made ready to be put in
+  /// place in `ready`, and makes ready for the next text.
+  TextSummary FinishText(const std::string& base, ReadyReports& ready);
 
   /// Ends the text just read without writing anything and makes ready for the next text
   /// (a state whose series are not InReports ends its texts here).
@@ -148,8 +154,7 @@ class RunState : public WordSink {
   std::vector<std::uint64_t> hapaxDist_;
   // The current text's series, as report lines in temporaries (InReports) or as numbers
   // (InMemory).
-  std::unique_ptr<ReportFile> typeSeries_;
-  std::unique_ptr<ReportFile> hapaxSeries_;
+  TextReports reports_;
   std::vector<std::uint32_t> typeValues_;
   std::vector<std::uint32_t> hapaxValues_;
 };

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/FileIO.h"
-#include "core/Simd.h"
+#include "core/Scans.h"
 
 namespace lexidrift {
 
@@ -94,16 +94,11 @@ std::size_t CheckUtf8(std::string_view text, bool last, bool& wellFormed) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
-#if LEXIDRIFT_SSE2
     // Sixteen ASCII bytes at once.
-    if (n - i >= 16) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-      if (_mm_movemask_epi8(block) == 0) {
-        i += 16;
-        continue;
-      }
+    if (scan::kBlocks && n - i >= 16 && scan::IsAsciiBlock(bytes + i)) {
+      i += 16;
+      continue;
     }
-#endif
     const Utf8Sequence sequence = ReadUtf8(bytes + i, bytes + n);
     if (sequence.cut && !last) return i;  // cut by the piece's end: kept for the next
     if (!sequence.wellFormed) {

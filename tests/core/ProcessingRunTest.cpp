@@ -272,6 +272,46 @@ TEST_F(ProcessingRunTest, ALinkToAFileThatCannotBeReadIsNoExistingFile) {
   EXPECT_EQ(dir.FileNames(), (Strings{"a.txt", "link.txt", "secret.txt"}));
 }
 
+TEST_F(ProcessingRunTest, AReplacedReportKeepsItsModeAndAReadOnlyOneIsRefused) {
+  fs::permissions(dir.path(), fs::perms::all);
+  const std::string a = dir.Write("a.txt", "one two one");
+  const std::string typeDist = dir.Write("a_2_LXTYPEDist.txt", "old\r\n");
+  const std::string hapaxDist = dir.Write("a_2_LXHAPXDist.txt", "old\r\n");
+  const std::string typeSeries = dir.Write("a_2_LXTYPE.txt", "old\r\n");
+  const auto shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                      fs::perms::others_write;
+  const auto own = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(typeDist, shared);
+  fs::permissions(hapaxDist, own);
+  fs::permissions(typeSeries, own);
+  Strings list = {a};
+  ASSERT_EQ(Run(list, Settings()), RunOutcome::Done);
+  EXPECT_EQ(ReadFile(typeSeries), "2\r\n2\r\n");
+  EXPECT_EQ(fs::status(typeDist).permissions(), shared);
+  EXPECT_EQ(fs::status(typeSeries).permissions(), own);
+
+  // Another user may create files in the folder, so a rename could replace every report: one
+  // it may write is replaced, one it may not is refused as rewriting it would be.
+  dir.Write("a.txt", "one two three");
+  messages.shown.clear();
+  const int status = AsNobody([&] {
+    Strings again = {a};
+    const RunOutcome outcome = ProcessingRun(again, Settings(), messages);
+    return outcome == RunOutcome::Failed &&
+                   messages.shown == Strings{"error: Cannot create file \"" + hapaxDist +
+                                             "\". Permission denied."}
+               ? 0
+               : 1;
+  });
+  if (status == -1) GTEST_SKIP() << "needs root to run as another user";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(typeDist),
+            "Number of trials :\t2\r\nNumber of tokens :\t4\r\n"
+            "Number of types:\t4\r\n0\r\n0\r\n2\r\n");
+  EXPECT_EQ(fs::status(typeDist).permissions(), shared);
+  EXPECT_EQ(ReadFile(typeSeries), "2\r\n2\r\n");
+}
+
 TEST_F(ProcessingRunTest, WithoutASecondThreadOneThreadDoesTheSame) {
   fs::permissions(dir.path(), fs::perms::all);
   std::string text;

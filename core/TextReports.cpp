@@ -1,0 +1,374 @@
+#include "core/TextReports.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+#include "core/ReportFile.h"
+#include "core/ReportNames.h"
+#include "core/RunErrors.h"
+
+namespace lexidrift {
+
+namespace {
+
+// What a report's lines go through: ReportFile, or ReportBytes.
+template <typename Sink>
+void PutLabelLine(Sink& sink, std::string_view label, std::uint64_t value) {
+  char* at = sink.Room(label.size() + 1 + ReportFile::kMaxLineBytes);
+  std::memcpy(at, label.data(), label.size());
+  at += label.size();
+  *at++ = '\t';
+  sink.Commit(ReportFile::PutNumberLine(at, value));
+}
+
+// A distribution report: three summary lines, then its counts from 0 to L, those above the
+// highest count seen streamed out as zeros.
+template <typename Sink>
+void WriteDistribution(Sink& sink, const Distribution& dist) {
+  const auto lag = static_cast<std::uint64_t>(dist.lagSize);
+  PutLabelLine(sink, kTrialsLabel, dist.tokenTotal / lag);
+  PutLabelLine(sink, dist.tokensLabel, dist.tokenTotal);
+  PutLabelLine(sink, dist.sumLabel, dist.sum);
+  constexpr std::size_t kStretch = 1024;
+  for (std::size_t i = 0; i < dist.counts.size(); i += kStretch) {
+    const std::size_t end = std::min(dist.counts.size(), i + kStretch);
+    char* at = sink.Room(kStretch * ReportFile::kMaxLineBytes);
+    for (std::size_t k = i; k < end; ++k) at = ReportFile::PutNumberLine(at, dist.counts[k]);
+    sink.Commit(at);
+  }
+  // A huge lag size asks for billions of these: whole runs of lines at a time.
+  static constexpr std::string_view kZeroLine = "0\r\n";
+  static const std::string kZeros = [] {
+    std::string zeros;
+    for (int i = 0; i < 16384; ++i) zeros += kZeroLine;
+    return zeros;
+  }();
+  for (std::uint64_t left = lag + 1 - std::min<std::uint64_t>(dist.counts.size(), lag + 1);
+       left > 0;) {
+    const auto lines = static_cast<std::size_t>(std::min<std::uint64_t>(left, 16384));
+    char* at = sink.Room(lines * kZeroLine.size());
+    std::memcpy(at, kZeros.data(), lines * kZeroLine.size());
+    sink.Commit(at + lines * kZeroLine.size());
+    left -= lines;
+  }
+}
+
+bool WriteAll(int fd, const char* at, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, at, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    at += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// An unnamed new file in the folder `folder` (an fd) for reading and writing, created as a
+// report would be (mode 0666 less the umask); -1 with errno where the system cannot.
+int CreateUnnamed(int folder) {
+  return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+}
+
+int SystemTempFolder() {
+  static const int folder = [] {
+    const char* path = std::getenv("TMPDIR");
+    if (path == nullptr || *path == '\0') path = "/tmp";
+    return ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }();
+  return folder;
+}
+
+// The mode a new report gets (0666 less the umask), read once; -1 where it cannot be known.
+int CreatedMode() {
+  static const int mode = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("Umask:"))
+        return 0666 & ~static_cast<int>(std::strtol(line.c_str() + 6, nullptr, 8));
+    }
+    return -1;
+  }();
+  return mode;
+}
+
+// Gives the unnamed file `fd` the name `name` in `folder`. Through the descriptor itself where
+// the system allows it, else through /proc; false with errno if neither can.
+bool Link(int fd, int folder, const char* name) {
+  enum Way : int { kUntried, kEmptyPath, kProc };
+  static std::atomic<int> way{kUntried};
+  if (way.load(std::memory_order_relaxed) != kProc) {
+    if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) {
+      way.store(kEmptyPath, std::memory_order_relaxed);
+      return true;
+    }
+    if (errno != ENOENT || way.load(std::memory_order_relaxed) == kEmptyPath) return false;
+  }
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) != 0) return false;
+  way.store(kProc, std::memory_order_relaxed);
+  return true;
+}
+
+// True if the regular file named in `state` may be replaced as a report would be rewritten: its
+// owner may write it, or the system says this process may.
+bool MayReplace(const ReportNameState& state, int folder, const char* name) {
+  const uid_t user = ::geteuid();
+  if (user == 0 || (state.owner == user && (state.mode & S_IWUSR) != 0)) return true;
+  return ::faccessat(folder, name, W_OK, AT_EACCESS) == 0;
+}
+
+}  // namespace
+
+ReportFolder::ReportFolder(std::string path) : path_(std::move(path)) {
+  fd_ = ::open(path_.empty() ? "." : path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+ReportFolder::~ReportFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::shared_ptr<const ReportFolder> ReportFolders::Get(std::string_view path) {
+  const auto found = std::find_if(kept_.rbegin(), kept_.rend(),
+                                  [&](const auto& folder) { return folder->path() == path; });
+  if (found != kept_.rend()) {
+    std::shared_ptr<const ReportFolder> folder = *found;
+    if (found != kept_.rbegin()) {
+      kept_.erase(std::next(found).base());
+      kept_.push_back(folder);
+    }
+    return folder;
+  }
+  if (kept_.size() == kKept) kept_.erase(kept_.begin());
+  kept_.push_back(std::make_shared<const ReportFolder>(std::string(path)));
+  return kept_.back();
+}
+
+ReportNameState StateOfName(int folder, const char* name, struct stat* info) {
+  struct stat own;
+  if (info == nullptr) info = &own;
+  if (::fstatat(folder, name, info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return {errno == ENOENT ? ReportNameState::Kind::Absent : ReportNameState::Kind::Other};
+  }
+  if (!S_ISREG(info->st_mode)) return {ReportNameState::Kind::Other};
+  return {ReportNameState::Kind::Regular, info->st_mode, info->st_uid};
+}
+
+ReportBytes::ReportBytes() : memory_(std::make_unique_for_overwrite<char[]>(kMemoryBytes)) {}
+
+ReportBytes::~ReportBytes() { Clear(); }
+
+void ReportBytes::Begin(int folder) {
+  Clear();
+  folder_ = folder;
+}
+
+void ReportBytes::Append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ == kMemoryBytes) Spill();
+    const std::size_t n = std::min(bytes.size(), kMemoryBytes - used_);
+    std::memcpy(memory_.get() + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+void ReportBytes::Spill() {
+  const std::size_t size = std::exchange(used_, 0);
+  if (writeError_ != 0) return;
+  if (fd_ < 0) {
+    fd_ = folder_ >= 0 ? CreateUnnamed(folder_) : -1;
+    fdInFolder_ = fd_ >= 0;
+    if (fd_ < 0) fd_ = CreateUnnamed(SystemTempFolder());
+    if (fd_ < 0) {
+      writeError_ = errno;
+      return;
+    }
+  }
+  if (!WriteAll(fd_, memory_.get(), size)) writeError_ = errno;
+}
+
+int ReportBytes::ReleaseTemporary() { return std::exchange(fd_, -1); }
+
+void ReportBytes::Clear() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  fdInFolder_ = false;
+  used_ = 0;
+  writeError_ = 0;
+}
+
+ReadyReports::ReadyReports(ReadyReports&& other) noexcept
+    : folder_(std::move(other.folder_)), reports_(std::move(other.reports_)) {
+  for (Report& report : other.reports_) report.fd = -1;
+}
+
+ReadyReports& ReadyReports::operator=(ReadyReports&& other) noexcept {
+  if (this != &other) {
+    Close();
+    folder_ = std::move(other.folder_);
+    reports_ = std::move(other.reports_);
+    for (Report& report : other.reports_) report.fd = -1;
+  }
+  return *this;
+}
+
+ReadyReports::~ReadyReports() { Close(); }
+
+void ReadyReports::Close() {
+  for (Report& report : reports_) {
+    if (report.fd >= 0) ::close(report.fd);
+    report.fd = -1;
+  }
+}
+
+void ReadyReports::Place() {
+  for (Report& report : reports_) {
+    if (report.writeError != 0)
+      throw RunError(FileErrorMessage("write", report.path, report.writeError));
+    if (report.careful) {
+      PlaceCarefully(report);
+    } else {
+      PlaceFast(report);
+    }
+    if (report.fd >= 0) ::close(report.fd);
+    report.fd = -1;
+  }
+  folder_.reset();
+}
+
+void ReadyReports::PlaceFast(Report& report) {
+  const int folder = folder_->fd();
+  const char* const name = report.path.c_str() + folder_->path().size();
+  if (report.state.kind == ReportNameState::Kind::Absent) {
+    if (Link(report.fd, folder, name)) return;
+    if (errno != EEXIST) return PlaceCarefully(report);
+    report.state = StateOfName(folder, name);  // made meanwhile: replaced as it is now
+    if (report.state.kind != ReportNameState::Kind::Regular) return PlaceCarefully(report);
+  }
+  if (!MayReplace(report.state, folder, name)) return PlaceCarefully(report);
+  const auto mode = static_cast<int>(report.state.mode & 07777);
+  if (mode != CreatedMode()) ::fchmod(report.fd, static_cast<mode_t>(mode));  // kept as it was
+  // Named beside the report for the moment of the rename, the name noted for the signals.
+  static std::atomic<std::uint64_t> counter{0};
+  char hidden[40];
+  std::snprintf(hidden, sizeof hidden, ".lexidrift-%d-%llu", static_cast<int>(::getpid()),
+                static_cast<unsigned long long>(counter.fetch_add(1)));
+  const int slot = NoteTemporary(folder_->path() + hidden);
+  if (Link(report.fd, folder, hidden)) {
+    if (::renameat(folder, hidden, folder, name) == 0) {
+      ForgetTemporary(slot);
+      return;
+    }
+    ::unlinkat(folder, hidden, 0);
+  }
+  ForgetTemporary(slot);
+  PlaceCarefully(report);  // a sticky folder, a mount point: ReportFile knows what to do
+}
+
+void ReadyReports::PlaceCarefully(Report& report) {
+  ReportFile file(report.path, ReportFile::Moment::Now);
+  if (report.distribution) {
+    WriteDistribution(file, *report.distribution);
+  } else {
+    if (report.fd >= 0) {
+      char buffer[1 << 16];
+      for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(report.fd, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw RunError(FileErrorMessage("write", report.path, errno));
+        if (got == 0) break;
+        file.Append({buffer, static_cast<std::size_t>(got)});
+        offset += got;
+      }
+    }
+    file.Append(report.memory);
+  }
+  file.Commit();
+}
+
+void TextReports::Locate(const std::string& base, const ReportNameStates* states) {
+  const std::size_t slash = base.rfind('/');
+  const std::size_t folderSize = slash == std::string::npos ? 0 : slash + 1;
+  folder_ = folders_.Get(std::string_view(base).substr(0, folderSize));
+  base_ = base;
+  const int folder = folder_->fd();
+  for (std::size_t i = 0; i < kReports.size(); ++i) {
+    states_[i] = states != nullptr ? (*states)[i] : ReportNameState{};
+    if (folder >= 0 && states_[i].kind == ReportNameState::Kind::Unknown) {
+      const std::string name =
+          ReportName(std::string_view(base).substr(folderSize), kReports[i].kind);
+      states_[i] = StateOfName(folder, name.c_str());
+    }
+  }
+}
+
+void TextReports::Begin(const std::string& base, const ReportNameStates* states) {
+  Locate(base, states);
+  // A series goes into a temporary beside its report only where it is to be renamed onto it.
+  const int folder = folder_->fd();
+  for (std::size_t i = 0; i < 2; ++i) {
+    const bool fast = folder >= 0 && states_[2 + i].kind != ReportNameState::Kind::Other;
+    series_[i].Begin(fast ? folder : -1);
+  }
+}
+
+ReadyReports TextReports::Ready(const std::string& base, Distribution types, Distribution hapaxes) {
+  // Series of a text never begun waited in memory or in the system's temp folder.
+  if (!Begun() || base != base_) Locate(base, nullptr);
+  ReadyReports ready;
+  ready.folder_ = std::move(folder_);
+  const int folder = ready.folder_->fd();
+  Distribution* dists[] = {&types, &hapaxes};
+  for (std::size_t i = 0; i < kReports.size(); ++i) {
+    ReadyReports::Report& report = ready.reports_[i];
+    report.path = ReportName(base, kReports[i].kind);
+    report.state = states_[i];
+    report.careful = folder < 0 || report.state.kind == ReportNameState::Kind::Other;
+    const bool distribution = i < 2;
+    if (distribution && !report.careful) {
+      scratch_.Begin(folder);
+      WriteDistribution(scratch_, *dists[i]);
+    }
+    ReportBytes& bytes = distribution ? scratch_ : series_[i - 2];
+    if (!(distribution && report.careful)) {
+      report.writeError = bytes.WriteError();
+      report.fd = bytes.ReleaseTemporary();
+      if (report.fd >= 0 && !bytes.TemporaryInFolder()) report.careful = true;
+      if (!report.careful && report.fd < 0 && report.writeError == 0) {
+        report.fd = CreateUnnamed(folder);
+        report.careful = report.fd < 0;  // no temporary beside it: written in place instead
+      }
+    }
+    if (report.careful && distribution) {
+      // Written at its moment from its counts, streamed into whatever is at its name.
+      if (report.fd >= 0) ::close(report.fd);
+      report.fd = -1;
+      report.writeError = 0;
+      report.distribution = std::make_unique<Distribution>(std::move(*dists[i]));
+    } else if (report.careful) {
+      report.memory = bytes.Memory();
+    } else if (report.writeError == 0 &&
+               !WriteAll(report.fd, bytes.Memory().data(), bytes.Memory().size())) {
+      report.writeError = errno;
+    }
+    bytes.Clear();
+  }
+  return ready;
+}
+
+}  // namespace lexidrift

@@ -1,0 +1,186 @@
+#pragma once
+
+// The four reports of one text, made while it is read and after it, then put in place in one
+// go. The common case costs few system calls: each report's folder is opened once for many
+// texts, and a report is an unnamed temporary created in it, written and given its name (or
+// renamed onto the report it replaces), so that it is always the old report or the complete new
+// one and a killed run leaves nothing behind. Anything else (a link, a device or FIFO at the
+// report's name, a folder where no temporary can be made, a report that cannot be renamed onto)
+// goes through ReportFile at the report's moment, exactly as a report written alone.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ReportNames.h"
+
+namespace lexidrift {
+
+/// What is known of a report's name before it is written: nothing, no file, a regular file (its
+/// mode and owner), or anything else (a link, a folder, a device or FIFO).
+struct ReportNameState {
+  enum class Kind : std::uint8_t { Unknown, Absent, Regular, Other };
+  Kind kind = Kind::Unknown;
+  mode_t mode = 0;
+  uid_t owner = 0;
+};
+/// The states of a text's four report names, in the order of kReports.
+using ReportNameStates = std::array<ReportNameState, kReports.size()>;
+
+/// A folder reports are created in, open (as a path, needing no permission to read it) for as
+/// long as anything refers to it.
+class ReportFolder {
+ public:
+  /// `path` is the folder part of a report's name with its slash, or "" for the working folder.
+  /// An fd of -1 when it cannot be opened: its reports then take the careful way.
+  explicit ReportFolder(std::string path);
+  ReportFolder(const ReportFolder&) = delete;
+  ReportFolder& operator=(const ReportFolder&) = delete;
+  ~ReportFolder();
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+/// The folders of the last few texts, kept open: texts of one folder mostly come together.
+class ReportFolders {
+ public:
+  std::shared_ptr<const ReportFolder> Get(std::string_view path);
+
+ private:
+  static constexpr std::size_t kKept = 16;
+  std::vector<std::shared_ptr<const ReportFolder>> kept_;  // the most recent last
+};
+
+/// The state of `name` within `folder` (an fd), without following a link; its status in `info`
+/// if given.
+ReportNameState StateOfName(int folder, const char* name, struct stat* info = nullptr);
+
+/// A distribution report's content, kept as counts: written out where the report is made.
+struct Distribution {
+  std::string_view tokensLabel;
+  std::string_view sumLabel;
+  std::uint64_t sum = 0;
+  std::uint64_t tokenTotal = 0;
+  std::int32_t lagSize = 1;
+  std::vector<std::uint64_t> counts;  // from 0 up to the highest count seen; zeros up to L follow
+};
+
+/// The bytes of a report as they come: in memory up to kMemoryBytes, beyond that in an unnamed
+/// temporary in the report's folder (where it is given its name in the end) or in the system's
+/// temp folder. A write that fails is told when the report is put in place, its moment.
+class ReportBytes {
+ public:
+  static constexpr std::size_t kMemoryBytes = std::size_t{1} << 20;
+
+  ReportBytes();
+  ReportBytes(const ReportBytes&) = delete;
+  ReportBytes& operator=(const ReportBytes&) = delete;
+  ~ReportBytes();
+
+  /// Starts a new report; `folder` (or -1) is where a temporary may go.
+  void Begin(int folder);
+  /// Where the next `bytes` bytes go (at most kMemoryBytes / 2), for loops that put many lines at
+  /// once and then Commit where they ended.
+  char* Room(std::size_t bytes) {
+    if (kMemoryBytes - used_ < bytes) Spill();
+    return memory_.get() + used_;
+  }
+  void Commit(const char* end) { used_ = static_cast<std::size_t>(end - memory_.get()); }
+  void Append(std::string_view bytes);
+
+  /// The bytes still in memory, and the temporary holding those before them (-1: none).
+  std::string_view Memory() const { return {memory_.get(), used_}; }
+  int Temporary() const { return fd_; }
+  bool TemporaryInFolder() const { return fdInFolder_; }
+  int WriteError() const { return writeError_; }
+  /// Takes the temporary over (-1 if none), leaving the bytes in memory.
+  int ReleaseTemporary();
+  /// Forgets every byte and the temporary.
+  void Clear();
+
+ private:
+  void Spill();
+
+  std::unique_ptr<char[]> memory_;
+  std::size_t used_ = 0;
+  int folder_ = -1;
+  int fd_ = -1;
+  bool fdInFolder_ = false;
+  int writeError_ = 0;
+};
+
+/// A text's reports once made, waiting to be put in place. Destroyed before Place, it leaves
+/// every report as it was and nothing behind.
+class ReadyReports {
+ public:
+  ReadyReports() = default;
+  ReadyReports(ReadyReports&&) noexcept;
+  ReadyReports& operator=(ReadyReports&&) noexcept;
+  ~ReadyReports();
+
+  /// Puts the four reports in place in order. Throws RunError naming a report that cannot be
+  /// written ("Cannot create file", "Cannot write file"); the reports before it are then in
+  /// place and the ones after it as they were.
+  void Place();
+  bool Empty() const { return folder_ == nullptr; }
+
+ private:
+  friend class TextReports;
+  struct Report {
+    std::string path;  // as the messages name it
+    ReportNameState state;
+    bool careful = false;  // through ReportFile
+    int fd = -1;           // its bytes, or the ones before `memory`
+    std::string memory;
+    int writeError = 0;
+    std::unique_ptr<Distribution> distribution;  // a careful distribution, written at Place
+  };
+  void PlaceFast(Report& report);
+  void PlaceCarefully(Report& report);
+  void Close();
+
+  std::shared_ptr<const ReportFolder> folder_;
+  std::array<Report, kReports.size()> reports_;
+};
+
+/// The reports of the texts one thread works on, one text at a time. A text's series come
+/// while it is read; its distributions at its end, and then they are made ready to be placed.
+class TextReports {
+ public:
+  /// Starts a text whose reports are named `base` (ReportBase: the folder and the name's start)
+  /// and a suffix each. `states` is what the list check learnt of the names (or nullptr).
+  void Begin(const std::string& base, const ReportNameStates* states);
+  /// True once a text was begun and not yet made ready.
+  bool Begun() const { return folder_ != nullptr; }
+  /// Series lines go here while the text is read (without Begin, into memory or the system's
+  /// temp folder).
+  ReportBytes& TypeSeries() { return series_[0]; }
+  ReportBytes& HapaxSeries() { return series_[1]; }
+  /// The text has ended: its reports, ready to be placed, with its distributions. Begins the
+  /// text named `base` first if it was not begun.
+  ReadyReports Ready(const std::string& base, Distribution types, Distribution hapaxes);
+
+ private:
+  // Opens the text's folder and learns the states of its report names.
+  void Locate(const std::string& base, const ReportNameStates* states);
+
+  ReportFolders folders_;
+  std::shared_ptr<const ReportFolder> folder_;
+  std::string base_;
+  ReportNameStates states_;
+  std::array<ReportBytes, 2> series_;
+  ReportBytes scratch_;  // a distribution's bytes on their way into its temporary
+};
+
+}  // namespace lexidrift
