@@ -33,12 +33,16 @@ InputFile::InputFile(std::string path) : path_(std::move(path)) {
     throw RunError(FileErrorMessage("open", path_, failure));
   }
   size_ = static_cast<std::uint64_t>(info.st_size);
+  modified_ = info.st_mtim;
 }
 
 InputFile::~InputFile() { ::close(fd_); }
 
 std::size_t InputFile::ReadAt(std::uint64_t offset, char* to, std::size_t count) {
-  count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - std::min(offset, size_)));
+  if (size_ != 0) {
+    count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - std::min(offset, size_)));
+  }
   std::size_t done = 0;
   while (done < count) {
     const ssize_t got = ::pread(fd_, to + done, count - done, static_cast<off_t>(offset + done));
@@ -46,10 +50,33 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, char* to, std::size_t count)
       if (errno == EINTR) continue;
       throw RunError(FileErrorMessage("read", path_, errno));
     }
-    if (got == 0) break;  // the file shrank: its text ends here
+    if (got == 0) {
+      if (size_ != 0) Changed();  // it ends before its size: cut short while it was read
+      break;
+    }
     done += static_cast<std::size_t>(got);
   }
+  if (size_ == 0) {
+    // Read to its end as long as its size stays 0, as a file the system makes up as it is read
+    // does: a file that had none and grows has changed, and a growing file is never read on.
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) throw RunError(FileErrorMessage("read", path_, errno));
+    if (info.st_size != 0) Changed();
+  }
   return done;
+}
+
+void InputFile::CheckUnchanged() const {
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) throw RunError(FileErrorMessage("read", path_, errno));
+  if (static_cast<std::uint64_t>(info.st_size) != size_ ||
+      info.st_mtim.tv_sec != modified_.tv_sec || info.st_mtim.tv_nsec != modified_.tv_nsec) {
+    Changed();
+  }
+}
+
+void InputFile::Changed() const {
+  throw RunError(FileErrorMessage("read", path_, "The file changed while it was read"));
 }
 
 std::size_t MemoryText::ReadAt(std::uint64_t offset, char* to, std::size_t count) {
@@ -74,12 +101,12 @@ std::string_view PieceReader::Next(std::size_t kept, std::size_t minimum) {
   while (!Last()) {
     const std::size_t room = std::min(pieceBytes_, pieceBytes_ + kMaxKept - size_);
     const std::size_t got = source_.ReadAt(offset_, buffer_.get() + size_, room);
-    if (got == 0) {
-      offset_ = source_.Size();  // the file shrank: its text ends here
-      break;
-    }
     size_ += got;
     offset_ += got;
+    if (got < room) {
+      ended_ = true;  // the text ends before its size: here
+      break;
+    }
     if (size_ >= minimum) break;
   }
   if (messages_ != nullptr && reportProgress_) messages_->BytesRead(offset_);
@@ -89,6 +116,7 @@ std::string_view PieceReader::Next(std::size_t kept, std::size_t minimum) {
 void PieceReader::Restart(std::uint64_t offset) {
   offset_ = offset;
   size_ = 0;
+  ended_ = false;
 }
 
 }  // namespace lexidrift

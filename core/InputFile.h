@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,15 +16,22 @@ class RunMessages;
 /// Where a text's bytes come from. Nothing past Size() is ever read.
 class ByteSource {
  public:
+  /// A Size() that says: read until the source ends.
+  static constexpr std::uint64_t kToTheEnd = UINT64_MAX;
+
   virtual ~ByteSource() = default;
-  /// The size to read: a file's size when it was opened, so that a growing file has an end.
+  /// The size to read: a file's size when it was opened, so that a growing file has an end; or
+  /// kToTheEnd.
   virtual std::uint64_t Size() const = 0;
-  /// Reads up to `count` bytes from `offset` into `to`; fewer only where the text ends early.
+  /// Reads up to `count` bytes from `offset` into `to`; fewer only where the text ends.
   virtual std::size_t ReadAt(std::uint64_t offset, char* to, std::size_t count) = 0;
 };
 
 /// An input file, opened read-only and never blocking (a FIFO put in its place cannot hang the
-/// run). Every failure throws RunError naming the file: "Cannot open file" or "Cannot read file".
+/// run). A file whose size is 0 when opened (/proc/cpuinfo and its kind) is read to its end, as
+/// long as its size stays 0. Every failure throws RunError naming the file: "Cannot open file"
+/// or "Cannot read file", and "The file changed while it was read" where it ends before its
+/// size, or does not end where its size said.
 class InputFile : public ByteSource {
  public:
   explicit InputFile(std::string path);
@@ -31,14 +39,22 @@ class InputFile : public ByteSource {
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile() override;
 
-  std::uint64_t Size() const override { return size_; }
+  std::uint64_t Size() const override { return size_ == 0 ? kToTheEnd : size_; }
+  /// Its size when opened.
+  std::uint64_t SizeWhenOpened() const { return size_; }
   std::size_t ReadAt(std::uint64_t offset, char* to, std::size_t count) override;
+  /// Throws when the file's size or modification time is no longer what it was when opened:
+  /// what was read may be no state the file was ever in. Called once the text is read.
+  void CheckUnchanged() const;
   const std::string& Path() const { return path_; }
 
  private:
+  [[noreturn]] void Changed() const;
+
   std::string path_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  struct timespec modified_ {};
 };
 
 /// A text held in memory, for tests and fuzzers.
@@ -68,7 +84,7 @@ class PieceReader {
   /// Throws RunCancelled when the run is to stop.
   std::string_view Next(std::size_t kept = 0, std::size_t minimum = 1);
   /// True when no byte of the text follows the last piece.
-  bool Last() const { return offset_ == source_.Size(); }
+  bool Last() const { return ended_ || offset_ == source_.Size(); }
   /// Reads on from `offset`, as if no piece had been read after it.
   void Restart(std::uint64_t offset);
   /// Reports progress to the messages, or not (a first pass over a text keeps quiet).
@@ -83,6 +99,7 @@ class PieceReader {
   std::unique_ptr<char[]> buffer_;
   std::size_t size_ = 0;  // of the current piece
   std::uint64_t offset_ = 0;
+  bool ended_ = false;  // a read came short: the source ended
   bool reportProgress_ = true;
 };
 

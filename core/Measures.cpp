@@ -5,19 +5,19 @@
 #include <exception>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "core/MtldMaWalk.h"
+#include "core/RunErrors.h"
 #include "core/SpectrumMeasures.h"
 
 namespace lexidrift {
 
 namespace {
 
-// Positions in a walk are 32-bit, and the forward walk runs over the text twice.
-constexpr std::uint64_t kMaxTokens = (std::uint64_t{1} << 31) - 128;
 // Texts from this many tokens on walk backward on a second thread.
 constexpr std::uint64_t kThreadTokens = 1 << 16;
 
@@ -103,6 +103,9 @@ bool MtldThresholdIsExact(double threshold) {
 Measures::Measures(const MeasureSettings& settings) : settings_(settings) {
   if (settings.lagSize < 1) throw std::invalid_argument("lag size below 1");
   if (settings.hddDraws < 1) throw std::invalid_argument("HD-D draws below 1");
+  if (settings.maxTokens < 1 || settings.maxTokens > kMaxMeasuredTokens) {
+    throw std::invalid_argument("token limit out of range");
+  }
   if (!ThresholdFraction(settings.mtldThreshold, thresholdNum_, thresholdDen_)) {
     throw std::invalid_argument("MTLD threshold not a decimal between 0 and 1");
   }
@@ -114,6 +117,10 @@ Measures::~Measures() = default;
 
 void Measures::Ids(std::span<const std::uint32_t> ids) {
   if (ids.empty()) return;
+  if (ids_.size() / sizeof(std::uint32_t) + ids.size() > settings_.maxTokens) {
+    throw TextError("measure", "It has more than " + std::to_string(settings_.maxTokens) +
+                                   " tokens, the most the measures take");
+  }
   maxId_ = std::max(maxId_, *std::max_element(ids.begin(), ids.end()));
   ids_.Append(reinterpret_cast<const char*>(ids.data()), ids.size_bytes());
 }
@@ -140,7 +147,7 @@ void Measures::Compute() {
   lastText_ = TextMeasures{};
   const std::uint64_t n = ids_.size() / sizeof(std::uint32_t);
   lastText_.tokens = n;
-  if (n == 0 || n > kMaxTokens) return;
+  if (n == 0) return;
   if (forward_.size() <= maxId_) {
     forward_.resize(std::size_t{maxId_} + 1);
     seenBackward_.resize(std::size_t{maxId_} + 1);

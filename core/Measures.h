@@ -18,10 +18,15 @@ namespace lexidrift {
 
 class MtldMaWalk;
 
+/// The most tokens a text may have for its measures: positions in the walks are 32-bit, and the
+/// forward walk runs over the text twice.
+inline constexpr std::uint64_t kMaxMeasuredTokens = (std::uint64_t{1} << 31) - 128;
+
 struct MeasureSettings {
   std::int32_t lagSize = 100;   // L: the length of MSTTR's segments (at least 1)
   double mtldThreshold = 0.72;  // above 0, below 1, at most 9 decimals (see MtldThresholdIsExact)
   std::uint32_t hddDraws = 42;  // at least 1
+  std::uint64_t maxTokens = kMaxMeasuredTokens;  // 1 to kMaxMeasuredTokens; lower in tests
 };
 
 /// True if `threshold` lies between 0 and 1 (both excluded) and its shortest decimal form has at
@@ -41,6 +46,8 @@ class Measures final : public WordIdSink {
   explicit Measures(const MeasureSettings& settings);
   ~Measures() override;
 
+  /// Throws TextError ("Cannot measure file", with the limit) once the text has more tokens
+  /// than the measures take: they would be wrong.
   void Ids(std::span<const std::uint32_t> ids) override;
   /// Ends the text whose ids came since the last call and computes its measures.
   void TextEnded();

@@ -33,9 +33,10 @@ void ProcessFile(const std::string& path, std::size_t index, std::size_t count, 
   const std::string base = ReportBase(path, settings.lagText);
   {
     InputFile input(path);
-    messages.FileStarted(path, index, count, input.Size());
+    messages.FileStarted(path, index, count, input.SizeWhenOpened());
     state.BeginReports(base, &states);
     CutText(input, settings.ansiCodepage, mode, state, &messages, settings.pieceBytes);
+    input.CheckUnchanged();
   }
   if (settings.measures != nullptr) settings.measures->TextEnded();
   ReadyReports ready;

@@ -10,7 +10,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "core/FileIO.h"
 
@@ -19,8 +22,9 @@ namespace lexidrift {
 namespace {
 
 // The names of the temporaries that exist, for a signal handler to remove: a fixed table, as a
-// handler may not allocate. A name is noted before its file is made and dropped after the file
-// is renamed or removed, so that no moment leaves a temporary unnoted.
+// handler may not allocate. A name is noted before it is given and dropped once it is renamed
+// or removed, so that no moment leaves a named temporary unnoted. Most temporaries have a name
+// only for the moment between linking and renaming.
 constexpr int kSlots = 64;
 enum SlotState : int { kFree, kFilling, kNoted };
 struct TemporarySlot {
@@ -50,13 +54,16 @@ void ForgetTemporary(int slot) {
 namespace {
 
 extern "C" void RemoveTemporariesAndRaise(int signal) {
+  const int savedErrno = errno;
   for (TemporarySlot& slot : gTemporaries) {
     if (slot.state.load() == kNoted) ::unlink(slot.path);
   }
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   ::sigaction(signal, &action, nullptr);
+  // Pending until the handler returns; a fault then happens again, now with its default action.
   ::raise(signal);
+  errno = savedErrno;
 }
 
 // The folder part of `path` with its slash, or "" for a name in the working folder.
@@ -65,19 +72,32 @@ std::string Folder(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The file `path` leads to: the first name along its chain of symbolic links that is no link
-// (it may not exist). A chain too long is left to fail as creating it would.
-std::string FollowLinks(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+// Follows `path` along its chain of symbolic links to the first name that is no link, with its
+// status in `info`, or none (`exists` false). Returns 0, or the errno that stops it: ELOOP for
+// more links than the system follows (a loop), as creating the file would give.
+int FollowLinks(std::string& path, struct stat& info, bool& exists) {
+  constexpr int kMaxLinks = 40;  // the kernel's limit
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    if (::lstat(path.c_str(), &info) != 0) {
+      exists = false;
+      return errno == ENOENT ? 0 : errno;
+    }
+    exists = true;
+    if (!S_ISLNK(info.st_mode)) return 0;
     char link[PATH_MAX];
     const ssize_t size = ::readlink(path.c_str(), link, sizeof link);
-    if (size < 0 || static_cast<std::size_t>(size) == sizeof link) return path;
+    if (size < 0) return errno;
+    if (static_cast<std::size_t>(size) == sizeof link) return ENAMETOOLONG;
     const std::string_view target(link, static_cast<std::size_t>(size));
     path = target.starts_with('/') ? std::string(target) : Folder(path) + std::string(target);
   }
-  return path;
+  return ELOOP;
+}
+
+// Whatever would stop an existing report being opened for writing (a read-only file) stops it
+// being replaced too. 0, or the errno.
+int WritableError(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 std::string SystemTempFolder() {
@@ -85,41 +105,90 @@ std::string SystemTempFolder() {
   return std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/";
 }
 
-// Makes a new empty file in `folder` under a hidden name of its own, created as a report would
-// be (mode 0666 less the umask), and notes it. Returns its descriptor, or -1 with errno set.
-int CreateTemporary(const std::string& folder, std::string& name, int& slot) {
+// A fresh hidden name in `folder`, noted in `slot` for the signal handlers.
+std::string NewTemporaryName(const std::string& folder, int& slot) {
   static std::atomic<std::uint64_t> counter{0};
-  const auto seed =
+  static const auto seed =
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
       static_cast<std::uint64_t>(::getpid()) << 20;
+  std::uint64_t bits = (seed + counter.fetch_add(1)) * 0x9E3779B97F4A7C15u;
+  std::string name = folder + ".lexidrift-";
+  for (int i = 0; i < 8; ++i, bits >>= 5) name += "abcdefghijklmnopqrstuvwxyz234567"[bits & 31];
+  slot = NoteTemporary(name);
+  return name;
+}
+
+// A new empty file in `folder`, as a report would be created (mode 0666 less the umask), for
+// reading and writing. Unnamed where the file system allows, so that nothing outlives the
+// program; elsewhere under a hidden name (`name`, noted in `slot`). -1 with errno when none can
+// be made.
+int CreateTemporary(const std::string& folder, std::string& name, int& slot) {
+  const int fd =
+      ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::uint64_t bits = (seed + counter.fetch_add(1)) * 0x9E3779B97F4A7C15u;
-    name = folder + ".lexidrift-";
-    for (int i = 0; i < 8; ++i, bits >>= 5) name += "abcdefghijklmnopqrstuvwxyz234567"[bits & 31];
-    slot = NoteTemporary(name);
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
+    name = NewTemporaryName(folder, slot);
+    const int named = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (named >= 0) return named;
     const int error = errno;
     ForgetTemporary(slot);
     slot = -1;
+    name.clear();
     errno = error;
     if (error != EEXIST) break;
   }
-  name.clear();
   return -1;
 }
 
-bool IsRegularOrAbsent(const std::string& path, struct stat& info, bool& exists) {
-  exists = ::stat(path.c_str(), &info) == 0;
-  return !exists || S_ISREG(info.st_mode);
+// Gives the unnamed temporary `fd` a hidden name in `folder`. False with errno if it cannot.
+bool NameTemporary(int fd, const std::string& folder, std::string& name, int& slot) {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = NewTemporaryName(folder, slot);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
+      return true;  // the second without /proc, where the process may
+    }
+    const int error = errno;
+    ForgetTemporary(slot);
+    slot = -1;
+    name.clear();
+    errno = error;
+    if (error != EEXIST) break;
+  }
+  return false;
+}
+
+bool WriteAll(int fd, const char* at, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, at, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    at += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
 }
 
 }  // namespace
 
 void RemoveTemporariesOnSignals() {
-  for (const int signal : {SIGINT, SIGTERM}) {
+  // Every signal whose default ends the program; those stopping it or ignored by default are
+  // left alone.
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,   SIGTRAP,   SIGABRT,
+                              SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,  SIGUSR2,   SIGPIPE,
+                              SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,  SIGVTALRM, SIGPROF,
+                              SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT};
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  for (const int signal : signals) {
     struct sigaction old {};
-    if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    if (::sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
+        old.sa_handler != SIG_DFL) {
+      continue;
+    }
     struct sigaction action {};
     action.sa_handler = RemoveTemporariesAndRaise;
     sigemptyset(&action.sa_mask);
@@ -143,40 +212,47 @@ ReportFile::ReportFile(std::string path, Moment moment)
       moment_(moment),
       buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
   if (path_.find('\0') != std::string::npos) Fail("create", ENOENT);
-  target_ = FollowLinks(path_);
+  if (path_.empty()) return;  // a Later report named at Commit: its lines wait in memory
+  target_ = path_;
   struct stat info;
-  bool exists;
-  if (!path_.empty() && IsRegularOrAbsent(target_, info, exists)) {
-    if (moment_ == Moment::Now && exists) {
-      // Whatever would stop the report being created (a read-only file) stops it now.
-      const int check = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (check < 0) Fail("create", errno);
-      ::close(check);
-    }
-    fd_ = CreateTemporary(Folder(target_), temporary_, slot_);
-    if (fd_ >= 0) {
-      way_ = Way::Rename;
-      if (exists) ::fchmod(fd_, info.st_mode & 07777);  // the report keeps its permissions
-      return;
-    }
+  bool exists = false;
+  const int error = FollowLinks(target_, info, exists);
+  if (error != 0) {
+    if (moment_ == Moment::Now) Fail("create", error);
+    return;  // told at Commit, the report's moment
   }
-  if (moment_ == Moment::Now) {
-    // A device or FIFO, or a folder where no temporary can be made: in place, as ever.
-    way_ = Way::Direct;
-    OpenDirect();
+  if (exists && !S_ISREG(info.st_mode)) {
+    // A device or FIFO (or a folder, which fails as creating it would). A Later report's lines
+    // wait, to be copied into it at Commit.
+    if (moment_ == Moment::Now) {
+      way_ = Way::Direct;
+      OpenDirect();
+    }
     return;
   }
-  way_ = Way::Copy;
-  fd_ = CreateTemporary(SystemTempFolder(), temporary_, slot_);
-  if (fd_ < 0) Fail("create", errno);
+  if (moment_ == Moment::Now && exists) {
+    if (const int refused = WritableError(target_)) Fail("create", refused);
+  }
+  temporaryFolder_ = Folder(target_);
+  fd_ = CreateTemporary(temporaryFolder_, temporary_, slot_);
+  if (fd_ >= 0) {
+    way_ = Way::Rename;
+    if (exists) ::fchmod(fd_, info.st_mode & 07777);  // the report keeps its permissions
+    return;
+  }
+  // No temporary beside it (a folder the user cannot write): rewritten in place at Commit.
+  way_ = Way::Rewrite;
+  if (moment_ == Moment::Now) OpenToRewrite();  // whatever stops that stops it now
 }
 
 ReportFile::~ReportFile() {
   if (fd_ >= 0) ::close(fd_);
+  if (reportFd_ >= 0) ::close(reportFd_);
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
     ForgetTemporary(slot_);
   }
+  if (created_) ::unlink(target_.c_str());
 }
 
 void ReportFile::OpenDirect() {
@@ -184,6 +260,20 @@ void ReportFile::OpenDirect() {
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd_ < 0) Fail("create", errno);
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+}
+
+void ReportFile::OpenToRewrite() {
+  // Opened without O_CREAT where it exists: in a sticky folder the system refuses O_CREAT on
+  // another user's file (fs.protected_regular). Never truncated here: that waits until the new
+  // size is reserved.
+  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
+  reportFd_ = ::open(target_.c_str(), kFlags);
+  if (reportFd_ < 0 && errno == ENOENT) {
+    reportFd_ = ::open(target_.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    created_ = reportFd_ >= 0;
+  }
+  if (reportFd_ < 0) Fail("create", errno);
+  ::fcntl(reportFd_, F_SETFL, ::fcntl(reportFd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 void ReportFile::Append(std::string_view bytes) {
@@ -222,95 +312,118 @@ void ReportFile::WriteZeroLines(std::uint64_t count) {
 }
 
 void ReportFile::Flush() {
-  const char* at = buffer_.get();
-  std::size_t left = writeError_ == 0 ? used_ : 0;
-  used_ = 0;
-  while (left > 0) {
-    const ssize_t written = ::write(fd_, at, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      // The lines of a Later report fail at the report's moment, not while the text is read.
-      if (moment_ == Moment::Later && !committed_) {
-        writeError_ = errno;
-        return;
-      }
-      Fail("write", errno);
+  const std::size_t size = std::exchange(used_, 0);
+  if (size == 0 || writeError_ != 0) return;
+  if (fd_ < 0) {
+    // Lines to be rewritten in place that outgrow the buffer wait in the system's temp folder.
+    fd_ = CreateTemporary(SystemTempFolder(), temporary_, slot_);
+    if (fd_ >= 0 && !temporary_.empty()) {
+      ::unlink(temporary_.c_str());
+      ForgetTemporary(std::exchange(slot_, -1));
+      temporary_.clear();
     }
-    at += written;
-    left -= static_cast<std::size_t>(written);
   }
+  if (fd_ >= 0 && WriteAll(fd_, buffer_.get(), size)) {
+    written_ += size;
+    return;
+  }
+  // The lines of a Later report fail at the report's moment, not while the text is read.
+  if (moment_ == Moment::Later && !committed_) {
+    writeError_ = errno;
+    return;
+  }
+  Fail("write", errno);
 }
 
-void ReportFile::CopyInto(int to) {
-  if (::lseek(fd_, 0, SEEK_SET) != 0) Fail("write", errno);
-  for (;;) {
-    const ssize_t got = ::read(fd_, buffer_.get(), kBufferBytes);
+void ReportFile::CopyTemporaryInto(int to) {
+  for (std::uint64_t offset = 0; offset < written_;) {
+    const ssize_t got =
+        ::pread(fd_, buffer_.get(),
+                static_cast<std::size_t>(std::min<std::uint64_t>(kBufferBytes, written_ - offset)),
+                static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) Fail("write", errno);
-    if (got == 0) return;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t written =
-          ::write(to, buffer_.get() + done, static_cast<std::size_t>(got - done));
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) Fail("write", errno);
-      done += written;
-    }
+    if (got <= 0) Fail("write", got < 0 ? errno : EIO);
+    if (!WriteAll(to, buffer_.get(), static_cast<std::size_t>(got))) Fail("write", errno);
+    offset += static_cast<std::uint64_t>(got);
   }
 }
 
 void ReportFile::Commit() {
   if (path_.find('\0') != std::string::npos) Fail("create", ENOENT);
-  if (way_ == Way::Rename && moment_ == Moment::Later) {
-    // The report is created now, at its moment: whatever stands in its way fails as then.
-    target_ = FollowLinks(path_);
-    struct stat info;
-    bool exists;
-    if (!IsRegularOrAbsent(target_, info, exists) || Folder(target_) != Folder(temporary_)) {
-      way_ = Way::Copy;
-    } else if (exists) {
-      const int check = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (check < 0) Fail("create", errno);
-      ::close(check);
-    }
-  }
-  if (way_ == Way::Copy) {
-    // Rename cannot serve (a device or FIFO at the report's name, or no temporary beside it):
-    // the lines are copied into the report, created now.
-    Flush();
-    const int temporary = fd_;
-    fd_ = -1;
-    try {
-      OpenDirect();
-    } catch (...) {
-      fd_ = temporary;
-      throw;
-    }
-    const int report = fd_;
-    fd_ = temporary;
-    if (writeError_ != 0) {
-      ::close(report);
-      Fail("write", writeError_);
-    }
-    try {
-      CopyInto(report);
-    } catch (...) {
-      ::close(report);
-      throw;
-    }
+  if (way_ == Way::Direct) {
     committed_ = true;
-    if (::close(report) != 0) Fail("write", errno);
+    Flush();
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) Fail("write", errno);
     return;
   }
+  if (moment_ == Moment::Later) {
+    // The report is created now, at its moment: whatever stands in its way fails as then.
+    target_ = path_;
+    struct stat info;
+    bool exists = false;
+    if (const int error = FollowLinks(target_, info, exists)) Fail("create", error);
+    if ((exists && !S_ISREG(info.st_mode)) ||
+        (way_ == Way::Rename && Folder(target_) != temporaryFolder_)) {
+      way_ = Way::Rewrite;  // a device or FIFO, or led elsewhere meanwhile: copied into it
+    } else if (exists) {
+      if (const int refused = WritableError(target_)) Fail("create", refused);
+    }
+  }
+  if (way_ == Way::Rename && Replace()) return;
+  Rewrite();
+}
+
+bool ReportFile::Replace() {
   if (writeError_ != 0) Fail("write", writeError_);
   committed_ = true;
   Flush();
-  const int fd = fd_;
-  fd_ = -1;
+  if (temporary_.empty() && !NameTemporary(fd_, temporaryFolder_, temporary_, slot_)) {
+    return false;  // it cannot be named: its lines are copied into the report
+  }
+  const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) Fail("write", errno);
-  if (way_ == Way::Direct) return;
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail("create", errno);
-  ForgetTemporary(slot_);
+  if (::rename(temporary_.c_str(), target_.c_str()) == 0) {
+    ForgetTemporary(std::exchange(slot_, -1));
+    temporary_.clear();
+    return true;
+  }
+  const int error = errno;
+  // Only this name refuses to be replaced (another user's file in a sticky folder, a mount
+  // point): the report is rewritten in place from the temporary.
+  if (error != EPERM && error != EBUSY && error != EXDEV) Fail("create", error);
+  fd_ = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) Fail("create", error);
+  ::unlink(temporary_.c_str());
+  ForgetTemporary(std::exchange(slot_, -1));
   temporary_.clear();
+  return false;
+}
+
+void ReportFile::Rewrite() {
+  if (reportFd_ < 0) OpenToRewrite();
+  if (writeError_ != 0) Fail("write", writeError_);
+  committed_ = true;
+  created_ = false;
+  if (fd_ >= 0) Flush();  // all the lines in the temporary, to be copied from there
+  const std::uint64_t size = written_ + used_;
+  struct stat info;
+  if (::fstat(reportFd_, &info) != 0) Fail("write", errno);
+  const bool regular = S_ISREG(info.st_mode);
+  if (regular && size > 0) {
+    // The new size is reserved before the old content is touched: a full disk or quota fails
+    // here and leaves the old report whole. A file system that cannot reserve goes without.
+    if (::fallocate(reportFd_, 0, 0, static_cast<off_t>(size)) != 0 && errno != EOPNOTSUPP) {
+      Fail("write", errno);
+    }
+  }
+  if (fd_ >= 0) {
+    CopyTemporaryInto(reportFd_);
+  } else if (!WriteAll(reportFd_, buffer_.get(), std::exchange(used_, 0))) {
+    Fail("write", errno);
+  }
+  if (regular && ::ftruncate(reportFd_, static_cast<off_t>(size)) != 0) Fail("write", errno);
+  if (::close(std::exchange(reportFd_, -1)) != 0) Fail("write", errno);
 }
 
 void ReportFile::Fail(std::string_view action, int errno_value) {

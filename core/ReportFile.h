@@ -1,7 +1,8 @@
 #pragma once
 
-// Reports: written under a temporary name beside the file they replace and renamed onto it once
-// complete, so that a report is always either the previous complete one or the new complete one.
+// Reports: written into an unnamed temporary beside the file they replace, named only to be
+// renamed onto it once complete, so that a report is always either the previous complete one or
+// the new complete one, and a killed run leaves no temporary behind.
 
 #include <array>
 #include <charconv>
@@ -14,8 +15,10 @@
 
 namespace lexidrift {
 
-/// Makes SIGINT and SIGTERM remove every temporary report before they end the program as they
-/// would have (its exit status the signal's). A signal the program ignores stays ignored.
+/// Makes every signal that would end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, ...)
+/// remove the temporaries that have a name before it ends the program as it would have (its exit
+/// status the signal's). A signal the program ignores or handles itself stays so. Temporaries
+/// without a name need nothing: they vanish with the program, however it ends.
 void RemoveTemporariesOnSignals();
 
 /// Notes the name of a temporary that exists for a moment, for the signal handlers to remove;
@@ -28,13 +31,17 @@ void ForgetTemporary(int slot);
 ///   to be creatable at once, as creating it would;
 /// - `Later`, for a report whose lines come while the text is read (a series): they are kept
 ///   in a temporary file, and the report is created at Commit, its moment.
-/// Where the report's name is a symbolic link, the report replaces the link's target. Where
-/// the target is no regular file (a device, a FIFO), the report is written into it directly,
-/// never waiting for a FIFO without reader ("No such device or address"). Where no temporary
-/// can be made beside the target, the report is written in place (`Now`) or copied into place
-/// from a temporary in the system's temp folder (`Later`). Every failure throws RunError naming
-/// the report: "Cannot create file" for the report's name, "Cannot write file" for its bytes.
-/// Destroyed before Commit, it leaves the report as it was and no temporary behind.
+/// Where the report's name is a symbolic link, the report replaces the link's target; links that
+/// lead round in a loop fail as creating the report would ("Too many levels of symbolic links").
+/// Where the target is no regular file (a device, a FIFO), the report is written into it
+/// directly, never waiting for a FIFO without reader ("No such device or address"). Where no
+/// temporary can be made beside the target (a folder the user cannot write) or the target cannot
+/// be replaced (a sticky folder, a mount point), the report is rewritten in place, its new size
+/// reserved before its old content is touched, so that a full disk leaves the old report whole;
+/// its lines wait in memory, and beyond 1 MiB in an unnamed temporary in the system's temp
+/// folder. Every failure throws RunError naming the report: "Cannot create file" for the
+/// report's name, "Cannot write file" for its bytes. Destroyed before Commit, it leaves the
+/// report as it was and no temporary behind.
 class ReportFile {
  public:
   enum class Moment { Now, Later };
@@ -94,25 +101,32 @@ class ReportFile {
   static const std::array<NumberLine, 10000> kNumberLines;
 
   enum class Way {
-    Rename,  // a temporary beside the target, renamed onto it
-    Direct,  // the report itself, written in place
-    Copy,    // a temporary elsewhere, copied into the report (Later only)
+    Rename,   // a temporary beside the target, named and renamed onto it
+    Rewrite,  // the report's own file, rewritten in place once the lines are complete
+    Direct,   // a device or FIFO, written as the lines come (Now only)
   };
 
   void Flush();
   void OpenDirect();
-  void CopyInto(int to);
-  void CloseTemporary();
+  void OpenToRewrite();
+  // Renames the temporary onto the target; false where that cannot be done (Rewrite then).
+  bool Replace();
+  void Rewrite();
+  void CopyTemporaryInto(int to);
   [[noreturn]] void Fail(std::string_view action, int errno_value);
 
   std::string path_;    // the report's name
   std::string target_;  // the file it leads to, through symbolic links
   Moment moment_;
-  Way way_ = Way::Direct;
-  int fd_ = -1;            // the temporary's, or the report's when Direct
-  std::string temporary_;  // its name, when there is one
-  int slot_ = -1;          // where the temporary's name waits for a signal
-  int writeError_ = 0;     // a failure while the lines of a Later report came, told at Commit
+  Way way_ = Way::Rewrite;
+  int fd_ = -1;                  // the temporary's, or the report's when Direct
+  std::uint64_t written_ = 0;    // bytes flushed into the temporary
+  std::string temporaryFolder_;  // where a temporary beside the target is
+  std::string temporary_;        // the temporary's name while it has one
+  int slot_ = -1;                // where that name waits for a signal
+  int reportFd_ = -1;            // the report opened to be rewritten
+  bool created_ = false;         // that open created it: removed unless written
+  int writeError_ = 0;           // a failure while the lines of a Later report came, told at Commit
   bool committed_ = false;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;

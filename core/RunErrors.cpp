@@ -57,6 +57,8 @@ std::string FailureText(const std::string& path) {
     throw;
   } catch (const RunError& error) {
     return ErrorBoxText(error.what());
+  } catch (const TextError& error) {
+    return ErrorBoxText(FileErrorMessage(error.Action(), path, error.what()));
   } catch (const DecodeError& error) {
     return ErrorBoxText(FileErrorMessage("read", path, error.what()));
   } catch (const std::bad_alloc&) {

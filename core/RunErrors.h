@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lexidrift {
 
@@ -14,6 +15,18 @@ namespace lexidrift {
 class RunError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+/// A failure of the text being processed, told without its path: the run names the file, as
+/// `Cannot <action> file "<path>". <reason>` (the reason being what()).
+class TextError : public std::runtime_error {
+ public:
+  TextError(std::string action, const std::string& reason)
+      : std::runtime_error(reason), action_(std::move(action)) {}
+  const std::string& Action() const { return action_; }
+
+ private:
+  std::string action_;
 };
 
 /// A decoder failed (ICU gave an error status); the run names the file with it.
@@ -48,8 +61,8 @@ std::string MtldThresholdRefusedMessage(std::string_view given);
 std::string HddDrawsRefusedMessage(std::string_view given);
 
 /// The error box's text for the exception being handled, which ended the reading of `path`
-/// (empty: no file was at hand): the file's error, a decoder's or memory running out. Call it
-/// only within a catch block for std::exception.
+/// (empty: no file was at hand): the file's error, the text's, a decoder's or memory running out.
+/// Call it only within a catch block for std::exception.
 std::string FailureText(const std::string& path);
 
 /// The text the standard error box shows for `message`: a full stop is added unless the last

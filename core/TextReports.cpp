@@ -82,12 +82,17 @@ int CreateUnnamed(int folder) {
   return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
 }
 
+// The system's temp folder, opened once; -1 with errno (why it cannot be opened) if it cannot.
 int SystemTempFolder() {
+  static int error = 0;
   static const int folder = [] {
     const char* path = std::getenv("TMPDIR");
     if (path == nullptr || *path == '\0') path = "/tmp";
-    return ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) error = errno;
+    return fd;
   }();
+  if (folder < 0) errno = error;
   return folder;
 }
 
@@ -193,7 +198,10 @@ void ReportBytes::Spill() {
   if (fd_ < 0) {
     fd_ = folder_ >= 0 ? CreateUnnamed(folder_) : -1;
     fdInFolder_ = fd_ >= 0;
-    if (fd_ < 0) fd_ = CreateUnnamed(SystemTempFolder());
+    if (fd_ < 0) {
+      const int temp = SystemTempFolder();
+      fd_ = temp >= 0 ? CreateUnnamed(temp) : -1;
+    }
     if (fd_ < 0) {
       writeError_ = errno;
       return;
@@ -238,8 +246,12 @@ void ReadyReports::Close() {
 
 void ReadyReports::Place() {
   for (Report& report : reports_) {
-    if (report.writeError != 0)
+    if (report.writeError != 0) {
+      // Lines that could not be kept (no room, no temp folder) fail the report, but whatever
+      // stops it being created (a folder the user cannot write) is the reason given first.
+      const ReportFile creatable(report.path, ReportFile::Moment::Now);
       throw RunError(FileErrorMessage("write", report.path, report.writeError));
+    }
     if (report.careful) {
       PlaceCarefully(report);
     } else {

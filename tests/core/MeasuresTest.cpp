@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -13,10 +14,13 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/ProcessingRun.h"
 #include "core/RunState.h"
+#include "tests/support/RecordingMessages.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift {
@@ -190,6 +194,48 @@ TEST(Measures, HandWorkedTexts) {
       ExpectClose(measures.values[m], c.expected[m], kMeasures[m].name);
     }
   }
+}
+
+// Positions in the walks are 32-bit: a text of more tokens than the measures take stops the run
+// with a message naming the file and the limit, never with wrong values. Here with a low limit,
+// on a text read on one thread and on one read on two.
+TEST(Measures, ATextBeyondTheTokenLimitStopsTheRun) {
+  TempDir dir;
+  constexpr std::uint64_t kLimit = 1000;
+  for (const std::uint64_t words : {kLimit - 1, kLimit, kLimit + 1, std::uint64_t{300'000}}) {
+    SCOPED_TRACE(testing::Message() << words << " words");
+    std::string text;
+    for (std::uint64_t i = 0; i < words; ++i) {
+      const auto k = static_cast<char>(i % 37);  // 37 words of two letters
+      text += {static_cast<char>('a' + k % 26), static_cast<char>('a' + k / 26), ' '};
+    }
+    const std::string path = dir.Write("text" + std::to_string(words) + ".txt", text);
+    MeasureSettings measureSettings;
+    measureSettings.lagSize = 10;
+    measureSettings.maxTokens = kLimit;
+    Measures measures(measureSettings);
+    RunSettings settings;
+    settings.lagSize = 10;
+    settings.lagText = "10";
+    settings.measures = &measures;
+    test::RecordingMessages messages;
+    std::vector<std::string> list = {path};
+    const RunOutcome outcome = ProcessingRun(list, settings, messages);
+    if (words <= kLimit) {
+      EXPECT_EQ(outcome, RunOutcome::Done);
+      const TextMeasures values = measures.Values(messages.summaries.at(0));
+      EXPECT_EQ(values.tokens, words);
+      EXPECT_EQ(values.types, 37u);
+      EXPECT_EQ(values[Measure::TTR], 37.0 / static_cast<double>(words));
+    } else {
+      EXPECT_EQ(outcome, RunOutcome::Failed);
+      EXPECT_EQ(messages.shown, std::vector<std::string>{"error: Cannot measure file \"" + path +
+                                                         "\". It has more than 1000 tokens, the "
+                                                         "most the measures take."});
+      EXPECT_FALSE(std::filesystem::exists(ReportBase(path, "10") + "_LXTYPE.txt"));
+    }
+  }
+  EXPECT_THROW(Measures({10, 0.72, 42, kMaxMeasuredTokens + 1}), std::invalid_argument);
 }
 
 TEST(Measures, ExactZeroesAndThresholds) {

@@ -219,19 +219,28 @@ TEST_F(ProcessingRunTest, CancelWhileATextIsReadLeavesItsOldReportsAndNoTemporar
   EXPECT_EQ(dir.FileNames(), (Strings{"a.txt", "a_2_LXTYPE.txt"}));
 }
 
-TEST_F(ProcessingRunTest, AGrowingInputIsReadToItsSizeWhenOpened) {
-  // The text grows once it is open: what comes after is not read.
+TEST_F(ProcessingRunTest, AGrowingInputIsReadToItsSizeWhenOpenedAndThenRefused) {
+  // The text grows once it is open: what comes after is not read, and the run says the text
+  // changed. A file of size 0 (as /proc makes them) is read to its end, unless it grows.
   class GrowingMessages : public RecordingMessages {
    public:
     void FileStarted(const std::string& path, std::size_t, std::size_t, std::uint64_t) override {
       std::ofstream(path, std::ios::binary | std::ios::app) << " three four five";
     }
-  } growing;
-  const std::string a = dir.Write("a.txt", "one two");
-  Strings list = {a};
-  EXPECT_EQ(ProcessingRun(list, Settings(), growing), RunOutcome::Done);
-  EXPECT_EQ(growing.summaries.at(0).words, 2u);
-  EXPECT_EQ(ReadFile(dir / "a_2_LXTYPE.txt"), "2\r\n");
+    void BytesRead(std::uint64_t bytes) override { read.push_back(bytes); }
+    std::vector<std::uint64_t> read;
+  };
+  for (const std::string_view text : {std::string_view("one two"), std::string_view()}) {
+    SCOPED_TRACE(testing::Message() << "size " << text.size());
+    GrowingMessages growing;
+    const std::string a = dir.Write("a.txt", text);
+    Strings list = {a};
+    EXPECT_EQ(ProcessingRun(list, Settings(), growing), RunOutcome::Failed);
+    EXPECT_EQ(growing.shown, Strings{"error: Cannot read file \"" + a +
+                                     "\". The file changed while it was read."});
+    for (const std::uint64_t bytes : growing.read) EXPECT_LE(bytes, text.size());
+    EXPECT_FALSE(fs::exists(dir / "a_2_LXTYPE.txt"));
+  }
 }
 
 // Runs `body` in a child process as the unprivileged user nobody, with at most `processes`

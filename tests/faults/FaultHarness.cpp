@@ -1,5 +1,6 @@
 #include "tests/faults/FaultHarness.h"
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/InputFile.h"
 #include "core/LagSize.h"
 #include "core/ProcessingRun.h"
 #include "core/ReportNames.h"
@@ -38,7 +40,15 @@ RunResult RunInProcess(const RunRequest& request) {
     settings.ansiCodepage = AnsiCodepage::Find(request.ansiCodepage).value();
   }
   std::vector<std::string> fileList = request.fileList;
-  test::RecordingMessages recorder;
+  // Hears how much of each text is read, for whileReading.
+  class Recorder : public test::RecordingMessages {
+   public:
+    void BytesRead(std::uint64_t bytes) override {
+      if (bytes > kPieceBytes && whileReading) std::exchange(whileReading, nullptr)();
+    }
+    std::function<void()> whileReading;
+  } recorder;
+  recorder.whileReading = request.whileReading;
   bool firstText = true;
   recorder.afterText = [&](const std::string&) {
     if (std::exchange(firstText, false) && request.afterFirstText) request.afterFirstText();
@@ -53,6 +63,41 @@ RunResult RunInProcess(const RunRequest& request) {
     result.saidDone |= shown == "message: Done!";
   }
   return result;
+}
+
+// The bytes the process `pid` has read so far, or -1 once it has ended.
+long long BytesReadBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string field;
+  long long value = -1;
+  while (io >> field >> value) {
+    if (field == "rchar:") return value;
+  }
+  return -1;
+}
+
+// Stops the process `pid` once it has read more than `bytes`, runs `body` and lets it go on.
+void WhileStoppedAfterReading(pid_t pid, long long bytes, const std::function<void()>& body) {
+  const auto deadline = Clock::now() + kHangLimit;
+  long long read = 0;
+  while ((read = BytesReadBy(pid)) >= 0 && read <= bytes && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_GE(read, 0) << "the batch command ended before it had read " << bytes << " bytes";
+  ::kill(pid, SIGSTOP);
+  // Stopped once its state says so ("T"), or ended ("Z").
+  for (; Clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    if (end == std::string::npos || line.size() < end + 3 || line[end + 2] == 'T' ||
+        line[end + 2] == 'Z') {
+      break;
+    }
+  }
+  body();
+  ::kill(pid, SIGCONT);
 }
 
 RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folder) {
@@ -89,14 +134,27 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
     }
     if (request.stackLimit != 0) options.limits.emplace_back(RLIMIT_STACK, request.stackLimit);
   }
+  if (request.whileReading) {
+    options.whileRunning = [&](pid_t pid) {
+      WhileStoppedAfterReading(pid, static_cast<long long>(kPieceBytes), request.whileReading);
+    };
+  }
   if (request.afterFirstText) {
-    options.whileRunning = [&] {
+    options.whileRunning = [&](pid_t) {
       const auto deadline = Clock::now() + kHangLimit;
       while (!std::filesystem::exists(firstReport) && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       request.afterFirstText();
     };
+  }
+  if (request.asNobody) {
+    args.insert(args.begin(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+  }
+  if (!request.environment.empty()) {
+    args.insert(args.begin(), request.environment.begin(), request.environment.end());
+    args.insert(args.begin(), "/usr/bin/env");
   }
   const std::string program = args.front();
   args.erase(args.begin());

@@ -32,6 +32,13 @@ struct RunRequest {
   /// Runs once the first listed file's reports are written, while the rest wait, checked but
   /// not yet read.
   std::function<void()> afterFirstText;
+  /// Runs once more than a piece of the first listed file is read, before the rest is (the batch
+  /// command stopped meanwhile), e.g. to change it while it is read.
+  std::function<void()> whileReading;
+  /// Batch only: the child runs as the user nobody (through setpriv), with these variables set
+  /// in its environment ("NAME=value").
+  bool asNobody = false;
+  std::vector<std::string> environment;
   /// Batch only: the child's address space limit in bytes (0: none; ignored under ASan, which
   /// reserves terabytes of shadow memory).
   std::uint64_t addressSpaceLimit = 0;

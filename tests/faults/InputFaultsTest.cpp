@@ -1,6 +1,7 @@
 // Inputs that are not what the list promised: changed after the check, not regular files,
 // binary. Each run ends as it should and loses nothing: earlier reports stay, inputs unchanged.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "core/InputModes.h"
 #include "core/ProcessingRun.h"
 #include "tests/faults/FaultHarness.h"
+#include "tests/support/TempDir.h"
 
 namespace lexidrift::faults {
 namespace {
@@ -212,6 +214,74 @@ TEST_P(InputFaults, OutOfMemoryNamesTheFile) {
   EXPECT_EQ(result.message, "Cannot read file \"" + word + "\". Out of memory.");
   ExpectConsistentReports(small, "4", 4);
   ExpectNoReports(word, "4");
+}
+
+// A file the system makes up as it is read says its size is 0: it is read to its end, and gives
+// the reports of the same bytes in an ordinary file.
+TEST_P(InputFaults, AFileOfSizeZeroIsReadToItsEnd) {
+  const std::string source = "/proc/cpuinfo";
+  ASSERT_EQ(fs::file_size(source), 0u);
+  const std::string proc = Path("cpuinfo.txt");
+  fs::create_symlink(source, proc);
+  const std::string copy = WriteInput("copy.txt", test::ReadFile(source));
+  const RunResult result = Run(RunRequest({proc, copy}, "5"));
+  EXPECT_EQ(result.message, "Done!");
+  const ReportFigures fromProc = ExpectConsistentReports(proc, "5", 5);
+  const ReportFigures fromCopy = ExpectConsistentReports(copy, "5", 5);
+  EXPECT_GT(fromCopy.trials, 0u);
+  EXPECT_EQ(fromProc.trials, fromCopy.trials);
+  EXPECT_EQ(fromProc.typeSum, fromCopy.typeSum);
+  EXPECT_EQ(fromProc.hapaxSum, fromCopy.hapaxSum);
+}
+
+// A text changed while it is read gives no numbers: the run stops at it, its old reports stay
+// and the texts after it are not read.
+TEST_P(InputFaults, ATextChangedWhileItIsReadStopsTheRun) {
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& path);
+  } const cases[] = {
+      {"cut to half its size",
+       [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }},
+      {"cut to nothing", [](const std::string& path) { fs::resize_file(path, 0); }},
+      {"rewritten in place, its size kept",
+       [](const std::string& path) {
+         std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+         file.seekp(0);
+         file << "rewritten";
+       }},
+      {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }},
+  };
+  // Long enough that the batch command is stopped well before it has read the text.
+  std::string text;
+  while (text.size() < (24 << 20)) text += "the cat saw the dog and the cat ran\n";
+  const std::string after = WriteInput("after.txt", kText);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = WriteInput("input" + std::to_string(&c - cases) + ".txt", text);
+    // Made long ago, so that a change now shows in its time however coarse the clock.
+    const timespec times[] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, input.c_str(), times, 0), 0);
+    for (const std::string_view suffix : ReportSuffixes()) {
+      std::ofstream(ReportPath(input, "4", suffix), std::ios::binary) << "old\r\n";
+    }
+    RunRequest request({input, after}, "4");
+    request.whileReading = [&] {
+      ForgetInput(input);
+      c.change(input);
+    };
+    const RunResult result = Run(request);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(result.saidDone);
+    EXPECT_EQ(result.message,
+              "Cannot read file \"" + input + "\". The file changed while it was read.");
+    for (const std::string_view suffix : ReportSuffixes()) {
+      EXPECT_TRUE(test::ReadFile(ReportPath(input, "4", suffix)) == "old\r\n")
+          << suffix << " was replaced";
+    }
+    ExpectNoReports(after, "4");
+    fs::remove(input);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, InputFaults, testing::Values(Runner::Batch, Runner::InProcess),

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,10 +14,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <thread>
 
 #include "core/FileIO.h"
+#include "core/ReportNames.h"
+#include "tests/support/TempDir.h"
 
 #include "tests/faults/FaultHarness.h"
 
@@ -33,22 +39,48 @@ TEST_P(ReportFaults, AReportThatCannotBeWrittenStopsTheRunAtIt) {
   struct Obstacle {
     const char* name;
     void (*place)(const std::string& report);
-    const char* message;  // what the run says, after the report's path
+    const char* message;                        // what the run says, after the report's path
+    bool (*intact)(const std::string& report);  // the obstacle is left as it was
   } const obstacles[] = {
       {"folder", [](const std::string& report) { fs::create_directory(report); },
-       "Cannot create file \"%\". Is a directory."},
+       "Cannot create file \"%\". Is a directory.",
+       [](const std::string& report) { return fs::is_directory(fs::symlink_status(report)); }},
       {"full disk", [](const std::string& report) { fs::create_symlink("/dev/full", report); },
-       "Cannot write file \"%\". No space left on device."},
+       "Cannot write file \"%\". No space left on device.",
+       [](const std::string& report) { return fs::read_symlink(report) == "/dev/full"; }},
       {"FIFO without reader",
        [](const std::string& report) { ASSERT_EQ(::mkfifo(report.c_str(), 0600), 0); },
-       "Cannot create file \"%\". No such device or address."},
+       "Cannot create file \"%\". No such device or address.",
+       [](const std::string& report) { return fs::is_fifo(fs::symlink_status(report)); }},
+      {"link loop",
+       [](const std::string& report) {
+         fs::create_symlink(report + ".other", report);
+         fs::create_symlink(report, report + ".other");
+       },
+       "Cannot create file \"%\". Too many levels of symbolic links.",
+       [](const std::string& report) {
+         return fs::read_symlink(report) == report + ".other" &&
+                fs::read_symlink(report + ".other") == report;
+       }},
+      {"loop of three links",
+       [](const std::string& report) {
+         fs::create_symlink(report + ".b", report);
+         fs::create_symlink(report + ".c", report + ".b");
+         fs::create_symlink(report, report + ".c");
+       },
+       "Cannot create file \"%\". Too many levels of symbolic links.",
+       [](const std::string& report) {
+         return fs::read_symlink(report) == report + ".b" &&
+                fs::read_symlink(report + ".b") == report + ".c" &&
+                fs::read_symlink(report + ".c") == report;
+       }},
   };
   const auto& suffixes = ReportSuffixes();
   for (const Obstacle& obstacle : obstacles) {
     for (std::size_t blocked = 0; blocked < suffixes.size(); ++blocked) {
       SCOPED_TRACE(std::string(obstacle.name) + " in the place of " +
                    std::string(suffixes[blocked]));
-      const std::string tag = std::string(obstacle.name).substr(0, 4) + std::to_string(blocked);
+      const std::string tag = std::to_string(&obstacle - obstacles) + std::to_string(blocked);
       const std::string earlier = WriteInput("earlier-" + tag + ".txt", kText);
       const std::string input = WriteInput("input-" + tag + ".txt", kText);
       const std::string report = ReportPath(input, "3", suffixes[blocked]);
@@ -74,16 +106,14 @@ TEST_P(ReportFaults, AReportThatCannotBeWrittenStopsTheRunAtIt) {
           EXPECT_FALSE(fs::exists(status)) << suffixes[i] << " comes after the failure";
         }
       }
-      // The obstacle itself is left as it was.
-      EXPECT_TRUE(fs::is_directory(fs::symlink_status(report)) ||
-                  fs::is_fifo(fs::symlink_status(report)) ||
-                  fs::read_symlink(report) == "/dev/full");
+      EXPECT_TRUE(obstacle.intact(report)) << "the obstacle was changed";
     }
   }
 }
 
-// The batch command killed by SIGTERM or SIGINT at random moments: every report is then either
-// absent, the old one or the complete new one, and no temporary is left.
+// The batch command killed at random moments, by the signals users and the system send (a closed
+// terminal's SIGHUP, SIGQUIT, the out-of-memory killer's SIGKILL): every report is then either
+// absent, the old one or the complete new one, and nothing else is left in its folder.
 TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
   const std::uint64_t seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -100,6 +130,8 @@ TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
   const auto run = [&](int signal, std::chrono::microseconds after) {
     const pid_t child = ::fork();
     if (child == 0) {
+      const rlimit noCore{1, 1};  // a limit of 1 byte makes no core dump, even through a pipe
+      ::setrlimit(RLIMIT_CORE, &noCore);
       const int devNull = ::open("/dev/null", O_RDWR);
       ::dup2(devNull, STDOUT_FILENO);
       ::execl(LEXIDRIFT_BATCH, LEXIDRIFT_BATCH, "--lag", "50", input.c_str(), nullptr);
@@ -127,7 +159,8 @@ TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
       std::chrono::steady_clock::now() - started);
   const std::vector<std::string> complete = readReports();
 
-  for (int round = 0; round < 16; ++round) {
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGKILL};
+  for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const bool old = round % 2 == 0;
     for (const std::string_view suffix : ReportSuffixes()) {
@@ -138,7 +171,7 @@ TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
         fs::remove(path);
       }
     }
-    const int signal = round % 4 < 2 ? SIGTERM : SIGINT;
+    const int signal = signals[round / 2 % std::size(signals)];
     const auto after = std::chrono::microseconds(random() % (duration.count() * 5 / 4 + 1));
     const int status = run(signal, after);
     EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
@@ -150,11 +183,192 @@ TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
           << ReportSuffixes()[i] << " is neither the old report nor the complete new one";
     }
     for (const auto& entry : fs::directory_iterator(folder)) {
-      EXPECT_FALSE(entry.path().filename().string().starts_with(".lexidrift-"))
-          << "a temporary was left after " << after.count() << " us";
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "input.txt" || name.starts_with("input_50_"))
+          << name << " was left by signal " << signal << " after " << after.count() << " us";
     }
   }
   fs::remove_all(folder);
+}
+
+// A mount made for a test, undone at its end; none where this process may not mount (not root).
+class Mount {
+ public:
+  Mount(const std::string& source, const std::string& at, const char* type, unsigned long flags,
+        const char* options)
+      : at_(at), made_(::mount(source.c_str(), at.c_str(), type, flags, options) == 0) {}
+  ~Mount() {
+    if (made_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  Mount(const Mount&) = delete;
+  Mount& operator=(const Mount&) = delete;
+  bool Made() const { return made_; }
+
+ private:
+  std::string at_;
+  bool made_;
+};
+
+// Fills the file system of `folder` to its last page and its last inode.
+void FillFileSystem(const std::string& folder) {
+  const std::string chunk(1 << 16, 'x');
+  const int filler = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(filler, 0);
+  for (std::size_t size = chunk.size(); size > 0; size /= 2) {
+    while (::write(filler, chunk.data(), size) == static_cast<ssize_t>(size)) {
+    }
+  }
+  ::close(filler);
+  for (int i = 0;; ++i) {
+    const int fd =
+        ::open((folder + "/inode" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) break;
+    ::close(fd);
+  }
+}
+
+// `words` words of three letters, from a vocabulary of 500.
+std::string Words(int words) {
+  std::string text;
+  for (int i = 0; i < words; ++i) {
+    const int k = i * 7919 % 500;
+    text += {static_cast<char>('a' + k % 26), static_cast<char>('a' + k / 26 % 26), 'x', ' '};
+  }
+  return text;
+}
+
+// Where no temporary can be made beside the reports (here a file system out of inodes), they are
+// rewritten in place. On a full disk a report whose new content needs more room than its old one
+// fails before its old content is touched; one that fits is written whole, its old tail cut off.
+TEST_P(ReportFaults, ReportsRewrittenInPlaceOnAFullDiskAreOldOrNew) {
+  const std::string disk = Path("disk");
+  fs::create_directory(disk);
+  const Mount tmpfs("lexidrift", disk, "tmpfs", 0, "size=1m,nr_inodes=24");
+  if (!tmpfs.Made()) GTEST_SKIP() << "a tmpfs needs root";
+
+  struct Case {
+    const char* name;
+    std::size_t oldSeriesLines;  // of "65535", in each old report
+    const char* failingSuffix;   // of the report that fails, or none
+  } const cases[] = {
+      {"new reports fit in the old ones' room", 20000, nullptr},
+      {"a series outgrows the room of its old report", 0, "_LXTYPE.txt"},  // the type series
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = disk + "/" + std::to_string(&c - cases);
+    fs::create_directory(folder);
+    const std::string input =
+        WriteInput("disk/" + std::to_string(&c - cases) + "/input.txt", Words(8000));
+    std::map<std::string, std::string> old;
+    for (const std::string_view suffix : ReportSuffixes()) {
+      std::string bytes = "old\r\n";
+      for (std::size_t i = 0; i < c.oldSeriesLines; ++i) bytes += "65535\r\n";
+      old[ReportPath(input, "50", suffix)] = bytes;
+      std::ofstream(ReportPath(input, "50", suffix), std::ios::binary) << bytes;
+    }
+    FillFileSystem(folder);
+
+    const RunResult result = Run(RunRequest({input}, "50"));
+    if (c.failingSuffix == nullptr) {
+      EXPECT_EQ(result.message, "Done!");
+      const ReportFigures figures = ExpectConsistentReports(input, "50", 50);
+      EXPECT_EQ(figures.trials, 8000u - 50 + 1);
+    } else {
+      const std::string failing = ReportPath(input, "50", c.failingSuffix);
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(result.message, "Cannot write file \"" + failing + "\". No space left on device.");
+      for (const std::string_view suffix : ReportSuffixes()) {
+        const std::string report = ReportPath(input, "50", suffix);
+        const bool written = suffix == Report(ReportKind::TypeDistribution).suffix ||
+                             suffix == Report(ReportKind::HapaxDistribution).suffix;
+        EXPECT_EQ(test::ReadFile(report) == old[report], !written) << report;
+      }
+    }
+    ForgetInput(input);
+    fs::remove_all(folder);  // room for the next case
+  }
+}
+
+// Reports whose name refuses to be replaced, though the file may be written: another user's
+// report in a sticky folder, a report that is a mount point. They are rewritten in place.
+TEST_P(ReportFaults, AReportThatCannotBeReplacedIsRewrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: another user, a bind mount";
+  fs::permissions(Path(""), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  struct Case {
+    const char* name;
+    bool asNobody;
+  } const cases[] = {{"another user's report in a sticky folder", true},
+                     {"a report that is a mount point", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.asNobody && GetParam() == Runner::InProcess) continue;  // this process stays root
+    const std::string folder = Path(std::to_string(&c - cases));
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+    const std::string input = WriteInput(std::to_string(&c - cases) + "/input.txt", Words(3000));
+    fs::permissions(input, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::vector<std::unique_ptr<Mount>> mounts;
+    for (const std::string_view suffix : ReportSuffixes()) {
+      const std::string report = ReportPath(input, "20", suffix);
+      std::ofstream(report, std::ios::binary) << "old\r\n";
+      fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::group_write |
+                                  fs::perms::others_read | fs::perms::others_write);
+      if (!c.asNobody) {
+        const std::string source = Path(std::to_string(&c - cases) + std::string(suffix));
+        std::ofstream(source, std::ios::binary) << "old\r\n";
+        mounts.push_back(std::make_unique<Mount>(source, report, nullptr, MS_BIND, nullptr));
+        ASSERT_TRUE(mounts.back()->Made());
+      }
+    }
+    RunRequest request({input}, "20");
+    request.asNobody = c.asNobody;
+    const RunResult result = Run(request);
+    EXPECT_EQ(result.message, "Done!");
+    EXPECT_EQ(ExpectConsistentReports(input, "20", 20).trials, 3000u - 20 + 1);
+  }
+}
+
+// In a folder the user cannot write, the message gives that reason, whatever TMPDIR says: for the
+// first report, and for a series whose lines outgrow memory where its distributions exist and
+// may be written.
+TEST_P(ReportFaults, AFolderThatCannotBeWrittenIsTheReasonGiven) {
+  if (GetParam() == Runner::InProcess || ::geteuid() != 0) {
+    GTEST_SKIP() << "runs the batch command as another user";
+  }
+  fs::permissions(Path(""), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  struct Case {
+    const char* name;
+    int words;
+    bool distributionsExist;
+    ReportKind failing;
+  } const cases[] = {
+      {"no report yet", 3000, false, ReportKind::TypeDistribution},
+      {"long series, distributions writable", 400000, true, ReportKind::TypeSeries},
+  };
+  for (const Case& c : cases) {
+    const std::string input = WriteInput(std::to_string(&c - cases) + ".txt", Words(c.words));
+    fs::permissions(input, fs::perms::owner_read | fs::perms::others_read);
+    for (const ReportKind kind : {ReportKind::TypeDistribution, ReportKind::HapaxDistribution}) {
+      if (!c.distributionsExist) continue;
+      const std::string report = ReportPath(input, "20", Report(kind).suffix);
+      std::ofstream(report, std::ios::binary) << "old\r\n";
+      fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::others_read | fs::perms::others_write);
+    }
+    for (const char* tmpdir : {"", "/tmp", "/nonexistent-lexidrift-folder"}) {
+      SCOPED_TRACE(std::string(c.name) + ", TMPDIR=" + tmpdir);
+      RunRequest request({input}, "20");
+      request.asNobody = true;
+      if (*tmpdir != '\0') request.environment = {std::string("TMPDIR=") + tmpdir};
+      const RunResult result = Run(request);
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(result.message, "Cannot create file \"" +
+                                    ReportPath(input, "20", Report(c.failing).suffix) +
+                                    "\". Permission denied.");
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, ReportFaults, testing::Values(Runner::Batch, Runner::InProcess),

@@ -106,7 +106,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   if (output >= 0) ::close(output);
   ::close(errPipe[1]);
 
-  if (options.whileRunning) options.whileRunning();
+  if (options.whileRunning) options.whileRunning(pid);
   ProgramResult result;
   std::vector<std::pair<int, std::string*>> sources = {{errPipe[0], &result.err}};
   if (outPipe[0] >= 0) sources.emplace_back(outPipe[0], &result.out);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <functional>
@@ -33,9 +34,9 @@ struct ProgramOptions {
   std::vector<std::pair<int, rlim_t>> limits;  // setrlimit(resource, {value, value}) in the child
   /// A child still running after this long is killed, and RunProgram throws.
   std::chrono::seconds timeout = std::chrono::minutes(10);
-  /// Called once the child has started, before anything it prints is read: a child that prints
-  /// more than a pipe holds waits in its writing until this returns.
-  std::function<void()> whileRunning;
+  /// Called with the child's process id once it has started, before anything it prints is read:
+  /// a child that prints more than a pipe holds waits in its writing until this returns.
+  std::function<void(pid_t)> whileRunning;
 };
 
 /// Runs `program` with `arguments` and collects what it printed; SIGPIPE has its default action.
