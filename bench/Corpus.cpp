@@ -236,7 +236,15 @@ class TextMaker {
   }
 
   void Word(std::string& piece, bool capital) {
-    words_.Append(piece, ranks_.Draw(random_), capital, random_);
+    std::size_t rank;
+    // Without recurrence no number is drawn for it: the texts stay as they were.
+    if (options_.recurrence > 0.0 && drawn_ > 0 && random_.Chance(options_.recurrence)) {
+      rank = recent_[random_.Below(std::min(drawn_, recent_.size()))];
+    } else {
+      rank = ranks_.Draw(random_);
+    }
+    recent_[drawn_++ % recent_.size()] = rank;
+    words_.Append(piece, rank, capital, random_);
   }
 
   const CorpusOptions& options_;
@@ -246,6 +254,8 @@ class TextMaker {
   std::size_t lineBytes_ = 0;
   std::size_t sentenceLeft_ = 0;
   std::uint64_t column_ = 0;
+  std::array<std::size_t, 64> recent_{};  // the ranks of the last words, a ring
+  std::size_t drawn_ = 0;
 };
 
 void AppendUnit(std::string& out, char16_t unit, bool bigEndian) {

@@ -31,6 +31,9 @@ struct CorpusOptions {
   std::size_t bytes = std::size_t{1} << 20;  // of the UTF-8 text, without a mark
   Script script = Script::English;
   Layout layout = Layout::Prose;
+  // The chance that a word repeats one of the last 64 words instead of being drawn afresh: real
+  // prose returns to its words, so its MTLD factors are short (0.35 gives an MTLD near 60).
+  double recurrence = 0.0;
 };
 
 /// A UTF-8 text of about `options.bytes` bytes (never more), ending with a line break. Word

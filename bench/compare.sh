@@ -47,12 +47,19 @@ trap 'rm -f "$big" "${big%????}"_*_LX*.txt' EXIT
 echo "Generating $big" >&2
 for _ in 1 2 3 4 5 6 7 8 9 10; do cat "$prose"; done >"$big"
 
-# --measures keeps 4 bytes a token: timed on a smaller text next to the plain run on it.
+# --measures keeps 4 bytes a token: timed on a smaller text next to the plain run on it, and on
+# one whose words recur as in prose, so that its MTLD factors are short (MTLD about 60).
 measures_mb=${LEXIDRIFT_BENCH_MEASURES_MB:-50}
 middle=$(make_text english-prose "$measures_mb" prose utf8)
+recurring=$data/recurring-prose-seed1-${measures_mb}mb.txt
+if [ ! -s "$recurring" ]; then
+  echo "Generating $recurring" >&2
+  "$bin/bench/lexidrift-corpus" --seed 1 --mb "$measures_mb" --recurrence 0.35 "$recurring"
+fi
 
 # The commands, by name: what runs, and on which file (for MB/s and memory).
-names=(wc L100 L10 L10000 mode2 mode3 mode4 mode4prose utf16 wcbig big plain measures)
+names=(wc L100 L10 L10000 mode2 mode3 mode4 mode4prose utf16 wcbig big plain measures
+  plainRecurring measuresRecurring)
 declare -A command file mode
 command[wc]="wc -w"
 command[L100]="$batch --mode 0 --lag 100"
@@ -65,11 +72,14 @@ command[mode4prose]="$batch --mode 4 --lag 100"
 command[utf16]="$batch --mode 0 --lag 100"
 command[plain]="$batch --mode 0 --lag 100"
 command[measures]="$batch --mode 0 --lag 100 --measures"
+command[plainRecurring]="$batch --mode 0 --lag 100"
+command[measuresRecurring]="$batch --mode 0 --lag 100 --measures"
 command[wcbig]="wc -w"
 command[big]="$batch --mode 0 --lag 100"
 file[wc]=$prose file[L100]=$prose file[L10]=$prose file[L10000]=$prose
 file[mode2]=$lines file[mode3]=$spaces file[mode4]=$tabs file[mode4prose]=$prose
 file[utf16]=$prose16 file[wcbig]=$big file[big]=$big file[plain]=$middle file[measures]=$middle
+file[plainRecurring]=$recurring file[measuresRecurring]=$recurring
 mode[L100]=0 mode[L10]=0 mode[L10000]=0 mode[mode2]=2 mode[mode3]=3 mode[mode4]=4
 mode[mode4prose]=4 mode[utf16]=0 mode[big]=0 mode[plain]=0
 
@@ -170,6 +180,10 @@ for name in "${names[@]}"; do
     measures)
       r=$(ratio "${med[measures]}" "${med[plain]}")
       label="the same with --measures" note="without: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
+    plainRecurring) label="batch --lag 100, recurring words" note="" ;;
+    measuresRecurring)
+      r=$(ratio "${med[measuresRecurring]}" "${med[plainRecurring]}")
+      label="the same with --measures" note="without: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
   esac
   if [ -n "${bound[$name]:-}" ]; then
     limit=$(printf '%.0f' "$(echo "${bound[$name]} / 1048576" | bc -l)")
@@ -195,5 +209,5 @@ for lag in 10 100 1000; do
   printf '%-8s %12.3f %12.3f  %s\n' "$lag" "$(echo "$mid - $start" | bc)" \
     "$(echo "$end - $mid" | bc)" "$same"
 done
-rm -f "${small%????}"_*_LX*.txt "${middle%????}"_*_LX*.txt "${prose%????}"_*_LX*.txt "${prose16%????}"_*_LX*.txt \
+rm -f "${small%????}"_*_LX*.txt "${middle%????}"_*_LX*.txt "${recurring%????}"_*_LX*.txt "${prose%????}"_*_LX*.txt "${prose16%????}"_*_LX*.txt \
   "${lines%????}"_*_LX*.txt "${spaces%????}"_*_LX*.txt "${tabs%????}"_*_LX*.txt

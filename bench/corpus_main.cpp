@@ -24,6 +24,7 @@ constexpr std::string_view kUsage =
     "  --layout NAME     prose (modes 0, 1), lines (2), spaces (3) or tabs (4) [prose]\n"
     "  --encoding NAME   utf8, utf8-mark, utf16le or utf16be (the last three with a mark) "
     "[utf8]\n"
+    "  --recurrence P    chance that a word repeats one of the last 64 words [0]\n"
     "  --texts N         a corpus of N texts of --mb each instead: OUT is a folder that gets\n"
     "                    text00001.txt, ... (seeds N, N+1, ...), and a list of them, list.txt\n"
     "  --jsonl           with --texts: one JSON Lines file OUT instead, one object a text\n"
@@ -102,6 +103,11 @@ int main(int argc, char** argv) {
       const auto layout = LayoutFromName(value);
       if (!layout) Usage("unknown layout \"" + value + "\"");
       options.layout = *layout;
+    } else if (arg == "--recurrence") {
+      options.recurrence = std::strtod(value.c_str(), nullptr);
+      if (!(options.recurrence >= 0.0 && options.recurrence <= 1.0)) {
+        Usage("--recurrence is a chance between 0 and 1");
+      }
     } else if (arg == "--texts") {
       texts = std::strtoull(value.c_str(), nullptr, 10);
     } else if (arg == "--encoding") {

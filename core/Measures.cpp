@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/FactorSweep.h"
 #include "core/MtldMaWalk.h"
 #include "core/RunErrors.h"
 #include "core/SpectrumMeasures.h"
@@ -85,6 +86,11 @@ struct FactorSum {
   void Add(std::uint64_t factorLength) {
     length += factorLength;
     ++count;
+  }
+  // `factors` factors that end at e, from starts that sum to `startSum`.
+  void AddEndingAt(std::uint64_t e, std::uint64_t factors, std::uint64_t startSum) {
+    length += factors * (e + 1) - startSum;
+    count += factors;
   }
   std::optional<double> Mean() const {
     if (count == 0) return std::nullopt;
@@ -192,11 +198,27 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
     // share cache lines with them.
     MtldCount mtld = counts.backward;
     FactorSum factors;
-    walkBackward_->Run(
-        n, n, n, [&](std::uint64_t q) { return idAt(n - 1 - q); },
-        [this](std::uint32_t id) -> std::uint32_t& { return seenBackward_[id]; },
-        [&](std::uint64_t q, std::uint32_t, std::uint32_t seen) { mtld.Token(q, seen); },
-        [&](std::uint64_t, std::uint64_t length) { factors.Add(length); });
+    const auto idBackward = [&](std::uint64_t q) { return idAt(n - 1 - q); };
+    const auto seenOf = [this](std::uint32_t id) -> std::uint32_t& { return seenBackward_[id]; };
+    const auto onToken = [&](std::uint64_t q, std::uint32_t, std::uint32_t seen) {
+      mtld.Token(q, seen);
+    };
+    const auto onFactor = [&](std::uint64_t, std::uint64_t length) { factors.Add(length); };
+    const auto onFactors = [&](std::uint64_t e, std::uint64_t count, std::uint64_t startSum) {
+      factors.AddEndingAt(e, count, startSum);
+    };
+    const Swept swept =
+        SweepFactors(thresholdNum_, thresholdDen_, n, n, n, idBackward, seenOf, onToken, onFactors);
+    if (swept == Swept::kTokensOnly) {
+      // The search from every start, from the beginning: the tokens are counted already.
+      factors = {};
+      for (std::uint64_t q = 0; q < n; ++q) seenBackward_[idAt(q)] = 0;
+      walkBackward_->Run(
+          n, n, n, idBackward, seenOf, [](std::uint64_t, std::uint32_t, std::uint32_t) {},
+          onFactor);
+    } else if (swept == Swept::kNothing) {
+      walkBackward_->Run(n, n, n, idBackward, seenOf, onToken, onFactor);
+    }
     counts.backward = mtld;
     counts.bidBackward = factors;
   };
@@ -233,26 +255,42 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
   FactorSum bidForward;
   FactorSum wrapped;
   typeIds_.clear();
-  walk_->Run(
-      2 * n, n, n, [&](std::uint64_t q) { return idAt(q < n ? q : q - n); },
-      [this](std::uint32_t id) -> std::uint32_t& { return forward_[id].seen; },
-      [&](std::uint64_t q, std::uint32_t id, std::uint32_t seen) {
-        ++forward_[id].count;
-        if (seen == 0) typeIds_.push_back(id);
-        forward.Token(q, seen);
-        if (q < segmentsEnd) {
-          segmentTypes += seen <= segmentStart;
-          if (q + 1 - segmentStart == lag) {
-            segmentTypeSum += segmentTypes;
-            segmentTypes = 0;
-            segmentStart = q + 1;
-          }
-        }
-      },
-      [&](std::uint64_t start, std::uint64_t length) {
-        wrapped.Add(length);
-        if (start + length <= n) bidForward.Add(length);
-      });
+  const auto idForward = [&](std::uint64_t q) { return idAt(q < n ? q : q - n); };
+  const auto seenOf = [this](std::uint32_t id) -> std::uint32_t& { return forward_[id].seen; };
+  const auto onToken = [&](std::uint64_t q, std::uint32_t id, std::uint32_t seen) {
+    ++forward_[id].count;
+    if (seen == 0) typeIds_.push_back(id);
+    forward.Token(q, seen);
+    if (q < segmentsEnd) {
+      segmentTypes += seen <= segmentStart;
+      if (q + 1 - segmentStart == lag) {
+        segmentTypeSum += segmentTypes;
+        segmentTypes = 0;
+        segmentStart = q + 1;
+      }
+    }
+  };
+  const auto onFactor = [&](std::uint64_t start, std::uint64_t length) {
+    wrapped.Add(length);
+    if (start + length <= n) bidForward.Add(length);
+  };
+  const auto onFactors = [&](std::uint64_t e, std::uint64_t count, std::uint64_t startSum) {
+    wrapped.AddEndingAt(e, count, startSum);
+    if (e < n) bidForward.AddEndingAt(e, count, startSum);
+  };
+  const Swept swept = SweepFactors(thresholdNum_, thresholdDen_, 2 * n, n, n, idForward, seenOf,
+                                   onToken, onFactors);
+  if (swept == Swept::kTokensOnly) {
+    // The search from every start, from the beginning: the tokens are counted already.
+    bidForward = {};
+    wrapped = {};
+    for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
+    walk_->Run(
+        2 * n, n, n, idForward, seenOf, [](std::uint64_t, std::uint32_t, std::uint32_t) {},
+        onFactor);
+  } else if (swept == Swept::kNothing) {
+    walk_->Run(2 * n, n, n, idForward, seenOf, onToken, onFactor);
+  }
   for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
   counts.segmentsEnd = segmentsEnd;
   counts.segmentTypeSum = segmentTypeSum;

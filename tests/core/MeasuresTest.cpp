@@ -577,5 +577,68 @@ TEST(MeasureList, TheReadmesTableGivesEachMeasureAsTheListDefinesIt) {
   }
 }
 
+TEST(Measures, MovingAverageFactorsOfLongTexts) {
+  // Thresholds and texts for every way the moving-average factors are found: the sweep over
+  // factor ends in 16-bit lanes (a denominator up to some 250) and in 32-bit ones, the search
+  // from every start (9 decimals), and the sweep giving way to that search where new words run
+  // on for longer than it keeps starts waiting. Long enough for the sweep's rings to wrap.
+  const char* fixed = std::getenv("LEXIDRIFT_SEED");
+  const unsigned seed = fixed ? static_cast<unsigned>(std::stoul(fixed)) : std::random_device{}();
+  std::cout << "seed " << seed << '\n';
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  enum class Shape { Zipf, Recurring, NewWordsBetween };
+  struct Case {
+    Shape shape;
+    double threshold;
+  };
+  const Case cases[] = {{Shape::Zipf, 0.72},
+                        {Shape::Recurring, 0.72},
+                        {Shape::Zipf, 0.333},
+                        {Shape::Recurring, 0.6},
+                        {Shape::Zipf, 0.720000001},
+                        {Shape::NewWordsBetween, 0.72},
+                        {Shape::NewWordsBetween, 0.333}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("shape " + std::to_string(static_cast<int>(c.shape)) + ", threshold " +
+                 std::to_string(c.threshold));
+    std::vector<int> tokens;
+    int fresh = 1000000;
+    for (int k = 0; k < 16000; ++k) {
+      const int zipf =
+          static_cast<int>(std::pow(3000.0, std::uniform_real_distribution<double>(0, 1)(random)));
+      if (c.shape == Shape::NewWordsBetween && k >= 3000 && k < 12000) {
+        tokens.push_back(fresh++);
+      } else if (c.shape == Shape::Recurring && k > 64 &&
+                 std::uniform_int_distribution<int>(0, 2)(random) == 0) {
+        tokens.push_back(tokens[tokens.size() - 1 - random() % 64]);
+      } else {
+        tokens.push_back(zipf);
+      }
+    }
+    std::vector<std::u16string> words;
+    for (const int t : tokens) {
+      const std::string word = "w" + std::to_string(t);
+      words.emplace_back(word.begin(), word.end());
+    }
+    MeasuredRun run({100, c.threshold, 42});
+    const TextMeasures measures = run.Text(words);
+    // The three MTLD columns by their definitions, as Slow::Compute has them.
+    const Slow slow{tokens, 100, c.threshold, 42};
+    const std::vector<int> reversed(tokens.rbegin(), tokens.rend());
+    std::vector<int> twice = tokens;
+    twice.insert(twice.end(), tokens.begin(), tokens.end());
+    const auto forward = slow.MtldOneWay(tokens);
+    const auto backward = slow.MtldOneWay(reversed);
+    const auto bidForward = Slow::Mean(slow.Factors(tokens, tokens.size()));
+    const auto bidBackward = Slow::Mean(slow.Factors(reversed, tokens.size()));
+    ASSERT_TRUE(forward && backward && bidForward && bidBackward) << "no factor to compare";
+    ExpectClose(measures[Measure::MTLD], (*forward + *backward) / 2, "MTLD");
+    ExpectClose(measures[Measure::MTLD_MA_Bid], (*bidForward + *bidBackward) / 2, "MTLD_MA_Bid");
+    ExpectClose(measures[Measure::MTLD_MA_Wrap], Slow::Mean(slow.Factors(twice, tokens.size())),
+                "MTLD_MA_Wrap");
+  }
+}
+
 }  // namespace
 }  // namespace lexidrift
