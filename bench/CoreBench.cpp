@@ -12,11 +12,14 @@
 
 #include "bench/Corpus.h"
 #include "bench/NaiveRecount.h"
-#include "core/FileIO.h"
 #include "core/InputModes.h"
 #include "core/ProcessingRun.h"
 #include "core/RunState.h"
 #include "core/TextReader.h"
+#include "core/WordBytes.h"
+#include "core/WordTable.h"
+#include "tests/reference/PlainText.h"
+#include "tests/reference/WordCutter.h"
 #include "tests/support/Collectors.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TempDir.h"
@@ -116,7 +119,7 @@ void BM_DecodeAndCut(benchmark::State& state) {
   for (auto _ : state) {
     Counter counter;
     if (fast) {
-      CutText(text, AnsiCodepage(), mode, counter);
+      test::CutBytes(text, AnsiCodepage(), mode, counter);
     } else {
       WordCutter cutter(mode, counter);
       DecodeLines(text, AnsiCodepage(), cutter);
@@ -146,24 +149,29 @@ const std::vector<std::u16string>& Words(Script script) {
   return list;
 }
 
-// AddWord alone on words cut beforehand, one at a time or in batches of 256 as the input modes
-// pass them. Args: L, the script, case sensitivity, batches.
+// AddWord alone on words cut beforehand, one at a time, or AddWords in batches of 256 as the
+// cutter passes them (word bytes, hashed on its side). Args: L, the script, case sensitivity,
+// batches.
 void BM_AddWord(benchmark::State& state) {
   const auto lag = static_cast<std::int32_t>(state.range(0));
   const auto script = static_cast<Script>(state.range(1));
   const bool caseSensitive = state.range(2) != 0;
   const bool batches = state.range(3) != 0;
   const auto& words = Words(script);
-  const std::vector<std::u16string_view> views(words.begin(), words.end());
+  std::vector<std::string> bytes;
+  for (const std::u16string& word : words) bytes.push_back(WordBytes(word));
+  const std::vector<std::string_view> keys(bytes.begin(), bytes.end());
+  std::vector<std::uint64_t> hashes;
+  for (const std::string_view key : keys) hashes.push_back(WordTable::Hash(key));
   for (auto _ : state) {
     RunState run(lag, "L", caseSensitive);
     if (batches) {
-      for (std::size_t done = 0; done < views.size(); done += 256) {
-        run.AddWords(
-            std::span(views).subspan(done, std::min<std::size_t>(256, views.size() - done)));
+      for (std::size_t done = 0; done < keys.size(); done += 256) {
+        const std::size_t n = std::min<std::size_t>(256, keys.size() - done);
+        run.AddWords({std::span(keys).subspan(done, n), std::span(hashes).subspan(done, n), {}});
       }
     } else {
-      for (const auto word : views) run.AddWord(word);
+      for (const std::u16string& word : words) run.AddWord(word);
     }
     benchmark::DoNotOptimize(run.Summary());
   }

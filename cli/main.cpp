@@ -19,12 +19,12 @@
 
 #include "cli/Help.h"
 #include "cli/ProgressLine.h"
-#include "core/FileIO.h"
 #include "core/InputModes.h"
 #include "core/LagSize.h"
 #include "core/Measures.h"
 #include "core/ProcessingRun.h"
 #include "core/ReportFile.h"
+#include "core/RunErrors.h"
 #include "core/TabSeparated.h"
 #include "core/TextRules.h"
 

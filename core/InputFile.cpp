@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/FileIO.h"
+#include "core/RunErrors.h"
 #include "core/RunMessages.h"
 
 namespace lexidrift {

@@ -14,10 +14,10 @@
 #include <exception>
 #include <new>
 
-#include "core/FileIO.h"
 #include "core/FileList.h"
 #include "core/InputModes.h"
 #include "core/Measures.h"
+#include "core/RunErrors.h"
 #include "core/RunState.h"
 #include "core/TextCutter.h"
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/FileIO.h"
+#include "core/RunErrors.h"
 
 namespace lexidrift {
 

@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "core/FileIO.h"
 #include "core/ReportFile.h"
+#include "core/RunErrors.h"
 #include "core/TextReader.h"
 #include "core/WordBytes.h"
 
@@ -83,7 +83,14 @@ std::u16string_view RunState::Fold(std::u16string_view word) {
   return {foldBuffer_.get(), length};
 }
 
-void RunState::AddWord(std::u16string_view word) { AddWords(std::span(&word, 1)); }
+void RunState::AddWord(std::u16string_view word) {
+  unitBytes_.resize(kMaxWordBytesPerUnit * word.size());
+  unitBytes_.resize(
+      static_cast<std::size_t>(PutWordBytes(word, unitBytes_.data()) - unitBytes_.data()));
+  const std::string_view bytes = unitBytes_;
+  const std::uint64_t hash = WordTable::Hash(bytes);
+  AddWords({{&bytes, 1}, {&hash, 1}, {}});
+}
 
 void RunState::MadeWords::Clear() {
   bytes.clear();
@@ -104,18 +111,6 @@ WordBatch RunState::MadeWords::Batch(std::span<const std::string_view> given,
     hashes.push_back(WordTable::Hash(words.back()));
   }
   return {words, hashes, longWords};
-}
-
-void RunState::AddWords(std::span<const std::u16string_view> words) {
-  fromUnits_.Clear();
-  for (const std::u16string_view word : words) {
-    const std::size_t at = fromUnits_.bytes.size();
-    fromUnits_.bytes.resize(at + kMaxWordBytesPerUnit * word.size());
-    char* const end = PutWordBytes(word, fromUnits_.bytes.data() + at);
-    fromUnits_.bytes.resize(static_cast<std::size_t>(end - fromUnits_.bytes.data()));
-    fromUnits_.ends.push_back(fromUnits_.bytes.size());
-  }
-  AddWords(fromUnits_.Batch({}, {}));
 }
 
 void RunState::AddWords(const WordBatch& batch) {

@@ -64,13 +64,11 @@ class RunState : public WordSink {
   /// folder), `states` being what is known of those names already (or nullptr).
   void BeginReports(const std::string& base, const ReportNameStates* states);
 
-  /// Takes the next word of the current text.
+  /// Takes the next word of the current text, given by its units (the cutter gives batches).
   void AddWord(std::u16string_view word) override;
   /// Takes several words at once; the same as AddWord on each, only faster. Takes over the
   /// buffers of long words that are new to the run.
   void AddWords(const WordBatch& batch) override;
-  /// The same for words given by their units.
-  void AddWords(std::span<const std::u16string_view> words);
 
   /// Writes the four reports of the text just read, next to `path` (the input path as listed),
   /// and makes ready for the next text. Throws RunError when a report cannot be written; the
@@ -92,11 +90,6 @@ class RunState : public WordSink {
   /// window's.
   void SetIdSink(WordIdSink* sink) { idSink_ = sink; }
 
-  std::int32_t LagSize() const { return lagSize_; }
-  const std::string& LagText() const { return lagText_; }
-  /// The current window's counts.
-  std::uint32_t Types() const { return types_; }
-  std::uint32_t Hapaxes() const { return hapaxes_; }
   /// The current text's figures so far.
   TextSummary Summary() const;
 
@@ -127,8 +120,9 @@ class RunState : public WordSink {
   std::unique_ptr<char16_t[]> foldBuffer_;  // scratch for case folding
   std::size_t foldCapacity_ = 0;
   std::vector<std::uint32_t> ids_;  // scratch for a batch's ids
-  // Words made here (from units, or folded): their bytes one after the other, then their views
-  // and hashes. A word left where it was given has no end in `ends`.
+  std::string unitBytes_;           // the word bytes of a word given by its units
+  // Words made here by folding: their bytes one after the other, then their views and hashes. A
+  // word left where it was given has no end in `ends`.
   struct MadeWords {
     std::string bytes;
     std::vector<std::size_t> ends;  // in bytes, or kKept
@@ -139,7 +133,6 @@ class RunState : public WordSink {
     // The words, those kept taken from `given`, with the long words' buffers.
     WordBatch Batch(std::span<const std::string_view> given, std::span<GrowingBuffer> longWords);
   };
-  MadeWords fromUnits_;
   MadeWords folded_;
   std::u16string units_;  // scratch for folding
 

@@ -163,16 +163,6 @@ void WordTable::HashReadable(std::span<const std::string_view> words, std::uint6
 
 std::uint32_t WordTable::Intern(std::string_view word) { return Intern(word, HashBytes(word), {}); }
 
-void WordTable::Intern(std::span<const std::string_view> words, std::uint32_t* ids) {
-  constexpr std::size_t kPart = 256;
-  std::uint64_t hashes[kPart];
-  for (std::size_t done = 0; done < words.size(); done += kPart) {
-    const auto part = words.subspan(done, std::min(kPart, words.size() - done));
-    for (std::size_t i = 0; i < part.size(); ++i) hashes[i] = HashBytes(part[i]);
-    Intern(part, hashes, ids + done);
-  }
-}
-
 void WordTable::Intern(std::span<const std::string_view> words, const std::uint64_t* hashes,
                        std::uint32_t* ids, std::span<GrowingBuffer> longWords) {
   for (std::size_t i = 0; i < std::min(kFetchAhead, words.size()); ++i) {
