@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/FileIO.h"
-
 namespace lexidrift {
 
 namespace {
@@ -28,13 +26,8 @@ std::optional<std::uint64_t> Number(std::string_view text) {
 DistributionReport ReadDistribution(const std::string& path, ReportKind kind) {
   const std::array<std::string_view, 3> labels = {kTrialsLabel, Report(kind).tokensLabel,
                                                   Report(kind).sumLabel};
-  FileBytes bytes;
-  try {
-    bytes = ReadWholeFile(path);
-  } catch (const RunError& error) {
-    throw ReportReadError(error.what());
-  }
-  std::string_view text = bytes.view();
+  const std::string bytes = ReadWholeReport(path);
+  std::string_view text = bytes;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   if (text.ends_with('\n')) text.remove_suffix(1);
   DistributionReport distribution;

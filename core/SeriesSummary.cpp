@@ -11,7 +11,7 @@
 #include <limits>
 #include <memory>
 
-#include "core/FileIO.h"
+#include "core/RunErrors.h"
 
 namespace lexidrift {
 
@@ -128,6 +128,13 @@ std::uint64_t LineOf(const char* begin, const char* at, std::uint64_t linesBefor
 }
 
 }  // namespace
+
+std::string ReadWholeReport(const std::string& path) {
+  const ReadOnlyFile file(path);
+  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+  bytes.resize(file.ReadAt(bytes.data(), bytes.size(), 0));
+  return bytes;
+}
 
 std::string ReportLineMessage(const std::string& path, std::uint64_t line, std::string_view what) {
   std::string message = "File \"" + path + "\", line " + std::to_string(line) + ": ";

@@ -23,6 +23,10 @@ class ReportReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// A small report's bytes (a distribution), as far as its size when opened. Throws
+/// ReportReadError naming the file when it cannot be read.
+std::string ReadWholeReport(const std::string& path);
+
 /// `File "<path>", line <line>: <what>`
 std::string ReportLineMessage(const std::string& path, std::uint64_t line, std::string_view what);
 

@@ -249,7 +249,7 @@ void ReadyReports::Place() {
     if (report.writeError != 0) {
       // Lines that could not be kept (no room, no temp folder) fail the report, but whatever
       // stops it being created (a folder the user cannot write) is the reason given first.
-      const ReportFile creatable(report.path, ReportFile::Created::Now);
+      const ReportFile creatable(report.path);
       throw RunError(FileErrorMessage("write", report.path, report.writeError));
     }
     if (report.careful) {
@@ -293,7 +293,7 @@ void ReadyReports::PlaceFast(Report& report) {
 }
 
 void ReadyReports::PlaceCarefully(Report& report) {
-  ReportFile file(report.path, ReportFile::Created::Now);
+  ReportFile file(report.path);
   if (report.distribution) {
     WriteDistribution(file, *report.distribution);
   } else {
