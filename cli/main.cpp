@@ -78,9 +78,9 @@ class StandardOutput {
 
 StandardOutput out;
 
-// Splits at CR LF, LF or CR as the bytes come; a final empty line after the last break does not
-// count.
-class LineSplitter {
+// The lines of a list, split at CR LF, LF or CR as its bytes come; a final empty line after the
+// last break does not count.
+class ListLines {
  public:
   void Add(std::string_view bytes) {
     if (afterCr_ && bytes.starts_with('\n')) bytes.remove_prefix(1);
@@ -135,7 +135,7 @@ std::vector<std::string> ReadListFile(const std::string& path) {
   if (S_ISDIR(info.st_mode)) throw failErrno("open", EISDIR);
 
   try {
-    LineSplitter splitter;
+    ListLines splitter;
     std::vector<char> buffer(std::size_t{1} << 16);
     for (;;) {
       const ssize_t got = ::read(fd, buffer.data(), buffer.size());

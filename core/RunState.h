@@ -116,7 +116,7 @@ class RunState : public WordSink {
   const SeriesKept series_;
 
   WordIdSink* idSink_ = nullptr;
-  WordTable slovnik_;
+  WordTable wordTable_;
   std::vector<std::uint32_t> h_;            // by word id: occurrences in the window
   std::vector<std::uint32_t> window_;       // word ids; a ring once it holds L
   std::size_t oldest_ = 0;                  // where the ring's oldest id is

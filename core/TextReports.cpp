@@ -29,7 +29,7 @@ void PutLabelLine(Sink& sink, std::string_view label, std::uint64_t value) {
   std::memcpy(at, label.data(), label.size());
   at += label.size();
   *at++ = '\t';
-  sink.Commit(ReportFile::PutNumberLine(at, value));
+  sink.Filled(ReportFile::PutNumberLine(at, value));
 }
 
 // A distribution report: three summary lines, then its counts from 0 to L, those above the
@@ -45,7 +45,7 @@ void WriteDistribution(Sink& sink, const Distribution& dist) {
     const std::size_t end = std::min(dist.counts.size(), i + kStretch);
     char* at = sink.Room(kStretch * ReportFile::kMaxLineBytes);
     for (std::size_t k = i; k < end; ++k) at = ReportFile::PutNumberLine(at, dist.counts[k]);
-    sink.Commit(at);
+    sink.Filled(at);
   }
   // A huge lag size asks for billions of these: whole runs of lines at a time.
   static constexpr std::string_view kZeroLine = "0\r\n";
@@ -59,7 +59,7 @@ void WriteDistribution(Sink& sink, const Distribution& dist) {
     const auto lines = static_cast<std::size_t>(std::min<std::uint64_t>(left, 16384));
     char* at = sink.Room(lines * kZeroLine.size());
     std::memcpy(at, kZeros.data(), lines * kZeroLine.size());
-    sink.Commit(at + lines * kZeroLine.size());
+    sink.Filled(at + lines * kZeroLine.size());
     left -= lines;
   }
 }
@@ -274,7 +274,7 @@ void ReadyReports::Place() {
     if (report.writeError != 0) {
       // Lines that could not be kept (no room, no temp folder) fail the report, but whatever
       // stops it being created (a folder the user cannot write) is the reason given first.
-      const ReportFile creatable(report.path, ReportFile::Moment::Now);
+      const ReportFile creatable(report.path);
       throw RunError(FileErrorMessage("write", report.path, report.writeError));
     }
     if (report.careful) {
@@ -318,7 +318,7 @@ void ReadyReports::PlaceFast(Report& report) {
 }
 
 void ReadyReports::PlaceCarefully(Report& report) {
-  ReportFile file(report.path, ReportFile::Moment::Now);
+  ReportFile file(report.path);
   if (report.distribution) {
     WriteDistribution(file, *report.distribution);
   } else {

@@ -95,12 +95,12 @@ class ReportBytes {
   /// Starts a new report; `folder` (or -1) is where a temporary may go.
   void Begin(int folder);
   /// Where the next `bytes` bytes go (at most kMemoryBytes / 2), for loops that put many lines at
-  /// once and then Commit where they ended.
+  /// once and then say where they ended (Filled).
   char* Room(std::size_t bytes) {
     if (kMemoryBytes - used_ < bytes) Spill();
     return memory_.get() + used_;
   }
-  void Commit(const char* end) { used_ = static_cast<std::size_t>(end - memory_.get()); }
+  void Filled(const char* end) { used_ = static_cast<std::size_t>(end - memory_.get()); }
   void Append(std::string_view bytes);
 
   /// The bytes still in memory, and the temporary holding those before them (-1: none).

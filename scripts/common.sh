@@ -1,5 +1,5 @@
 # The packages every build needs; sourced by the scripts beside it.
-build_packages=(g++ cmake ninja-build pkg-config libicu-dev qt6-base-dev libxcb1-dev fonts-wine help2man)
+build_packages=(g++ cmake ninja-build pkg-config libicu-dev qt6-base-dev qt6-svg-dev libxcb1-dev fonts-wine help2man)
 test_packages=(libgtest-dev man-db bash-completion)
 bench_packages=(libbenchmark-dev time bc)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
