@@ -19,6 +19,7 @@ namespace lexidrift {
 class Dialogs;
 class FileListEdit;
 class LagSizeEdit;
+class TfrmResults;
 
 /// The main window ("hlavní": main): the file list, the input mode, the lag size and case
 /// sensitivity, and the buttons that add files, start the processing run and show the info window.
@@ -44,6 +45,10 @@ class THlavniForm : public QWidget {
   void ProcessClick();
   /// Shows the info window in front and activates it.
   void InfoClick();
+  /// Shows the results window in front and activates it.
+  void ResultsClick();
+  /// The results window, made on first use.
+  TfrmResults& ResultsWindow();
 
   /// Shows `fileList` in the file list; `endsWithBreak` keeps a final line break.
   void ShowFileList(const std::vector<std::string>& fileList, bool endsWithBreak);
@@ -57,6 +62,7 @@ class THlavniForm : public QWidget {
 
   Anchors anchors_{kClientSize};
   Dialogs* dialogs_;
+  TfrmResults* frmResults_ = nullptr;
   std::chrono::milliseconds progressDelay_{1000};
 
   FileListEdit* JmenoZpracovavany;  // "names being processed": the file list, a path a line
@@ -64,6 +70,7 @@ class THlavniForm : public QWidget {
   QComboBox* InputDruh;             // "input kind": the input mode
   QCheckBox* ChCaseSensitive;
   QPushButton* Process;
+  QPushButton* Results;
   QPushButton* Info;
   LagSizeEdit* VelikostLagu;  // "lag size"
   QLabel* VelikostLaguLab;    // "lag size" label
