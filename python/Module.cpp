@@ -274,20 +274,16 @@ std::vector<PyAnalysis> AnalyzeMany(const py::iterable& items, const py::object&
 // Records what the run shows and each text's numbers.
 class CollectingMessages : public RunMessages {
  public:
-  explicit CollectingMessages(const Measures* measures) : measures_(measures) {}
   void ShowMessage(const std::string& text) override { message = text; }
   void ShowError(const std::string& text) override { message = text; }
   void TextFinished(const std::string& path, const TextSummary& summary) override {
     auto analysis = std::make_shared<TextAnalysis>();
     analysis->window = summary;
-    if (measures_ != nullptr) analysis->measures = measures_->Values(summary);
+    analysis->measures = summary.measures;
     texts.emplace_back(path, std::move(analysis));
   }
   std::string message;
   std::vector<std::pair<std::string, std::shared_ptr<const TextAnalysis>>> texts;
-
- private:
-  const Measures* measures_;
 };
 
 std::vector<PyAnalysis> Run(const py::iterable& paths, const py::object& mode,
@@ -304,13 +300,11 @@ std::vector<PyAnalysis> Run(const py::iterable& paths, const py::object& mode,
   run.lagText = settings.lagText;
   run.caseSensitive = settings.analysis.caseSensitive;
   run.ansiCodepage = settings.analysis.ansiCodepage;
-  std::optional<Measures> measured;
   if (measures) {
-    measured.emplace(
-        MeasureSettings{run.lagSize, settings.analysis.mtldThreshold, settings.analysis.hddDraws});
-    run.measures = &*measured;
+    run.measures =
+        MeasureSettings{run.lagSize, settings.analysis.mtldThreshold, settings.analysis.hddDraws};
   }
-  CollectingMessages messages(measured ? &*measured : nullptr);
+  CollectingMessages messages;
   RunOutcome outcome;
   {
     py::gil_scoped_release released;
