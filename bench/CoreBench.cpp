@@ -43,7 +43,7 @@ const std::string& Text(Script script, Layout layout) {
 }
 
 // The text in an encoding, written to a file once; returns its path.
-std::string TextFile(Script script, Layout layout, Encoding encoding) {
+std::string TextFile(Script script, Layout layout, CorpusEncoding encoding) {
   const auto name = std::to_string(static_cast<int>(script)) + "-" +
                     std::to_string(static_cast<int>(layout)) + "-" +
                     std::to_string(static_cast<int>(encoding)) + ".txt";
@@ -91,7 +91,8 @@ Script ScriptForMode(InputMode mode) {
 // Reading a file whole and decoding it into lines. Arg: the encoding; 4 is windows-1252.
 void BM_ReadAndDecode(benchmark::State& state) {
   const auto arg = static_cast<int>(state.range(0));
-  const Encoding encoding = arg == 4 ? Encoding::Utf8 : static_cast<Encoding>(arg);
+  const CorpusEncoding encoding =
+      arg == 4 ? CorpusEncoding::Utf8 : static_cast<CorpusEncoding>(arg);
   const std::string path = TextFile(Script::Mixed, Layout::Prose, encoding);
   const AnsiCodepage ansi = arg == 4 ? *AnsiCodepage::Find("windows-1252") : AnsiCodepage();
   std::size_t bytes = 0;
@@ -216,7 +217,7 @@ BENCHMARK(BM_WriteReports)->Arg(10)->Arg(100)->Arg(10000)->Unit(benchmark::kMill
 // The whole run on one file, as the batch command does it. Args: the mode, L.
 void BM_ProcessingRun(benchmark::State& state) {
   const auto mode = static_cast<InputMode>(state.range(0));
-  const std::string path = TextFile(ScriptForMode(mode), LayoutForMode(mode), Encoding::Utf8);
+  const std::string path = TextFile(ScriptForMode(mode), LayoutForMode(mode), CorpusEncoding::Utf8);
   const auto bytes = std::filesystem::file_size(path);
   RunSettings settings;
   settings.modeIndex = static_cast<int>(mode);

@@ -136,8 +136,8 @@ void RunState::AddWords(const WordBatch& batch) {
 
 void RunState::Take(const WordBatch& batch) {
   ids_.resize(batch.words.size());
-  slovnik_.Intern(batch.words, batch.hashes.data(), ids_.data(), batch.longWords);
-  h_.resize(slovnik_.size());
+  wordTable_.Intern(batch.words, batch.hashes.data(), ids_.data(), batch.longWords);
+  h_.resize(wordTable_.size());
   Enter(ids_);
 }
 
@@ -166,7 +166,7 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
     case SeriesKept::InReports:
       for (ReportBytes* series : {&reports_.TypeSeries(), &reports_.HapaxSeries()}) {
         const std::uint32_t value = series == &reports_.TypeSeries() ? types : hapaxes;
-        series->Commit(ReportFile::PutNumberLine(series->Room(ReportFile::kMaxLineBytes), value));
+        series->Filled(ReportFile::PutNumberLine(series->Room(ReportFile::kMaxLineBytes), value));
       }
       break;
     case SeriesKept::InMemory:
@@ -242,8 +242,8 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
     if constexpr (kSeries == SeriesKept::InReports) {
       if (i % kStretch == 0) {
         if (i > 0) {
-          typeSeries->Commit(typeOut);
-          hapaxSeries->Commit(hapaxOut);
+          typeSeries->Filled(typeOut);
+          hapaxSeries->Filled(hapaxOut);
         }
         typeOut = typeSeries->Room(kStretch * ReportFile::kMaxLineBytes);
         hapaxOut = hapaxSeries->Room(kStretch * ReportFile::kMaxLineBytes);
@@ -276,8 +276,8 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
     }
   }
   if (kSeries == SeriesKept::InReports && !ids.empty()) {
-    typeSeries->Commit(typeOut);
-    hapaxSeries->Commit(hapaxOut);
+    typeSeries->Filled(typeOut);
+    hapaxSeries->Filled(hapaxOut);
   }
   oldest_ = oldest;
   types_ = types;
@@ -307,9 +307,11 @@ TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready,
     return Distribution{Report(kind).tokensLabel, Report(kind).sumLabel, sum, tokenTotal_, lagSize_,
                         std::move(counts)};
   };
-  ready =
-      reports_.Ready(base, distribution(ReportKind::TypeDistribution, typeSum_, typeDist_),
-                     distribution(ReportKind::HapaxDistribution, hapaxSum_, hapaxDist_), messages);
+  if (series_ == SeriesKept::InReports) {
+    ready = reports_.Ready(base, distribution(ReportKind::TypeDistribution, typeSum_, typeDist_),
+                           distribution(ReportKind::HapaxDistribution, hapaxSum_, hapaxDist_),
+                           messages);
+  }
   ResetText();
   return summary;
 }

@@ -92,6 +92,9 @@ class RunState : public WordSink {
   /// Passes every word id on to `sink` too (nothing to detach it). For measures beyond the
   /// window's.
   void SetIdSink(WordIdSink* sink) { idSink_ = sink; }
+  /// Makes the folders reports go into where they are missing (reports under a folder of their
+  /// own).
+  void CreateReportFolders(bool create) { reports_.CreateFolders(create); }
 
   /// The current text's figures so far.
   TextSummary Summary() const;
@@ -116,7 +119,7 @@ class RunState : public WordSink {
   const SeriesKept series_;
 
   WordIdSink* idSink_ = nullptr;
-  WordTable slovnik_;
+  WordTable wordTable_;
   std::vector<std::uint32_t> h_;            // by word id: occurrences in the window
   std::vector<std::uint32_t> window_;       // word ids; a ring once it holds L
   std::size_t oldest_ = 0;                  // where the ring's oldest id is

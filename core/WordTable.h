@@ -49,6 +49,10 @@ class WordTable {
   static constexpr std::uint8_t kLong = 0xFF;
   // In a long word's size in longs_: its bytes are in a buffer taken over, whose address follows.
   static constexpr std::uint64_t kElsewhere = std::uint64_t{1} << 63;
+  // Where a slot's second integer of the key (Key::tail) begins: bytes 8 to 15.
+  static constexpr std::size_t kTailAt = 8;
+  // The unit of a long word's place in longs_, in bytes.
+  static constexpr std::size_t kPlaceBytes = 8;
 
   std::uint32_t Intern(std::string_view word, std::uint64_t hash,
                        std::span<GrowingBuffer> longWords);

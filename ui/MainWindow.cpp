@@ -11,15 +11,19 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "core/InputModes.h"
+#include "core/Measures.h"
 #include "core/ProcessingRun.h"
+#include "core/RunState.h"
 #include "ui/BackgroundRun.h"
 #include "ui/Dialogs.h"
 #include "ui/FileListEdit.h"
 #include "ui/InfoWindow.h"
 #include "ui/LagSizeEdit.h"
+#include "ui/ResultsWindow.h"
 #include "ui/ScreenFit.h"
 #include "ui/WindowFont.h"
 
@@ -52,8 +56,25 @@ std::vector<std::string> ListLines(const QString& rawText) {
 class WindowMessages : public RunMessages {
  public:
   WindowMessages(THlavniForm& form, Dialogs& dialogs, const std::vector<std::string>& fileList,
-                 bool endsWithBreak)
-      : form_(form), dialogs_(dialogs), fileList_(fileList), endsWithBreak_(endsWithBreak) {}
+                 bool endsWithBreak, const RunSettings& settings)
+      : form_(form),
+        dialogs_(dialogs),
+        fileList_(fileList),
+        endsWithBreak_(endsWithBreak),
+        settings_(settings) {}
+
+  // Each text's figures, for the results window.
+  void TextFinished(const std::string& path, const TextSummary& summary) override {
+    TextResult text;
+    text.path = QString::fromStdString(path);
+    text.reportBase = ReportBaseFor(path, settings_);
+    text.measures = summary.measures;
+    text.lagSize = static_cast<std::uint32_t>(settings_.lagSize);
+    text.trials = summary.trials;
+    texts.push_back(std::move(text));
+  }
+
+  std::vector<TextResult> texts;
 
   void ShowMessage(const std::string& text) override {
     BeforeBox();
@@ -80,6 +101,7 @@ class WindowMessages : public RunMessages {
   Dialogs& dialogs_;
   const std::vector<std::string>& fileList_;
   bool endsWithBreak_;
+  const RunSettings& settings_;
 };
 
 }  // namespace
@@ -97,7 +119,10 @@ THlavniForm::~THlavniForm() {
   if (HlavniForm == this) HlavniForm = nullptr;
 }
 
-void THlavniForm::SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs ? dialogs : &RealDialogs(); }
+void THlavniForm::SetDialogs(Dialogs* dialogs) {
+  dialogs_ = dialogs ? dialogs : &RealDialogs();
+  if (frmResults_) frmResults_->SetDialogs(dialogs_);
+}
 
 void THlavniForm::SetProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
 
@@ -143,6 +168,12 @@ void THlavniForm::CreateControls() {
   anchors_.Place(Process, {8, 355, 75, 25}, kBottomLeft);
   connect(Process, &QPushButton::clicked, this, &THlavniForm::ProcessClick);
 
+  Results = new QPushButton(QStringLiteral("Results"), this);
+  Results->setObjectName(QStringLiteral("Results"));
+  Results->setAutoDefault(true);
+  anchors_.Place(Results, {367, 355, 75, 25}, kBottomRight);
+  connect(Results, &QPushButton::clicked, this, &THlavniForm::ResultsClick);
+
   Info = new QPushButton(QStringLiteral("Info"), this);
   Info->setObjectName(QStringLiteral("Info"));
   Info->setAutoDefault(true);
@@ -164,7 +195,8 @@ void THlavniForm::CreateControls() {
   setTabOrder(Otevři2, InputDruh);
   setTabOrder(InputDruh, ChCaseSensitive);
   setTabOrder(ChCaseSensitive, Process);
-  setTabOrder(Process, Info);
+  setTabOrder(Process, Results);
+  setTabOrder(Results, Info);
   setTabOrder(Info, VelikostLagu);
   JmenoZpracovavany->setFocus();  // takes the focus when the window is first activated
 }
@@ -211,16 +243,43 @@ void THlavniForm::ProcessClick() {
   settings.lagSize = VelikostLagu->Value();
   settings.lagText = VelikostLagu->text().toStdString();
   settings.caseSensitive = ChCaseSensitive->isChecked();
+  settings.jobs = OnlineCores();
+  // The measures of the batch command's --measures, for the results window.
+  if (settings.lagSize >= 1) {
+    MeasureSettings measureSettings;
+    measureSettings.lagSize = settings.lagSize;
+    settings.measures = measureSettings;
+  }
   // The run ends every failure of its own in the error box.
   const bool endsWithBreak = rawText.endsWith(kLineBreak);
-  WindowMessages messages(*this, *dialogs_, fileList, endsWithBreak);
+  WindowMessages messages(*this, *dialogs_, fileList, endsWithBreak, settings);
   BackgroundRun run(this, progressDelay_);
   run_ = &run;
   const RunOutcome outcome = run.Run(fileList, settings, messages);
   run_ = nullptr;
   // Cancelled, the run shows no message, and so not the list its check cleaned either.
   if (outcome == RunOutcome::Cancelled) ShowFileList(fileList, endsWithBreak);
-  if (std::exchange(closeAfterRun_, false)) close();
+  if (std::exchange(closeAfterRun_, false)) {
+    close();
+    return;
+  }
+  // After "Done!" is closed, what was measured.
+  if (outcome == RunOutcome::Done && !messages.texts.empty()) {
+    ResultsWindow().ShowRun(std::move(messages.texts));
+    ResultsClick();
+  }
+}
+
+TfrmResults& THlavniForm::ResultsWindow() {
+  if (!frmResults_) frmResults_ = new TfrmResults(this, dialogs_);
+  return *frmResults_;
+}
+
+void THlavniForm::ResultsClick() {
+  TfrmResults& window = ResultsWindow();
+  window.show();
+  window.raise();
+  window.activateWindow();
 }
 
 void THlavniForm::closeEvent(QCloseEvent* event) {

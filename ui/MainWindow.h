@@ -20,6 +20,7 @@ class BackgroundRun;
 class Dialogs;
 class FileListEdit;
 class LagSizeEdit;
+class TfrmResults;
 
 /// The main window ("hlavní": main): the file list, the input mode, the lag size and case
 /// sensitivity, and the buttons that add files, start the processing run and show the info window.
@@ -47,6 +48,10 @@ class THlavniForm : public QWidget {
   void ProcessClick();
   /// Shows the info window in front and activates it.
   void InfoClick();
+  /// Shows the results window in front and activates it.
+  void ResultsClick();
+  /// The results window, made on first use.
+  TfrmResults& ResultsWindow();
 
   /// Shows `fileList` in the file list; `endsWithBreak` keeps a final line break.
   void ShowFileList(const std::vector<std::string>& fileList, bool endsWithBreak);
@@ -66,6 +71,7 @@ class THlavniForm : public QWidget {
 
   Anchors anchors_{kClientSize};
   Dialogs* dialogs_;
+  TfrmResults* frmResults_ = nullptr;
   std::chrono::milliseconds progressDelay_{1000};
   BackgroundRun* run_ = nullptr;  // the run going on, if one is
   bool closeAfterRun_ = false;    // the user chose to stop the run and close
@@ -75,6 +81,7 @@ class THlavniForm : public QWidget {
   QComboBox* InputDruh;             // "input kind": the input mode
   QCheckBox* ChCaseSensitive;
   QPushButton* Process;
+  QPushButton* Results;
   QPushButton* Info;
   LagSizeEdit* VelikostLagu;  // "lag size"
   QLabel* VelikostLaguLab;    // "lag size" label

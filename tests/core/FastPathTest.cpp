@@ -339,7 +339,7 @@ TEST(FastPath, NumberLinesFromTheTableMatchPlainFormatting) {
   for (const std::uint64_t value : {std::uint64_t{99999}, std::uint64_t{1} << 32, UINT64_MAX}) {
     values.push_back(value);
   }
-  ReportFile report(path, ReportFile::Moment::Now);
+  ReportFile report(path);
   std::string expected;
   for (const std::uint64_t value : values) {
     report.WriteNumberLine(value);

@@ -213,17 +213,16 @@ TEST(Measures, ATextBeyondTheTokenLimitStopsTheRun) {
     MeasureSettings measureSettings;
     measureSettings.lagSize = 10;
     measureSettings.maxTokens = kLimit;
-    Measures measures(measureSettings);
     RunSettings settings;
     settings.lagSize = 10;
     settings.lagText = "10";
-    settings.measures = &measures;
+    settings.measures = measureSettings;
     test::RecordingMessages messages;
     std::vector<std::string> list = {path};
     const RunOutcome outcome = ProcessingRun(list, settings, messages);
     if (words <= kLimit) {
       EXPECT_EQ(outcome, RunOutcome::Done);
-      const TextMeasures values = measures.Values(messages.summaries.at(0));
+      const TextMeasures values = messages.summaries.at(0).measures.value();
       EXPECT_EQ(values.tokens, words);
       EXPECT_EQ(values.types, 37u);
       EXPECT_EQ(values[Measure::TTR], 37.0 / static_cast<double>(words));

@@ -57,6 +57,7 @@ const ControlPlace kPlaces[] = {
     {"InputDruh", {8, 271, 307, 22}, kBottomLeft},
     {"ChCaseSensitive", {334, 273, 97, 17}, kBottomLeft},
     {"Process", {8, 355, 75, 25}, kBottomLeft},
+    {"Results", {367, 355, 75, 25}, kBottomRight},
     {"Info", {450, 355, 75, 25}, kBottomRight},
     {"VelikostLagu", {81, 309, 80, 22}, kBottomLeft},
     {"VelikostLaguLab", {16, 312, 45, 13}, kBottomLeft},
@@ -176,6 +177,7 @@ void MainWindowTest::startsWithItsDefaults() {
   QCOMPARE(Control<QLabel>("VelikostLaguLab")->text(), QStringLiteral("Lag size: "));
   QCOMPARE(Control<QPushButton>("Otevři2")->text(), QStringLiteral("Open"));
   QCOMPARE(Control<QPushButton>("Process")->text(), QStringLiteral("Process"));
+  QCOMPARE(Control<QPushButton>("Results")->text(), QStringLiteral("Results"));
   QCOMPARE(Control<QPushButton>("Info")->text(), QStringLiteral("Info"));
 
   // The info window exists from the start, hidden.
@@ -194,8 +196,8 @@ void MainWindowTest::focusStartsInTheListAndTabFollowsTheOrder() {
   QVERIFY(QTest::qWaitForWindowActive(HlavniForm));
   QCOMPARE(QApplication::focusWidget(), List());
 
-  const QStringList order = {"Otevři2", "InputDruh",    "ChCaseSensitive",  "Process",
-                             "Info",    "VelikostLagu", "JmenoZpracovavany"};
+  const QStringList order = {"Otevři2", "InputDruh", "ChCaseSensitive", "Process",
+                             "Results", "Info",      "VelikostLagu",    "JmenoZpracovavany"};
   for (const QString& expected : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
