@@ -12,11 +12,14 @@
 
 #include "bench/Corpus.h"
 #include "bench/NaiveRecount.h"
-#include "core/FileIO.h"
 #include "core/InputModes.h"
 #include "core/ProcessingRun.h"
 #include "core/RunState.h"
 #include "core/TextReader.h"
+#include "core/WordBytes.h"
+#include "core/WordTable.h"
+#include "tests/reference/PlainText.h"
+#include "tests/reference/WordCutter.h"
 #include "tests/support/Collectors.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TempDir.h"
@@ -40,7 +43,7 @@ const std::string& Text(Script script, Layout layout) {
 }
 
 // The text in an encoding, written to a file once; returns its path.
-std::string TextFile(Script script, Layout layout, Encoding encoding) {
+std::string TextFile(Script script, Layout layout, CorpusEncoding encoding) {
   const auto name = std::to_string(static_cast<int>(script)) + "-" +
                     std::to_string(static_cast<int>(layout)) + "-" +
                     std::to_string(static_cast<int>(encoding)) + ".txt";
@@ -88,7 +91,8 @@ Script ScriptForMode(InputMode mode) {
 // Reading a file whole and decoding it into lines. Arg: the encoding; 4 is windows-1252.
 void BM_ReadAndDecode(benchmark::State& state) {
   const auto arg = static_cast<int>(state.range(0));
-  const Encoding encoding = arg == 4 ? Encoding::Utf8 : static_cast<Encoding>(arg);
+  const CorpusEncoding encoding =
+      arg == 4 ? CorpusEncoding::Utf8 : static_cast<CorpusEncoding>(arg);
   const std::string path = TextFile(Script::Mixed, Layout::Prose, encoding);
   const AnsiCodepage ansi = arg == 4 ? *AnsiCodepage::Find("windows-1252") : AnsiCodepage();
   std::size_t bytes = 0;
@@ -116,7 +120,7 @@ void BM_DecodeAndCut(benchmark::State& state) {
   for (auto _ : state) {
     Counter counter;
     if (fast) {
-      CutText(text, AnsiCodepage(), mode, counter);
+      test::CutBytes(text, AnsiCodepage(), mode, counter);
     } else {
       WordCutter cutter(mode, counter);
       DecodeLines(text, AnsiCodepage(), cutter);
@@ -146,24 +150,29 @@ const std::vector<std::u16string>& Words(Script script) {
   return list;
 }
 
-// AddWord alone on words cut beforehand, one at a time or in batches of 256 as the input modes
-// pass them. Args: L, the script, case sensitivity, batches.
+// AddWord alone on words cut beforehand, one at a time, or AddWords in batches of 256 as the
+// cutter passes them (word bytes, hashed on its side). Args: L, the script, case sensitivity,
+// batches.
 void BM_AddWord(benchmark::State& state) {
   const auto lag = static_cast<std::int32_t>(state.range(0));
   const auto script = static_cast<Script>(state.range(1));
   const bool caseSensitive = state.range(2) != 0;
   const bool batches = state.range(3) != 0;
   const auto& words = Words(script);
-  const std::vector<std::u16string_view> views(words.begin(), words.end());
+  std::vector<std::string> bytes;
+  for (const std::u16string& word : words) bytes.push_back(WordBytes(word));
+  const std::vector<std::string_view> keys(bytes.begin(), bytes.end());
+  std::vector<std::uint64_t> hashes;
+  for (const std::string_view key : keys) hashes.push_back(WordTable::Hash(key));
   for (auto _ : state) {
     RunState run(lag, "L", caseSensitive);
     if (batches) {
-      for (std::size_t done = 0; done < views.size(); done += 256) {
-        run.AddWords(
-            std::span(views).subspan(done, std::min<std::size_t>(256, views.size() - done)));
+      for (std::size_t done = 0; done < keys.size(); done += 256) {
+        const std::size_t n = std::min<std::size_t>(256, keys.size() - done);
+        run.AddWords({std::span(keys).subspan(done, n), std::span(hashes).subspan(done, n), {}});
       }
     } else {
-      for (const auto word : views) run.AddWord(word);
+      for (const std::u16string& word : words) run.AddWord(word);
     }
     benchmark::DoNotOptimize(run.Summary());
   }
@@ -208,7 +217,7 @@ BENCHMARK(BM_WriteReports)->Arg(10)->Arg(100)->Arg(10000)->Unit(benchmark::kMill
 // The whole run on one file, as the batch command does it. Args: the mode, L.
 void BM_ProcessingRun(benchmark::State& state) {
   const auto mode = static_cast<InputMode>(state.range(0));
-  const std::string path = TextFile(ScriptForMode(mode), LayoutForMode(mode), Encoding::Utf8);
+  const std::string path = TextFile(ScriptForMode(mode), LayoutForMode(mode), CorpusEncoding::Utf8);
   const auto bytes = std::filesystem::file_size(path);
   RunSettings settings;
   settings.modeIndex = static_cast<int>(mode);

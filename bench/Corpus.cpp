@@ -269,10 +269,10 @@ void AppendUnit(std::string& out, char16_t unit, bool bigEndian) {
 
 std::string GenerateCorpus(const CorpusOptions& options) { return TextMaker(options).Make(); }
 
-std::string Encode(std::string_view utf8, Encoding encoding) {
-  if (encoding == Encoding::Utf8) return std::string(utf8);
-  if (encoding == Encoding::Utf8Mark) return "\xEF\xBB\xBF" + std::string(utf8);
-  const bool bigEndian = encoding == Encoding::Utf16Be;
+std::string Encode(std::string_view utf8, CorpusEncoding encoding) {
+  if (encoding == CorpusEncoding::Utf8) return std::string(utf8);
+  if (encoding == CorpusEncoding::Utf8Mark) return "\xEF\xBB\xBF" + std::string(utf8);
+  const bool bigEndian = encoding == CorpusEncoding::Utf16Be;
   std::string out;
   out.reserve(2 * utf8.size() + 2);
   AppendUnit(out, 0xFEFF, bigEndian);
@@ -307,11 +307,11 @@ std::optional<Layout> LayoutFromName(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Encoding> EncodingFromName(std::string_view name) {
-  if (name == "utf8") return Encoding::Utf8;
-  if (name == "utf8-mark") return Encoding::Utf8Mark;
-  if (name == "utf16le") return Encoding::Utf16Le;
-  if (name == "utf16be") return Encoding::Utf16Be;
+std::optional<CorpusEncoding> EncodingFromName(std::string_view name) {
+  if (name == "utf8") return CorpusEncoding::Utf8;
+  if (name == "utf8-mark") return CorpusEncoding::Utf8Mark;
+  if (name == "utf16le") return CorpusEncoding::Utf16Le;
+  if (name == "utf16be") return CorpusEncoding::Utf16Be;
   return std::nullopt;
 }
 

@@ -24,7 +24,7 @@ enum class Layout {
 };
 
 /// The bytes a text is written in.
-enum class Encoding { Utf8, Utf8Mark, Utf16Le, Utf16Be };
+enum class CorpusEncoding { Utf8, Utf8Mark, Utf16Le, Utf16Be };
 
 struct CorpusOptions {
   std::uint64_t seed = 1;
@@ -42,10 +42,10 @@ struct CorpusOptions {
 std::string GenerateCorpus(const CorpusOptions& options);
 
 /// `utf8` in `encoding`, a byte-order mark first for all but plain UTF-8.
-std::string Encode(std::string_view utf8, Encoding encoding);
+std::string Encode(std::string_view utf8, CorpusEncoding encoding);
 
 std::optional<Script> ScriptFromName(std::string_view name);
 std::optional<Layout> LayoutFromName(std::string_view name);
-std::optional<Encoding> EncodingFromName(std::string_view name);
+std::optional<CorpusEncoding> EncodingFromName(std::string_view name);
 
 }  // namespace lexidrift::bench

@@ -3,9 +3,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/FileIO.h"
 #include "core/InputModes.h"
 #include "core/TextReader.h"
+#include "tests/reference/PlainText.h"
+#include "tests/reference/WordCutter.h"
 #include "tests/support/Collectors.h"
 
 namespace lexidrift::bench {

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   using namespace lexidrift::bench;
   CorpusOptions options;
   options.bytes = 1000000;
-  Encoding encoding = Encoding::Utf8;
+  CorpusEncoding encoding = CorpusEncoding::Utf8;
   std::string out;
   std::size_t texts = 0;
   bool jsonl = false;

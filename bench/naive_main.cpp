@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "bench/NaiveRecount.h"
-#include "core/FileIO.h"
 #include "core/LagSize.h"
+#include "core/RunErrors.h"
 #include "core/TabSeparated.h"
 
 int main(int argc, char** argv) {

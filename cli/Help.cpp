@@ -82,6 +82,12 @@ std::string HelpText() {
       "  --ansi-codepage NAME   decodes files without a byte-order mark [UTF-8]\n"
       "  --list FILE            reads paths from FILE, one a line, before the PATH arguments;\n"
       "                         - reads them from standard input\n"
+      "  --jobs N               texts read at once, each on a thread of its own; output and\n"
+      "                         reports are those of one job [the number of cores]\n"
+      "  --reports DIR          writes the reports under DIR instead of next to each text: a\n"
+      "                         relative path keeps its folders there, an absolute one its\n"
+      "                         full path; missing folders are made\n"
+      "  --no-reports           writes no report at all (only --summary or --measures lines)\n"
       "  --summary              prints path, words, trials, MATTR and hapax ratio per file\n"
       "  --measures             prints " +
       std::to_string(kMeasures.size()) +
@@ -109,7 +115,7 @@ std::string HelpText() {
   help +=
       "MATTR, MHR and MSTTR are NA when N < L. The threshold is compared as the decimal it is\n"
       "written as: 18 types in 25 tokens are not below 0.72. --measures keeps each text's word\n"
-      "ids (4 bytes a token) to walk them after the text, unless it names only MATTR and MHR.\n";
+      "ids (4 bytes a token) to walk them after the text, for MSTTR and the MTLD columns.\n";
   return help;
 }
 

@@ -65,6 +65,14 @@ void ProgressLine::BytesRead(std::uint64_t bytes) {
 
 bool ProgressLine::CancelRequested() { return inner_.CancelRequested(); }
 
+bool ProgressLine::GoOnWithLargeReports(const std::string& notice) {
+  {
+    const std::lock_guard lock(mutex_);
+    Erase();
+  }
+  return inner_.GoOnWithLargeReports(notice);
+}
+
 void ProgressLine::ShowIfDue() {
   const Clock::time_point now = now_();
   if (now - start_ < kFirstAfter || (lastShown_ && now - *lastShown_ < kEvery)) return;

@@ -36,6 +36,7 @@ class ProgressLine : public RunMessages {
                    std::uint64_t bytes) override;
   void BytesRead(std::uint64_t bytes) override;
   bool CancelRequested() override;
+  bool GoOnWithLargeReports(const std::string& notice) override;
 
  private:
   void ShowIfDue();  // with mutex_ held

@@ -19,12 +19,12 @@
 
 #include "cli/Help.h"
 #include "cli/ProgressLine.h"
-#include "core/FileIO.h"
 #include "core/InputModes.h"
 #include "core/LagSize.h"
 #include "core/Measures.h"
 #include "core/ProcessingRun.h"
 #include "core/ReportFile.h"
+#include "core/RunErrors.h"
 #include "core/TabSeparated.h"
 #include "core/TextRules.h"
 
@@ -35,11 +35,11 @@ using namespace lexidrift;
 constexpr std::string_view kVersion = "lexidrift-batch " LEXIDRIFT_VERSION "\n";
 
 struct Options {
+  Options() { settings.jobs = OnlineCores(); }  // unless --jobs says otherwise
   RunSettings settings;
   std::vector<std::string> fileList;
   bool listGiven = false;
   bool summary = false;
-  std::optional<MeasureSettings> measures;  // with --measures
   bool quiet = false;
 };
 
@@ -78,9 +78,9 @@ class StandardOutput {
 
 StandardOutput out;
 
-// Splits at CR LF, LF or CR as the bytes come; a final empty line after the last break does not
-// count.
-class LineSplitter {
+// The lines of a list, split at CR LF, LF or CR as its bytes come; a final empty line after the
+// last break does not count.
+class ListLines {
  public:
   void Add(std::string_view bytes) {
     if (afterCr_ && bytes.starts_with('\n')) bytes.remove_prefix(1);
@@ -135,7 +135,7 @@ std::vector<std::string> ReadListFile(const std::string& path) {
   if (S_ISDIR(info.st_mode)) throw failErrno("open", EISDIR);
 
   try {
-    LineSplitter splitter;
+    ListLines splitter;
     std::vector<char> buffer(std::size_t{1} << 16);
     for (;;) {
       const ssize_t got = ::read(fd, buffer.data(), buffer.size());
@@ -222,6 +222,20 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--list") {
       for (std::string& line : ReadListFile(value())) options.fileList.push_back(std::move(line));
       options.listGiven = true;
+    } else if (arg == "--jobs") {
+      const std::string text = value();
+      unsigned jobs = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+      if (error != std::errc() || end != text.data() + text.size() || jobs < 1) {
+        throw UsageError{"--jobs must be a whole number of at least 1, not \"" + text + "\""};
+      }
+      options.settings.jobs = jobs;
+    } else if (arg == "--reports") {
+      options.settings.reportsFolder = value();
+      if (options.settings.reportsFolder.empty()) throw UsageError{"--reports needs a folder"};
+    } else if (arg == "--no-reports") {
+      noValue();
+      options.settings.writeReports = false;
     } else if (arg == "--quiet") {
       noValue();
       options.quiet = true;
@@ -261,21 +275,25 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   if (paths.empty() && !options.listGiven) throw UsageError{"no input files; see --help"};
+  if (!options.settings.writeReports && !options.settings.reportsFolder.empty()) {
+    throw UsageError{"--reports and --no-reports exclude each other"};
+  }
   for (std::string& path : paths) options.fileList.push_back(std::move(path));
   if (measures) {
     measureSettings.lagSize = options.settings.lagSize;
     measureSettings.selection = selection;
-    options.measures = measureSettings;
+    options.settings.measures = measureSettings;
   }
   return options;
 }
 
 class ConsoleMessages : public RunMessages {
  public:
-  ConsoleMessages(bool summary, const Measures* measures, const MeasureSelection& selection)
-      : summary_(summary), measures_(measures), selection_(selection) {
+  // `measures`: the measures chosen, when the run computes them.
+  ConsoleMessages(bool summary, std::optional<MeasureSelection> measures)
+      : summary_(summary), measures_(measures) {
     if (summary_ || measures_) {
-      out.Write(measures_ ? MeasuresHeader(selection_) : std::string(kSummaryHeader));
+      out.Write(measures_ ? MeasuresHeader(*measures_) : std::string(kSummaryHeader));
       out.Write("\n");
     }
   }
@@ -283,18 +301,21 @@ class ConsoleMessages : public RunMessages {
   void ShowError(const std::string& text) override { message = text; }
   void TextFinished(const std::string& path, const TextSummary& s) override {
     if (!summary_ && !measures_) return;
-    out.Write(measures_ ? MeasuresLine(path, measures_->Values(s), selection_)
-                        : SummaryLine(path, s));
+    out.Write(measures_ ? MeasuresLine(path, *s.measures, *measures_) : SummaryLine(path, s));
     out.Write("\n");
     out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
   }
   bool CancelRequested() override { return out.Failed(); }
+  // A script has no one to ask: it is warned, and the run goes on.
+  bool GoOnWithLargeReports(const std::string& notice) override {
+    std::cerr << "lexidrift-batch: warning: " << notice << std::endl;
+    return true;
+  }
   std::string message;
 
  private:
   bool summary_;
-  const Measures* measures_;  // with --measures: has the values of the text just finished
-  MeasureSelection selection_;
+  std::optional<MeasureSelection> measures_;
 };
 
 }  // namespace
@@ -312,13 +333,10 @@ int main(int argc, char** argv) {
   }
 
   RemoveTemporariesOnSignals();
-  std::optional<Measures> measures;
-  if (options.measures) {
-    measures.emplace(*options.measures);
-    options.settings.measures = &*measures;
-  }
-  ConsoleMessages messages(options.summary, measures ? &*measures : nullptr,
-                           options.measures ? options.measures->selection : MeasureSelection());
+  ConsoleMessages messages(options.summary,
+                           options.settings.measures
+                               ? std::optional(options.settings.measures->selection)
+                               : std::nullopt);
   const RunOutcome outcome =
       RunWithProgress(options.fileList, options.settings, messages, options.quiet);
   if (outcome == RunOutcome::Done) {

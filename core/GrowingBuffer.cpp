@@ -7,11 +7,12 @@
 #include <new>
 #include <utility>
 
+#include "core/HugePages.h"
+
 namespace lexidrift {
 
 namespace {
 constexpr std::size_t kFirstCapacity = std::size_t{1} << 16;
-constexpr std::size_t kHugePage = std::size_t{1} << 21;
 }  // namespace
 
 GrowingBuffer::GrowingBuffer(GrowingBuffer&& other) noexcept
@@ -43,7 +44,7 @@ char* GrowingBuffer::Room(std::size_t count) {
   // Huge pages where the system gives them once the buffer is large: a first touch of a page
   // is costly, and these buffers are written from end to end. A small one stays on small
   // pages, so that a short word never takes a whole huge page.
-  if (capacity >= kHugePage) ::madvise(memory, capacity, MADV_HUGEPAGE);
+  if (capacity >= kHugePageBytes) ::madvise(memory, capacity, MADV_HUGEPAGE);
   data_ = static_cast<char*>(memory);
   capacity_ = capacity;
   return data_ + size_;

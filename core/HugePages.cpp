@@ -7,11 +7,8 @@
 
 namespace lexidrift {
 
-namespace {
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-}
-
-HugePages::HugePages(std::size_t bytes) : size_((bytes + kHugePage - 1) / kHugePage * kHugePage) {
+HugePages::HugePages(std::size_t bytes)
+    : size_((bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes) {
   if (size_ == 0) return;
   data_ = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (data_ == MAP_FAILED) throw std::bad_alloc();

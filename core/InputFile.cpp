@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/FileIO.h"
+#include "core/RunErrors.h"
 #include "core/RunMessages.h"
 
 namespace lexidrift {
@@ -90,7 +90,7 @@ PieceReader::PieceReader(ByteSource& source, std::size_t pieceBytes, RunMessages
     : source_(source),
       messages_(messages),
       pieceBytes_(std::max<std::size_t>(pieceBytes, 1)),
-      buffer_(std::make_unique_for_overwrite<char[]>(pieceBytes_ + kMaxKept + 8)) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(pieceBytes_ + kMaxKept)) {}
 
 std::string_view PieceReader::Next(std::size_t kept, std::size_t minimum) {
   if (messages_ != nullptr && messages_->CancelRequested()) throw RunCancelled{};

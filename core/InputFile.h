@@ -46,7 +46,6 @@ class InputFile : public ByteSource {
   /// Throws when the file's size or modification time is no longer what it was when opened:
   /// what was read may be no state the file was ever in. Called once the text is read.
   void CheckUnchanged() const;
-  const std::string& Path() const { return path_; }
 
  private:
   [[noreturn]] void Changed() const;

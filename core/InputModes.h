@@ -1,6 +1,6 @@
 #pragma once
 
-// The input modes: how each is named and described, and the plain path that cuts by them.
+// The input modes: how each is named and described wherever it is offered.
 
 #include <array>
 #include <cstddef>
@@ -10,8 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/TextCutter.h"
-#include "core/TextReader.h"
 #include "core/TextRules.h"
 
 namespace lexidrift {
@@ -75,24 +73,5 @@ static_assert(
 
 /// The mode for a drop-down index, or nothing for any other index (no selection is -1).
 std::optional<InputMode> InputModeFromIndex(int index);
-
-/// Cuts the lines of one text into words by an input mode and passes them on, a word at a
-/// time: the plain path, which the run's streamed path is held to.
-class WordCutter : public LineSink {
- public:
-  WordCutter(InputMode mode, WordSink& words);
-
-  void Line(std::u16string_view line) override;
-  /// Ends the text: in the delimited modes the last word, which ends with CR LF, goes out here.
-  void End();
-
- private:
-  void CutRuns(std::u16string_view line);
-  void CutDelimited(std::u16string_view line);
-
-  InputMode mode_;
-  WordSink& words_;
-  std::u16string word_;  // a word that does not lie whole in one line's view
-};
 
 }  // namespace lexidrift

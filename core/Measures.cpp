@@ -112,15 +112,11 @@ void PassTokens(std::uint64_t length, IdAt idAt, SeenOf seenOf, OnToken onToken)
   }
 }
 
-// The measures that need the text's ids: all but those of the run's window sums.
-bool NeedsIds(const MeasureSelection& selection) {
-  for (const MeasureRow& row : kMeasures) {
-    if (row.measure != Measure::MATTR && row.measure != Measure::MHR &&
-        selection.Has(row.measure)) {
-      return true;
-    }
-  }
-  return false;
+// Whether the selection has a measure of the walks over the text's ids; the others need no more
+// than each type's count.
+bool NeedsWalks(const MeasureSelection& selection) {
+  return selection.HasAny(
+      {Measure::MSTTR, Measure::MTLD, Measure::MTLD_MA_Bid, Measure::MTLD_MA_Wrap});
 }
 
 }  // namespace
@@ -132,7 +128,7 @@ bool MtldThresholdIsExact(double threshold) {
 }
 
 Measures::Measures(const MeasureSettings& settings)
-    : settings_(settings), keepIds_(NeedsIds(settings.selection)) {
+    : settings_(settings), keepIds_(NeedsWalks(settings.selection)) {
   if (settings.lagSize < 1) throw std::invalid_argument("lag size below 1");
   if (settings.hddDraws < 1) throw std::invalid_argument("HD-D draws below 1");
   if (settings.maxTokens < 1 || settings.maxTokens > kMaxMeasuredTokens) {
@@ -149,24 +145,21 @@ Measures::~Measures() = default;
 
 void Measures::Ids(std::span<const std::uint32_t> ids) {
   if (ids.empty()) return;
-  if (!keepIds_) {
-    // Only the tokens and types are wanted: counted here, the ids not kept.
-    const std::uint32_t maxId = *std::max_element(ids.begin(), ids.end());
-    if (textOf_.size() <= maxId) textOf_.resize(std::size_t{maxId} + 1);
-    const std::uint32_t text = textNumber_ + 1;
-    for (const std::uint32_t id : ids) {
-      types_ += textOf_[id] != text;
-      textOf_[id] = text;
-    }
-    tokens_ += ids.size();
-    return;
-  }
-  if (ids_.size() / sizeof(std::uint32_t) + ids.size() > settings_.maxTokens) {
+  if (tokens_ + ids.size() > settings_.maxTokens) {
     throw TextError("measure", "It has more than " + std::to_string(settings_.maxTokens) +
                                    " tokens, the most the measures take");
   }
+  tokens_ += ids.size();
   maxId_ = std::max(maxId_, *std::max_element(ids.begin(), ids.end()));
-  ids_.Append(reinterpret_cast<const char*>(ids.data()), ids.size_bytes());
+  if (keepIds_) {
+    ids_.Append(reinterpret_cast<const char*>(ids.data()), ids.size_bytes());
+    return;
+  }
+  // No walk wanted: each type's count is all, taken here and the ids not kept.
+  if (forward_.size() <= maxId_) forward_.resize(std::size_t{maxId_} + 1);
+  for (const std::uint32_t id : ids) {
+    if (forward_[id].count++ == 0) typeIds_.push_back(id);
+  }
 }
 
 void Measures::TextEnded() {
@@ -174,12 +167,7 @@ void Measures::TextEnded() {
   ids_.Clear();
   maxId_ = 0;
   tokens_ = 0;
-  types_ = 0;
-  // Text numbers wrap after 2^32 texts: the stamps are cleared then.
-  if (++textNumber_ == UINT32_MAX) {
-    std::fill(textOf_.begin(), textOf_.end(), 0);
-    textNumber_ = 0;
-  }
+  typeIds_.clear();
 }
 
 // What the walks over a text count: MSTTR's segments, and the factors of MTLD and MTLD-MA.
@@ -196,19 +184,17 @@ struct Measures::WalkCounts {
 
 void Measures::Compute() {
   lastText_ = TextMeasures{};
-  if (!keepIds_) {
-    lastText_.tokens = tokens_;
-    lastText_.types = types_;
-    return;
-  }
-  const std::uint64_t n = ids_.size() / sizeof(std::uint32_t);
+  const std::uint64_t n = tokens_;
   lastText_.tokens = n;
   if (n == 0) return;
-  if (forward_.size() <= maxId_) {
-    forward_.resize(std::size_t{maxId_} + 1);
-    seenBackward_.resize(std::size_t{maxId_} + 1);
+  std::optional<WalkCounts> counts;
+  if (keepIds_) {
+    if (forward_.size() <= maxId_) {
+      forward_.resize(std::size_t{maxId_} + 1);
+      seenBackward_.resize(std::size_t{maxId_} + 1);
+    }
+    counts = WalkText(n);
   }
-  const WalkCounts counts = WalkText(n);
 
   std::vector<std::uint32_t> frequencies;
   frequencies.reserve(typeIds_.size());
@@ -222,18 +208,22 @@ void Measures::Compute() {
   const auto value = [this](Measure measure) -> std::optional<double>& {
     return lastText_.values[static_cast<std::size_t>(measure)];
   };
-  if (n >= static_cast<std::uint64_t>(settings_.lagSize)) {
-    value(Measure::MSTTR) =
-        static_cast<double>(counts.segmentTypeSum) / static_cast<double>(counts.segmentsEnd);
+  if (counts) {
+    if (n >= static_cast<std::uint64_t>(settings_.lagSize)) {
+      value(Measure::MSTTR) =
+          static_cast<double>(counts->segmentTypeSum) / static_cast<double>(counts->segmentsEnd);
+    }
+    const auto mtldForward = counts->forward.Value(n, settings_.mtldThreshold);
+    const auto mtldBackward = counts->backward.Value(n, settings_.mtldThreshold);
+    if (mtldForward && mtldBackward) value(Measure::MTLD) = (*mtldForward + *mtldBackward) / 2.0;
+    const auto maForward = counts->bidForward.Mean();
+    const auto maBackward = counts->bidBackward.Mean();
+    if (maForward && maBackward) value(Measure::MTLD_MA_Bid) = (*maForward + *maBackward) / 2.0;
+    value(Measure::MTLD_MA_Wrap) = counts->wrapped.Mean();
   }
-  const auto mtldForward = counts.forward.Value(n, settings_.mtldThreshold);
-  const auto mtldBackward = counts.backward.Value(n, settings_.mtldThreshold);
-  if (mtldForward && mtldBackward) value(Measure::MTLD) = (*mtldForward + *mtldBackward) / 2.0;
-  const auto maForward = counts.bidForward.Mean();
-  const auto maBackward = counts.bidBackward.Mean();
-  if (maForward && maBackward) value(Measure::MTLD_MA_Bid) = (*maForward + *maBackward) / 2.0;
-  value(Measure::MTLD_MA_Wrap) = counts.wrapped.Mean();
-  value(Measure::HDD) = Hdd(spectrum, n, settings_.hddDraws);
+  if (settings_.selection.Has(Measure::HDD))
+    value(Measure::HDD) = Hdd(spectrum, n, settings_.hddDraws);
+  // Those not chosen: NA rather than a value the caller did not ask for (the walks' are partial).
   for (const MeasureRow& row : kMeasures) {
     if (!settings_.selection.Has(row.measure)) value(row.measure).reset();
   }

@@ -11,7 +11,7 @@
 
 #include "core/GrowingBuffer.h"
 #include "core/MeasureList.h"
-#include "core/MeasureSelection.h"
+#include "core/MeasureSettings.h"
 #include "core/RunMessages.h"
 #include "core/RunState.h"
 
@@ -19,29 +19,18 @@ namespace lexidrift {
 
 class MtldMaWalk;
 
-/// The most tokens a text may have for its measures: positions in the walks are 32-bit, and the
-/// forward walk runs over the text twice.
-inline constexpr std::uint64_t kMaxMeasuredTokens = (std::uint64_t{1} << 31) - 128;
-
-struct MeasureSettings {
-  std::int32_t lagSize = 100;   // L: the length of MSTTR's segments (at least 1)
-  double mtldThreshold = 0.72;  // above 0, below 1, at most 9 decimals (see MtldThresholdIsExact)
-  std::uint32_t hddDraws = 42;  // at least 1
-  std::uint64_t maxTokens = kMaxMeasuredTokens;          // 1 to kMaxMeasuredTokens; lower in tests
-  MeasureSelection selection = MeasureSelection::All();  // the others are not computed
-};
-
 /// True if `threshold` lies between 0 and 1 (both excluded) and its shortest decimal form has at
 /// most 9 decimals: MTLD then compares type-token ratios with that decimal exactly, so 18 types in
 /// 25 tokens are not below 0.72.
 bool MtldThresholdIsExact(double threshold);
 
 /// Computes the selected measures of each text of a run from the word ids its RunState passes on
-/// (RunState::SetIdSink). For all but MATTR and MHR (the run's window sums) it keeps the ids of
-/// the current text, 4 bytes a token, and after the text walks them forward (the text followed
-/// by itself, for MTLD-MA's wrapped factors) and, for MTLD and MTLD_MA_Bid, backward (on a
-/// second thread for a long text); each walk costs about one lookup a token, and for MTLD-MA a
-/// few operations per block of 64 starts waiting for their factors, whatever L.
+/// (RunState::SetIdSink); those not selected are left empty. For MSTTR, MTLD and MTLD-MA it keeps
+/// the ids of the current text, 4 bytes a token, and after the text walks them forward (followed
+/// by a copy of the text for MTLD_MA_Wrap's factors) and, for MTLD and MTLD_MA_Bid, backward (on
+/// a second thread for a long text); each walk costs about one lookup a token, and for MTLD-MA a
+/// few operations per block of 64 starts waiting for their factors, whatever L. Without those,
+/// it counts each type's tokens as the ids come and keeps no ids.
 /// One for each run: a run that fails midway leaves its text's ids in it.
 class Measures final : public WordIdSink {
  public:
@@ -66,11 +55,12 @@ class Measures final : public WordIdSink {
   WalkCounts WalkText(std::uint64_t n);
 
   MeasureSettings settings_;
-  bool keepIds_;  // false: only MATTR and MHR, which need no more than the text's counts
+  bool keepIds_;  // false: no measure of the walks chosen; each type's count is taken as ids come
   std::int64_t thresholdNum_;  // the threshold as the exact fraction num / den
   std::int64_t thresholdDen_;
   // The current text's ids; the memory is kept for the next text.
   GrowingBuffer ids_;
+  std::uint64_t tokens_ = 0;
   std::uint32_t maxId_ = 0;
   // By word id, zero between texts.
   struct WordState {
@@ -80,12 +70,6 @@ class Measures final : public WordIdSink {
   std::vector<WordState> forward_;
   std::vector<std::uint32_t> seenBackward_;  // as WordState::seen, for the backward walk
   std::vector<std::uint32_t> typeIds_;       // the text's words, in order of first sight
-  // Without the ids kept: the text's tokens and types, counted as they come; by word id, 1 + the
-  // number of the text it was seen in last.
-  std::uint64_t tokens_ = 0;
-  std::uint64_t types_ = 0;
-  std::uint32_t textNumber_ = 0;
-  std::vector<std::uint32_t> textOf_;
   std::unique_ptr<MtldMaWalk> walk_;
   std::unique_ptr<MtldMaWalk> walkBackward_;
   TextMeasures lastText_;

@@ -1,20 +1,36 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/InputFile.h"
+#include "core/MeasureList.h"
+#include "core/MeasureSettings.h"
 #include "core/RunErrors.h"
 #include "core/RunMessages.h"
 #include "core/TextReader.h"
 
 namespace lexidrift {
 
-class Measures;
-
 inline constexpr std::string_view kDoneMessage = "Done!";
+
+/// Distribution reports larger than this in all are announced before the run (1 GB).
+inline constexpr std::uint64_t kLargeReportsBytes = 1'000'000'000;
+
+/// The size of the distribution reports of `texts` texts at lag size `lagSize`, from L alone:
+/// two a text, each of L + 1 lines of at least three bytes ("0" and CR LF).
+std::uint64_t DistributionReportBytes(std::size_t texts, std::int32_t lagSize);
+
+/// What the run says before distribution reports larger than kLargeReportsBytes: "The
+/// distribution reports will take 12.0 GB: two for each text, of L + 1 = 2000000001 lines
+/// each." Nothing when they are not that large.
+std::optional<std::string> LargeReportsNotice(std::size_t texts, std::int32_t lagSize);
+
+/// How many finished texts a job may have waiting for their turn to be placed.
+inline constexpr std::size_t kTextsAheadPerJob = 16;
 
 /// What a run takes besides its file list.
 struct RunSettings {
@@ -24,8 +40,19 @@ struct RunSettings {
   bool caseSensitive = true;
   AnsiCodepage ansiCodepage;
   std::size_t pieceBytes = kPieceBytes;  // how much of a text is read at a time
-  Measures* measures = nullptr;          // if set, computes every text's measures from its word ids
+  std::optional<MeasureSettings>
+      measures;               // computes every text's measures (TextSummary::measures)
+  unsigned jobs = 1;          // texts read at once, each on a thread of its own
+  bool writeReports = true;   // false: no report at all, no series made
+  std::string reportsFolder;  // where the reports go; empty: next to each input
 };
+
+/// The number of cores online: the jobs a run takes unless told otherwise.
+unsigned OnlineCores();
+
+/// The base of the reports of the input at `path` (ReportBase), under the settings' reports
+/// folder if they name one.
+std::string ReportBaseFor(const std::string& path, const RunSettings& settings);
 
 enum class RunOutcome {
   Done,            // "Done!" was shown
@@ -60,6 +87,15 @@ constexpr ExitStatus ExitStatusOf(RunOutcome outcome) {
 /// are deleted), and that no report would replace a listed input; then reads every listed file,
 /// cuts it into words by the selected mode and writes its four reports. Reports every message
 /// through `messages`.
+///
+/// With several jobs, texts are read and counted at once on as many threads, but what anyone
+/// sees is the same as with one: TextFinished comes in list order, each text's reports are put
+/// in place only after those of every text before it, and a text that fails ends the run as it
+/// would alone (its message; the reports before it in place, none after it). FileStarted and
+/// BytesRead speak of the earliest text not yet placed, the one the run waits for; they may come
+/// from any thread, as CancelRequested may be asked. A job keeps at most kTextsAheadPerJob
+/// finished texts waiting for their turn: their reports are unnamed temporaries beside their
+/// names (4 descriptors a text), in memory only where a report cannot be renamed into place.
 RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& settings,
                          RunMessages& messages);
 

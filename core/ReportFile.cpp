@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/FileIO.h"
+#include "core/RunErrors.h"
 
 namespace lexidrift {
 
@@ -207,34 +207,23 @@ const std::array<ReportFile::NumberLine, 10000> ReportFile::kNumberLines = [] {
   return lines;
 }();
 
-ReportFile::ReportFile(std::string path, Moment moment)
-    : path_(std::move(path)),
-      moment_(moment),
-      buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
+ReportFile::ReportFile(std::string path)
+    : path_(std::move(path)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
   if (path_.find('\0') != std::string::npos) Fail("create", ENOENT);
-  if (path_.empty()) return;  // a Later report named at Commit: its lines wait in memory
   target_ = path_;
   struct stat info;
   bool exists = false;
-  const int error = FollowLinks(target_, info, exists);
-  if (error != 0) {
-    if (moment_ == Moment::Now) Fail("create", error);
-    return;  // told at Commit, the report's moment
-  }
+  if (const int error = FollowLinks(target_, info, exists)) Fail("create", error);
   if (exists && !S_ISREG(info.st_mode)) {
-    // A device or FIFO (or a folder, which fails as creating it would). A Later report's lines
-    // wait, to be copied into it at Commit.
-    if (moment_ == Moment::Now) {
-      way_ = Way::Direct;
-      OpenDirect();
-    }
+    // A device or FIFO (or a folder, which fails as creating it would).
+    way_ = Way::Direct;
+    OpenDirect();
     return;
   }
-  if (moment_ == Moment::Now && exists) {
+  if (exists) {
     if (const int refused = WritableError(target_)) Fail("create", refused);
   }
-  temporaryFolder_ = Folder(target_);
-  fd_ = CreateTemporary(temporaryFolder_, temporary_, slot_);
+  fd_ = CreateTemporary(Folder(target_), temporary_, slot_);
   if (fd_ >= 0) {
     way_ = Way::Rename;
     if (exists) ::fchmod(fd_, info.st_mode & 07777);  // the report keeps its permissions
@@ -242,7 +231,7 @@ ReportFile::ReportFile(std::string path, Moment moment)
   }
   // No temporary beside it (a folder the user cannot write): rewritten in place at Commit.
   way_ = Way::Rewrite;
-  if (moment_ == Moment::Now) OpenToRewrite();  // whatever stops that stops it now
+  OpenToRewrite();  // whatever stops that stops it now
 }
 
 ReportFile::~ReportFile() {
@@ -313,7 +302,7 @@ void ReportFile::WriteZeroLines(std::uint64_t count) {
 
 void ReportFile::Flush() {
   const std::size_t size = std::exchange(used_, 0);
-  if (size == 0 || writeError_ != 0) return;
+  if (size == 0) return;
   if (fd_ < 0) {
     // Lines to be rewritten in place that outgrow the buffer wait in the system's temp folder.
     fd_ = CreateTemporary(SystemTempFolder(), temporary_, slot_);
@@ -323,16 +312,8 @@ void ReportFile::Flush() {
       temporary_.clear();
     }
   }
-  if (fd_ >= 0 && WriteAll(fd_, buffer_.get(), size)) {
-    written_ += size;
-    return;
-  }
-  // The lines of a Later report fail at the report's moment, not while the text is read.
-  if (moment_ == Moment::Later && !committed_) {
-    writeError_ = errno;
-    return;
-  }
-  Fail("write", errno);
+  if (fd_ < 0 || !WriteAll(fd_, buffer_.get(), size)) Fail("write", errno);
+  written_ += size;
 }
 
 void ReportFile::CopyTemporaryInto(int to) {
@@ -349,36 +330,18 @@ void ReportFile::CopyTemporaryInto(int to) {
 }
 
 void ReportFile::Commit() {
-  if (path_.find('\0') != std::string::npos) Fail("create", ENOENT);
   if (way_ == Way::Direct) {
-    committed_ = true;
     Flush();
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) Fail("write", errno);
+    if (::close(std::exchange(fd_, -1)) != 0) Fail("write", errno);
     return;
-  }
-  if (moment_ == Moment::Later) {
-    // The report is created now, at its moment: whatever stands in its way fails as then.
-    target_ = path_;
-    struct stat info;
-    bool exists = false;
-    if (const int error = FollowLinks(target_, info, exists)) Fail("create", error);
-    if ((exists && !S_ISREG(info.st_mode)) ||
-        (way_ == Way::Rename && Folder(target_) != temporaryFolder_)) {
-      way_ = Way::Rewrite;  // a device or FIFO, or led elsewhere meanwhile: copied into it
-    } else if (exists) {
-      if (const int refused = WritableError(target_)) Fail("create", refused);
-    }
   }
   if (way_ == Way::Rename && Replace()) return;
   Rewrite();
 }
 
 bool ReportFile::Replace() {
-  if (writeError_ != 0) Fail("write", writeError_);
-  committed_ = true;
   Flush();
-  if (temporary_.empty() && !NameTemporary(fd_, temporaryFolder_, temporary_, slot_)) {
+  if (temporary_.empty() && !NameTemporary(fd_, Folder(target_), temporary_, slot_)) {
     return false;  // it cannot be named: its lines are copied into the report
   }
   const int fd = std::exchange(fd_, -1);
@@ -402,9 +365,6 @@ bool ReportFile::Replace() {
 
 void ReportFile::Rewrite() {
   if (reportFd_ < 0) OpenToRewrite();
-  if (writeError_ != 0) Fail("write", writeError_);
-  committed_ = true;
-  created_ = false;
   if (fd_ >= 0) Flush();  // all the lines in the temporary, to be copied from there
   const std::uint64_t size = written_ + used_;
   struct stat info;
@@ -417,6 +377,7 @@ void ReportFile::Rewrite() {
       Fail("write", errno);
     }
   }
+  created_ = false;  // from here on it is the report, whatever happens
   if (fd_ >= 0) {
     CopyTemporaryInto(reportFd_);
   } else if (!WriteAll(reportFd_, buffer_.get(), std::exchange(used_, 0))) {

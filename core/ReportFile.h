@@ -26,45 +26,39 @@ void RemoveTemporariesOnSignals();
 int NoteTemporary(const std::string& path);
 void ForgetTemporary(int slot);
 
-/// A report being written, in one of two ways:
-/// - `Now`, for a report written whole at its moment (a distribution): the report is checked
-///   to be creatable at once, as creating it would;
-/// - `Later`, for a report whose lines come while the text is read (a series): they are kept
-///   in a temporary file, and the report is created at Commit, its moment.
+/// A report written whole at its moment, where the quick way of TextReports cannot serve: the
+/// report is checked to be creatable at once, as creating it would, and put in place at Commit.
 /// Where the report's name is a symbolic link, the report replaces the link's target; links that
 /// lead round in a loop fail as creating the report would ("Too many levels of symbolic links").
 /// Where the target is no regular file (a device, a FIFO), the report is written into it
-/// directly, never waiting for a FIFO without reader ("No such device or address"). Where no
-/// temporary can be made beside the target (a folder the user cannot write) or the target cannot
-/// be replaced (a sticky folder, a mount point), the report is rewritten in place, its new size
-/// reserved before its old content is touched, so that a full disk leaves the old report whole;
-/// its lines wait in memory, and beyond 1 MiB in an unnamed temporary in the system's temp
+/// directly, never waiting for a FIFO without reader ("No such device or address"). Otherwise it
+/// is written into a temporary beside the target and renamed onto it; where no temporary can be
+/// made there (a folder the user cannot write) or the target cannot be replaced (another user's
+/// report in a sticky folder, a mount point), the report is rewritten in place, its new size
+/// reserved before its old content is touched, so that a full disk leaves the old report whole.
+/// Its lines then wait in memory, and beyond 1 MiB in an unnamed temporary in the system's temp
 /// folder. Every failure throws RunError naming the report: "Cannot create file" for the
 /// report's name, "Cannot write file" for its bytes. Destroyed before Commit, it leaves the
 /// report as it was and no temporary behind.
 class ReportFile {
  public:
-  enum class Moment { Now, Later };
-
-  /// A Later report may have no `path` yet: its lines then wait in the system's temp folder
-  /// until it is named (SetPath) before Commit.
-  ReportFile(std::string path, Moment moment);
+  explicit ReportFile(std::string path);
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
   ~ReportFile();
 
   /// Appends the decimal `value` and CR LF.
-  void WriteNumberLine(std::uint64_t value) { Commit(PutNumberLine(Room(kMaxLineBytes), value)); }
+  void WriteNumberLine(std::uint64_t value) { Filled(PutNumberLine(Room(kMaxLineBytes), value)); }
 
   /// The longest number line: 20 digits, CR LF, and room for PutNumberLine's wide copy.
   static constexpr std::size_t kMaxLineBytes = 24;
   /// Where the next `bytes` bytes go (at most 64 KiB), for loops that put many lines at once
-  /// and then Commit where they ended.
+  /// and then say where they ended (Filled).
   char* Room(std::size_t bytes) {
     if (kBufferBytes - used_ < bytes) Flush();
     return buffer_.get() + used_;
   }
-  void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  void Filled(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   /// Puts the decimal `value` and CR LF at `at` (kMaxLineBytes of room) and returns their end.
   /// Inline: a series report is mostly these, and values below 10,000 are copied whole from a
   /// table.
@@ -84,8 +78,6 @@ class ReportFile {
   void WriteLabelLine(std::string_view label, std::uint64_t value);
   /// Appends `count` lines of "0".
   void WriteZeroLines(std::uint64_t count);
-  /// Names a Later report that had no path.
-  void SetPath(std::string path) { path_ = std::move(path); }
   /// Puts the complete report in place.
   void Commit();
 
@@ -103,7 +95,7 @@ class ReportFile {
   enum class Way {
     Rename,   // a temporary beside the target, named and renamed onto it
     Rewrite,  // the report's own file, rewritten in place once the lines are complete
-    Direct,   // a device or FIFO, written as the lines come (Now only)
+    Direct,   // a device or FIFO, written as the lines come
   };
 
   void Flush();
@@ -117,17 +109,13 @@ class ReportFile {
 
   std::string path_;    // the report's name
   std::string target_;  // the file it leads to, through symbolic links
-  Moment moment_;
   Way way_ = Way::Rewrite;
-  int fd_ = -1;                  // the temporary's, or the report's when Direct
-  std::uint64_t written_ = 0;    // bytes flushed into the temporary
-  std::string temporaryFolder_;  // where a temporary beside the target is
-  std::string temporary_;        // the temporary's name while it has one
-  int slot_ = -1;                // where that name waits for a signal
-  int reportFd_ = -1;            // the report opened to be rewritten
-  bool created_ = false;         // that open created it: removed unless written
-  int writeError_ = 0;           // a failure while the lines of a Later report came, told at Commit
-  bool committed_ = false;
+  int fd_ = -1;                // the temporary's, or the report's when Direct
+  std::uint64_t written_ = 0;  // bytes flushed into the temporary
+  std::string temporary_;      // the temporary's name while it has one
+  int slot_ = -1;              // where that name waits for a signal
+  int reportFd_ = -1;          // the report opened to be rewritten
+  bool created_ = false;       // that open created it: removed unless written
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };

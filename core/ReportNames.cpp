@@ -1,6 +1,9 @@
 #include "core/ReportNames.h"
 
 #include <unicode/utf8.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <cstdint>
 #include <utility>
@@ -28,6 +31,55 @@ std::string ReportBase(std::string_view path, std::string_view lagText) {
   base += '_';
   base += lagText;
   return base;
+}
+
+namespace {
+
+// Adds the names along `path` to `names`, "." and empty ones left out and ".." taking the name
+// before it away. False when a ".." has no name before it to take, unless `fromRoot`: above the
+// root is the root.
+bool AddNames(std::string_view path, std::vector<std::string_view>& names, bool fromRoot) {
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (name.empty() || name == ".") continue;
+    if (name != "..") {
+      names.push_back(name);
+    } else if (!names.empty()) {
+      names.pop_back();
+    } else if (!fromRoot) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ReportBaseUnder(std::string_view folder, std::string_view path,
+                            std::string_view lagText) {
+  std::vector<std::string_view> names;
+  std::string workingFolder;
+  const bool absolute = path.starts_with('/');
+  if (absolute || !AddNames(path, names, false)) {
+    names.clear();
+    if (!absolute) {
+      char cwd[PATH_MAX];
+      if (::getcwd(cwd, sizeof cwd) != nullptr) workingFolder = cwd;
+      AddNames(workingFolder, names, true);
+    }
+    AddNames(path, names, true);
+  }
+  std::string relative;
+  for (const std::string_view name : names) {
+    if (!relative.empty()) relative += '/';
+    relative += name;
+  }
+  std::string base(folder);
+  while (base.size() > 1 && base.ends_with('/')) base.pop_back();
+  if (!base.ends_with('/')) base += '/';
+  return base + ReportBase(relative, lagText);
 }
 
 }  // namespace lexidrift

@@ -54,6 +54,13 @@ constexpr const ReportRow& Report(ReportKind kind) {
 /// code units, "_" and the lag text. A character cut in two by that is dropped whole.
 std::string ReportBase(std::string_view path, std::string_view lagText);
 
+/// The base of the reports of the input at `path` when they go under `folder` instead of next
+/// to it: a relative path keeps its folders under `folder`, an absolute one is placed by its
+/// full path. "." and ".." are taken as written (a relative path that climbs above the working
+/// folder is placed by its full path), so no report lands outside `folder`.
+std::string ReportBaseUnder(std::string_view folder, std::string_view path,
+                            std::string_view lagText);
+
 /// The name of one report, from the base its input's reports share.
 inline std::string ReportName(std::string_view base, ReportKind kind) {
   std::string name(base);

@@ -2,17 +2,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "core/MeasureList.h"
 
 namespace lexidrift {
 
 /// What one text gave, read just before its reports reset the counters.
 struct TextSummary {
-  std::uint64_t words = 0;       // words the input mode passed on
-  std::uint64_t trials = 0;      // full windows
-  std::uint64_t tokenTotal = 0;  // L x trials
-  std::uint64_t typeSum = 0;     // sum of the types of all trials
-  std::uint64_t hapaxSum = 0;    // sum of the hapaxes of all trials
+  std::uint64_t words = 0;               // words the input mode passed on
+  std::uint64_t trials = 0;              // full windows
+  std::uint64_t tokenTotal = 0;          // L x trials
+  std::uint64_t typeSum = 0;             // sum of the types of all trials
+  std::uint64_t hapaxSum = 0;            // sum of the hapaxes of all trials
+  std::optional<TextMeasures> measures;  // when the run computes them (RunSettings::measures)
 };
 
 /// How a processing run speaks to its caller: the window shows message boxes, the batch command
@@ -33,6 +37,13 @@ class RunMessages {
     (void)summary;
   }
 
+  /// Called once the list is checked, before the first text: how many texts the run will read
+  /// and their bytes in all (as they are now; each may have grown or shrunk by its turn).
+  virtual void RunStarted(std::size_t texts, std::uint64_t bytes) {
+    (void)texts;
+    (void)bytes;
+  }
+
   /// Called before the file at `index` (from 0) of the `count` listed is read; `bytes` is its
   /// size when it was opened.
   virtual void FileStarted(const std::string& path, std::size_t index, std::size_t count,
@@ -47,10 +58,19 @@ class RunMessages {
   /// another thread than the run's.
   virtual void BytesRead(std::uint64_t bytes) { (void)bytes; }
 
-  /// Asked before each file and while one is read. True stops the run at the next point where
-  /// no report is half-written: before the next file, or before the current one's reports are
-  /// begun. The run then ends with no message. May be asked from another thread than the run's.
+  /// Asked before each file, while one is read and while its distribution reports are written.
+  /// True stops the run at once where no report of the text has been put in place: before the
+  /// next file, or before the current one's reports are placed (their temporaries are removed).
+  /// The run then ends with no message. May be asked from another thread than the run's.
   virtual bool CancelRequested() { return false; }
+
+  /// Asked once, before the first text, when the run's distribution reports will take more than
+  /// kLargeReportsBytes; `notice` says how much. False ends the run as cancelled, with no
+  /// message. The window asks the user; the batch command warns and goes on.
+  virtual bool GoOnWithLargeReports(const std::string& notice) {
+    (void)notice;
+    return true;
+  }
 };
 
 }  // namespace lexidrift

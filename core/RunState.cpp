@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "core/FileIO.h"
 #include "core/ReportFile.h"
+#include "core/RunErrors.h"
 #include "core/TextReader.h"
 #include "core/WordBytes.h"
 
@@ -83,7 +83,14 @@ std::u16string_view RunState::Fold(std::u16string_view word) {
   return {foldBuffer_.get(), length};
 }
 
-void RunState::AddWord(std::u16string_view word) { AddWords(std::span(&word, 1)); }
+void RunState::AddWord(std::u16string_view word) {
+  unitBytes_.resize(kMaxWordBytesPerUnit * word.size());
+  unitBytes_.resize(
+      static_cast<std::size_t>(PutWordBytes(word, unitBytes_.data()) - unitBytes_.data()));
+  const std::string_view bytes = unitBytes_;
+  const std::uint64_t hash = WordTable::Hash(bytes);
+  AddWords({{&bytes, 1}, {&hash, 1}, {}});
+}
 
 void RunState::MadeWords::Clear() {
   bytes.clear();
@@ -104,18 +111,6 @@ WordBatch RunState::MadeWords::Batch(std::span<const std::string_view> given,
     hashes.push_back(WordTable::Hash(words.back()));
   }
   return {words, hashes, longWords};
-}
-
-void RunState::AddWords(std::span<const std::u16string_view> words) {
-  fromUnits_.Clear();
-  for (const std::u16string_view word : words) {
-    const std::size_t at = fromUnits_.bytes.size();
-    fromUnits_.bytes.resize(at + kMaxWordBytesPerUnit * word.size());
-    char* const end = PutWordBytes(word, fromUnits_.bytes.data() + at);
-    fromUnits_.bytes.resize(static_cast<std::size_t>(end - fromUnits_.bytes.data()));
-    fromUnits_.ends.push_back(fromUnits_.bytes.size());
-  }
-  AddWords(fromUnits_.Batch({}, {}));
 }
 
 void RunState::AddWords(const WordBatch& batch) {
@@ -141,8 +136,8 @@ void RunState::AddWords(const WordBatch& batch) {
 
 void RunState::Take(const WordBatch& batch) {
   ids_.resize(batch.words.size());
-  slovnik_.Intern(batch.words, batch.hashes.data(), ids_.data(), batch.longWords);
-  h_.resize(slovnik_.size());
+  wordTable_.Intern(batch.words, batch.hashes.data(), ids_.data(), batch.longWords);
+  h_.resize(wordTable_.size());
   Enter(ids_);
 }
 
@@ -171,7 +166,7 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
     case SeriesKept::InReports:
       for (ReportBytes* series : {&reports_.TypeSeries(), &reports_.HapaxSeries()}) {
         const std::uint32_t value = series == &reports_.TypeSeries() ? types : hapaxes;
-        series->Commit(ReportFile::PutNumberLine(series->Room(ReportFile::kMaxLineBytes), value));
+        series->Filled(ReportFile::PutNumberLine(series->Room(ReportFile::kMaxLineBytes), value));
       }
       break;
     case SeriesKept::InMemory:
@@ -247,8 +242,8 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
     if constexpr (kSeries == SeriesKept::InReports) {
       if (i % kStretch == 0) {
         if (i > 0) {
-          typeSeries->Commit(typeOut);
-          hapaxSeries->Commit(hapaxOut);
+          typeSeries->Filled(typeOut);
+          hapaxSeries->Filled(hapaxOut);
         }
         typeOut = typeSeries->Room(kStretch * ReportFile::kMaxLineBytes);
         hapaxOut = hapaxSeries->Room(kStretch * ReportFile::kMaxLineBytes);
@@ -281,8 +276,8 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
     }
   }
   if (kSeries == SeriesKept::InReports && !ids.empty()) {
-    typeSeries->Commit(typeOut);
-    hapaxSeries->Commit(hapaxOut);
+    typeSeries->Filled(typeOut);
+    hapaxSeries->Filled(hapaxOut);
   }
   oldest_ = oldest;
   types_ = types;
@@ -304,15 +299,19 @@ TextSummary RunState::FinishText(const std::string& path) {
   return summary;
 }
 
-TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready) {
+TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready,
+                                 RunMessages* messages) {
   const TextSummary summary = Summary();
   const auto distribution = [&](ReportKind kind, std::uint64_t sum,
                                 std::vector<std::uint64_t>& counts) {
     return Distribution{Report(kind).tokensLabel, Report(kind).sumLabel, sum, tokenTotal_, lagSize_,
                         std::move(counts)};
   };
-  ready = reports_.Ready(base, distribution(ReportKind::TypeDistribution, typeSum_, typeDist_),
-                         distribution(ReportKind::HapaxDistribution, hapaxSum_, hapaxDist_));
+  if (series_ == SeriesKept::InReports) {
+    ready = reports_.Ready(base, distribution(ReportKind::TypeDistribution, typeSum_, typeDist_),
+                           distribution(ReportKind::HapaxDistribution, hapaxSum_, hapaxDist_),
+                           messages);
+  }
   ResetText();
   return summary;
 }

@@ -64,21 +64,22 @@ class RunState : public WordSink {
   /// folder), `states` being what is known of those names already (or nullptr).
   void BeginReports(const std::string& base, const ReportNameStates* states);
 
-  /// Takes the next word of the current text.
+  /// Takes the next word of the current text, given by its units (the cutter gives batches).
   void AddWord(std::u16string_view word) override;
   /// Takes several words at once; the same as AddWord on each, only faster. Takes over the
   /// buffers of long words that are new to the run.
   void AddWords(const WordBatch& batch) override;
-  /// The same for words given by their units.
-  void AddWords(std::span<const std::u16string_view> words);
 
   /// Writes the four reports of the text just read, next to `path` (the input path as listed),
   /// and makes ready for the next text. Throws RunError when a report cannot be written; the
   /// reports written before it stay, the others are as they were.
   TextSummary FinishText(const std::string& path);
   /// Ends the text just read, its reports named `base` and a suffix each made ready to be put in
-  /// place in `ready`, and makes ready for the next text.
-  TextSummary FinishText(const std::string& base, ReadyReports& ready);
+  /// place in `ready`, and makes ready for the next text. With `messages`, throws RunCancelled
+  /// when the run is cancelled while the distributions are made; nothing of the text is then
+  /// in place.
+  TextSummary FinishText(const std::string& base, ReadyReports& ready,
+                         RunMessages* messages = nullptr);
 
   /// Ends the text just read without writing anything and makes ready for the next text
   /// (a state whose series are not InReports ends its texts here).
@@ -91,12 +92,10 @@ class RunState : public WordSink {
   /// Passes every word id on to `sink` too (nothing to detach it). For measures beyond the
   /// window's.
   void SetIdSink(WordIdSink* sink) { idSink_ = sink; }
+  /// Makes the folders reports go into where they are missing (reports under a folder of their
+  /// own).
+  void CreateReportFolders(bool create) { reports_.CreateFolders(create); }
 
-  std::int32_t LagSize() const { return lagSize_; }
-  const std::string& LagText() const { return lagText_; }
-  /// The current window's counts.
-  std::uint32_t Types() const { return types_; }
-  std::uint32_t Hapaxes() const { return hapaxes_; }
   /// The current text's figures so far.
   TextSummary Summary() const;
 
@@ -120,15 +119,16 @@ class RunState : public WordSink {
   const SeriesKept series_;
 
   WordIdSink* idSink_ = nullptr;
-  WordTable slovnik_;
+  WordTable wordTable_;
   std::vector<std::uint32_t> h_;            // by word id: occurrences in the window
   std::vector<std::uint32_t> window_;       // word ids; a ring once it holds L
   std::size_t oldest_ = 0;                  // where the ring's oldest id is
   std::unique_ptr<char16_t[]> foldBuffer_;  // scratch for case folding
   std::size_t foldCapacity_ = 0;
   std::vector<std::uint32_t> ids_;  // scratch for a batch's ids
-  // Words made here (from units, or folded): their bytes one after the other, then their views
-  // and hashes. A word left where it was given has no end in `ends`.
+  std::string unitBytes_;           // the word bytes of a word given by its units
+  // Words made here by folding: their bytes one after the other, then their views and hashes. A
+  // word left where it was given has no end in `ends`.
   struct MadeWords {
     std::string bytes;
     std::vector<std::size_t> ends;  // in bytes, or kKept
@@ -139,7 +139,6 @@ class RunState : public WordSink {
     // The words, those kept taken from `given`, with the long words' buffers.
     WordBatch Batch(std::span<const std::string_view> given, std::span<GrowingBuffer> longWords);
   };
-  MadeWords fromUnits_;
   MadeWords folded_;
   std::u16string units_;  // scratch for folding
 

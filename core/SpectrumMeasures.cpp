@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lexidrift {
+#include "core/Uint128.h"
 
-namespace {
-__extension__ typedef unsigned __int128 Uint128;
-}  // namespace
+namespace lexidrift {
 
 FrequencySpectrum SpectrumOf(std::vector<std::uint32_t> frequencies) {
   std::sort(frequencies.begin(), frequencies.end());

@@ -8,6 +8,7 @@
 #include "core/InputModes.h"
 #include "core/RunErrors.h"
 #include "core/RunState.h"
+#include "core/TextCutter.h"
 
 namespace lexidrift {
 
@@ -84,7 +85,9 @@ AnalysisResult TextAnalyzer::AnalyzeFile(const std::string& path, RunMessages* m
   }
   try {
     InputFile input(path);
-    return Analyze(input, settings_.ansiCodepage, path, messages);
+    AnalysisResult result = Analyze(input, settings_.ansiCodepage, path, messages);
+    if (result.Ok()) input.CheckUnchanged();  // figures of no state the file was in are none
+    return result;
   } catch (const std::exception&) {
     return AnalysisFailure{AnalysisFailure::Kind::Failed, FailureText(path)};
   }

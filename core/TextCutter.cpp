@@ -397,10 +397,4 @@ void CutText(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordS
   Cut(*cutter, source, ansi, messages, pieceBytes);
 }
 
-void CutText(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
-             std::size_t pieceBytes) {
-  MemoryText text(bytes);
-  CutText(text, ansi, mode, words, nullptr, pieceBytes);
-}
-
 }  // namespace lexidrift

@@ -48,8 +48,4 @@ class WordSink {
 void CutText(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
              RunMessages* messages = nullptr, std::size_t pieceBytes = kPieceBytes);
 
-/// The same for a text in memory.
-void CutText(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
-             std::size_t pieceBytes = kPieceBytes);
-
 }  // namespace lexidrift

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#include "core/FileIO.h"
 #include "core/Scans.h"
 
 namespace lexidrift {
@@ -172,123 +171,6 @@ void DecodeText(PieceReader& reader, std::string_view piece, Encoding encoding,
     if (!decoder.Decode(piece, reader.Last(), units)) return;
     piece = reader.Next();
   }
-}
-
-namespace {
-
-// Splits decoded chunks into lines. Lines that lie whole in a chunk go out as views of it;
-// only a line cut by a chunk's end is copied.
-class LineSplitter : public UnitSink {
- public:
-  explicit LineSplitter(LineSink& lines) : lines_(lines) {}
-
-  bool Units(std::u16string_view units) override {
-    std::size_t i = 0;
-    if (afterCr_ && !units.empty()) {
-      afterCr_ = false;
-      if (units[0] == u'\n') i = 1;
-    }
-    std::size_t start = i;
-    for (; i < units.size(); ++i) {
-      const char16_t unit = units[i];
-      if (IsLineBreak(unit)) {
-        EmitLine(units.substr(start, i - start));
-        if (unit == u'\r') {
-          if (i + 1 == units.size()) {
-            afterCr_ = true;
-          } else if (units[i + 1] == u'\n') {
-            ++i;
-          }
-        }
-        start = i + 1;
-      } else if (unit == kEndOfText) {
-        partial_.append(units.substr(start, i - start));
-        return false;
-      }
-    }
-    partial_.append(units.substr(start));
-    return true;
-  }
-
-  // The units after the last break, if any, are the last line.
-  void End() {
-    if (!partial_.empty()) lines_.Line(partial_);
-    partial_.clear();
-  }
-
- private:
-  void EmitLine(std::u16string_view tail) {
-    if (partial_.empty()) {
-      lines_.Line(tail);
-    } else {
-      partial_.append(tail);
-      lines_.Line(partial_);
-      partial_.clear();
-    }
-  }
-
-  LineSink& lines_;
-  std::u16string partial_;
-  bool afterCr_ = false;
-};
-
-// The plain check: ICU's preflight of the whole text, a gigabyte at a time.
-bool IsWellFormedUtf8(std::string_view bytes) {
-  int32_t length = 0;
-  for (std::size_t done = 0; done < bytes.size();) {
-    // ICU lengths are 32-bit; cut only before a byte that starts a character.
-    std::size_t n = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
-    if (done + n < bytes.size()) {
-      // A character has at most three continuation bytes: four in a row are ill-formed, and
-      // backing off further could leave nothing to take (a run that never ends).
-      const auto continues = [&] {
-        return (static_cast<unsigned char>(bytes[done + n]) & 0xC0) == 0x80;
-      };
-      for (int back = 0; back < 3 && continues(); ++back) --n;
-      if (continues()) return false;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8(nullptr, 0, &length, bytes.data() + done, static_cast<int32_t>(n), &status);
-    if (status == U_INVALID_CHAR_FOUND || status == U_ILLEGAL_ARGUMENT_ERROR) return false;
-    done += n;
-  }
-  return true;
-}
-
-class LineCollector : public LineSink {
- public:
-  void Line(std::u16string_view line) override { lines.emplace_back(line); }
-  std::vector<std::u16string> lines;
-};
-
-}  // namespace
-
-void DecodeUnits(std::string_view bytes, const AnsiCodepage& ansi, UnitSink& units) {
-  std::size_t markBytes = 0;
-  const Encoding encoding = DetectEncoding(bytes, markBytes);
-  bytes.remove_prefix(markBytes);
-  if (encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be) {
-    std::vector<char16_t> text(bytes.size() / 2);
-    DecodeUtf16(bytes, encoding == Encoding::Utf16Be, text.data());
-    units.Units({text.data(), text.size()});
-  } else if (encoding == Encoding::Utf8Marked) {
-    if (IsWellFormedUtf8(bytes)) IcuDecoder("UTF-8").Decode(bytes, true, units);
-  } else {
-    IcuDecoder(ansi.Name()).Decode(bytes, true, units);
-  }
-}
-
-void DecodeLines(std::string_view bytes, const AnsiCodepage& ansi, LineSink& lines) {
-  LineSplitter splitter(lines);
-  DecodeUnits(bytes, ansi, splitter);
-  splitter.End();
-}
-
-std::vector<std::u16string> ReadText(const std::string& path, const AnsiCodepage& ansi) {
-  const FileBytes bytes = ReadWholeFile(path);
-  LineCollector collector;
-  DecodeLines(bytes.view(), ansi, collector);
-  return std::move(collector.lines);
 }
 
 }  // namespace lexidrift

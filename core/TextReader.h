@@ -1,7 +1,7 @@
 #pragma once
 
-// Decoding: a text's bytes to UTF-16 units, by its byte-order mark or the ANSI code page, either
-// streamed a piece at a time (the run) or from a whole text in memory (the plain path).
+// Decoding: a text's bytes to UTF-16 units, by its byte-order mark or the ANSI code page,
+// streamed a piece at a time.
 
 #include <cstddef>
 #include <memory>
@@ -32,13 +32,6 @@ class AnsiCodepage {
  private:
   explicit AnsiCodepage(std::string name) : name_(std::move(name)) {}
   std::string name_;  // ICU's canonical name
-};
-
-/// Receives the lines of a text, in order. A view is valid only during the call.
-class LineSink {
- public:
-  virtual ~LineSink() = default;
-  virtual void Line(std::u16string_view line) = 0;
 };
 
 /// Receives a decoded text in pieces. A view is valid only during the call.
@@ -97,23 +90,5 @@ bool IsWellFormedUtf8(PieceReader& reader, std::string_view piece);
 /// Throws DecodeError when ICU fails.
 void DecodeText(PieceReader& reader, std::string_view piece, Encoding encoding,
                 const AnsiCodepage& ansi, UnitSink& units);
-
-// The plain path: a whole text in memory, decoded in one go. Tests hold the streamed run to it.
-
-/// Decodes a text's bytes as the run does, without splitting lines or stopping at U+0000.
-void DecodeUnits(std::string_view bytes, const AnsiCodepage& ansi, UnitSink& units);
-
-/// Decodes a text's bytes and splits them into lines:
-/// - the encoding comes from the byte-order mark (EF BB BF UTF-8, FF FE UTF-16LE, FE FF
-///   UTF-16BE; the mark is skipped), else from `ansi`;
-/// - after the UTF-8 mark any ill-formed byte makes the whole text empty; after a UTF-16 mark
-///   every two bytes are one unit, unchanged, and a last odd byte is ignored; without a mark
-///   the code page replaces what it cannot map;
-/// - a line ends at CR, LF or CR LF; the text ends at its end or its first U+0000; a break at
-///   the very end starts no further line.
-void DecodeLines(std::string_view bytes, const AnsiCodepage& ansi, LineSink& lines);
-
-/// Reads a file whole and returns its lines. Throws RunError when the file cannot be read.
-std::vector<std::u16string> ReadText(const std::string& path, const AnsiCodepage& ansi);
 
 }  // namespace lexidrift

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <system_error>
 #include <utility>
 
 #include "core/ReportFile.h"
@@ -28,13 +29,25 @@ void PutLabelLine(Sink& sink, std::string_view label, std::uint64_t value) {
   std::memcpy(at, label.data(), label.size());
   at += label.size();
   *at++ = '\t';
-  sink.Commit(ReportFile::PutNumberLine(at, value));
+  sink.Filled(ReportFile::PutNumberLine(at, value));
 }
 
+// Lines of a distribution written between two questions whether the run is cancelled: a few
+// milliseconds' worth, so that a huge lag size's billions of lines stop at once.
+constexpr std::uint64_t kLinesBetweenCancelChecks = std::uint64_t{1} << 20;
+
 // A distribution report: three summary lines, then its counts from 0 to L, those above the
-// highest count seen streamed out as zeros.
+// highest count seen streamed out as zeros. With `messages`, throws RunCancelled as soon as the
+// run is cancelled.
 template <typename Sink>
-void WriteDistribution(Sink& sink, const Distribution& dist) {
+void WriteDistribution(Sink& sink, const Distribution& dist, RunMessages* messages = nullptr) {
+  std::uint64_t sinceCheck = 0;
+  const auto written = [&](std::uint64_t lines) {
+    sinceCheck += lines;
+    if (messages == nullptr || sinceCheck < kLinesBetweenCancelChecks) return;
+    sinceCheck = 0;
+    if (messages->CancelRequested()) throw RunCancelled{};
+  };
   const auto lag = static_cast<std::uint64_t>(dist.lagSize);
   PutLabelLine(sink, kTrialsLabel, dist.tokenTotal / lag);
   PutLabelLine(sink, dist.tokensLabel, dist.tokenTotal);
@@ -44,7 +57,8 @@ void WriteDistribution(Sink& sink, const Distribution& dist) {
     const std::size_t end = std::min(dist.counts.size(), i + kStretch);
     char* at = sink.Room(kStretch * ReportFile::kMaxLineBytes);
     for (std::size_t k = i; k < end; ++k) at = ReportFile::PutNumberLine(at, dist.counts[k]);
-    sink.Commit(at);
+    sink.Filled(at);
+    written(end - i);
   }
   // A huge lag size asks for billions of these: whole runs of lines at a time.
   static constexpr std::string_view kZeroLine = "0\r\n";
@@ -58,8 +72,9 @@ void WriteDistribution(Sink& sink, const Distribution& dist) {
     const auto lines = static_cast<std::size_t>(std::min<std::uint64_t>(left, 16384));
     char* at = sink.Room(lines * kZeroLine.size());
     std::memcpy(at, kZeros.data(), lines * kZeroLine.size());
-    sink.Commit(at + lines * kZeroLine.size());
+    sink.Filled(at + lines * kZeroLine.size());
     left -= lines;
+    written(lines);
   }
 }
 
@@ -137,10 +152,22 @@ bool MayReplace(const ReportNameState& state, int folder, const char* name) {
   return ::faccessat(folder, name, W_OK, AT_EACCESS) == 0;
 }
 
+// Makes the folder `path` (with its slash) and those above it that are missing: 0, or the errno
+// of the first that could not be made.
+int MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  }
+  return 0;
+}
+
 }  // namespace
 
 ReportFolder::ReportFolder(std::string path) : path_(std::move(path)) {
   fd_ = ::open(path_.empty() ? "." : path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) error_ = errno;
 }
 
 ReportFolder::~ReportFolder() {
@@ -158,9 +185,11 @@ std::shared_ptr<const ReportFolder> ReportFolders::Get(std::string_view path) {
     }
     return folder;
   }
+  auto folder = std::make_shared<const ReportFolder>(std::string(path));
+  if (folder->fd() < 0) return folder;  // tried again next time: it may be made meanwhile
   if (kept_.size() == kKept) kept_.erase(kept_.begin());
-  kept_.push_back(std::make_shared<const ReportFolder>(std::string(path)));
-  return kept_.back();
+  kept_.push_back(folder);
+  return folder;
 }
 
 ReportNameState StateOfName(int folder, const char* name, struct stat* info) {
@@ -221,7 +250,9 @@ void ReportBytes::Clear() {
 }
 
 ReadyReports::ReadyReports(ReadyReports&& other) noexcept
-    : folder_(std::move(other.folder_)), reports_(std::move(other.reports_)) {
+    : folder_(std::move(other.folder_)),
+      folderError_(other.folderError_),
+      reports_(std::move(other.reports_)) {
   for (Report& report : other.reports_) report.fd = -1;
 }
 
@@ -229,6 +260,7 @@ ReadyReports& ReadyReports::operator=(ReadyReports&& other) noexcept {
   if (this != &other) {
     Close();
     folder_ = std::move(other.folder_);
+    folderError_ = other.folderError_;
     reports_ = std::move(other.reports_);
     for (Report& report : other.reports_) report.fd = -1;
   }
@@ -245,11 +277,18 @@ void ReadyReports::Close() {
 }
 
 void ReadyReports::Place() {
+  if (folderError_ != 0) {
+    std::string folder = folder_->path();
+    if (folder.size() > 1) folder.pop_back();  // its slash
+    std::string message = "Cannot create folder \"" + folder + "\". ";
+    message += std::generic_category().message(folderError_);
+    throw RunError(message);
+  }
   for (Report& report : reports_) {
     if (report.writeError != 0) {
       // Lines that could not be kept (no room, no temp folder) fail the report, but whatever
       // stops it being created (a folder the user cannot write) is the reason given first.
-      const ReportFile creatable(report.path, ReportFile::Moment::Now);
+      const ReportFile creatable(report.path);
       throw RunError(FileErrorMessage("write", report.path, report.writeError));
     }
     if (report.careful) {
@@ -293,7 +332,7 @@ void ReadyReports::PlaceFast(Report& report) {
 }
 
 void ReadyReports::PlaceCarefully(Report& report) {
-  ReportFile file(report.path, ReportFile::Moment::Now);
+  ReportFile file(report.path);
   if (report.distribution) {
     WriteDistribution(file, *report.distribution);
   } else {
@@ -317,6 +356,11 @@ void TextReports::Locate(const std::string& base, const ReportNameStates* states
   const std::size_t slash = base.rfind('/');
   const std::size_t folderSize = slash == std::string::npos ? 0 : slash + 1;
   folder_ = folders_.Get(std::string_view(base).substr(0, folderSize));
+  folderError_ = 0;
+  if (createFolders_ && folder_->error() != 0) {
+    folderError_ = MakeFolders(folder_->path());
+    if (folderError_ == 0) folder_ = folders_.Get(folder_->path());
+  }
   base_ = base;
   const int folder = folder_->fd();
   for (std::size_t i = 0; i < kReports.size(); ++i) {
@@ -339,11 +383,13 @@ void TextReports::Begin(const std::string& base, const ReportNameStates* states)
   }
 }
 
-ReadyReports TextReports::Ready(const std::string& base, Distribution types, Distribution hapaxes) {
+ReadyReports TextReports::Ready(const std::string& base, Distribution types, Distribution hapaxes,
+                                RunMessages* messages) {
   // Series of a text never begun waited in memory or in the system's temp folder.
   if (!Begun() || base != base_) Locate(base, nullptr);
   ReadyReports ready;
   ready.folder_ = std::move(folder_);
+  ready.folderError_ = folderError_;
   const int folder = ready.folder_->fd();
   Distribution* dists[] = {&types, &hapaxes};
   for (std::size_t i = 0; i < kReports.size(); ++i) {
@@ -354,7 +400,12 @@ ReadyReports TextReports::Ready(const std::string& base, Distribution types, Dis
     const bool distribution = i < 2;
     if (distribution && !report.careful) {
       scratch_.Begin(folder);
-      WriteDistribution(scratch_, *dists[i]);
+      try {
+        WriteDistribution(scratch_, *dists[i], messages);
+      } catch (const RunCancelled&) {
+        scratch_.Clear();
+        throw;
+      }
     }
     ReportBytes& bytes = distribution ? scratch_ : series_[i - 2];
     if (!(distribution && report.careful)) {

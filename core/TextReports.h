@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/ReportNames.h"
+#include "core/RunMessages.h"
 
 namespace lexidrift {
 
@@ -45,16 +46,20 @@ class ReportFolder {
   ~ReportFolder();
 
   int fd() const { return fd_; }
+  /// Why it could not be opened (an errno), or 0.
+  int error() const { return error_; }
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
   int fd_ = -1;
+  int error_ = 0;
 };
 
 /// The folders of the last few texts, kept open: texts of one folder mostly come together.
 class ReportFolders {
  public:
+  /// The folder, kept if it could be opened.
   std::shared_ptr<const ReportFolder> Get(std::string_view path);
 
  private:
@@ -91,12 +96,12 @@ class ReportBytes {
   /// Starts a new report; `folder` (or -1) is where a temporary may go.
   void Begin(int folder);
   /// Where the next `bytes` bytes go (at most kMemoryBytes / 2), for loops that put many lines at
-  /// once and then Commit where they ended.
+  /// once and then say where they ended (Filled).
   char* Room(std::size_t bytes) {
     if (kMemoryBytes - used_ < bytes) Spill();
     return memory_.get() + used_;
   }
-  void Commit(const char* end) { used_ = static_cast<std::size_t>(end - memory_.get()); }
+  void Filled(const char* end) { used_ = static_cast<std::size_t>(end - memory_.get()); }
   void Append(std::string_view bytes);
 
   /// The bytes still in memory, and the temporary holding those before them (-1: none).
@@ -130,8 +135,9 @@ class ReadyReports {
   ~ReadyReports();
 
   /// Puts the four reports in place in order. Throws RunError naming a report that cannot be
-  /// written ("Cannot create file", "Cannot write file"); the reports before it are then in
-  /// place and the ones after it as they were.
+  /// written ("Cannot create file", "Cannot write file"), or the folder that could not be made
+  /// for them ("Cannot create folder"); the reports before it are then in place and the ones
+  /// after it as they were.
   void Place();
   bool Empty() const { return folder_ == nullptr; }
 
@@ -151,6 +157,7 @@ class ReadyReports {
   void Close();
 
   std::shared_ptr<const ReportFolder> folder_;
+  int folderError_ = 0;
   std::array<Report, kReports.size()> reports_;
 };
 
@@ -165,17 +172,25 @@ class TextReports {
   bool Begun() const { return folder_ != nullptr; }
   /// Series lines go here while the text is read (without Begin, into memory or the system's
   /// temp folder).
+  /// Makes the folders a text's reports go into where they are missing (--reports), as Begin
+  /// finds them so.
+  void CreateFolders(bool create) { createFolders_ = create; }
   ReportBytes& TypeSeries() { return series_[0]; }
   ReportBytes& HapaxSeries() { return series_[1]; }
   /// The text has ended: its reports, ready to be placed, with its distributions. Begins the
-  /// text named `base` first if it was not begun.
-  ReadyReports Ready(const std::string& base, Distribution types, Distribution hapaxes);
+  /// text named `base` first if it was not begun. With `messages`, throws RunCancelled when the
+  /// run is cancelled while a distribution is made (one written at its moment, in place, is
+  /// never cut short).
+  ReadyReports Ready(const std::string& base, Distribution types, Distribution hapaxes,
+                     RunMessages* messages = nullptr);
 
  private:
   // Opens the text's folder and learns the states of its report names.
   void Locate(const std::string& base, const ReportNameStates* states);
 
   ReportFolders folders_;
+  bool createFolders_ = false;
+  int folderError_ = 0;  // why the text's folder could not be made
   std::shared_ptr<const ReportFolder> folder_;
   std::string base_;
   ReportNameStates states_;

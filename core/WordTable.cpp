@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/Uint128.h"
+
 namespace lexidrift {
 
 namespace {
@@ -15,10 +17,8 @@ constexpr std::size_t kFirstSlotCount = std::size_t{1} << 12;
 // flight, few enough that the lines are still cached when their word comes.
 constexpr std::size_t kFetchAhead = 24;
 
-__extension__ typedef unsigned __int128 Product;
-
 inline std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
-  const Product product = static_cast<Product>(a) * b;
+  const Uint128 product = static_cast<Uint128>(a) * b;
   return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
@@ -121,14 +121,14 @@ struct WordTable::Key {
   bool Matches(const Slot& slot) const {
     std::uint64_t slotHead;
     std::uint64_t slotTail;
-    std::memcpy(&slotHead, &slot, 8);
-    std::memcpy(&slotTail, reinterpret_cast<const char*>(&slot) + 8, 8);
+    std::memcpy(&slotHead, &slot, sizeof slotHead);
+    std::memcpy(&slotTail, reinterpret_cast<const char*>(&slot) + kTailAt, sizeof slotTail);
     return slotTail == tail && (isLong || slotHead >> 32 == head);
   }
 
   void Write(Slot& slot) const {
     std::memcpy(reinterpret_cast<char*>(&slot) + 4, &head, 4);
-    std::memcpy(reinterpret_cast<char*>(&slot) + 8, &tail, 8);
+    std::memcpy(reinterpret_cast<char*>(&slot) + kTailAt, &tail, sizeof tail);
   }
 
   // The bits of the hash a long word's slot keeps.
@@ -163,16 +163,6 @@ void WordTable::HashReadable(std::span<const std::string_view> words, std::uint6
 
 std::uint32_t WordTable::Intern(std::string_view word) { return Intern(word, HashBytes(word), {}); }
 
-void WordTable::Intern(std::span<const std::string_view> words, std::uint32_t* ids) {
-  constexpr std::size_t kPart = 256;
-  std::uint64_t hashes[kPart];
-  for (std::size_t done = 0; done < words.size(); done += kPart) {
-    const auto part = words.subspan(done, std::min(kPart, words.size() - done));
-    for (std::size_t i = 0; i < part.size(); ++i) hashes[i] = HashBytes(part[i]);
-    Intern(part, hashes, ids + done);
-  }
-}
-
 void WordTable::Intern(std::span<const std::string_view> words, const std::uint64_t* hashes,
                        std::uint32_t* ids, std::span<GrowingBuffer> longWords) {
   for (std::size_t i = 0; i < std::min(kFetchAhead, words.size()); ++i) {
@@ -189,12 +179,12 @@ std::string_view WordTable::WordOf(const Slot& slot) const {
   if (slot.tag != kLong) return {slot.word, slot.tag};
   std::uint32_t place;
   std::memcpy(&place, slot.word, sizeof place);
-  const char* const stored = longs_.data() + std::size_t{8} * place;
+  const char* const stored = longs_.data() + kPlaceBytes * place;
   std::uint64_t size;
   std::memcpy(&size, stored, sizeof size);
-  if ((size & kElsewhere) == 0) return {stored + 8, size};
+  if ((size & kElsewhere) == 0) return {stored + sizeof size, size};
   const char* bytes;
-  std::memcpy(&bytes, stored + 8, sizeof bytes);
+  std::memcpy(&bytes, stored + sizeof size, sizeof bytes);
   return {bytes, size & ~kElsewhere};
 }
 
@@ -233,7 +223,7 @@ void WordTable::Grow() {
     // A long word's slot keeps the bits of its hash that place it; a short one is at hand.
     std::uint64_t hash;
     if (slot.tag == kLong) {
-      std::memcpy(&hash, reinterpret_cast<const char*>(&slot) + 8, sizeof hash);
+      std::memcpy(&hash, reinterpret_cast<const char*>(&slot) + kTailAt, sizeof hash);
     } else {
       hash = HashBytes(WordOf(slot));
     }
@@ -247,7 +237,7 @@ void WordTable::Grow() {
 }
 
 std::uint32_t WordTable::Store(std::string_view word, std::span<GrowingBuffer> longWords) {
-  const std::size_t place = longs_.size() / 8;
+  const std::size_t place = longs_.size() / kPlaceBytes;
   if (place > UINT32_MAX) throw std::bad_alloc();
   if (word.size() >= kAdoptBytes) {
     for (GrowingBuffer& buffer : longWords) {
@@ -261,7 +251,7 @@ std::uint32_t WordTable::Store(std::string_view word, std::span<GrowingBuffer> l
     }
   }
   const std::uint64_t size = word.size();
-  const std::size_t padded = (word.size() + 7) / 8 * 8;
+  const std::size_t padded = (word.size() + kPlaceBytes - 1) / kPlaceBytes * kPlaceBytes;
   char* const stored = longs_.Room(sizeof size + padded);
   std::memcpy(stored, &size, sizeof size);
   std::memcpy(stored + sizeof size, word.data(), word.size());

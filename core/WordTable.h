@@ -19,12 +19,11 @@ class WordTable {
 
   /// The id of `word`, added to the table if it is new.
   std::uint32_t Intern(std::string_view word);
-  /// The ids of `words` into `ids`, as Intern would give them one after the other. Faster than
-  /// that: it fetches the table's memory for the next words while it looks up the current one.
-  void Intern(std::span<const std::string_view> words, std::uint32_t* ids);
-  /// The same with the words' hashes (Hash) already worked out, on another thread perhaps. A
-  /// new word that is the whole of one of `longWords` is kept by taking that buffer over
-  /// instead of by a copy.
+  /// The ids of `words` into `ids`, as Intern would give them one after the other, given the
+  /// words' hashes (Hash), worked out on another thread perhaps. Faster than one at a time: it
+  /// fetches the table's memory for the next words while it looks up the current one. A new
+  /// word that is the whole of one of `longWords` is kept by taking that buffer over instead of
+  /// by a copy.
   void Intern(std::span<const std::string_view> words, const std::uint64_t* hashes,
               std::uint32_t* ids, std::span<GrowingBuffer> longWords = {});
   /// The hash by which the table places `word`.
@@ -50,6 +49,10 @@ class WordTable {
   static constexpr std::uint8_t kLong = 0xFF;
   // In a long word's size in longs_: its bytes are in a buffer taken over, whose address follows.
   static constexpr std::uint64_t kElsewhere = std::uint64_t{1} << 63;
+  // Where a slot's second integer of the key (Key::tail) begins: bytes 8 to 15.
+  static constexpr std::size_t kTailAt = 8;
+  // The unit of a long word's place in longs_, in bytes.
+  static constexpr std::size_t kPlaceBytes = 8;
 
   std::uint32_t Intern(std::string_view word, std::uint64_t hash,
                        std::span<GrowingBuffer> longWords);

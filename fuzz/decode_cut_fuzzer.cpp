@@ -30,6 +30,7 @@
 #include "core/TextReader.h"
 #include "core/TextRules.h"
 #include "fuzz/FuzzCheck.h"
+#include "tests/reference/WordCutter.h"
 #include "tests/support/Collectors.h"
 
 namespace {
@@ -233,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fanOut.cutters[index].End();
     FUZZ_CHECK(fanOut.recorders[index].words == expected);
     test::WordCollector onePass;
-    CutText(bytes, ansi, mode, onePass, 1 + body.size() % 13);  // pieces cut it everywhere
+    test::CutBytes(bytes, ansi, mode, onePass, 1 + body.size() % 13);  // pieces cut it everywhere
     FUZZ_CHECK(onePass.words == expected);
   }
   return 0;

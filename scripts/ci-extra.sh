@@ -5,6 +5,7 @@
 # - every test again under AddressSanitizer and UndefinedBehaviorSanitizer, leak checks on
 #   (preset `asan`: the core, the batch command and the window);
 # - each fuzz target for a bounded time;
+# - the Python wheel, installed into a fresh venv and tested there (scripts/python-wheel.sh);
 # - the Debian package, built and checked unpacked into a scratch root (scripts/package-check.sh).
 # Any finding or sanitizer report fails the run (-fno-sanitize-recover=all, halt_on_error).
 set -euo pipefail
@@ -28,4 +29,5 @@ cmake --preset asan
 cmake --build --preset asan -j 2
 ctest --preset asan -j 2
 bash scripts/fuzz.sh 20
+bash scripts/python-wheel.sh ci
 bash scripts/package-check.sh

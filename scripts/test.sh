@@ -3,7 +3,7 @@
 # `ci`, the same build with warnings as errors.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-"$here/deps.sh" "${build_packages[@]}" "${test_packages[@]}"
+"$here/deps.sh" "${build_packages[@]}" "${test_packages[@]}" "${python_packages[@]}"
 cd "$root"
 preset=${1:-dev}
 cmake --preset "$preset"

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <mutex>
 
 #include "ui/ProgressDisplay.h"
@@ -20,12 +19,14 @@ namespace {
 
 constexpr int kProgressPollMs = 100;
 
-// Refuses user input, closing included, to every window that is not modal while it lives: the
-// windows behind a run take none, as when the run held this thread, while the progress display
-// and the message boxes do.
+// Refuses user input, closing included, to every window but the progress display, modal windows
+// and the owner's close requests while it lives: the windows behind a run take none, as when the
+// run held this thread.
 class InputBlocker : public QObject {
  public:
-  InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
+  InputBlocker(const QWidget* display, const QWidget* owner) : display_(display), owner_(owner) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
   ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
 
  protected:
@@ -49,16 +50,22 @@ class InputBlocker : public QObject {
       case QEvent::TouchEnd:
       case QEvent::TabletPress:
       case QEvent::TabletRelease:
+        break;
       case QEvent::Close:
+        if (target == owner_) return false;  // the owner asks whether to stop the run
         break;
       default:
         return false;
     }
     const auto* widget = qobject_cast<const QWidget*>(target);
-    if (!widget || widget->window()->isModal()) return false;
+    if (!widget || widget->window() == display_ || widget->window()->isModal()) return false;
     event->ignore();  // a close event ignored keeps the window open
     return true;
   }
+
+ private:
+  const QWidget* display_;
+  const QWidget* owner_;
 };
 
 // The run's side of the messages, on the worker thread. Messages cross to the user-interface
@@ -66,15 +73,6 @@ class InputBlocker : public QObject {
 // show; Cancel is the progress display's.
 class WorkerMessages : public RunMessages {
  public:
-  struct Progress {
-    bool started = false;  // a file has been started
-    std::string path;
-    std::size_t index = 0;
-    std::size_t count = 0;
-    std::uint64_t bytes = 0;
-    std::uint64_t bytesRead = 0;
-  };
-
   WorkerMessages(RunMessages& target, QObject& uiThreadContext, const ProgressDisplay& display,
                  std::function<void()> beforeMessage)
       : target_(target),
@@ -96,14 +94,31 @@ class WorkerMessages : public RunMessages {
     });
   }
 
+  bool GoOnWithLargeReports(const std::string& notice) override {
+    bool goOn = false;
+    OnUiThread([&] { goOn = target_.GoOnWithLargeReports(notice); });
+    return goOn;
+  }
+
   void TextFinished(const std::string& path, const TextSummary& summary) override {
     OnUiThread([&] { target_.TextFinished(path, summary); });
+  }
+
+  void RunStarted(std::size_t texts, std::uint64_t bytes) override {
+    const std::lock_guard lock(mutex_);
+    progress_.count = texts;
+    progress_.runBytes = bytes;
   }
 
   void FileStarted(const std::string& path, std::size_t index, std::size_t count,
                    std::uint64_t bytes) override {
     const std::lock_guard lock(mutex_);
-    progress_ = {true, path, index, count, bytes, 0};
+    if (started_) earlierFilesBytes_ += progress_.fileBytes;  // read to its size when opened
+    started_ = true;
+    progress_.path = QString::fromStdString(path);
+    progress_.index = index;
+    progress_.count = count;
+    progress_.fileBytes = bytes;
     bytesRead_.store(0, std::memory_order_relaxed);
   }
 
@@ -113,10 +128,13 @@ class WorkerMessages : public RunMessages {
 
   bool CancelRequested() override { return display_.CancelRequested(); }
 
-  Progress Current() const {
+  /// Where the run is; nothing before its first file.
+  std::optional<RunProgress> Current() const {
     const std::lock_guard lock(mutex_);
-    Progress progress = progress_;
-    progress.bytesRead = bytesRead_.load(std::memory_order_relaxed);
+    if (!started_) return std::nullopt;
+    RunProgress progress = progress_;
+    progress.fileRead = std::min(bytesRead_.load(std::memory_order_relaxed), progress.fileBytes);
+    progress.runRead = earlierFilesBytes_ + progress.fileRead;
     return progress;
   }
 
@@ -131,17 +149,27 @@ class WorkerMessages : public RunMessages {
   const ProgressDisplay& display_;
   std::function<void()> beforeMessage_;
   mutable std::mutex mutex_;
-  Progress progress_;
+  bool started_ = false;
+  RunProgress progress_;
+  std::uint64_t earlierFilesBytes_ = 0;
   std::atomic<std::uint64_t> bytesRead_ = 0;
 };
 
 }  // namespace
 
-RunOutcome RunInBackground(std::vector<std::string>& fileList, const RunSettings& settings,
-                           RunMessages& messages, QWidget* owner,
-                           std::chrono::milliseconds progressDelay) {
+BackgroundRun::BackgroundRun(QWidget* owner, std::chrono::milliseconds progressDelay)
+    : owner_(owner),
+      progressDelay_(progressDelay),
+      display_(std::make_unique<ProgressDisplay>(owner)) {}
+
+BackgroundRun::~BackgroundRun() = default;
+
+void BackgroundRun::Cancel() { display_->reject(); }
+
+RunOutcome BackgroundRun::Run(std::vector<std::string>& fileList, const RunSettings& settings,
+                              RunMessages& messages) {
+  ProgressDisplay& display = *display_;
   QEventLoop loop;
-  ProgressDisplay display(owner);
   QTimer poll;
   bool busy = true;
   QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -152,16 +180,16 @@ RunOutcome RunInBackground(std::vector<std::string>& fileList, const RunSettings
     busy = false;
   };
   WorkerMessages worker(messages, loop, display, endBusy);
-  const InputBlocker blocker;
+  const InputBlocker blocker(&display, owner_);
 
   QElapsedTimer clock;
   clock.start();
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    const WorkerMessages::Progress progress = worker.Current();
-    if (!progress.started) return;
-    display.ShowFile(QString::fromStdString(progress.path), progress.index, progress.count,
-                     progress.bytesRead, progress.bytes);
-    if (display.isHidden() && clock.elapsed() >= progressDelay.count()) display.show();
+    std::optional<RunProgress> progress = worker.Current();
+    if (!progress) return;
+    progress->elapsed = std::chrono::milliseconds(clock.elapsed());
+    display.Show(*progress);
+    if (display.isHidden() && progress->elapsed >= progressDelay_) display.show();
   });
   poll.start(kProgressPollMs);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,32 @@ class QWidget;
 
 namespace lexidrift {
 
+class ProgressDisplay;
+
 /// Runs ProcessingRun on a worker thread and returns once it has ended, as if it had run on this
 /// thread. Meanwhile this (the user-interface) thread goes on painting and answering the window
-/// manager, but no window takes input except modal ones, the pointer is busy, and once a file
-/// has been under way for `progressDelay` since the start a modal progress display (over
-/// `owner`) shows the file at hand and offers Cancel. `messages` hears the run's messages on this
-/// thread, in their order, each after the busy pointer and the progress display have gone.
-RunOutcome RunInBackground(std::vector<std::string>& fileList, const RunSettings& settings,
-                           RunMessages& messages, QWidget* owner,
-                           std::chrono::milliseconds progressDelay);
+/// manager, but no window takes input except the progress display and modal ones, the pointer
+/// is busy, and once the run has gone on for `progressDelay` a progress display (owned by
+/// `owner`) shows the file at hand and the whole run, and offers Cancel. `messages` hears the
+/// run's messages on this thread, in their order, each after the busy pointer and the progress
+/// display have gone. The owner's close requests reach it, so that it can ask what to do.
+class BackgroundRun {
+ public:
+  BackgroundRun(QWidget* owner, std::chrono::milliseconds progressDelay);
+  ~BackgroundRun();
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+  RunOutcome Run(std::vector<std::string>& fileList, const RunSettings& settings,
+                 RunMessages& messages);
+
+  /// Asks the run to stop, as Cancel does; on this thread.
+  void Cancel();
+
+ private:
+  QWidget* owner_;
+  std::chrono::milliseconds progressDelay_;
+  std::unique_ptr<ProgressDisplay> display_;
+};
 
 }  // namespace lexidrift

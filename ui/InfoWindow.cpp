@@ -3,9 +3,11 @@
 #include <QHideEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QWindow>
 
+#include "ui/ScreenFit.h"
 #include "ui/TaskbarHint.h"
 #include "ui/WindowFont.h"
 
@@ -100,6 +102,9 @@ TfrmInfo::TfrmInfo(QWidget* owner) : QWidget(owner, Qt::Dialog) {
   BtnClose->setAutoDefault(true);  // Enter presses the focused button
   anchors_.Place(BtnClose, {480, 482, 57, 25}, kBottomRight);
   connect(BtnClose, &QPushButton::clicked, this, &TfrmInfo::BtnCloseClick);
+  // Escape closes it as it closes a dialog, wherever the focus is in it.
+  connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this,
+          &TfrmInfo::BtnCloseClick);
 
   Button2 = new QPushButton(QString::fromLatin1(kShowDocumentation), this);
   Button2->setObjectName(QStringLiteral("Button2"));
@@ -130,6 +135,7 @@ void TfrmInfo::Button2Click() {
 }
 
 void TfrmInfo::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) FitToScreen(*this);
   QWidget::showEvent(event);
   // The transient-for hint alone keeps the window off some taskbars but not all (tint2 shows it);
   // asked for before each showing, as the window manager forgets it when the window is hidden.

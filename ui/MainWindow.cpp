@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -10,14 +11,20 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "core/InputModes.h"
+#include "core/Measures.h"
 #include "core/ProcessingRun.h"
+#include "core/RunState.h"
 #include "ui/BackgroundRun.h"
 #include "ui/Dialogs.h"
 #include "ui/FileListEdit.h"
 #include "ui/InfoWindow.h"
 #include "ui/LagSizeEdit.h"
+#include "ui/ResultsWindow.h"
+#include "ui/ScreenFit.h"
 #include "ui/WindowFont.h"
 
 namespace lexidrift {
@@ -49,24 +56,52 @@ std::vector<std::string> ListLines(const QString& rawText) {
 class WindowMessages : public RunMessages {
  public:
   WindowMessages(THlavniForm& form, Dialogs& dialogs, const std::vector<std::string>& fileList,
-                 bool endsWithBreak)
-      : form_(form), dialogs_(dialogs), fileList_(fileList), endsWithBreak_(endsWithBreak) {}
+                 bool endsWithBreak, const RunSettings& settings)
+      : form_(form),
+        dialogs_(dialogs),
+        fileList_(fileList),
+        endsWithBreak_(endsWithBreak),
+        settings_(settings) {}
+
+  // Each text's figures, for the results window.
+  void TextFinished(const std::string& path, const TextSummary& summary) override {
+    TextResult text;
+    text.path = QString::fromStdString(path);
+    text.reportBase = ReportBaseFor(path, settings_);
+    text.measures = summary.measures;
+    text.lagSize = static_cast<std::uint32_t>(settings_.lagSize);
+    text.trials = summary.trials;
+    texts.push_back(std::move(text));
+  }
+
+  std::vector<TextResult> texts;
 
   void ShowMessage(const std::string& text) override {
-    form_.ShowFileList(fileList_, endsWithBreak_);
+    BeforeBox();
     dialogs_.ShowMessage(&form_, QString::fromStdString(text));
   }
 
   void ShowError(const std::string& text) override {
-    form_.ShowFileList(fileList_, endsWithBreak_);
+    BeforeBox();
     dialogs_.ShowError(&form_, QString::fromStdString(text));
   }
 
+  bool GoOnWithLargeReports(const std::string& notice) override {
+    BeforeBox();
+    return dialogs_.Ask(&form_, QString::fromStdString(notice) + QStringLiteral(" Go on?"));
+  }
+
  private:
+  void BeforeBox() {
+    form_.ShowFileList(fileList_, endsWithBreak_);
+    form_.Unminimise();
+  }
+
   THlavniForm& form_;
   Dialogs& dialogs_;
   const std::vector<std::string>& fileList_;
   bool endsWithBreak_;
+  const RunSettings& settings_;
 };
 
 }  // namespace
@@ -84,7 +119,10 @@ THlavniForm::~THlavniForm() {
   if (HlavniForm == this) HlavniForm = nullptr;
 }
 
-void THlavniForm::SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs ? dialogs : &RealDialogs(); }
+void THlavniForm::SetDialogs(Dialogs* dialogs) {
+  dialogs_ = dialogs ? dialogs : &RealDialogs();
+  if (frmResults_) frmResults_->SetDialogs(dialogs_);
+}
 
 void THlavniForm::SetProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
 
@@ -99,6 +137,8 @@ void THlavniForm::CreateControls() {
   JmenoZpracovavany->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   JmenoZpracovavany->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   JmenoZpracovavany->setTabChangesFocus(true);
+  JmenoZpracovavany->SetLeftOutHandler(
+      [this](const QString& leftOut) { dialogs_->ShowMessage(this, leftOut); });
   anchors_.Place(JmenoZpracovavany, {0, 0, 533, 257}, kAllEdges);
 
   Otevři2 = new QPushButton(QStringLiteral("Open"), this);
@@ -128,6 +168,12 @@ void THlavniForm::CreateControls() {
   anchors_.Place(Process, {8, 355, 75, 25}, kBottomLeft);
   connect(Process, &QPushButton::clicked, this, &THlavniForm::ProcessClick);
 
+  Results = new QPushButton(QStringLiteral("Results"), this);
+  Results->setObjectName(QStringLiteral("Results"));
+  Results->setAutoDefault(true);
+  anchors_.Place(Results, {367, 355, 75, 25}, kBottomRight);
+  connect(Results, &QPushButton::clicked, this, &THlavniForm::ResultsClick);
+
   Info = new QPushButton(QStringLiteral("Info"), this);
   Info->setObjectName(QStringLiteral("Info"));
   Info->setAutoDefault(true);
@@ -149,7 +195,8 @@ void THlavniForm::CreateControls() {
   setTabOrder(Otevři2, InputDruh);
   setTabOrder(InputDruh, ChCaseSensitive);
   setTabOrder(ChCaseSensitive, Process);
-  setTabOrder(Process, Info);
+  setTabOrder(Process, Results);
+  setTabOrder(Results, Info);
   setTabOrder(Info, VelikostLagu);
   JmenoZpracovavany->setFocus();  // takes the focus when the window is first activated
 }
@@ -196,12 +243,61 @@ void THlavniForm::ProcessClick() {
   settings.lagSize = VelikostLagu->Value();
   settings.lagText = VelikostLagu->text().toStdString();
   settings.caseSensitive = ChCaseSensitive->isChecked();
+  settings.jobs = OnlineCores();
+  // The measures of the batch command's --measures, for the results window.
+  if (settings.lagSize >= 1) {
+    MeasureSettings measureSettings;
+    measureSettings.lagSize = settings.lagSize;
+    settings.measures = measureSettings;
+  }
   // The run ends every failure of its own in the error box.
   const bool endsWithBreak = rawText.endsWith(kLineBreak);
-  WindowMessages messages(*this, *dialogs_, fileList, endsWithBreak);
-  const RunOutcome outcome = RunInBackground(fileList, settings, messages, this, progressDelay_);
+  WindowMessages messages(*this, *dialogs_, fileList, endsWithBreak, settings);
+  BackgroundRun run(this, progressDelay_);
+  run_ = &run;
+  const RunOutcome outcome = run.Run(fileList, settings, messages);
+  run_ = nullptr;
   // Cancelled, the run shows no message, and so not the list its check cleaned either.
   if (outcome == RunOutcome::Cancelled) ShowFileList(fileList, endsWithBreak);
+  if (std::exchange(closeAfterRun_, false)) {
+    close();
+    return;
+  }
+  // After "Done!" is closed, what was measured.
+  if (outcome == RunOutcome::Done && !messages.texts.empty()) {
+    ResultsWindow().ShowRun(std::move(messages.texts));
+    ResultsClick();
+  }
+}
+
+TfrmResults& THlavniForm::ResultsWindow() {
+  if (!frmResults_) frmResults_ = new TfrmResults(this, dialogs_);
+  return *frmResults_;
+}
+
+void THlavniForm::ResultsClick() {
+  TfrmResults& window = ResultsWindow();
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+void THlavniForm::closeEvent(QCloseEvent* event) {
+  if (!run_) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  // The run stops where it leaves no report half-written; the window closes once it has.
+  event->ignore();
+  if (closeAfterRun_) return;
+  if (dialogs_->Ask(this, QString::fromLatin1(kCloseQuestion))) {
+    closeAfterRun_ = true;
+    run_->Cancel();
+  }
+}
+
+void THlavniForm::Unminimise() {
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
 }
 
 void THlavniForm::InfoClick() {
@@ -221,6 +317,11 @@ void THlavniForm::ShowFileList(const std::vector<std::string>& fileList, bool en
   QTextCursor cursor(JmenoZpracovavany->document());
   cursor.select(QTextCursor::Document);
   cursor.insertText(rawText);
+}
+
+void THlavniForm::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) FitToScreen(*this);
+  QWidget::showEvent(event);
 }
 
 void THlavniForm::resizeEvent(QResizeEvent* event) {

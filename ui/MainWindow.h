@@ -16,9 +16,11 @@ class QPushButton;
 
 namespace lexidrift {
 
+class BackgroundRun;
 class Dialogs;
 class FileListEdit;
 class LagSizeEdit;
+class TfrmResults;
 
 /// The main window ("hlavní": main): the file list, the input mode, the lag size and case
 /// sensitivity, and the buttons that add files, start the processing run and show the info window.
@@ -27,6 +29,8 @@ class THlavniForm : public QWidget {
   static constexpr QSize kClientSize{533, 388};
   /// No control covers another down to this size.
   static constexpr QSize kMinimumClientSize{514, 200};
+  /// Asked when the window is closed during a run.
+  static constexpr char kCloseQuestion[] = "A run is in progress. Stop it and close Lexidrift?";
 
   explicit THlavniForm(QWidget* parent = nullptr);
   ~THlavniForm() override;
@@ -44,11 +48,21 @@ class THlavniForm : public QWidget {
   void ProcessClick();
   /// Shows the info window in front and activates it.
   void InfoClick();
+  /// Shows the results window in front and activates it.
+  void ResultsClick();
+  /// The results window, made on first use.
+  TfrmResults& ResultsWindow();
 
   /// Shows `fileList` in the file list; `endsWithBreak` keeps a final line break.
   void ShowFileList(const std::vector<std::string>& fileList, bool endsWithBreak);
 
+  /// Brings the window back if it is minimised, so that a box of the run shows over it and the
+  /// window can be restored after.
+  void Unminimise();
+
  protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -57,13 +71,17 @@ class THlavniForm : public QWidget {
 
   Anchors anchors_{kClientSize};
   Dialogs* dialogs_;
+  TfrmResults* frmResults_ = nullptr;
   std::chrono::milliseconds progressDelay_{1000};
+  BackgroundRun* run_ = nullptr;  // the run going on, if one is
+  bool closeAfterRun_ = false;    // the user chose to stop the run and close
 
   FileListEdit* JmenoZpracovavany;  // "names being processed": the file list, a path a line
   QPushButton* Otevři2;             // "open": adds files picked in the open dialog
   QComboBox* InputDruh;             // "input kind": the input mode
   QCheckBox* ChCaseSensitive;
   QPushButton* Process;
+  QPushButton* Results;
   QPushButton* Info;
   LagSizeEdit* VelikostLagu;  // "lag size"
   QLabel* VelikostLaguLab;    // "lag size" label

@@ -1,13 +1,20 @@
 #include "ui/Startup.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include "ui/InfoWindow.h"
 #include "ui/MainWindow.h"
 
 namespace lexidrift {
+
+void IdentifyApplication() {
+  // The window class Qt gives X11 windows is the application's name.
+  QCoreApplication::setApplicationName(QString::fromLatin1(kWindowClass));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntry));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/lexidrift/lexidrift.png")));
+}
 
 void KeepToolkitSettingsIn(const QString& folder) {
   for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
@@ -22,8 +29,11 @@ void CreateWindows() {
 
 int RunDesktopProgram(int& argc, char** argv) {
   QApplication application(argc, argv);
-  const QTemporaryDir settingsFolder;  // removed at exit: nothing persists between starts
-  KeepToolkitSettingsIn(settingsFolder.path());
+  IdentifyApplication();
+  // What the toolkit would keep (the open dialog's last folder and history) stays in memory for
+  // the session: its folder lies under a device, where none can ever be made. Nothing persists
+  // between starts, and nothing is left behind however the program ends.
+  KeepToolkitSettingsIn(QStringLiteral("/dev/null/lexidrift"));
   // A window without an owner has its own taskbar button; the info window, owned, has none.
   CreateWindows();
   HlavniForm->show();

@@ -27,6 +27,7 @@
 #include "core/TextReader.h"
 #include "core/WordBytes.h"
 #include "core/WordTable.h"
+#include "tests/reference/WordCutter.h"
 #include "tests/support/Collectors.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/Reports.h"
@@ -52,7 +53,7 @@ std::vector<std::u16string> PlainWords(std::string_view bytes, const AnsiCodepag
 std::vector<std::u16string> FastWords(std::string_view bytes, const AnsiCodepage& ansi,
                                       InputMode mode, std::size_t pieceBytes = kPieceBytes) {
   WordCollector collector;
-  CutText(bytes, ansi, mode, collector, pieceBytes);
+  test::CutBytes(bytes, ansi, mode, collector, pieceBytes);
   return collector.words;
 }
 
@@ -338,7 +339,7 @@ TEST(FastPath, NumberLinesFromTheTableMatchPlainFormatting) {
   for (const std::uint64_t value : {std::uint64_t{99999}, std::uint64_t{1} << 32, UINT64_MAX}) {
     values.push_back(value);
   }
-  ReportFile report(path, ReportFile::Moment::Now);
+  ReportFile report(path);
   std::string expected;
   for (const std::uint64_t value : values) {
     report.WriteNumberLine(value);
@@ -385,16 +386,15 @@ struct Reports {
 };
 
 // Finishes the text, checks its reports against the recount and returns them.
-Reports Finish(RunState& state, const TempDir& dir, const std::string& name,
+Reports Finish(RunState& state, std::size_t lag, const TempDir& dir, const std::string& name,
                const Recount& recount) {
   const std::string path = dir / name;
   Reports reports{state.FinishText(path), ""};
   EXPECT_EQ(reports.summary.trials, recount.types.size()) << name;
   EXPECT_EQ(reports.summary.typeSum, recount.typeSum) << name;
   EXPECT_EQ(reports.summary.hapaxSum, recount.hapaxSum) << name;
-  const std::string base = ReportBase(path, state.LagText());
-  const test::ReportSet read =
-      test::CheckReports(base, static_cast<std::uint64_t>(state.LagSize()), true);
+  const std::string base = ReportBase(path, "L");
+  const test::ReportSet read = test::CheckReports(base, lag, true);
   for (const std::string& problem : read.problems) ADD_FAILURE() << problem;
   EXPECT_EQ(read.types.sum, recount.typeSum) << name;
   EXPECT_EQ(read.hapaxes.sum, recount.hapaxSum) << name;
@@ -426,19 +426,24 @@ TEST(FastPath, AddWordAndAddWordsWriteTheReportsOfAPlainRecount) {
         word = (rank % 7 == 0 ? u"Word" : u"word") + std::u16string(rank % 15, u'x') +
                static_cast<char16_t>(u'a' + rank % 26);
       }
-      const std::vector<std::u16string_view> views(words.begin(), words.end());
-      for (const auto word : views) one.AddWord(word);
+      for (const std::u16string& word : words) one.AddWord(word);
+      // The batches as the cutter gives them: word bytes with their hashes.
+      std::vector<std::string> bytes;
+      for (const std::u16string& word : words) bytes.push_back(WordBytes(word));
+      const std::vector<std::string_view> views(bytes.begin(), bytes.end());
+      std::vector<std::uint64_t> hashes;
+      for (const std::string_view view : views) hashes.push_back(WordTable::Hash(view));
       for (std::size_t done = 0; done < views.size();) {
         const std::size_t n = std::min<std::size_t>(random() % 600, views.size() - done);
-        batched.AddWords(std::span(views).subspan(done, n));
+        batched.AddWords(
+            {std::span(views).subspan(done, n), std::span(hashes).subspan(done, n), {}});
         done += n;
       }
-      ASSERT_EQ(batched.Types(), one.Types()) << "round " << round;
-      ASSERT_EQ(batched.Hapaxes(), one.Hapaxes()) << "round " << round;
       SCOPED_TRACE("round " + std::to_string(round) + ", L " + std::to_string(lag));
-      const Recount recount = PlainRecount(words, static_cast<std::size_t>(lag), caseSensitive);
-      const Reports expected = Finish(one, dir, "one.txt", recount);
-      const Reports got = Finish(batched, dir, "two.txt", recount);
+      const auto window = static_cast<std::size_t>(lag);
+      const Recount recount = PlainRecount(words, window, caseSensitive);
+      const Reports expected = Finish(one, window, dir, "one.txt", recount);
+      const Reports got = Finish(batched, window, dir, "two.txt", recount);
       if (HasFailure()) return;
       ASSERT_EQ(got.files, expected.files) << "round " << round << ", L " << lag;
       ASSERT_EQ(got.summary.words, expected.summary.words);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/TextRules.h"
+#include "tests/reference/WordCutter.h"
 #include "tests/support/Collectors.h"
 
 namespace lexidrift {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ TEST_F(ProcessingRunTest, ProcessesTheListInOrderAndSaysDone) {
   EXPECT_EQ(list, (Strings{a, b, a}));  // empty lines deleted, the duplicate kept
   EXPECT_EQ(messages.shown, Strings{"message: Done!"});
   EXPECT_EQ(messages.finished, (Strings{a, b, a}));
+  // Told once checked: three texts of 11, 4 and 11 bytes.
+  EXPECT_EQ(messages.runs, (std::vector<std::pair<std::size_t, std::uint64_t>>{{3, 26}}));
   EXPECT_EQ(messages.summaries[1].words, 2u);
   EXPECT_EQ(ReadFile(dir / "a_2_LXTYPE.txt"), "2\r\n2\r\n");
   EXPECT_EQ(ReadFile(dir / "b_2_LXHAPX.txt"), "2\r\n");
@@ -217,6 +220,98 @@ TEST_F(ProcessingRunTest, CancelWhileATextIsReadLeavesItsOldReportsAndNoTemporar
   EXPECT_TRUE(cancelling.shown.empty());
   EXPECT_EQ(ReadFile(old), "old\r\n");
   EXPECT_EQ(dir.FileNames(), (Strings{"a.txt", "a_2_LXTYPE.txt"}));
+}
+
+TEST_F(ProcessingRunTest, CancelWhileTheDistributionsAreWrittenLeavesNoReportOfTheText) {
+  // L = 30,000,000: two distributions of 90 MB for a text of three words. Cancelled once the
+  // first has begun to fill a temporary in the folder (named, or open without a name), the run
+  // stops within it: the old report stays, no other report and no temporary is left.
+  class CancellingMessages : public RecordingMessages {
+   public:
+    explicit CancellingMessages(const fs::path& folder) : folder_(folder) {}
+    bool CancelRequested() override {
+      for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string file = fs::read_symlink(entry.path(), error).string();
+        if (!error && file.starts_with(folder_.string() + "/") &&
+            fs::file_size(entry.path(), error) > 0 && !error &&
+            (file.ends_with(" (deleted)") || file.find("/.lexidrift-") != std::string::npos)) {
+          return true;
+        }
+      }
+      return false;
+    }
+
+   private:
+    fs::path folder_;
+  } cancelling(dir.path());
+  const std::string a = dir.Write("a.txt", "one two three");
+  const std::string old = dir.Write("a_30000000_LXTYPEDist.txt", "old\r\n");
+  Strings list = {a};
+  EXPECT_EQ(ProcessingRun(list, Settings(0, 30'000'000, "30000000"), cancelling),
+            RunOutcome::Cancelled);
+  EXPECT_TRUE(cancelling.shown.empty());
+  EXPECT_TRUE(cancelling.finished.empty());
+  EXPECT_EQ(ReadFile(old), "old\r\n");
+  EXPECT_EQ(dir.FileNames(), (Strings{"a.txt", "a_30000000_LXTYPEDist.txt"}));
+}
+
+TEST(LargeReports, AreAnnouncedFromOneGigabyteInAll) {
+  struct Case {
+    std::size_t texts;
+    std::int32_t lag;
+    const char* notice;  // nullptr: none
+  };
+  const Case cases[] = {
+      {1, 2'000'000'000,
+       "The distribution reports will take 12.0 GB: two for the text, of L + 1 = 2000000001 "
+       "lines each."},
+      {1, 166'666'665, nullptr},  // 6 x 166,666,666 bytes: just under 1 GB
+      {1, 166'666'666,
+       "The distribution reports will take 1.0 GB: two for the text, of L + 1 = 166666667 "
+       "lines each."},
+      {3, 100'000'000,
+       "The distribution reports will take 1.8 GB: two for each of the 3 texts, of L + 1 = "
+       "100000001 lines each."},
+      {0, 2'000'000'000, nullptr},
+      {2, 100, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.texts) + " texts, L = " + std::to_string(c.lag));
+    const std::optional<std::string> notice = LargeReportsNotice(c.texts, c.lag);
+    EXPECT_EQ(notice.value_or("none"), c.notice ? c.notice : "none");
+  }
+}
+
+TEST_F(ProcessingRunTest, LargeReportsAreAskedAboutOnceAfterTheCheckAndNoEndsTheRun) {
+  class RefusingMessages : public RecordingMessages {
+   public:
+    bool GoOnWithLargeReports(const std::string& notice) override {
+      asked.push_back(notice);
+      return false;
+    }
+    void FileStarted(const std::string& path, std::size_t, std::size_t, std::uint64_t) override {
+      started.push_back(path);
+    }
+    Strings asked;
+    Strings started;
+  } refusing;
+  const std::string a = dir.Write("a.txt", "one two");
+  Strings list = {a, "", a};
+  EXPECT_EQ(ProcessingRun(list, Settings(0, 200'000'000, "200000000"), refusing),
+            RunOutcome::Cancelled);
+  EXPECT_EQ(list, (Strings{a, a}));  // checked first
+  EXPECT_EQ(refusing.asked, Strings{*LargeReportsNotice(2, 200'000'000)});
+  EXPECT_TRUE(refusing.started.empty());
+  EXPECT_TRUE(refusing.shown.empty());
+  EXPECT_EQ(dir.FileNames(), Strings{"a.txt"});
+
+  // A missing file is told before any question.
+  Strings missing = {a, dir / "missing.txt"};
+  refusing.asked.clear();
+  EXPECT_EQ(ProcessingRun(missing, Settings(0, 200'000'000, "200000000"), refusing),
+            RunOutcome::MissingFile);
+  EXPECT_TRUE(refusing.asked.empty());
 }
 
 TEST_F(ProcessingRunTest, AGrowingInputIsReadToItsSizeWhenOpenedAndThenRefused) {

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/FileIO.h"
 #include "core/InputModes.h"
+#include "core/RunErrors.h"
+#include "tests/support/Collectors.h"
+#include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift {
@@ -181,9 +183,11 @@ TEST(RunState, IgnoringCaseFoldsWordsTheUnicodeWay) {
   for (RunState* state : {&exact, &folded}) {
     AddWords(*state, {u"The", u"the", u"STRASSE", u"stra\u00dfe"});
   }
-  EXPECT_EQ(exact.Types(), 4u);
-  EXPECT_EQ(folded.Types(), 2u);
-  EXPECT_EQ(folded.Hapaxes(), 0u);
+  exact.FinishText(dir / "exact.txt");
+  folded.FinishText(dir / "folded.txt");
+  EXPECT_EQ(ReadReports(dir / "exact_4").typeSeries, CrLfLines({"4"}));
+  EXPECT_EQ(ReadReports(dir / "folded_4").typeSeries, CrLfLines({"2"}));
+  EXPECT_EQ(ReadReports(dir / "folded_4").hapaxSeries, CrLfLines({"0"}));
 }
 
 TEST(RunState, AHugeLagOnAShortTextStreamsItsZeros) {
@@ -201,29 +205,29 @@ TEST(RunState, AHugeLagOnAShortTextStreamsItsZeros) {
   EXPECT_EQ(ReadFile(dir / "short_1000000_LXTYPE.txt"), "");
 }
 
-TEST(RunState, IncrementalCountsEqualARecountOfTheWindow) {
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 random(seed);
+TEST(RunState, IncrementalCountsEqualARecountOfEveryWindow) {
+  test::SeededRandom random;
   for (int round = 0; round < 200; ++round) {
-    const auto lag = static_cast<std::int32_t>(1 + random() % 12);
+    const auto lag = static_cast<std::size_t>(1 + random() % 12);
     const std::size_t vocabulary = 1 + random() % 10;
-    RunState state(lag, "L");
+    RunState state(static_cast<std::int32_t>(lag), "L", true, SeriesKept::InMemory);
     std::vector<std::u16string> words;
+    std::vector<std::uint32_t> types;
+    std::vector<std::uint32_t> hapaxes;
     for (int i = 0; i < 60; ++i) {
       words.push_back(
           std::u16string(1 + random() % 2, static_cast<char16_t>(u'a' + random() % vocabulary)));
       state.AddWord(words.back());
+      if (words.size() < lag) continue;
       std::map<std::u16string, int> counts;
-      const std::size_t from =
-          words.size() > static_cast<std::size_t>(lag) ? words.size() - lag : 0;
-      for (std::size_t k = from; k < words.size(); ++k) ++counts[words[k]];
-      const auto hapaxes = std::count_if(counts.begin(), counts.end(),
-                                         [](const auto& entry) { return entry.second == 1; });
-      ASSERT_EQ(state.Types(), counts.size()) << "round " << round << ", word " << i;
-      ASSERT_EQ(state.Hapaxes(), static_cast<std::uint32_t>(hapaxes))
-          << "round " << round << ", word " << i;
+      for (std::size_t k = words.size() - lag; k < words.size(); ++k) ++counts[words[k]];
+      types.push_back(static_cast<std::uint32_t>(counts.size()));
+      hapaxes.push_back(static_cast<std::uint32_t>(std::count_if(
+          counts.begin(), counts.end(), [](const auto& entry) { return entry.second == 1; })));
     }
+    const TextCounts counts = state.EndText();
+    ASSERT_EQ(counts.typeSeries, types) << "round " << round;
+    ASSERT_EQ(counts.hapaxSeries, hapaxes) << "round " << round;
   }
 }
 
@@ -241,7 +245,7 @@ TEST(RunState, AMarkedTextWithALateIllFormedByteGivesNoWordAtAll) {
   std::string text = "\xEF\xBB\xBF";
   for (int i = 0; i < 2000; ++i) text += "word" + std::to_string(i % 30) + " ";
   text += "\xFF";
-  CutText(text, AnsiCodepage(), InputMode::StandardText, state, 64);
+  test::CutBytes(text, AnsiCodepage(), InputMode::StandardText, state, 64);
   EXPECT_EQ(state.FinishText(dir / "marked.txt").words, 0u);
   EXPECT_EQ(sink.ids, 0u);
   EXPECT_EQ(ReadFile(dir / "marked_2_LXTYPE.txt"), "");

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -318,6 +319,34 @@ TEST(TextAnalysis, AnAnalyzerIsWholeAgainAfterAFailureInTheMidstOfAText) {
             MeasuresLine(path, *alone.Analysis().measures));
   EXPECT_EQ(after.Analysis().typeSeries, alone.Analysis().typeSeries);
   EXPECT_EQ(after.Analysis().typeDistribution, alone.Analysis().typeDistribution);
+}
+
+// Appends to the file it reads once the first piece has been read.
+class AppendAfterFirstPiece : public RunMessages {
+ public:
+  explicit AppendAfterFirstPiece(std::string path) : path_(std::move(path)) {}
+  void ShowMessage(const std::string&) override {}
+  void ShowError(const std::string&) override {}
+  void BytesRead(std::uint64_t) override {
+    if (!appended_.exchange(true)) std::ofstream(path_, std::ios::app) << " more words";
+  }
+
+ private:
+  std::string path_;
+  std::atomic<bool> appended_ = false;  // set on the thread that reads
+};
+
+TEST(TextAnalysis, AFileChangedWhileItIsReadHasNoAnalysis) {
+  TempDir dir;
+  const std::string path = dir.Write("long.txt", LongText());
+  TextAnalyzer analyzer(With(0, 100));
+  AppendAfterFirstPiece append(path);
+  const AnalysisResult changed = analyzer.AnalyzeFile(path, &append);
+  ASSERT_FALSE(changed.Ok());
+  EXPECT_EQ(changed.Failure().kind, AnalysisFailure::Kind::Failed);
+  EXPECT_EQ(changed.Failure().message,
+            "Cannot read file \"" + path + "\". The file changed while it was read.");
+  EXPECT_TRUE(analyzer.AnalyzeFile(path).Ok());
 }
 
 }  // namespace

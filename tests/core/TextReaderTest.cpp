@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/FileIO.h"
+#include "core/RunErrors.h"
+#include "tests/reference/PlainText.h"
 #include "tests/support/Collectors.h"
 #include "tests/support/TempDir.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 using Lines = std::vector<std::u16string>;
 using namespace std::string_literals;
-
-using test::LineCollector;
 
 Lines Decode(std::string_view bytes, const AnsiCodepage& ansi = AnsiCodepage()) {
   LineCollector collector;

@@ -17,6 +17,7 @@
 
 #include "core/TextReader.h"
 #include "tests/faults/FaultHarness.h"
+#include "tests/reference/PlainText.h"
 
 namespace lexidrift::faults {
 namespace {

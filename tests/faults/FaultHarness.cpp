@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -168,7 +169,13 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
   result.message = shown.substr(shown.rfind('\n') + 1);
   result.childPeakMemoryKb = ran.peakMemoryKb;
   if (result.exitStatus != 0) {
-    EXPECT_EQ(ran.err.find('\n'), std::string::npos) << "one line on stderr: " << ran.err;
+    // A warning (a huge lag size's reports) may come first; the error is one line.
+    std::string_view error = ran.err;
+    constexpr std::string_view kWarning = "lexidrift-batch: warning: ";
+    while (error.starts_with(kWarning) && error.find('\n') != std::string_view::npos) {
+      error.remove_prefix(error.find('\n') + 1);
+    }
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line on stderr: " << ran.err;
   }
   return result;
 }

@@ -19,8 +19,8 @@
 #include <random>
 #include <thread>
 
-#include "core/FileIO.h"
 #include "core/ReportNames.h"
+#include "tests/reference/PlainText.h"
 #include "tests/support/TempDir.h"
 
 #include "tests/faults/FaultHarness.h"

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/InputModes.h"
+#include "core/InputFile.h"
+#include "core/TextCutter.h"
 #include "core/TextReader.h"
+#include "core/TextRules.h"
 
 namespace lexidrift::test {
 
@@ -16,11 +19,11 @@ class WordCollector : public WordSink {
   std::vector<std::u16string> words;
 };
 
-/// Keeps every line it is given, in order.
-class LineCollector : public LineSink {
- public:
-  void Line(std::u16string_view line) override { lines.emplace_back(line); }
-  std::vector<std::u16string> lines;
-};
+/// The run's cutting (CutText) of a text held in memory, read `pieceBytes` at a time.
+inline void CutBytes(std::string_view bytes, const AnsiCodepage& ansi, InputMode mode,
+                     WordSink& words, std::size_t pieceBytes = kPieceBytes) {
+  MemoryText text(bytes);
+  CutText(text, ansi, mode, words, nullptr, pieceBytes);
+}
 
 }  // namespace lexidrift::test

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/RunMessages.h"
@@ -13,12 +14,16 @@ class RecordingMessages : public RunMessages {
  public:
   void ShowMessage(const std::string& text) override { shown.push_back("message: " + text); }
   void ShowError(const std::string& text) override { shown.push_back("error: " + text); }
+  void RunStarted(std::size_t texts, std::uint64_t bytes) override {
+    runs.emplace_back(texts, bytes);
+  }
   void TextFinished(const std::string& path, const TextSummary& summary) override {
     finished.push_back(path);
     summaries.push_back(summary);
     if (afterText) afterText(path);
   }
 
+  std::vector<std::pair<std::size_t, std::uint64_t>> runs;  // texts and bytes, once checked
   std::vector<std::string> shown;
   std::vector<std::string> finished;
   std::vector<TextSummary> summaries;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <fstream>
+#include <stdexcept>
 #include <string_view>
 
 #include "core/ReportNames.h"
@@ -131,6 +132,46 @@ ReportSet CheckReports(const std::string& base, std::uint64_t lag, bool keepSeri
   ExpectEqual(problems, "the type series' sum", set.typeSeries.sum, set.types.sum);
   ExpectEqual(problems, "the hapax series' sum", set.hapaxSeries.sum, set.hapaxes.sum);
   return set;
+}
+
+std::string SeriesText(const std::vector<std::uint32_t>& values, std::string_view lineBreak) {
+  std::string text;
+  for (const std::uint32_t value : values) {
+    text += std::to_string(value);
+    text += lineBreak;
+  }
+  return text;
+}
+
+std::string WriteReportSet(const std::string& folder, const std::string& base, std::uint32_t lag,
+                           const std::vector<std::uint32_t>& types,
+                           const std::vector<std::uint32_t>& hapaxes) {
+  const auto distribution = [&](const std::vector<std::uint32_t>& series, bool ofTypes) {
+    std::vector<std::uint64_t> counts(std::size_t{lag} + 1);
+    std::uint64_t sum = 0;
+    for (const std::uint32_t value : series) {
+      ++counts.at(value);
+      sum += value;
+    }
+    std::string text = "Number of trials :\t" + std::to_string(series.size()) + "\r\n";
+    text += (ofTypes ? "Number of tokens :\t" : "Number of tokens:\t") +
+            std::to_string(series.size() * lag) + "\r\n";
+    text += (ofTypes ? "Number of types:\t" : "Number of hapaxLegomena:\t") + std::to_string(sum) +
+            "\r\n";
+    for (const std::uint64_t count : counts) text += std::to_string(count) + "\r\n";
+    return text;
+  };
+  const auto write = [&](const std::string& suffix, const std::string& text) {
+    const std::string path = folder + "/" + base + suffix;
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    if (!file.flush()) throw std::runtime_error("cannot write " + path);
+    return path;
+  };
+  write("_LXTYPEDist.txt", distribution(types, true));
+  write("_LXHAPXDist.txt", distribution(hapaxes, false));
+  write("_LXHAPX.txt", SeriesText(hapaxes));
+  return write("_LXTYPE.txt", SeriesText(types));
 }
 
 }  // namespace lexidrift::test

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lexidrift::test {
@@ -36,5 +37,15 @@ struct ReportSet {
 /// line and the tokens are trials x lag; each series holds one line per trial, adding up to the
 /// same sum. `keepSeries` keeps the series' values.
 ReportSet CheckReports(const std::string& base, std::uint64_t lag, bool keepSeries = false);
+
+/// Writes the four reports of a text with these series of types and hapaxes, as the run would
+/// have written them, into `folder` under the common name `base`; returns the type series' path.
+std::string WriteReportSet(const std::string& folder, const std::string& base, std::uint32_t lag,
+                           const std::vector<std::uint32_t>& types,
+                           const std::vector<std::uint32_t>& hapaxes);
+
+/// `values` one a line, each line ending with `lineBreak`.
+std::string SeriesText(const std::vector<std::uint32_t>& values,
+                       std::string_view lineBreak = "\r\n");
 
 }  // namespace lexidrift::test

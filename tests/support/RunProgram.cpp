@@ -98,6 +98,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
       const rlimit limit{value, value};
       if (::setrlimit(resource, &limit) != 0) ::_exit(126);
     }
+    if (!options.workingFolder.empty() && ::chdir(options.workingFolder.c_str()) != 0) ::_exit(125);
     ::signal(SIGPIPE, SIG_DFL);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);

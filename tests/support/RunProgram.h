@@ -32,6 +32,7 @@ struct ProgramOptions {
   std::optional<std::string> input;  // standard input through a pipe; /dev/null without it
   Output output = Output::Collected;
   std::vector<std::pair<int, rlim_t>> limits;  // setrlimit(resource, {value, value}) in the child
+  std::string workingFolder;                   // the child's, if not this process's
   /// A child still running after this long is killed, and RunProgram throws.
   std::chrono::seconds timeout = std::chrono::minutes(10);
   /// Called with the child's process id once it has started, before anything it prints is read:

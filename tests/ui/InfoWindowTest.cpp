@@ -156,13 +156,14 @@ void InfoWindowTest::infoShowsTheWindowInFrontOfTheMainWindow() {
 }
 
 void InfoWindowTest::hidingKeepsPlaceSizeAndText_data() {
-  QTest::addColumn<bool>("byCloseButton");
-  QTest::newRow("Close button") << true;
-  QTest::newRow("title bar close box") << false;
+  QTest::addColumn<QString>("how");
+  QTest::newRow("Close button") << "Close";
+  QTest::newRow("title bar close box") << "close box";
+  QTest::newRow("Escape in the text") << "Escape";
 }
 
 void InfoWindowTest::hidingKeepsPlaceSizeAndText() {
-  QFETCH(bool, byCloseButton);
+  QFETCH(QString, how);
   ShowThroughInfoButton();
   QTest::mouseClick(Control<QPushButton>("Button2"), Qt::LeftButton);
   frmInfo->resize(600, 550);
@@ -172,8 +173,13 @@ void InfoWindowTest::hidingKeepsPlaceSizeAndText() {
   QTRY_COMPARE(frmInfo->pos(), dragged);
   const QRect geometry = frmInfo->geometry();
 
-  if (byCloseButton) {
+  if (how == "Close") {
     QTest::mouseClick(Control<QPushButton>("BtnClose"), Qt::LeftButton);
+  } else if (how == "Escape") {
+    QTRY_COMPARE(QApplication::activeWindow(), frmInfo);
+    auto* text = Control<QPlainTextEdit>("Doc");
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Escape);
   } else {
     QVERIFY(frmInfo->close());
   }

@@ -6,16 +6,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontInfo>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
@@ -27,6 +32,7 @@
 #include "ui/InfoWindow.h"
 #include "ui/LagSizeEdit.h"
 #include "ui/MainWindow.h"
+#include "ui/ProgressDisplay.h"
 #include "ui/Startup.h"
 #include "ui/WindowFont.h"
 
@@ -51,6 +57,7 @@ const ControlPlace kPlaces[] = {
     {"InputDruh", {8, 271, 307, 22}, kBottomLeft},
     {"ChCaseSensitive", {334, 273, 97, 17}, kBottomLeft},
     {"Process", {8, 355, 75, 25}, kBottomLeft},
+    {"Results", {367, 355, 75, 25}, kBottomRight},
     {"Info", {450, 355, 75, 25}, kBottomRight},
     {"VelikostLagu", {81, 309, 80, 22}, kBottomLeft},
     {"VelikostLaguLab", {16, 312, 45, 13}, kBottomLeft},
@@ -101,6 +108,12 @@ class MainWindowTest : public QObject {
   void realMessageBoxesAreCentredAndCaptioned_data();
   void realMessageBoxesAreCentredAndCaptioned();
   void longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets();
+  void closingDuringARunAndAnsweringYesStopsItAndCloses();
+  void largeDistributionReportsAreAskedAboutFirst();
+  void cancelStopsAHugeDistributionReportAtOnce();
+  void timeLeftIsToldOnceItCanBe_data();
+  void timeLeftIsToldOnceItCanBe();
+  void windowsShowTheProgramIconAndTheDesktopEntryNamesTheirClass();
 
   void toolkitSettingsStayInTheGivenFolder();
   void programTitleFollowsTheExecutableName_data();
@@ -164,6 +177,7 @@ void MainWindowTest::startsWithItsDefaults() {
   QCOMPARE(Control<QLabel>("VelikostLaguLab")->text(), QStringLiteral("Lag size: "));
   QCOMPARE(Control<QPushButton>("Otevři2")->text(), QStringLiteral("Open"));
   QCOMPARE(Control<QPushButton>("Process")->text(), QStringLiteral("Process"));
+  QCOMPARE(Control<QPushButton>("Results")->text(), QStringLiteral("Results"));
   QCOMPARE(Control<QPushButton>("Info")->text(), QStringLiteral("Info"));
 
   // The info window exists from the start, hidden.
@@ -182,8 +196,8 @@ void MainWindowTest::focusStartsInTheListAndTabFollowsTheOrder() {
   QVERIFY(QTest::qWaitForWindowActive(HlavniForm));
   QCOMPARE(QApplication::focusWidget(), List());
 
-  const QStringList order = {"Otevři2", "InputDruh",    "ChCaseSensitive",  "Process",
-                             "Info",    "VelikostLagu", "JmenoZpracovavany"};
+  const QStringList order = {"Otevři2", "InputDruh", "ChCaseSensitive", "Process",
+                             "Results", "Info",      "VelikostLagu",    "JmenoZpracovavany"};
   for (const QString& expected : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
@@ -319,30 +333,44 @@ void MainWindowTest::openWorksThroughTheRealDialog() {
 }
 
 void MainWindowTest::dropAppendsFilePaths_data() {
+  // <F> stands for the test's folder, which holds the folders "corpus" and "empty".
   QTest::addColumn<QString>("before");
   QTest::addColumn<QByteArray>("format");
   QTest::addColumn<QByteArray>("data");
-  QTest::addColumn<QString>("after");  // empty: as a plain text control takes the drop
+  QTest::addColumn<QString>("after");    // empty: as a plain text control takes the drop
+  QTest::addColumn<QString>("leftOut");  // the message saying what was left out; none: empty
   // As a file manager offers them: percent-encoded, CR LF after each.
   const QByteArray files =
       "file:///texts/P%C5%99%C3%ADli%C5%A1%20%C5%BElu%C5%A5ou%C4%8Dk%C3%BD.txt\r\n"
       "file:///texts/two%20words.txt\r\n";
   const QString paths = "/texts/Příliš žluťoučký.txt\n/texts/two words.txt\n";
-  QTest::newRow("files onto an empty list") << "" << QByteArray("text/uri-list") << files << paths;
+  const QByteArray uriList("text/uri-list");
+  QTest::newRow("files onto an empty list") << "" << uriList << files << paths << "";
   QTest::newRow("files after a line without a break")
-      << "/x.txt" << QByteArray("text/uri-list") << files << "/x.txt\n" + paths;
+      << "/x.txt" << uriList << files << "/x.txt\n" + paths << "";
   QTest::newRow("files after a final break")
       << "/x.txt\n/y.txt\n"
-      << QByteArray("text/uri-list") << files << "/x.txt\n/y.txt\n" + paths;
-  QTest::newRow("a web address") << "/x.txt\n"
-                                 << QByteArray("text/uri-list")
-                                 << QByteArray("https://example.org/a%20b.txt\r\n") << QString();
+      << uriList << files << "/x.txt\n/y.txt\n" + paths << "";
+  QTest::newRow("a web address")
+      << "/x.txt\n"
+      << uriList << QByteArray("https://example.org/a%20b.txt\r\n") << "/x.txt\n"
+      << "Left out of the list:\nhttps://example.org/a b.txt (not a local file)";
   QTest::newRow("a file and a web address")
       << "/x.txt\n"
-      << QByteArray("text/uri-list")
-      << QByteArray("file:///texts/a.txt\r\nhttps://example.org/b.txt\r\n") << QString();
+      << uriList << QByteArray("file:///texts/a.txt\r\nhttps://example.org/b.txt\r\n")
+      << "/x.txt\n/texts/a.txt\n"
+      << "Left out of the list:\nhttps://example.org/b.txt (not a local file)";
+  QTest::newRow("a folder: its .txt files at any depth, by name, numbers by value")
+      << "/x.txt" << uriList << QByteArray("file://<F>/corpus\r\nfile:///texts/z.txt\r\n")
+      << "/x.txt\n<F>/corpus/a2.txt\n<F>/corpus/a10.txt\n<F>/corpus/b.TXT\n"
+         "<F>/corpus/sub/c.txt\n/texts/z.txt\n"
+      << "Left out of the list:\n1 report of an earlier run (in the folders)";
+  QTest::newRow("a folder without texts")
+      << "" << uriList << QByteArray("file://<F>/empty/\r\n") << ""
+      << "Left out of the list:\n<F>/empty (a folder without .txt files)";
   QTest::newRow("plain text") << "/x.txt\n"
-                              << QByteArray("text/plain") << QByteArray("some words") << QString();
+                              << QByteArray("text/plain") << QByteArray("some words") << QString()
+                              << "";
 }
 
 void MainWindowTest::dropAppendsFilePaths() {
@@ -350,10 +378,18 @@ void MainWindowTest::dropAppendsFilePaths() {
   QFETCH(QByteArray, format);
   QFETCH(QByteArray, data);
   QFETCH(QString, after);
+  QFETCH(QString, leftOut);
+  QDir folder(Folder());
+  QVERIFY(folder.mkpath("corpus/sub") && folder.mkpath("empty"));
+  for (const char* name : {"corpus/a10.txt", "corpus/a2.txt", "corpus/b.TXT", "corpus/sub/c.txt",
+                           "corpus/notes.md", "corpus/.hidden.txt", "corpus/a_100_LXTYPE.txt"}) {
+    WriteFile(Path(name), "words");
+  }
+  const auto inFolder = [this](QString text) { return text.replace("<F>", Folder()); };
   const auto drop = [&](QPlainTextEdit* edit) {
     edit->setPlainText(before);
     QMimeData mime;
-    mime.setData(QString::fromLatin1(format), data);
+    mime.setData(QString::fromLatin1(format), data.replace("<F>", Folder().toUtf8()));
     QWidget* target = edit->viewport();
     const QPoint at(5, 5);  // on the first line
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -368,12 +404,17 @@ void MainWindowTest::dropAppendsFilePaths() {
   plain.resize(List()->size());
   const QString asPlainText = drop(&plain);
   const QString dropped = drop(List());
-  if (after.isEmpty()) {
+  if (after.isEmpty() && leftOut.isEmpty()) {
     QVERIFY(asPlainText != before);  // the drop went in somewhere
     QCOMPARE(dropped, asPlainText);
   } else {
-    QCOMPARE(dropped, after);
+    QCOMPARE(dropped, inFolder(after));
   }
+  // Said after the drop, once.
+  QCoreApplication::processEvents();
+  std::vector<QString> said;
+  for (const RecordingDialogs::Box& box : dialogs_.boxes) said.push_back(box.text);
+  QCOMPARE(said, leftOut.isEmpty() ? std::vector<QString>() : std::vector{inFolder(leftOut)});
 }
 
 void MainWindowTest::enterPressesTheFocusedButton_data() {
@@ -531,18 +572,27 @@ void MainWindowTest::processShowsIoErrorsInTheErrorBox() {
 }
 
 void MainWindowTest::realMessageBoxesAreCentredAndCaptioned_data() {
+  // <A> stands for an existing file, <LONG> for a missing path of 1,036 characters.
+  QTest::addColumn<QString>("list");
   QTest::addColumn<QString>("lagText");
   QTest::addColumn<QString>("text");
   QTest::addColumn<int>("icon");
-  QTest::newRow("Done!") << "100"
+  QTest::newRow("Done!") << "<A>"
+                         << "100"
                          << "Done!" << int(QMessageBox::NoIcon);
   QTest::newRow("refused lag size")
+      << "<A>"
       << "0" << QString::fromUtf8(kLagRefusedMessage.data()) << int(QMessageBox::NoIcon);
-  QTest::newRow("error") << "1"
+  QTest::newRow("error") << "<A>"
+                         << "1"
                          << "Cannot create file" << int(QMessageBox::Critical);
+  QTest::newRow("a long path wraps") << "<LONG>"
+                                     << "100"
+                                     << "The file \"" << int(QMessageBox::NoIcon);
 }
 
 void MainWindowTest::realMessageBoxesAreCentredAndCaptioned() {
+  QFETCH(QString, list);
   QFETCH(QString, lagText);
   QFETCH(QString, text);
   QFETCH(int, icon);
@@ -550,12 +600,15 @@ void MainWindowTest::realMessageBoxesAreCentredAndCaptioned() {
   HlavniForm->move(0, 0);
   WriteFile(Path("a.txt"), "a b");
   QVERIFY(QDir(Folder()).mkdir("a_1_LXTYPEDist.txt"));  // fails the run with lag 1
-  List()->setPlainText(Path("a.txt") + "\n\n");
+  QString longPath = "/" + QString(1035, u'p');
+  for (qsizetype i = 40; i < longPath.size(); i += 40) longPath[i] = u'/';
+  List()->setPlainText(list.replace("<A>", Path("a.txt")).replace("<LONG>", longPath) + "\n\n");
   Control<LagSizeEdit>("VelikostLagu")->SetText(lagText);
 
   QMessageBox shown;  // what the box showed, copied before it is closed
   QRect geometry;
   QRect screen;
+  QStringList overflowing;  // lines of the text wider than the box shows
   ModalAnswerer answerer([&](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (!box) return;
@@ -565,6 +618,20 @@ void MainWindowTest::realMessageBoxesAreCentredAndCaptioned() {
     shown.setStandardButtons(box->standardButtons());
     geometry = box->frameGeometry();
     screen = box->screen()->availableGeometry();
+    // The text laid out as the box's label lays it out, word-wrapped at its width.
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(label->contentsRect().width());
+      if (line.naturalTextWidth() > label->contentsRect().width()) {
+        overflowing.push_back(label->text().mid(line.textStart(), line.textLength()));
+      }
+    }
+    layout.endLayout();
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
   });
   QTest::mouseClick(Control<QPushButton>("Process"), Qt::LeftButton);
@@ -580,6 +647,8 @@ void MainWindowTest::realMessageBoxesAreCentredAndCaptioned() {
            qPrintable(QStringLiteral("box centre %1,%2")
                           .arg(geometry.center().x())
                           .arg(geometry.center().y())));
+  QVERIFY(screen.contains(geometry));
+  QCOMPARE(overflowing, QStringList());
 }
 
 void MainWindowTest::longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets() {
@@ -606,7 +675,8 @@ void MainWindowTest::longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets() 
   List()->setPlainText(list.join(QStringLiteral("\n\n")));  // the run's check drops empty lines
   HlavniForm->SetProgressDelay(std::chrono::milliseconds(0));
 
-  // While the run goes, before its display is up: the window takes no input and stays open.
+  // While the run goes, before its display is up: the window takes no input, and closing it
+  // asks whether to stop the run; answered No, it stays open.
   bool triedDuringTheRun = false;
   QTimer::singleShot(0, HlavniForm, [&] {
     triedDuringTheRun = QApplication::overrideCursor() != nullptr;
@@ -614,17 +684,30 @@ void MainWindowTest::longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets() 
     QTest::mouseClick(Control<QPushButton>("Info"), Qt::LeftButton);
     QVERIFY(!HlavniForm->close());
   });
+  // Once the display is up: the whole run's progress, then Cancel.
   QString fileShown;
-  ModalAnswerer answerer([&](QWidget* modal) {
-    if (modal->objectName() != "ProgressDisplay") return;
-    if (fileShown.isEmpty()) fileShown = FindControl<QLabel>(modal, "FileCount")->text();
-    FindControl<QPushButton>(modal, "Cancel")->click();
+  QString runShown;
+  QTimer poll;
+  connect(&poll, &QTimer::timeout, [&] {
+    auto* display = HlavniForm->findChild<QWidget*>(QStringLiteral("ProgressDisplay"));
+    if (!display || !display->isVisible() || !fileShown.isEmpty()) return;
+    fileShown = FindControl<QLabel>(display, "FileCount")->text();
+    runShown = FindControl<QLabel>(display, "RunCount")->text();
+    FindControl<QPushButton>(display, "Cancel")->click();
   });
+  poll.start(20);
   QTest::mouseClick(Control<QPushButton>("Process"), Qt::LeftButton);
+  poll.stop();
 
   QVERIFY(triedDuringTheRun);
-  QVERIFY(!answerer.timedOut);
+  QCOMPARE(dialogs_.questions, std::vector<QString>{THlavniForm::kCloseQuestion});
   QVERIFY2(fileShown.startsWith("File ") && fileShown.endsWith(" of 60"), qPrintable(fileShown));
+  const QString allMegabytes = QString::number(double(kTexts) * double(text.size()) / 1e6, 'f', 1);
+  QVERIFY2(QRegularExpression("^[0-9]+ of 60 texts done, [0-9.]+ of " +
+                              QRegularExpression::escape(allMegabytes) + " MB read$")
+               .match(runShown)
+               .hasMatch(),
+           qPrintable(runShown));
   QCOMPARE(dialogs_.boxes.size(), std::size_t{0});  // cancelled: no "Done!"
   int whole = 0;
   for (const QString& path : list) {
@@ -646,6 +729,113 @@ void MainWindowTest::longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets() 
   QCOMPARE(QApplication::overrideCursor(), nullptr);
   QTest::mouseClick(Control<QPushButton>("Info"), Qt::LeftButton);
   QVERIFY(frmInfo->isVisible());
+}
+
+void MainWindowTest::closingDuringARunAndAnsweringYesStopsItAndCloses() {
+  // The run waits for an answer about its large reports: the user closes the window meanwhile.
+  WriteFile(Path("a.txt"), "one two three");
+  List()->setPlainText(Path("a.txt"));
+  Control<LagSizeEdit>("VelikostLagu")->SetText(QStringLiteral("200000000"));
+  const QString largeReports =
+      QString::fromStdString(*LargeReportsNotice(1, 200'000'000)) + " Go on?";
+  bool openUntilTheRunStopped = false;
+  dialogs_.answer = [&](const QString& question) {
+    if (question == largeReports) {
+      HlavniForm->close();
+      openUntilTheRunStopped = HlavniForm->isVisible();
+      return true;
+    }
+    return question == THlavniForm::kCloseQuestion;
+  };
+
+  QTest::mouseClick(Control<QPushButton>("Process"), Qt::LeftButton);
+
+  QCOMPARE(dialogs_.questions, (std::vector<QString>{largeReports, THlavniForm::kCloseQuestion}));
+  QVERIFY(openUntilTheRunStopped);
+  QVERIFY(HlavniForm->isHidden());
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{0});  // stopped: no "Done!"
+  QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
+}
+
+void MainWindowTest::largeDistributionReportsAreAskedAboutFirst() {
+  WriteFile(Path("a.txt"), "one two three");
+  List()->setPlainText(Path("a.txt") + "\n\n");
+  Control<LagSizeEdit>("VelikostLagu")->SetText(QStringLiteral("200000000"));
+
+  QTest::mouseClick(Control<QPushButton>("Process"), Qt::LeftButton);  // answered No
+
+  QCOMPARE(dialogs_.questions,
+           std::vector<QString>{"The distribution reports will take 1.2 GB: two for the text, of "
+                                "L + 1 = 200000001 lines each. Go on?"});
+  QCOMPARE(List()->toPlainText(), Path("a.txt") + "\n");  // checked before
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{0});
+  QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
+  QVERIFY(HlavniForm->isVisible());
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void MainWindowTest::cancelStopsAHugeDistributionReportAtOnce() {
+  // L = 150,000,000: 900 MB of distributions for a text of three words, cancelled as soon as
+  // the display is up. No report is left, and no temporary.
+  WriteFile(Path("a.txt"), "one two three");
+  List()->setPlainText(Path("a.txt"));
+  Control<LagSizeEdit>("VelikostLagu")->SetText(QStringLiteral("150000000"));
+  HlavniForm->SetProgressDelay(std::chrono::milliseconds(0));
+  bool cancelled = false;
+  QTimer poll;
+  connect(&poll, &QTimer::timeout, [&] {
+    auto* display = HlavniForm->findChild<QWidget*>(QStringLiteral("ProgressDisplay"));
+    if (cancelled || !display || !display->isVisible()) return;
+    FindControl<QPushButton>(display, "Cancel")->click();
+    cancelled = true;
+  });
+  poll.start(20);
+
+  QTest::mouseClick(Control<QPushButton>("Process"), Qt::LeftButton);
+
+  QVERIFY(cancelled);
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{0});
+  QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
+}
+
+void MainWindowTest::timeLeftIsToldOnceItCanBe_data() {
+  QTest::addColumn<int>("elapsedMs");
+  QTest::addColumn<double>("share");
+  QTest::addColumn<QString>("told");
+  QTest::newRow("too early") << 2000 << 0.5 << "";
+  QTest::newRow("too little done") << 10000 << 0.005 << "";
+  QTest::newRow("all done") << 10000 << 1.0 << "";
+  QTest::newRow("seconds, in fives") << 10000 << 0.5 << "About 10 s left";
+  QTest::newRow("a moment, said as five seconds") << 4000 << 0.99 << "About 5 s left";
+  QTest::newRow("minutes, rounded up") << 30000 << 0.25 << "About 2 min left";
+  QTest::newRow("hours and minutes") << 600000 << 0.1 << "About 1 h 30 min left";
+}
+
+void MainWindowTest::timeLeftIsToldOnceItCanBe() {
+  QFETCH(int, elapsedMs);
+  QFETCH(double, share);
+  QFETCH(QString, told);
+  QCOMPARE(TimeLeft(std::chrono::milliseconds(elapsedMs), share), told);
+}
+
+void MainWindowTest::windowsShowTheProgramIconAndTheDesktopEntryNamesTheirClass() {
+  IdentifyApplication();
+  const QImage installed(QFINDTESTDATA("../../data/icons/lexidrift-256.png"));
+  QVERIFY(!installed.isNull());
+  for (QWidget* window : {static_cast<QWidget*>(HlavniForm), static_cast<QWidget*>(frmInfo)}) {
+    const QIcon icon = window->windowIcon();
+    QVERIFY(!icon.isNull());
+    constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;  // as pixmaps keep it
+    QCOMPARE(icon.pixmap(QSize(256, 256)).toImage().convertToFormat(kFormat),
+             installed.convertToFormat(kFormat));
+  }
+  // The window class Qt gives X11 windows is the application's name; the desktop entry names it
+  // so that desktops match the windows to the entry and its icon.
+  QSettings entry(QFINDTESTDATA("../../data/io.github.lexidrift.Lexidrift.desktop"),
+                  QSettings::IniFormat);
+  QCOMPARE(entry.value("Desktop Entry/StartupWMClass").toString(),
+           QCoreApplication::applicationName());
+  QCOMPARE(QGuiApplication::desktopFileName() + ".desktop", QFileInfo(entry.fileName()).fileName());
 }
 
 void MainWindowTest::toolkitSettingsStayInTheGivenFolder() {

@@ -29,6 +29,11 @@ void RecordingDialogs::ShowError(QWidget*, const QString& text) {
   boxes.push_back({true, text, OnUiThread()});
 }
 
+bool RecordingDialogs::Ask(QWidget*, const QString& text) {
+  questions.push_back(text);
+  return answer && answer(text);
+}
+
 std::optional<QStringList> RecordingDialogs::RunFileDialog(QFileDialog& dialog) {
   ++fileDialogRuns;
   if (inspectFileDialog) inspectFileDialog(dialog);

@@ -22,7 +22,7 @@ T* FindControl(const QWidget* window, const char* name) {
   return control;
 }
 
-/// Records the message boxes and answers the open dialog instead of showing them.
+/// Records the message boxes and questions and answers the open dialog instead of showing them.
 class RecordingDialogs : public Dialogs {
  public:
   struct Box {
@@ -33,10 +33,13 @@ class RecordingDialogs : public Dialogs {
 
   void ShowMessage(QWidget* owner, const QString& text) override;
   void ShowError(QWidget* owner, const QString& text) override;
+  bool Ask(QWidget* owner, const QString& text) override;
   std::optional<QStringList> RunFileDialog(QFileDialog& dialog) override;
 
   std::vector<Box> boxes;
-  std::optional<QStringList> nextFiles;  // what the open dialog returns; nothing cancels it
+  std::vector<QString> questions;
+  std::function<bool(const QString&)> answer;  // answers a question; without it, No
+  std::optional<QStringList> nextFiles;        // what the open dialog returns; nothing cancels it
   std::function<void(QFileDialog&)> inspectFileDialog;  // looks at the dialog before it "runs"
   int fileDialogRuns = 0;
 };

@@ -1,0 +1,342 @@
+#include "core/SeriesSummary.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "core/RunErrors.h"
+
+namespace lexidrift {
+
+namespace {
+
+constexpr std::size_t kReadBytes = std::size_t{1} << 20;
+// A valid line is at most ten digits, CR and LF.
+constexpr std::ptrdiff_t kMaxDigits = 10;
+
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) throw ReportReadError(FileErrorMessage("open", path, errno));
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) Fail("open", errno);
+    if (S_ISDIR(info.st_mode)) Fail("open", EISDIR);
+    if (!S_ISREG(info.st_mode)) Fail("open", EINVAL);
+    size_ = static_cast<std::uint64_t>(info.st_size);
+  }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  ~ReadOnlyFile() { ::close(fd_); }
+
+  std::uint64_t Size() const { return size_; }
+  void AdviseSequential() const { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+  // Reads up to `bytes` at `offset`; fewer only at the end of the file.
+  std::size_t ReadAt(char* to, std::size_t bytes, std::uint64_t offset) const {
+    std::size_t got = 0;
+    while (got < bytes) {
+      const ssize_t n = ::pread(fd_, to + got, bytes - got, static_cast<off_t>(offset + got));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        Fail("read", errno);
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return got;
+  }
+
+ private:
+  [[noreturn]] void Fail(std::string_view action, int errno_value) const {
+    throw ReportReadError(FileErrorMessage(action, path_, errno_value));
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+// Parses the lines of [begin, end), which ends with a line feed, calling take(value, file
+// offset of its line) for each; `offset` is the file offset of `begin`. Returns nullptr when all
+// were good, else where the bad line starts, with `what` saying why.
+template <typename Take>
+const char* ParseLines(const char* begin, const char* end, std::uint64_t offset,
+                       std::uint32_t lagSize, const char*& what, Take&& take) {
+  const char* at = begin;
+  while (at < end) {
+    const char* const start = at;
+    std::uint64_t value = 0;
+    while (static_cast<unsigned char>(*at - '0') < 10) value = value * 10 + (*at++ - '0');
+    const std::ptrdiff_t digits = at - start;
+    if (*at == '\r') ++at;
+    if (digits == 0 || *at != '\n') {
+      what = digits == 0 && *at == '\n' ? "empty line" : "not a number";
+      return start;
+    }
+    ++at;
+    if (digits > kMaxDigits) {
+      what = "number too long";
+      return start;
+    }
+    if (value > lagSize) {
+      what = "a count above the lag size";
+      return start;
+    }
+    take(static_cast<std::uint32_t>(value), offset + static_cast<std::uint64_t>(start - begin));
+  }
+  return nullptr;
+}
+
+// The values of the lines in bytes [from, to) of the series report at `path`, `count` of them,
+// checking that it still has `fileSize` bytes and those lines; `firstLine` numbers the first.
+std::vector<std::uint32_t> ReadStretch(const std::string& path, std::uint64_t fileSize,
+                                       std::uint64_t from, std::uint64_t to,
+                                       std::uint64_t firstLine, std::uint64_t count) {
+  std::vector<std::uint32_t> values;
+  if (count == 0) return values;
+  const ReadOnlyFile file(path);
+  const auto changed = [&] {
+    return ReportReadError(ReportLineMessage(path, firstLine + values.size(),
+                                             "the report has changed since it was read"));
+  };
+  if (file.Size() != fileSize) throw changed();
+  const auto bytes = static_cast<std::size_t>(to - from);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(bytes + 1);
+  const std::size_t got = file.ReadAt(buffer.get(), bytes, from);
+  std::size_t end = got;
+  if (got == 0 || buffer[got - 1] != '\n') buffer[end++] = '\n';
+  values.reserve(count);
+  const char* what = nullptr;
+  const char* bad = ParseLines(buffer.get(), buffer.get() + end, from, UINT32_MAX, what,
+                               [&](std::uint32_t value, std::uint64_t) {
+                                 if (values.size() < count) values.push_back(value);
+                               });
+  if (bad || got != bytes || values.size() != count) throw changed();
+  return values;
+}
+
+std::uint64_t LineOf(const char* begin, const char* at, std::uint64_t linesBefore) {
+  return linesBefore + 1 + static_cast<std::uint64_t>(std::count(begin, at, '\n'));
+}
+
+}  // namespace
+
+std::string ReadWholeReport(const std::string& path) {
+  const ReadOnlyFile file(path);
+  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+  bytes.resize(file.ReadAt(bytes.data(), bytes.size(), 0));
+  return bytes;
+}
+
+std::string ReportLineMessage(const std::string& path, std::uint64_t line, std::string_view what) {
+  std::string message = "File \"" + path + "\", line " + std::to_string(line) + ": ";
+  message += what;
+  return message;
+}
+
+SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize,
+                                  std::vector<std::uint64_t>& histogram, std::uint32_t blockSize,
+                                  ReadProgress* progress) {
+  SeriesSummary summary;
+  summary.path_ = path;
+  summary.blockSize_ = std::max<std::uint32_t>(blockSize, 1);
+  histogram.assign(std::size_t{lagSize} + 1, 0);
+  const ReadOnlyFile file(path);
+  file.AdviseSequential();
+  summary.fileSize_ = file.Size();
+  const std::uint64_t expectedBlocks = file.Size() / 3 / summary.blockSize_ + 1;
+  summary.blocks_.reserve(expectedBlocks);
+  summary.offsets_.reserve(expectedBlocks);
+  summary.blockPrefix_.reserve(expectedBlocks);
+
+  // One spare byte for the line feed put after a last line that has none.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kReadBytes + 1);
+  std::size_t have = 0;         // bytes in the buffer
+  std::uint64_t at = 0;         // the file offset of buffer[0]
+  std::uint64_t linesDone = 0;  // lines before buffer[0]
+  std::uint64_t* const counts = histogram.data();
+  std::uint32_t untilBlock = 0;  // trials left in the current block
+  SeriesBlock* block = nullptr;
+  std::uint64_t sum = 0;
+  std::uint64_t count = 0;
+  const auto take = [&](std::uint32_t value, std::uint64_t offset) {
+    if (untilBlock == 0) {
+      summary.blocks_.push_back({value, value, 0});
+      summary.offsets_.push_back(offset);
+      summary.blockPrefix_.push_back(sum);
+      block = &summary.blocks_.back();
+      untilBlock = summary.blockSize_;
+    }
+    --untilBlock;
+    block->min = std::min(block->min, value);
+    block->max = std::max(block->max, value);
+    block->sum += value;
+    sum += value;
+    ++counts[value];
+    ++count;
+  };
+
+  bool first = true;
+  for (;;) {
+    const std::size_t got = file.ReadAt(buffer.get() + have, kReadBytes - have, at + have);
+    if (progress) {
+      progress->bytes.fetch_add(got, std::memory_order_relaxed);
+      if (progress->cancel.load(std::memory_order_relaxed)) throw ReadCancelled();
+    }
+    have += got;
+    const bool atEnd = got == 0 || at + have >= file.Size();
+    std::size_t skip = 0;
+    if (first && have >= 3 && std::memcmp(buffer.get(), "\xEF\xBB\xBF", 3) == 0) skip = 3;
+    first = false;
+    // Whole lines only; at the end of the file, or when a line fills the buffer (no valid one
+    // could), everything, ending with a line feed.
+    std::size_t parseEnd = have;
+    if (!atEnd) {
+      const void* lastBreak = ::memrchr(buffer.get(), '\n', have);
+      if (lastBreak) parseEnd = static_cast<const char*>(lastBreak) - buffer.get() + 1;
+    }
+    if (parseEnd == have && (have == 0 || buffer[have - 1] != '\n')) {
+      if (have > skip || !atEnd) buffer[parseEnd++] = '\n';
+    }
+    const char* what = nullptr;
+    const char* const begin = buffer.get() + skip;
+    const char* bad = ParseLines(begin, buffer.get() + parseEnd, at + skip, lagSize, what, take);
+    if (bad) {
+      throw ReportReadError(ReportLineMessage(path, LineOf(begin, bad, linesDone), what));
+    }
+    linesDone = count;
+    if (atEnd) break;
+    // The part line left over moves to the front.
+    const std::size_t used = std::min(parseEnd, have);
+    std::memmove(buffer.get(), buffer.get() + used, have - used);
+    at += used;
+    have -= used;
+  }
+  summary.count_ = count;
+  summary.sum_ = sum;
+  return summary;
+}
+
+std::span<const std::uint32_t> SeriesSummary::Values(std::uint64_t first,
+                                                     std::uint64_t count) const {
+  first = std::min(first, count_);
+  count = std::min(count, count_ - first);
+  if (count == 0) return {};
+  if (first < cachedFirst_ || first + count > cachedFirst_ + cached_.size()) {
+    // A stretch as long again on either side, so that panning reads seldom.
+    const std::uint64_t from = first - std::min(first, count);
+    cached_.clear();
+    cached_ = ReadBlocks(from, std::min(count_, first + 2 * count));
+    cachedFirst_ = from / blockSize_ * blockSize_;
+  }
+  return std::span<const std::uint32_t>(cached_).subspan(first - cachedFirst_, count);
+}
+
+std::vector<std::uint32_t> SeriesSummary::ReadBlocks(std::uint64_t first, std::uint64_t end) const {
+  const std::uint64_t firstBlock = first / blockSize_;
+  const std::uint64_t endBlock = (end + blockSize_ - 1) / blockSize_;
+  const std::uint64_t to = endBlock < offsets_.size() ? offsets_[endBlock] : fileSize_;
+  return ReadStretch(path_, fileSize_, offsets_[firstBlock], to, firstBlock * blockSize_ + 1,
+                     std::min(count_, endBlock * blockSize_) - firstBlock * blockSize_);
+}
+
+namespace {
+
+// The first trial of each column, and the end of the last: the trials t with
+// from + c w <= t < from + (c + 1) w, w = (to - from) / columns, within [0, count).
+std::vector<std::uint64_t> Bounds(double from, double to, int columns, std::uint64_t count) {
+  std::vector<std::uint64_t> bounds(static_cast<std::size_t>(std::max(columns, 0)) + 1);
+  for (int c = 0; c <= columns; ++c) {
+    const double x = c == columns ? to : from + (to - from) * c / columns;
+    const double first = std::ceil(x);
+    bounds[static_cast<std::size_t>(c)] = first <= 0 ? 0
+                                          : first >= static_cast<double>(count)
+                                              ? count
+                                              : static_cast<std::uint64_t>(first);
+  }
+  return bounds;
+}
+
+}  // namespace
+
+SeriesColumns SeriesSummary::Columns(double from, double to, int columns) const {
+  SeriesColumns result;
+  result.columns.resize(static_cast<std::size_t>(std::max(columns, 0)));
+  if (columns <= 0 || !(to > from) || count_ == 0) return result;
+  std::vector<std::uint64_t> bounds = Bounds(from, to, columns, count_);
+  result.fromBlocks = (to - from) / columns >= blockSize_;
+  if (result.fromBlocks) {
+    for (std::uint64_t& bound : bounds) {
+      bound = std::min(count_, (bound + blockSize_ / 2) / blockSize_ * blockSize_);
+    }
+  }
+  const std::uint64_t first = bounds.front();
+  const std::span<const std::uint32_t> values =
+      result.fromBlocks ? std::span<const std::uint32_t>() : Values(first, bounds.back() - first);
+  for (std::size_t c = 0; c < result.columns.size(); ++c) {
+    SeriesColumn& column = result.columns[c];
+    column.first = bounds[c];
+    column.end = bounds[c + 1];
+    if (column.Empty()) continue;
+    std::uint64_t sum = 0;
+    if (result.fromBlocks) {
+      const std::size_t endBlock = (column.end + blockSize_ - 1) / blockSize_;
+      column.min = UINT32_MAX;
+      for (std::size_t b = column.first / blockSize_; b < endBlock; ++b) {
+        column.min = std::min(column.min, blocks_[b].min);
+        column.max = std::max(column.max, blocks_[b].max);
+        sum += blocks_[b].sum;
+      }
+    } else {
+      const auto stretch = values.subspan(column.first - first, column.end - column.first);
+      const auto [min, max] = std::minmax_element(stretch.begin(), stretch.end());
+      column.min = *min;
+      column.max = *max;
+      for (const std::uint32_t value : stretch) sum += value;
+    }
+    column.mean = static_cast<double>(sum) / static_cast<double>(column.end - column.first);
+  }
+  return result;
+}
+
+std::uint64_t SeriesSummary::PrefixSum(std::uint64_t end) const {
+  if (end >= count_) return sum_;
+  const std::uint64_t block = end / blockSize_;
+  std::uint64_t sum = blockPrefix_[block];
+  const std::uint64_t blockStart = block * blockSize_;
+  if (end == blockStart) return sum;
+  // Within the values kept, or else from a read of its block alone that leaves them be.
+  if (blockStart >= cachedFirst_ && end <= cachedFirst_ + cached_.size()) {
+    for (std::uint64_t t = blockStart; t < end; ++t) sum += cached_[t - cachedFirst_];
+    return sum;
+  }
+  const std::vector<std::uint32_t> values = ReadBlocks(blockStart, end);
+  for (std::uint64_t t = blockStart; t < end; ++t) sum += values[t - blockStart];
+  return sum;
+}
+
+std::vector<double> SeriesSummary::RollingMeans(const SeriesColumns& columns,
+                                                std::uint64_t width) const {
+  std::vector<double> means(columns.columns.size(), std::numeric_limits<double>::quiet_NaN());
+  if (width == 0) return means;
+  if (columns.fromBlocks) {
+    width = std::max<std::uint64_t>(1, (width + blockSize_ / 2) / blockSize_) * blockSize_;
+  }
+  for (std::size_t c = 0; c < means.size(); ++c) {
+    const SeriesColumn& column = columns.columns[c];
+    if (column.Empty() || column.end < width) continue;
+    means[c] = static_cast<double>(PrefixSum(column.end) - PrefixSum(column.end - width)) /
+               static_cast<double>(width);
+  }
+  return means;
+}
+
+}  // namespace lexidrift

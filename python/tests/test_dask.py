@@ -1,0 +1,74 @@
+"""lexidrift.dask on a real Dask cluster: two worker processes on 127.0.0.1."""
+
+import logging
+import random
+
+import pytest
+from distributed import Client, LocalCluster, get_task_stream
+
+import lexidrift
+import lexidrift.dask
+from conftest import measures_table, number
+
+WORDS = ["the", "a", "of", "river", "Stadt", "stra\u00dfe", "\u00e9t\u00e9", "\u03bb\u03cc\u03b3\u03bf\u03c2",
+         "ran", "and", "slowly", "drift", "word", "words", "text"]
+
+
+@pytest.fixture(scope="module")
+def client(tmp_path_factory):
+    workspace = tmp_path_factory.mktemp("dask")
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                      dashboard_address=None, silence_logs=logging.ERROR,
+                      local_directory=str(workspace)) as cluster, Client(cluster) as client:
+        yield client
+
+
+def corpus(folder, count):
+    """Texts of 0 to 3,000 words drawn from a small vocabulary with a Zipf-like skew, and the
+    empty one, as files."""
+    generator = random.Random(20)
+    weights = [1 / (rank + 1) for rank in range(len(WORDS))]
+    paths = []
+    for i in range(count):
+        size = 0 if i == 3 else generator.randint(1, 3000)
+        words = generator.choices(WORDS + [f"w{n}" for n in range(200)],
+                                  weights + [0.01] * 200, k=size)
+        path = folder / f"text {i:03}.txt"
+        path.write_text(" ".join(words) + "\n", encoding="utf-8")
+        paths.append(str(path))
+    return paths
+
+
+def test_measures_on_the_cluster_equal_the_batch_commands_table(client, tmp_path):
+    paths = corpus(tmp_path, 40)
+    frame = lexidrift.dask.measures(paths, lag=50, ignore_case=True, chunk_size=7)
+    assert frame.npartitions == 6
+    with get_task_stream(client) as stream:
+        computed = frame.compute()
+    # Each chunk was a task on one of the cluster's worker processes.
+    measured = [task for task in stream.data if "lexidrift-measures" in task["key"]]
+    assert len(measured) == 6
+    assert {task["worker"] for task in measured} <= set(client.scheduler_info()["workers"])
+
+    rows = measures_table("--lag", 50, "--ignore-case", *paths)
+    assert computed["path"].tolist() == [row["path"] for row in rows]
+    for (_, got), row in zip(computed.iterrows(), rows):
+        assert (got["tokens"], got["types"]) == (int(row["tokens"]), int(row["types"]))
+        for name in lexidrift.MEASURES:
+            expected = number(row[name])
+            if expected is None:
+                assert got[name] != got[name], (row["path"], name)  # NaN
+            else:
+                assert got[name] == expected, (row["path"], name)
+
+
+def test_a_missing_file_fails_the_computation_with_the_batch_commands_message(client, tmp_path):
+    paths = corpus(tmp_path, 3) + [str(tmp_path / "missing.txt")]
+    frame = lexidrift.dask.measures(paths, chunk_size=2)
+    with pytest.raises(lexidrift.RunError, match='The file ".*missing.txt" does not exist!'):
+        frame.compute()
+
+
+def test_refused_settings_raise_before_any_task():
+    with pytest.raises(ValueError, match="The lag size must be a whole number of at least 1."):
+        lexidrift.dask.measures(["any.txt"], lag=0)

@@ -1,0 +1,349 @@
+"""The lexidrift module against hand-worked counts and against the batch command's own output."""
+
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import numpy
+import pytest
+
+import lexidrift
+from conftest import batch, measures_table, number, unprivileged
+
+# text, settings, then what it gives: tokens, types, trials, MATTR, hapax ratio, and a few
+# measures worked out by hand.
+KNOWN = [
+    pytest.param("a b a c", dict(lag=2), 4, 3, 3, 1.0, 1.0, {"TTR": 0.75, "MSTTR": 1.0},
+                 id="every window of two differs"),
+    pytest.param("a b a c", dict(lag=3), 4, 3, 2, 5 / 6, 4 / 6, {"YuleK": 1250.0},
+                 id="a repeated word in the window"),
+    pytest.param("The the THE", dict(lag=2), 3, 3, 2, 1.0, 1.0, {"TTR": 1.0},
+                 id="case matters"),
+    pytest.param("The the THE", dict(lag=2, ignore_case=True), 3, 1, 2, 0.5, 0.0,
+                 {"TTR": 1 / 3, "SichelS": 0.0}, id="case folded"),
+    pytest.param("a b", dict(lag=3), 2, 2, 0, None, None, {"MATTR": None, "TTR": 1.0},
+                 id="fewer words than the lag"),
+    pytest.param("", dict(lag=1), 0, 0, 0, None, None, {"TTR": None}, id="empty"),
+    pytest.param("one\ntwo\n\none", dict(mode=2, lag=4), 4, 3, 1, 0.75, 0.5, {}, id="mode 2"),
+    pytest.param("a  b", dict(mode=3, lag=1), 3, 3, 3, 1.0, 1.0, {}, id="mode 3: empty word"),
+    # The text's line break ends its last word: after the last tab it is a word of its own.
+    pytest.param("x\ty\t\tx\t", dict(mode=4, lag=5), 5, 4, 1, 0.8, 0.6, {}, id="mode 4"),
+    pytest.param("\u0623\u062d\u0645\u062f \u0627\u062d\u0645\u062f", dict(mode=1, lag=2),
+                 2, 1, 1, 0.5, 0.0, {}, id="mode 1: alef variants are one letter"),
+    pytest.param("\u0623\u062d\u0645\u062f \u0627\u062d\u0645\u062f", dict(mode=0, lag=2),
+                 2, 2, 1, 1.0, 1.0, {}, id="mode 0: they are not"),
+    pytest.param(b"caf\xe9 CAF\xc9", dict(lag=2, codepage="windows-1252", ignore_case=True),
+                 2, 1, 1, 0.5, 0.0, {}, id="a code page"),
+    pytest.param(b"\xff\xfea\x00 \x00b\x00 \x00a\x00", dict(lag=2), 3, 2, 2, 1.0, 1.0, {},
+                 id="UTF-16 by its mark"),
+    pytest.param(b"\xef\xbb\xbfa b \xff", dict(lag=1), 0, 0, 0, None, None, {},
+                 id="ill-formed after the UTF-8 mark: nothing"),
+]
+
+
+@pytest.mark.parametrize("text,settings,tokens,types,trials,mattr,hapax,measures", KNOWN)
+def test_known_counts(text, settings, tokens, types, trials, mattr, hapax, measures):
+    result = lexidrift.analyze(text, **settings)
+    assert (result.tokens, result.types, result.trials) == (tokens, types, trials)
+    assert result.mattr == (pytest.approx(mattr) if mattr is not None else None)
+    assert result.hapax_ratio == (pytest.approx(hapax) if hapax is not None else None)
+    for name, value in measures.items():
+        assert result.measures[name] == (pytest.approx(value) if value is not None else None)
+    assert list(result.measures) == list(lexidrift.MEASURES)
+    assert result.measures["MATTR"] == result.mattr and result.measures["MHR"] == result.hapax_ratio
+
+
+def same(a, b):
+    """The numbers of two analyses, series included, are equal."""
+    assert (a.tokens, a.types, a.trials, a.mattr, a.hapax_ratio) == (
+        b.tokens, b.types, b.trials, b.mattr, b.hapax_ratio)
+    assert a.measures == b.measures
+    for name in ("type_series", "hapax_series", "type_distribution", "hapax_distribution"):
+        assert getattr(a, name).tolist() == getattr(b, name).tolist(), name
+
+
+TEXTS = {
+    "ascii.txt": "The cat sat on the mat. The dog sat on the log.\nA cat, a dog.",
+    "accents.txt": "Stra\u00dfe STRASSE stra\u00dfe \u00e9t\u00e9 \u00c9T\u00c9 \u00e9t\u00e9",
+    "greek.txt": "\u03a3\u03bf\u03c6\u03af\u03b1 \u03c3\u03bf\u03c6\u03af\u03b1 \u03bb\u03cc\u03b3\u03bf\u03c2",
+    "emoji.txt": "a \U0001F600 b \U0001F600a c",
+}
+
+
+@pytest.mark.parametrize("ignore_case", [False, True])
+def test_str_bytes_and_path_give_the_same_numbers(tmp_path, ignore_case):
+    for name, text in TEXTS.items():
+        path = tmp_path / name
+        path.write_text(text, encoding="utf-8")
+        settings = dict(lag=3, ignore_case=ignore_case, series=True)
+        as_str = lexidrift.analyze(text, **settings)
+        same(as_str, lexidrift.analyze(text.encode(), **settings))
+        same(as_str, lexidrift.analyze(bytearray(text.encode()), **settings))
+        same(as_str, lexidrift.analyze(path=path, **settings))
+        same(as_str, lexidrift.analyze(path=str(path), **settings))
+        assert lexidrift.analyze(path=path).path == str(path)
+        assert as_str.path is None
+
+
+def test_a_str_is_its_utf8_whatever_the_code_page():
+    text = "caf\u00e9s"
+    assert lexidrift.analyze(text, codepage="windows-1252").tokens == 1
+    # The same bytes as bytes are windows-1252 here: "cafÃ©s", and © is no letter.
+    assert lexidrift.analyze(text.encode(), codepage="windows-1252").tokens == 2
+
+
+def report_lines(values):
+    return b"".join(b"%d\r\n" % value for value in values)
+
+
+def distribution_report(result, lag, kind):
+    labels = {"type": (b"Number of tokens :", b"Number of types:"),
+              "hapax": (b"Number of tokens:", b"Number of hapaxLegomena:")}[kind]
+    series = getattr(result, f"{kind}_series").tolist()
+    counts = getattr(result, f"{kind}_distribution").tolist() or [0] * (lag + 1)
+    head = b"Number of trials :\t%d\r\n%s\t%d\r\n%s\t%d\r\n" % (
+        result.trials, labels[0], result.trials * lag, labels[1], sum(series))
+    return head + report_lines(counts)
+
+
+# Texts and settings the reports are compared on; the prose is the tests' real-text sample.
+PROSE = pathlib.Path(__file__).resolve().parents[2] / "tests" / "data" / "prose.txt"
+REPORTED = [
+    ("prose", PROSE.read_bytes(), 50, []),
+    ("prose folded", PROSE.read_bytes(), 7, ["--ignore-case"]),
+    ("lines", b"one\r\ntwo\n\none\rtwo\nthree\n", 2, ["--mode", "2"]),
+    ("spaces", b"a  b a\tc a\r\nb ", 2, ["--mode", "3"]),
+    ("tabs", b"x\ty\t\tx\ty z\r\n", 3, ["--mode", "4"]),
+    ("code page", b"caf\xe9 na\xefve CAF\xc9 caf\xe9", 2, ["--ansi-codepage", "windows-1252"]),
+    ("too short", b"a b", 5, []),
+]
+
+
+def settings_of(lag, options):
+    settings = dict(lag=lag, series=True)
+    if "--mode" in options:
+        settings["mode"] = int(options[options.index("--mode") + 1])
+    if "--ansi-codepage" in options:
+        settings["codepage"] = options[options.index("--ansi-codepage") + 1]
+    settings["ignore_case"] = "--ignore-case" in options
+    return settings
+
+
+@pytest.mark.parametrize("name,data,lag,options", REPORTED, ids=[r[0] for r in REPORTED])
+def test_series_and_measures_equal_the_batch_commands(tmp_path, name, data, lag, options):
+    path = tmp_path / "text.txt"
+    path.write_bytes(data)
+    [row] = measures_table("--lag", lag, *options, path)
+    result = lexidrift.analyze(data, **settings_of(lag, options))
+    base = tmp_path / f"text_{lag}"
+    assert (base.parent / (base.name + "_LXTYPE.txt")).read_bytes() == report_lines(
+        result.type_series.tolist())
+    assert (base.parent / (base.name + "_LXHAPX.txt")).read_bytes() == report_lines(
+        result.hapax_series.tolist())
+    assert (base.parent / (base.name + "_LXTYPEDist.txt")).read_bytes() == distribution_report(
+        result, lag, "type")
+    assert (base.parent / (base.name + "_LXHAPXDist.txt")).read_bytes() == distribution_report(
+        result, lag, "hapax")
+    assert row["path"] == str(path)
+    assert (int(row["tokens"]), int(row["types"])) == (result.tokens, result.types)
+    assert {name: number(row[name]) for name in lexidrift.MEASURES} == result.measures
+
+
+def test_series_are_seen_by_numpy_without_a_copy():
+    result = lexidrift.analyze(PROSE.read_bytes(), lag=20, series=True)
+    series = result.type_series
+    first, second = numpy.asarray(series), numpy.asarray(series)
+    assert numpy.shares_memory(first, second)
+    assert first.dtype == numpy.uint32 and not first.flags.writeable
+    assert first.tolist() == series.tolist() and len(series) == result.trials
+    distribution = numpy.asarray(result.type_distribution)
+    assert distribution.dtype == numpy.uint64 and len(distribution) == 21
+    assert int(distribution.sum()) == result.trials
+    assert int((distribution * numpy.arange(21)).sum()) == int(first.sum())
+    del result, series  # the views keep the numbers alive
+    assert first.tolist() == second.tolist()
+    assert lexidrift.analyze("a b", lag=1).type_series is None  # only when asked for
+
+
+# How the module and the batch command refuse: the settings given to the module, the command's
+# options for the same, and the exception.
+REFUSED = [
+    (dict(mode=5), ["--mode", "5"], ValueError),
+    (dict(mode=-1), ["--mode", "-1"], ValueError),
+    (dict(lag=0), ["--lag", "0"], ValueError),
+    (dict(lag=2**31), ["--lag", str(2**31)], ValueError),
+    (dict(lag="ten"), ["--lag", "ten"], ValueError),
+    (dict(codepage="klingon"), ["--ansi-codepage", "klingon"], ValueError),
+    (dict(mtld_threshold=1.0), ["--measures", "--mtld-threshold", "1.0"], ValueError),
+    (dict(mtld_threshold=0.7200000001), ["--measures", "--mtld-threshold", "0.7200000001"],
+     ValueError),
+    (dict(hdd_draws=0), ["--measures", "--hdd-draws", "0"], ValueError),
+]
+
+
+@pytest.mark.parametrize("settings,options,error", REFUSED, ids=[str(r[0]) for r in REFUSED])
+def test_refused_settings_raise_the_batch_commands_message(tmp_path, settings, options, error):
+    path = tmp_path / "text.txt"
+    path.write_text("a b")
+    printed = batch(*options, path)
+    assert printed.returncode == 2
+    message = printed.stderr.decode().removeprefix("lexidrift-batch: ").rstrip("\n")
+    for call in (lambda: lexidrift.analyze("a b", **settings),
+                 lambda: lexidrift.analyze(path=path, **settings),
+                 lambda: lexidrift.analyze_many(["a b"], **settings),
+                 lambda: lexidrift.run([path], **settings)):
+        with pytest.raises(error) as raised:
+            call()
+        assert str(raised.value) == message
+
+
+def test_files_that_cannot_be_read_raise_run_error_with_the_batch_commands_message(tmp_path):
+    (tmp_path / "folder.txt").mkdir()
+    for path in (tmp_path / "missing.txt", tmp_path / "folder.txt"):
+        printed = batch(path)
+        assert printed.returncode == 1
+        with pytest.raises(lexidrift.RunError) as raised:
+            lexidrift.analyze(path=path)
+        assert str(raised.value) == printed.stderr.decode().rstrip("\n")
+
+
+@pytest.mark.skipif(shutil.which("setpriv") is None, reason="needs setpriv")
+def test_a_file_without_read_permission_raises_the_batch_commands_message():
+    # As an ordinary user: root reads anything. The folder lets everyone in; the file nobody.
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="lexidrift-python-"))
+    folder.chmod(0o755)
+    path = folder / "secret.txt"
+    path.write_text("a b")
+    path.chmod(0)
+    printed = batch(path, ordinary_user=True)
+    assert printed.returncode == 1
+    script = (
+        "import lexidrift, sys\n"
+        "try: lexidrift.analyze(path=sys.argv[1])\n"
+        "except lexidrift.RunError as error: print(error, end='')\n")
+    command = unprivileged([sys.executable, "-c", script, str(path)])
+    said = subprocess.run(command, capture_output=True, check=True).stdout.decode()
+    shutil.rmtree(folder)
+    assert "Permission denied" in said
+    assert said == printed.stderr.decode().rstrip("\n")
+
+
+@pytest.mark.parametrize("call,message", [
+    (lambda: lexidrift.analyze(), "analyze() needs a text or a path"),
+    (lambda: lexidrift.analyze("a", path="b"), "analyze() takes a text or a path, not both"),
+    (lambda: lexidrift.analyze(42), "text must be str or bytes, not int"),
+    (lambda: lexidrift.analyze_many(["a", 42]),
+     "analyze_many() takes texts (str or bytes) and paths (os.PathLike), not int"),
+])
+def test_wrong_arguments_raise_type_error(call, message):
+    with pytest.raises(TypeError, match=message.replace("(", r"\(").replace(")", r"\)")):
+        call()
+
+
+def test_analyze_many_equals_a_loop_of_analyze(tmp_path):
+    paths = []
+    for name, text in TEXTS.items():
+        paths.append(tmp_path / name)
+        paths[-1].write_text(text * 50)
+    items = [PROSE.read_bytes(), *TEXTS.values(), *paths, "", b"a b a", PROSE]
+    alone = [lexidrift.analyze(path=item, lag=4, series=True)
+             if isinstance(item, os.PathLike)
+             else lexidrift.analyze(item, lag=4, series=True) for item in items]
+    for jobs in (1, 2, 3, None):
+        many = lexidrift.analyze_many(items, jobs=jobs, lag=4, series=True)
+        assert len(many) == len(items)
+        for a, b in zip(many, alone):
+            same(a, b)
+            assert a.path == b.path
+
+
+def test_analyze_many_raises_the_first_failure_in_input_order(tmp_path):
+    items = ["a b"] * 5 + [tmp_path / "first.txt"] + ["c d"] * 5 + [tmp_path / "second.txt"]
+    for jobs in (1, 2, 4):
+        with pytest.raises(lexidrift.RunError, match="first.txt"):
+            lexidrift.analyze_many(items, jobs=jobs)
+    with pytest.raises(ValueError, match="jobs must be"):
+        lexidrift.analyze_many(["a"], jobs=0)
+
+
+def test_run_writes_the_reports_and_returns_the_table(tmp_path, corpus):
+    paths = corpus({"one.txt": PROSE.read_bytes(), "two.txt": b"a b a c a", "three.txt": b""})
+    results = lexidrift.run(paths, lag="07", measures=True)  # the text as given names the reports
+    for path, result in zip(paths, results):
+        assert result.path == path
+        assert os.path.exists(path[:-4] + "_07_LXTYPE.txt")
+    reference = tmp_path / "reference"
+    reference.mkdir()
+    for path in paths:
+        shutil.copy(path, reference)
+    rows = measures_table("--lag", "07", *(reference / os.path.basename(p) for p in paths))
+    for row, result in zip(rows, results):
+        assert (int(row["tokens"]), int(row["types"])) == (result.tokens, result.types)
+        assert {name: number(row[name]) for name in lexidrift.MEASURES} == result.measures
+    for name in os.listdir(reference):
+        if "_07_" in name:
+            assert (reference / name).read_bytes() == (tmp_path / name).read_bytes(), name
+
+
+def test_run_raises_run_error_with_the_batch_commands_message(tmp_path, corpus):
+    [text] = corpus({"text.txt": b"a b"})
+    collision = text[:-4] + "_100_LXTYPE.txt"  # a listed input that a report would replace
+    shutil.copy(text, collision)
+    cases = [[text, str(tmp_path / "missing.txt")], [text, collision]]
+    for paths in cases:
+        printed = batch(*paths)
+        assert printed.returncode == 1
+        with pytest.raises(lexidrift.RunError) as raised:
+            lexidrift.run(paths)
+        assert str(raised.value) == printed.stderr.decode().rstrip("\n")
+
+
+def test_to_frame_equals_the_measures_table(corpus):
+    paths = corpus({"one.txt": PROSE.read_bytes(), "two.txt": b"a b a c a", "empty.txt": b""})
+    frame = lexidrift.to_frame(lexidrift.analyze_many([pathlib.Path(p) for p in paths], lag=3))
+    rows = measures_table("--lag", 3, *paths)
+    assert list(frame.columns) == list(rows[0])
+    assert frame["path"].tolist() == paths
+    for (_, got), row in zip(frame.iterrows(), rows):
+        for name in lexidrift.MEASURES:
+            expected = number(row[name])
+            assert (numpy.isnan(got[name]) if expected is None else got[name] == expected), name
+        assert (got["tokens"], got["types"]) == (int(row["tokens"]), int(row["types"]))
+    assert "path" not in lexidrift.to_frame(lexidrift.analyze_many(["a b"], lag=1)).columns
+
+
+def test_help_documents_every_setting_and_measure():
+    doc = lexidrift.analyze.__doc__
+    for name in ("text", "path", "mode", "lag", "ignore_case", "codepage", "series",
+                 "mtld_threshold", "hdd_draws", *lexidrift.MEASURES):
+        assert f"{name}:" in doc or f"{name} " in doc, name
+
+
+def test_the_core_runs_with_the_gil_released():
+    # While one thread is inside analyze(), another runs Python: it wakes from short sleeps
+    # many times during the call, which it could not do if the call held the GIL.
+    text = PROSE.read_text() * 2000  # about 20 MB: far longer than a few sleeps
+    inside = []
+    wakeups = []
+    done = threading.Event()
+
+    def measure():
+        inside.append(time.monotonic())
+        lexidrift.analyze(text, lag=50)
+        inside.append(time.monotonic())
+        done.set()
+
+    worker = threading.Thread(target=measure)
+    worker.start()
+    while not done.is_set():
+        time.sleep(0.001)
+        wakeups.append(time.monotonic())
+    worker.join()
+    start, end = inside
+    during = [t for t in wakeups if start < t < end]
+    assert len(during) >= 10, f"{len(during)} wake-ups during a call of {end - start:.3f} s"

@@ -1,0 +1,416 @@
+// The results window: what the drift plot draws (read from its pixels), the readout at the finest
+// zoom, report sets opened, dropped and refused, the exports read back, and when the main window
+// opens it.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLocale>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <memory>
+
+#include "UiTestSupport.h"
+#include "core/Measures.h"
+#include "tests/support/Reports.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+#include "ui/DriftPlot.h"
+#include "ui/LagSizeEdit.h"
+#include "ui/MainWindow.h"
+#include "ui/ResultsWindow.h"
+#include "ui/Startup.h"
+
+namespace lexidrift {
+
+namespace {
+
+constexpr std::uint32_t kLag = 100;
+constexpr std::size_t kTrials = 20'000;
+constexpr std::size_t kSpike = 7'777;  // the one window of L types
+constexpr std::size_t kDip = 12'345;   // the one window of no type
+
+// Types: L / 2 in every window but a spike to L and a dip to 0. Hapaxes: a ramp.
+std::vector<std::uint32_t> SpikedTypes() {
+  std::vector<std::uint32_t> types(kTrials, kLag / 2);
+  types[kSpike] = kLag;
+  types[kDip] = 0;
+  return types;
+}
+
+std::vector<std::uint32_t> Ramp() {
+  std::vector<std::uint32_t> hapaxes(kTrials);
+  for (std::size_t i = 0; i < kTrials; ++i) hapaxes[i] = static_cast<std::uint32_t>(i % 41);
+  return hapaxes;
+}
+
+// A pixel of a series: coloured, where the grid, the frame and the text are grey.
+bool Coloured(QRgb pixel) {
+  const QColor color(pixel);
+  return color.hsvSaturation() > 40 && color != Qt::white;
+}
+
+// The highest and lowest coloured rows of column x within `plot`; {-1, -1} when none.
+std::pair<int, int> ColouredRows(const QImage& image, const QRect& plot, int x) {
+  int top = -1;
+  int bottom = -1;
+  for (int y = plot.top(); y <= plot.bottom(); ++y) {
+    if (!Coloured(image.pixel(x, y))) continue;
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  return {top, bottom};
+}
+
+QImage Render(const DriftPlot& plot, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  QPainter painter(&image);
+  plot.Paint(painter, image.rect());
+  return image;
+}
+
+}  // namespace
+
+class ResultsWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void envelopeShowsEveryPeakInItsColumn_data();
+  void envelopeShowsEveryPeakInItsColumn();
+  void finestZoomShowsTheReportsValues();
+  void opensDroppedReportsAndRefusesABrokenSet();
+  void exportsReadBack();
+  void opensAfterDoneOnly();
+
+ private:
+  QString Folder() const { return QString::fromStdString(folder_->path().string()); }
+  // A report set of the spiked types and the ramp, opened and loaded.
+  void OpenSpikedSet();
+
+  RecordingDialogs dialogs_;
+  std::unique_ptr<test::TempDir> folder_;
+  std::unique_ptr<TfrmResults> window_;
+};
+
+void ResultsWindowTest::init() {
+  dialogs_ = RecordingDialogs();
+  folder_ = std::make_unique<test::TempDir>();
+  window_ = std::make_unique<TfrmResults>(nullptr, &dialogs_);
+  window_->SetBlockSize(16);  // small blocks, so that 20,000 windows are summed from them
+}
+
+void ResultsWindowTest::cleanup() {
+  window_.reset();
+  folder_.reset();
+}
+
+void ResultsWindowTest::OpenSpikedSet() {
+  const std::string path =
+      test::WriteReportSet(folder_->path().string(), "spiked_100", kLag, SpikedTypes(), Ramp());
+  window_->OpenReports({QString::fromStdString(path)});
+  QTRY_VERIFY(!window_->Loading());
+  QCOMPARE(window_->Table().rowCount(), 1);
+  QVERIFY(window_->Table().Row(0).reports);
+  QCOMPARE(window_->Plot().Texts().size(), std::size_t{1});
+}
+
+void ResultsWindowTest::envelopeShowsEveryPeakInItsColumn_data() {
+  QTest::addColumn<double>("x0");
+  QTest::addColumn<double>("x1");
+  QTest::addColumn<int>("slack");  // columns a peak may move by: a block's rounding
+  // Window t ends with word t + 100. All 20,000 windows: 38 a column, summed from blocks.
+  QTest::newRow("from blocks") << 99.5 << 20'099.5 << 1;
+  // 1,000 windows around both peaks' middle: under 2 a column, from the exact values.
+  QTest::newRow("exact values") << 7'600.0 << 12'600.0 << 0;
+}
+
+// Every pixel column draws from its windows' greatest to their least value: the spike and the
+// dip reach the plot's top and bottom rows in their columns, and nowhere else is drawn beyond
+// the level of the other windows.
+void ResultsWindowTest::envelopeShowsEveryPeakInItsColumn() {
+  QFETCH(double, x0);
+  QFETCH(double, x1);
+  QFETCH(int, slack);
+  OpenSpikedSet();
+  FindControl<QCheckBox>(window_.get(), "ShowHapaxes")->setChecked(false);
+  DriftPlot& plot = window_->Plot();
+  plot.SetView({x0, x1, 0, 1});
+  const QSize size(600, 300);
+  const QImage image = Render(plot, size);
+  const QRect area = DriftPlot::PlotArea(image.rect());
+  const double perColumn = (x1 - x0) / area.width();
+  const auto columnOf = [&](std::size_t trial) {
+    return area.left() + static_cast<int>((static_cast<double>(trial + kLag) - x0) / perColumn);
+  };
+  const int spike = columnOf(kSpike);
+  const int dip = columnOf(kDip);
+  const int middle = area.top() + area.height() / 2;
+  int spikeColumns = 0;
+  int dipColumns = 0;
+  for (int x = area.left(); x <= area.right(); ++x) {
+    const auto [top, bottom] = ColouredRows(image, area, x);
+    QVERIFY2(top >= 0, qPrintable(QStringLiteral("column %1 is empty").arg(x)));
+    // The line through the columns' means may cross into a peak's neighbours.
+    const bool nearSpike = std::abs(x - spike) <= slack;
+    const bool nearDip = std::abs(x - dip) <= slack;
+    const bool besidePeak = std::abs(x - spike) <= slack + 1 || std::abs(x - dip) <= slack + 1;
+    if (top == area.top()) {
+      QVERIFY2(nearSpike, qPrintable(QStringLiteral("column %1 reaches the top").arg(x)));
+      ++spikeColumns;
+    } else if (!besidePeak) {
+      QVERIFY2(top >= middle - 3, qPrintable(QStringLiteral("column %1: top %2").arg(x).arg(top)));
+    }
+    if (bottom == area.bottom()) {
+      QVERIFY2(nearDip, qPrintable(QStringLiteral("column %1 reaches the bottom").arg(x)));
+      ++dipColumns;
+    } else if (!besidePeak) {
+      QVERIFY2(bottom <= middle + 3,
+               qPrintable(QStringLiteral("column %1: bottom %2").arg(x).arg(bottom)));
+    }
+  }
+  QCOMPARE(spikeColumns, 1);
+  QCOMPARE(dipColumns, 1);
+}
+
+// Zoomed in to a few windows, the readout under the pointer gives the windows' own values, the
+// report's lines, and a marked point sits at the top of the plot above the spike.
+void ResultsWindowTest::finestZoomShowsTheReportsValues() {
+  OpenSpikedSet();
+  window_->resize(900, 700);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  DriftPlot& plot = window_->Plot();
+  const double spikeWord = kSpike + kLag;  // the position of the spike window's last word
+  plot.SetView({spikeWord - 5.5, spikeWord + 4.5, 0, 1});
+  plot.repaint();
+  const QRect area = DriftPlot::PlotArea(plot.rect());
+  const auto pixelOf = [&](double word) {
+    return area.left() + static_cast<int>((word - (spikeWord - 5.5)) / 10 * area.width());
+  };
+  const auto* readout = FindControl<QLabel>(window_.get(), "Readout");
+  for (const std::size_t trial : {kSpike - 1, kSpike, kSpike + 3}) {
+    QTest::mouseMove(&plot, QPoint(pixelOf(static_cast<double>(trial + kLag)), area.center().y()));
+    const QString window = QStringLiteral("window %1 of 20,000")
+                               .arg(QLocale(QLocale::English).toString(qulonglong{trial + 1}));
+    QTRY_VERIFY2(readout->text().contains(window), qPrintable(readout->text()));
+    const QString expected = QStringLiteral("types %1 (%2); hapaxes %3")
+                                 .arg(SpikedTypes()[trial])
+                                 .arg(SpikedTypes()[trial] / 100.0, 0, 'f', 4)
+                                 .arg(Ramp()[trial]);
+    QVERIFY2(readout->text().contains(expected), qPrintable(readout->text()));
+  }
+  FindControl<QCheckBox>(window_.get(), "ShowHapaxes")->setChecked(false);
+  const QImage image = Render(plot, plot.size());
+  const int x = pixelOf(spikeWord);
+  QCOMPARE(ColouredRows(image, area, x).first, area.top());
+  QVERIFY(ColouredRows(image, area, pixelOf(spikeWord - 3)).first > area.top() + 10);
+}
+
+void ResultsWindowTest::opensDroppedReportsAndRefusesABrokenSet() {
+  const std::string folder = folder_->path().string();
+  const std::string good = test::WriteReportSet(folder, "good_100", kLag, SpikedTypes(), Ramp());
+  test::WriteReportSet(folder, "broken_100", kLag, SpikedTypes(), Ramp());
+  folder_->Write("broken_100_LXHAPX.txt", "3\r\n4\r\nfour\r\n");
+  folder_->Write("notes.txt", "1\r\n");
+
+  // Dropped: any report of a set loads the whole set, once; the broken set is refused with the
+  // file and line of its fault; a file of no set is named.
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(good)),
+                QUrl::fromLocalFile(Folder() + "/good_100_LXHAPXDist.txt"),
+                QUrl::fromLocalFile(Folder() + "/broken_100_LXTYPEDist.txt"),
+                QUrl::fromLocalFile(Folder() + "/notes.txt")});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &drop);
+  QTRY_VERIFY(!window_->Loading());
+
+  QCOMPARE(window_->Table().rowCount(), 2);
+  QVERIFY(window_->Table().Row(0).reports);
+  QCOMPARE(window_->Table().Row(0).path, Folder() + "/good_100");
+  QVERIFY(!window_->Table().Row(1).reports);
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{2});
+  QVERIFY(dialogs_.boxes[0].error);
+  QVERIFY2(dialogs_.boxes[0].text.contains(Folder() + "/notes.txt"),
+           qPrintable(dialogs_.boxes[0].text));
+  const QString fault =
+      QStringLiteral("File \"%1/broken_100_LXHAPX.txt\", line 3: not a number").arg(Folder());
+  QVERIFY2(dialogs_.boxes[1].text.contains(fault), qPrintable(dialogs_.boxes[1].text));
+  QVERIFY(window_->Table().Row(1).problem.contains(fault));
+
+  // The loaded set's table row: L, trials, tokens and the two measures its reports give.
+  const ResultsTable& table = window_->Table();
+  const auto cell = [&](int column) {
+    return table.data(table.index(0, column), Qt::DisplayRole).toString();
+  };
+  QCOMPARE(cell(ResultsTable::kLag), QStringLiteral("100"));
+  QCOMPARE(cell(ResultsTable::kTrials), QStringLiteral("20000"));
+  QCOMPARE(cell(ResultsTable::kTokens), QStringLiteral("20099"));
+  QCOMPARE(cell(ResultsTable::kTypes), QString());
+  const int mattr = ResultsTable::kFirstMeasure + static_cast<int>(Measure::MATTR);
+  QCOMPARE(cell(mattr), QStringLiteral("0.5000"));
+  QCOMPARE(table.data(table.index(0, mattr), Qt::ToolTipRole).toString(), QStringLiteral("0.5"));
+
+  // Opened again through the dialog: the same row, loaded anew.
+  dialogs_.nextFiles = QStringList{QString::fromStdString(good)};
+  window_->OpenClick();
+  QTRY_VERIFY(!window_->Loading());
+  QCOMPARE(window_->Table().rowCount(), 2);
+  QVERIFY(window_->Table().Row(0).reports);
+}
+
+void ResultsWindowTest::exportsReadBack() {
+  OpenSpikedSet();
+  const QSize size(800, 400);
+
+  const QString png = Folder() + "/plot.png";
+  QVERIFY(window_->ExportPlot(png, TfrmResults::PlotFormat::Png, size));
+  const QImage image(png);
+  QCOMPARE(image.size(), size);
+  const QRect area = DriftPlot::PlotArea(image.rect());
+  QVERIFY(ColouredRows(image, area, area.center().x()).first >= 0);
+
+  // The SVG is well-formed XML whose paths include each series' envelope, filled in its colour.
+  const QString svg = Folder() + "/plot.svg";
+  QVERIFY(window_->ExportPlot(svg, TfrmResults::PlotFormat::Svg, size));
+  QFile svgFile(svg);
+  QVERIFY(svgFile.open(QIODevice::ReadOnly));
+  QXmlStreamReader xml(&svgFile);
+  QStringList fills;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == u"path") {
+      // QSvgGenerator puts the fill on the path or on the group around it.
+      fills << xml.attributes().value("fill").toString();
+    } else if (xml.name() == u"g") {
+      fills << QStringLiteral("g:") + xml.attributes().value("fill").toString();
+    }
+  }
+  QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+  QVERIFY2(fills.join(u' ').contains(QStringLiteral("#0072b2")), qPrintable(fills.join(u' ')));
+  QVERIFY2(fills.join(u' ').contains(QStringLiteral("#d55e00")), qPrintable(fills.join(u' ')));
+
+  const QString pdf = Folder() + "/plot.pdf";
+  QVERIFY(window_->ExportPlot(pdf, TfrmResults::PlotFormat::Pdf, size));
+  QFile pdfFile(pdf);
+  QVERIFY(pdfFile.open(QIODevice::ReadOnly));
+  const QByteArray pdfBytes = pdfFile.readAll();
+  QVERIFY(pdfBytes.startsWith("%PDF-"));
+  QVERIFY(pdfBytes.trimmed().endsWith("%%EOF"));
+
+  // Into a folder that is not there: an error box, and nothing written.
+  QVERIFY(!window_->ExportPlot(Folder() + "/none/plot.png", TfrmResults::PlotFormat::Png, size));
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{1});
+  QVERIFY(dialogs_.boxes[0].text.contains(Folder() + "/none/plot.png"));
+}
+
+// After "Done!" the results window opens with the run's texts, their measures and their drift;
+// its table exported is what the batch command's --measures prints. After an error or a
+// cancelled run it does not open.
+void ResultsWindowTest::opensAfterDoneOnly() {
+  window_.reset();
+  CreateWindows();
+  HlavniForm->SetDialogs(&dialogs_);
+  HlavniForm->show();
+  auto* list = FindControl<QPlainTextEdit>(HlavniForm, "JmenoZpracovavany");
+  const auto results = [] { return HlavniForm->findChild<TfrmResults*>("frmResults"); };
+
+  // An error: a listed file that is not there.
+  list->setPlainText(Folder() + "/missing.txt");
+  HlavniForm->ProcessClick();
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{1});
+  QVERIFY(!results() || results()->isHidden());
+
+  // A run of two texts that ends with "Done!".
+  const QString a = QString::fromStdString(
+      folder_->Write("a.txt", "the cat saw the dog and the cat ran off, the end of the story\n"));
+  QByteArray longer;
+  for (int i = 0; i < 3000; ++i) longer += "w" + QByteArray::number(i * 7 % 211) + ' ';
+  const QString b = QString::fromStdString(folder_->Write("b,text.txt", longer.toStdString()));
+  list->setPlainText(a + "\n" + b);
+  FindControl<LagSizeEdit>(HlavniForm, "VelikostLagu")->SetText(QStringLiteral("5"));
+  HlavniForm->ProcessClick();
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{2});
+  QCOMPARE(dialogs_.boxes[1].text, QStringLiteral("Done!"));
+  TfrmResults* window = results();
+  QVERIFY(window);
+  QVERIFY(window->isVisible());
+  QTRY_VERIFY(!window->Loading());
+  QCOMPARE(window->Table().rowCount(), 2);
+  QCOMPARE(window->Table().Row(0).path, a);
+  QVERIFY(window->Table().Row(0).reports && window->Table().Row(1).reports);
+  QCOMPARE(window->Plot().Texts().size(), std::size_t{1});  // the first is selected
+
+  const QString tsv = Folder() + "/table.tsv";
+  QVERIFY(window->ExportTable(tsv, u'\t'));
+  const test::ProgramResult batch = test::RunProgram(
+      LEXIDRIFT_BATCH, {"--quiet", "--measures", "--lag", "5", a.toStdString(), b.toStdString()});
+  QCOMPARE(batch.exitStatus, 0);
+  const QString expected = QString::fromStdString(batch.out).remove(QStringLiteral("Done!\n"));
+  QFile tsvFile(tsv);
+  QVERIFY(tsvFile.open(QIODevice::ReadOnly));
+  QCOMPARE(QString::fromUtf8(tsvFile.readAll()), expected);
+  // Comma-separated, the path with a comma is quoted.
+  const QString csv = Folder() + "/table.csv";
+  QVERIFY(window->ExportTable(csv, u','));
+  QFile csvFile(csv);
+  QVERIFY(csvFile.open(QIODevice::ReadOnly));
+  QString commas = expected;
+  commas.replace(u'\t', u',').replace(b + ',', '"' + b + "\",");
+  QCOMPARE(QString::fromUtf8(csvFile.readAll()), commas);
+
+  // Closed, it comes back with Results.
+  window->close();
+  QVERIFY(window->isHidden());
+  QTest::mouseClick(FindControl<QPushButton>(HlavniForm, "Results"), Qt::LeftButton);
+  QVERIFY(window->isVisible());
+  QCOMPARE(window->Table().rowCount(), 2);
+
+  // A cancelled run leaves it as it was.
+  window->hide();
+  std::string words;
+  for (int i = 0; words.size() < (2 << 20); ++i)
+    words += "w" + std::to_string(i * 7919 % 5003) + ' ';
+  QStringList many;
+  for (int i = 0; i < 40; ++i) {
+    many << QString::fromStdString(folder_->Write("long" + std::to_string(i) + ".txt", words));
+  }
+  list->setPlainText(many.join(u'\n'));
+  HlavniForm->SetProgressDelay(std::chrono::milliseconds(0));
+  bool cancelled = false;
+  QTimer poll;
+  connect(&poll, &QTimer::timeout, [&] {
+    auto* display = HlavniForm->findChild<QWidget*>(QStringLiteral("ProgressDisplay"));
+    if (cancelled || !display || !display->isVisible()) return;
+    FindControl<QPushButton>(display, "Cancel")->click();
+    cancelled = true;
+  });
+  poll.start(20);
+  HlavniForm->ProcessClick();
+  poll.stop();
+  QVERIFY(cancelled);
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{2});
+  QVERIFY(window->isHidden());
+  QCOMPARE(window->Table().rowCount(), 2);
+  delete HlavniForm;
+}
+
+}  // namespace lexidrift
+
+QTEST_MAIN(lexidrift::ResultsWindowTest)
+#include "ResultsWindowTest.moc"

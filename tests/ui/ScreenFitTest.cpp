@@ -1,0 +1,58 @@
+// The windows on a screen smaller than their design sizes (640 x 360, as 1280 x 720 shows at
+// twice the scale; the test runs on an offscreen screen of that size): each stays within it,
+// its buttons reachable.
+
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include "UiTestSupport.h"
+#include "ui/InfoWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/Startup.h"
+
+namespace lexidrift {
+
+class ScreenFitTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { CreateWindows(); }
+  void cleanup() { delete HlavniForm; }
+
+  void windowsStayWithinASmallScreen_data() {
+    QTest::addColumn<bool>("info");
+    QTest::newRow("main window") << false;
+    QTest::newRow("info window") << true;
+  }
+
+  void windowsStayWithinASmallScreen() {
+    QFETCH(bool, info);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(area.size(), QSize(640, 360));
+    HlavniForm->show();
+    if (info) HlavniForm->InfoClick();
+    QWidget* window = info ? static_cast<QWidget*>(frmInfo) : HlavniForm;
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    QVERIFY2(area.contains(window->frameGeometry()),
+             qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                            .arg(window->frameGeometry().width())
+                            .arg(window->frameGeometry().height())
+                            .arg(window->frameGeometry().x())
+                            .arg(window->frameGeometry().y())));
+    QVERIFY(window->minimumWidth() <= window->width());
+    QVERIFY(window->minimumHeight() <= window->height());
+    for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+      if (button->window() != window) continue;  // the info window's, within the main window's
+      const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+      QVERIFY2(area.contains(onScreen), qPrintable(button->objectName()));
+    }
+    QCOMPARE(CoveringControls(window), QStringList());
+  }
+};
+
+}  // namespace lexidrift
+
+QTEST_MAIN(lexidrift::ScreenFitTest)
+#include "ScreenFitTest.moc"

@@ -1,0 +1,515 @@
+#include "ui/DriftPlot.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRubberBand>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "core/RunState.h"
+
+namespace lexidrift {
+
+namespace {
+
+constexpr double kMinimumSpan = 4;  // word positions: a few windows fill the plot
+constexpr double kMinimumValueSpan = 0.01;
+constexpr int kMarkerSpacing = 6;  // pixels a window at least, for its values to be marked
+
+QString Integer(double value) { return QLocale(QLocale::English).toString(std::llround(value)); }
+
+// Tick values over [from, to]: steps of 1, 2 or 5 times a power of ten, about `count` of them.
+std::vector<double> Ticks(double from, double to, int count) {
+  std::vector<double> ticks;
+  if (!(to > from) || count < 1) return ticks;
+  const double raw = (to - from) / count;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = power;
+  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+    step = factor * power;
+    if (step >= raw) break;
+  }
+  for (double tick = std::ceil(from / step) * step; tick <= to; tick += step) {
+    ticks.push_back(std::abs(tick) < step / 1e6 ? 0 : tick);
+  }
+  return ticks;
+}
+
+}  // namespace
+
+// What the last paint of the widget drew, for the readout: each series' columns.
+struct DriftPlot::Drawn {
+  struct Series {
+    std::size_t text;
+    bool hapaxes;
+    SeriesColumns columns;
+  };
+  QRect plot;
+  View view;
+  std::vector<Series> series;
+};
+
+DriftPlot::DriftPlot(QWidget* parent)
+    : QWidget(parent), rubberBand_(new QRubberBand(QRubberBand::Rectangle, this)) {
+  setObjectName(QStringLiteral("DriftPlot"));
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setMinimumSize(320, 200);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+DriftPlot::~DriftPlot() = default;
+
+void DriftPlot::SetTexts(std::vector<PlottedText> texts) {
+  texts_ = std::move(texts);
+  view_ = FullView();
+  SetReadout({});
+  update();
+}
+
+void DriftPlot::SetSeriesShown(bool types, bool hapaxes) {
+  showTypes_ = types;
+  showHapaxes_ = hapaxes;
+  update();
+}
+
+void DriftPlot::SetRollingWidth(std::uint64_t width) {
+  rollingWidth_ = width;
+  update();
+}
+
+void DriftPlot::SetView(const View& view) {
+  view_ = Clamped(view);
+  update();
+}
+
+void DriftPlot::ShowAll() { SetView(FullView()); }
+
+void DriftPlot::ZoomAt(double x, double factor) {
+  View view = view_;
+  view.x0 = x - (x - view.x0) / factor;
+  view.x1 = x + (view.x1 - x) / factor;
+  SetView(view);
+}
+
+void DriftPlot::SetReadoutListener(std::function<void(const QString&)> listener) {
+  readoutListener_ = std::move(listener);
+}
+
+void DriftPlot::SetMessage(const QString& message) {
+  message_ = message;
+  update();
+}
+
+DriftPlot::View DriftPlot::FullView() const {
+  View view{0, 1, 0, 1};
+  bool any = false;
+  for (const PlottedText& text : texts_) {
+    if (!text.reports || text.reports->Trials() == 0) continue;
+    // Window t (from 0) ends with word t + L.
+    const double first = text.reports->lagSize - 0.5;
+    const double last = static_cast<double>(text.reports->Trials() + text.reports->lagSize) - 0.5;
+    view.x0 = any ? std::min(view.x0, first) : first;
+    view.x1 = any ? std::max(view.x1, last) : last;
+    any = true;
+  }
+  if (view.x1 - view.x0 < kMinimumSpan) view.x1 = view.x0 + kMinimumSpan;
+  return view;
+}
+
+DriftPlot::View DriftPlot::Clamped(View view) const {
+  const View full = FullView();
+  const double span = std::clamp(view.x1 - view.x0, kMinimumSpan, full.x1 - full.x0);
+  view.x0 = std::clamp(view.x0, full.x0, full.x1 - span);
+  view.x1 = view.x0 + span;
+  const double valueSpan = std::clamp(view.y1 - view.y0, kMinimumValueSpan, 1.0);
+  view.y0 = std::clamp(view.y0, 0.0, 1.0 - valueSpan);
+  view.y1 = view.y0 + valueSpan;
+  return view;
+}
+
+QRect DriftPlot::PlotArea(const QRect& area) { return area.adjusted(58, 28, -16, -40); }
+
+double DriftPlot::XAt(int pixel) const {
+  const QRect plot = PlotArea(rect());
+  return view_.x0 + (pixel - plot.left()) * (view_.x1 - view_.x0) / std::max(plot.width(), 1);
+}
+
+double DriftPlot::YAt(int pixel) const {
+  const QRect plot = PlotArea(rect());
+  return view_.y1 - (pixel - plot.top()) * (view_.y1 - view_.y0) / std::max(plot.height(), 1);
+}
+
+void DriftPlot::Paint(QPainter& painter, const QRect& area) const {
+  PaintInto(painter, area, nullptr);
+}
+
+namespace {
+
+// Maps values over L to pixel rows of `plot` for the view [y0, y1]: y1 at the top edge of the
+// top row, y0 at the bottom edge of the bottom row.
+struct ValueScale {
+  QRect plot;
+  double y0, y1;
+  double operator()(double value) const {
+    return plot.top() + (y1 - value) / (y1 - y0) * plot.height();
+  }
+};
+
+// The envelope of `columns` as one path of steps: each column's greatest value along the top,
+// its least along the bottom, so that filled without antialiasing it covers exactly the pixel
+// rows from the one of its maximum down to the one of its minimum. Empty columns break it.
+QPainterPath EnvelopePath(const SeriesColumns& columns, int left, double lagSize,
+                          const ValueScale& y) {
+  QPainterPath path;
+  // A value on the bottom edge of the plot is drawn in its bottom row.
+  const int below = y.plot.top() + y.plot.height();
+  const auto row = [&](double value) {
+    const double r = std::floor(y(value / lagSize));
+    return r == below ? r - 1 : r;
+  };
+  const std::size_t count = columns.columns.size();
+  for (std::size_t c = 0; c < count;) {
+    if (columns.columns[c].Empty()) {
+      ++c;
+      continue;
+    }
+    std::size_t end = c;
+    while (end < count && !columns.columns[end].Empty()) ++end;
+    QPolygonF polygon;
+    for (std::size_t i = c; i < end; ++i) {
+      const double top = row(columns.columns[i].max);
+      polygon << QPointF(left + static_cast<double>(i), top)
+              << QPointF(left + static_cast<double>(i) + 1, top);
+    }
+    for (std::size_t i = end; i-- > c;) {
+      const double bottom = row(columns.columns[i].min) + 1;
+      polygon << QPointF(left + static_cast<double>(i) + 1, bottom)
+              << QPointF(left + static_cast<double>(i), bottom);
+    }
+    path.addPolygon(polygon);
+    path.closeSubpath();
+    c = end;
+  }
+  return path;
+}
+
+}  // namespace
+
+void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) const {
+  painter.save();
+  painter.fillRect(area, Qt::white);
+  const QRect plot = PlotArea(area);
+  const QFontMetrics metrics(painter.font());
+  const QColor grid(225, 225, 225);
+  const QColor ink(40, 40, 40);
+  const ValueScale y{plot, view_.y0, view_.y1};
+  const double span = view_.x1 - view_.x0;
+  const double perColumn = span / std::max(plot.width(), 1);
+  const auto xOf = [&](double position) { return plot.left() + (position - view_.x0) / perColumn; };
+
+  // Grid and tick labels.
+  painter.setPen(grid);
+  const std::vector<double> xTicks = Ticks(view_.x0, view_.x1, std::max(2, plot.width() / 110));
+  const std::vector<double> yTicks = Ticks(view_.y0, view_.y1, std::max(2, plot.height() / 50));
+  for (const double tick : xTicks) {
+    const int x = static_cast<int>(std::floor(xOf(tick)));
+    painter.setPen(grid);
+    painter.drawLine(x, plot.top(), x, plot.bottom());
+    painter.setPen(ink);
+    const QString label = span < 20 && tick != std::round(tick) ? QString() : Integer(tick);
+    painter.drawText(QRect(x - 60, plot.bottom() + 4, 120, metrics.height()), Qt::AlignHCenter,
+                     label);
+  }
+  const int decimals = std::clamp(
+      static_cast<int>(-std::floor(std::log10(std::max(1e-9, (view_.y1 - view_.y0) / 5)))), 1, 6);
+  for (const double tick : yTicks) {
+    const int row = static_cast<int>(std::floor(y(tick)));
+    painter.setPen(grid);
+    painter.drawLine(plot.left(), row, plot.right(), row);
+    painter.setPen(ink);
+    painter.drawText(QRect(area.left(), row - metrics.height() / 2, plot.left() - area.left() - 6,
+                           metrics.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, QString::number(tick, 'f', decimals));
+  }
+  painter.setPen(ink);
+  painter.drawText(
+      QRect(plot.left(), area.bottom() - metrics.height() - 2, plot.width(), metrics.height()),
+      Qt::AlignHCenter, tr("Word position (the last word of each window)"));
+  painter.save();
+  painter.translate(area.left() + metrics.height() / 2 + 2, plot.center().y());
+  painter.rotate(-90);
+  painter.drawText(
+      QRect(-plot.height() / 2, -metrics.height() / 2, plot.height(), metrics.height()),
+      Qt::AlignCenter, tr("Types / L, hapaxes / L"));
+  painter.restore();
+
+  if (!message_.isEmpty() || texts_.empty()) {
+    painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
+                     message_.isEmpty() ? tr("Select a text to see its drift.") : message_);
+  } else {
+    painter.save();
+    painter.setClipRect(plot);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (std::size_t t = 0; t < texts_.size(); ++t) {
+      const PlottedText& text = texts_[t];
+      if (!text.reports) continue;
+      const ReportSet& reports = *text.reports;
+      const double lag = reports.lagSize;
+      for (const bool hapaxes : {false, true}) {
+        if (!(hapaxes ? showHapaxes_ : showTypes_)) continue;
+        const SeriesSummary& series = hapaxes ? reports.hapaxSeries : reports.typeSeries;
+        const QColor color = hapaxes ? text.hapaxColor : text.typeColor;
+        // The text's mean over all windows: MATTR, or the moving hapax ratio.
+        if (const auto mean = hapaxes ? reports.HapaxRatio() : reports.Mattr()) {
+          painter.setPen(QPen(color, 1, Qt::DashLine));
+          const int row = static_cast<int>(std::floor(y(*mean)));
+          painter.drawLine(plot.left(), row, plot.right(), row);
+        }
+        // Window t ends with word t + L: the trials of the view.
+        const double from = view_.x0 - lag;
+        const double to = view_.x1 - lag;
+        QPolygonF line;
+        QPolygonF rolling;
+        if (perColumn >= 1) {
+          SeriesColumns columns = series.Columns(from, to, plot.width());
+          QColor fill = color;
+          fill.setAlpha(hapaxes ? 110 : 90);
+          painter.setPen(Qt::NoPen);
+          painter.setBrush(fill);
+          painter.drawPath(EnvelopePath(columns, plot.left(), lag, y));
+          std::vector<double> means;
+          if (rollingWidth_ > 0) means = series.RollingMeans(columns, rollingWidth_);
+          for (std::size_t c = 0; c < columns.columns.size(); ++c) {
+            const SeriesColumn& column = columns.columns[c];
+            const double x = plot.left() + static_cast<double>(c) + 0.5;
+            if (!column.Empty()) line << QPointF(x, y(column.mean / lag));
+            if (!means.empty() && !std::isnan(means[c])) rolling << QPointF(x, y(means[c] / lag));
+          }
+          if (drawn) drawn->series.push_back({t, hapaxes, std::move(columns)});
+        } else {
+          // Fewer windows than columns: each window's own value, joined.
+          const auto first = static_cast<std::uint64_t>(std::max(0.0, std::floor(from) - 1));
+          const auto end = static_cast<std::uint64_t>(
+              std::clamp(std::ceil(to) + 1, 0.0, static_cast<double>(series.Count())));
+          SeriesColumns single;
+          for (std::uint64_t w = first; w < end; ++w) single.columns.push_back({w, w + 1});
+          const auto values = series.Values(first, end > first ? end - first : 0);
+          std::vector<double> means;
+          if (rollingWidth_ > 0) means = series.RollingMeans(single, rollingWidth_);
+          for (std::size_t i = 0; i < values.size(); ++i) {
+            const double x = xOf(static_cast<double>(first + i) + lag);
+            line << QPointF(x, y(values[i] / lag));
+            if (!means.empty() && !std::isnan(means[i])) rolling << QPointF(x, y(means[i] / lag));
+          }
+        }
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(color.darker(hapaxes ? 115 : 125), 1));
+        painter.drawPolyline(line);
+        if (perColumn * kMarkerSpacing <= 1) {
+          painter.setBrush(color);
+          for (const QPointF& point : line) painter.drawEllipse(point, 2.5, 2.5);
+          painter.setBrush(Qt::NoBrush);
+        }
+        if (!rolling.isEmpty()) {
+          painter.setPen(QPen(color.darker(180), 2));
+          painter.drawPolyline(rolling);
+        }
+        painter.setRenderHint(QPainter::Antialiasing, false);
+      }
+    }
+    painter.restore();
+
+    // The legend, above the plot: each text's two colours and its name; for one text, what
+    // each colour shows.
+    int x = plot.left();
+    const int middle = plot.top() - 6 - metrics.height() / 2;
+    const auto entry = [&](const QColor& color, const QString& label) {
+      const int width = 16 + metrics.horizontalAdvance(label) + 14;
+      if (x + width > plot.right() && x > plot.left()) return;
+      painter.fillRect(x, middle - 4, 12, 8, color);
+      painter.setPen(ink);
+      painter.drawText(QRect(x + 16, middle - metrics.height() / 2, width, metrics.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, label);
+      x += width;
+    };
+    for (const PlottedText& text : texts_) {
+      const QString name = metrics.elidedText(text.name, Qt::ElideLeft, 260);
+      if (texts_.size() == 1) {
+        entry(text.typeColor, tr("types (dashed: MATTR)"));
+        entry(text.hapaxColor, tr("hapaxes (dashed: their mean)"));
+        entry(Qt::transparent, name);
+      } else {
+        painter.fillRect(x, middle - 4, 6, 8, text.typeColor);
+        x += 6;
+        entry(text.hapaxColor, name);
+      }
+    }
+  }
+  painter.setPen(ink);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(plot.adjusted(-1, -1, 0, 0));
+  painter.restore();
+  if (drawn) {
+    drawn->plot = plot;
+    drawn->view = view_;
+  }
+}
+
+void DriftPlot::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  auto drawn = std::make_unique<Drawn>();
+  PaintInto(painter, rect(), drawn.get());
+  drawn_ = std::move(drawn);
+}
+
+void DriftPlot::wheelEvent(QWheelEvent* event) {
+  const double notches = event->angleDelta().y() / 120.0;
+  if (notches == 0) return;
+  ZoomAt(XAt(qRound(event->position().x())), std::pow(1.25, notches));
+  UpdateReadout(event->position().toPoint());
+  event->accept();
+}
+
+void DriftPlot::mousePressEvent(QMouseEvent* event) {
+  pressAt_ = event->position().toPoint();
+  pressView_ = view_;
+  if (event->button() == Qt::LeftButton) {
+    boxing_ = true;
+    rubberBand_->setGeometry(QRect(pressAt_, QSize()));
+    rubberBand_->show();
+  } else if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
+    panning_ = true;
+    setCursor(Qt::ClosedHandCursor);
+  }
+}
+
+void DriftPlot::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (boxing_) rubberBand_->setGeometry(QRect(pressAt_, at).normalized());
+  if (panning_) {
+    const QRect plot = PlotArea(rect());
+    const double dx = (at.x() - pressAt_.x()) * (pressView_.x1 - pressView_.x0) / plot.width();
+    const double dy = (at.y() - pressAt_.y()) * (pressView_.y1 - pressView_.y0) / plot.height();
+    SetView({pressView_.x0 - dx, pressView_.x1 - dx, pressView_.y0 + dy, pressView_.y1 + dy});
+  }
+  UpdateReadout(at);
+}
+
+void DriftPlot::mouseReleaseEvent(QMouseEvent* event) {
+  if (boxing_) {
+    boxing_ = false;
+    rubberBand_->hide();
+    const QRect box = QRect(pressAt_, event->position().toPoint()).normalized();
+    if (box.width() > 3 && box.height() > 3) {
+      SetView({XAt(box.left()), XAt(box.right() + 1), YAt(box.bottom() + 1), YAt(box.top())});
+    }
+  }
+  if (panning_) {
+    panning_ = false;
+    unsetCursor();
+  }
+}
+
+void DriftPlot::mouseDoubleClickEvent(QMouseEvent*) { ShowAll(); }
+
+void DriftPlot::leaveEvent(QEvent*) { SetReadout({}); }
+
+void DriftPlot::keyPressEvent(QKeyEvent* event) {
+  const double span = view_.x1 - view_.x0;
+  const double middle = (view_.x0 + view_.x1) / 2;
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      ZoomAt(middle, 2);
+      break;
+    case Qt::Key_Minus:
+      ZoomAt(middle, 0.5);
+      break;
+    case Qt::Key_Left:
+      SetView({view_.x0 - span / 10, view_.x1 - span / 10, view_.y0, view_.y1});
+      break;
+    case Qt::Key_Right:
+      SetView({view_.x0 + span / 10, view_.x1 + span / 10, view_.y0, view_.y1});
+      break;
+    case Qt::Key_Home:
+      ShowAll();
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void DriftPlot::UpdateReadout(const QPoint& at) {
+  if (!drawn_ || !drawn_->plot.contains(at) || !message_.isEmpty()) {
+    SetReadout({});
+    return;
+  }
+  const QRect& plot = drawn_->plot;
+  const View& view = drawn_->view;
+  const double perColumn = (view.x1 - view.x0) / plot.width();
+  QStringList lines;
+  if (perColumn >= 1) {
+    // The windows of the column under the pointer, as drawn.
+    const auto column = static_cast<std::size_t>(at.x() - plot.left());
+    for (std::size_t t = 0; t < texts_.size(); ++t) {
+      QStringList parts;
+      QString words;
+      for (const Drawn::Series& series : drawn_->series) {
+        if (series.text != t || column >= series.columns.columns.size()) continue;
+        const SeriesColumn& c = series.columns.columns[column];
+        if (c.Empty()) continue;
+        const std::uint32_t lag = texts_[t].reports->lagSize;
+        words = c.end - c.first == 1
+                    ? tr("word %1").arg(Integer(static_cast<double>(c.first + lag)))
+                    : tr("words %1-%2 (%3 windows)")
+                          .arg(Integer(static_cast<double>(c.first + lag)),
+                               Integer(static_cast<double>(c.end - 1 + lag)),
+                               Integer(static_cast<double>(c.end - c.first)));
+        parts << tr("%1 %2-%3, mean %4")
+                     .arg(series.hapaxes ? tr("hapaxes") : tr("types"))
+                     .arg(c.min)
+                     .arg(c.max)
+                     .arg(c.mean, 0, 'f', 2);
+      }
+      if (!parts.isEmpty()) lines << texts_[t].name + ": " + words + ": " + parts.join("; ");
+    }
+  } else {
+    // The window that ends nearest the pointer, in each text.
+    const double position = std::round(view.x0 + (at.x() - plot.left() + 0.5) * perColumn);
+    for (const PlottedText& text : texts_) {
+      if (!text.reports) continue;
+      const ReportSet& reports = *text.reports;
+      const double trial = position - reports.lagSize;
+      if (trial < 0 || trial >= static_cast<double>(reports.Trials())) continue;
+      const auto t = static_cast<std::uint64_t>(trial);
+      QStringList parts;
+      for (const bool hapaxes : {false, true}) {
+        if (!(hapaxes ? showHapaxes_ : showTypes_)) continue;
+        const auto values = (hapaxes ? reports.hapaxSeries : reports.typeSeries).Values(t, 1);
+        if (values.empty()) continue;
+        parts << tr("%1 %2 (%3)")
+                     .arg(hapaxes ? tr("hapaxes") : tr("types"))
+                     .arg(values[0])
+                     .arg(static_cast<double>(values[0]) / reports.lagSize, 0, 'f', 4);
+      }
+      lines << tr("%1: word %2 (window %3 of %4): %5")
+                   .arg(text.name, Integer(position), Integer(static_cast<double>(t + 1)),
+                        Integer(static_cast<double>(reports.Trials())), parts.join("; "));
+    }
+  }
+  SetReadout(lines.join('\n'));
+}
+
+void DriftPlot::SetReadout(const QString& readout) {
+  if (readout == readout_) return;
+  readout_ = readout;
+  if (readoutListener_) readoutListener_(readout_);
+}
+
+}  // namespace lexidrift

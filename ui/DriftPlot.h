@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/ReportSet.h"
+
+class QRubberBand;
+
+namespace lexidrift {
+
+/// One text drawn in the plot.
+struct PlottedText {
+  QString name;
+  std::shared_ptr<const ReportSet> reports;
+  QColor typeColor;
+  QColor hapaxColor;
+};
+
+/// The drift plot: for each text, the types and hapaxes of every window over L, against the
+/// position of the window's last word, with a line at the text's MATTR. Where a pixel column
+/// holds several windows it shows their least-to-greatest span (the envelope) and their mean,
+/// so that no peak is lost; zoomed in, the windows' own values. The wheel zooms across, a box
+/// dragged with the left button zooms into it, the right or middle button pans, a double click
+/// shows everything again. The series are summed up in the core (SeriesSummary); this only
+/// draws.
+class DriftPlot : public QWidget {
+ public:
+  /// The part of the plot the axes show: word positions [x0, x1], values over L [y0, y1].
+  struct View {
+    double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
+  };
+
+  explicit DriftPlot(QWidget* parent = nullptr);
+  ~DriftPlot() override;
+
+  /// Draws these texts, all of them in view.
+  void SetTexts(std::vector<PlottedText> texts);
+  const std::vector<PlottedText>& Texts() const { return texts_; }
+  /// Which series are drawn.
+  void SetSeriesShown(bool types, bool hapaxes);
+  /// The width of the rolling mean drawn over each series, in windows; 0 draws none.
+  void SetRollingWidth(std::uint64_t width);
+
+  View CurrentView() const { return view_; }
+  void SetView(const View& view);
+  /// The whole of every text, values 0 to 1.
+  void ShowAll();
+  /// Zooms across by `factor` (above 1 zooms in) around word position `x`.
+  void ZoomAt(double x, double factor);
+
+  /// The pointer's place and the values there, as the readout shows them.
+  QString Readout() const { return readout_; }
+  void SetReadoutListener(std::function<void(const QString&)> listener);
+  /// A message to show instead of the plot (while reports load, or why there is none).
+  void SetMessage(const QString& message);
+
+  /// Paints the plot into `area` of `painter`'s device: the widget, or an export.
+  void Paint(QPainter& painter, const QRect& area) const;
+  /// Where the series are drawn within a paint `area`: inside the axes.
+  static QRect PlotArea(const QRect& area);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  struct Drawn;
+  void PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) const;
+  // The full view: every text's word positions, values 0 to 1.
+  View FullView() const;
+  View Clamped(View view) const;
+  double XAt(int pixel) const;
+  double YAt(int pixel) const;
+  void UpdateReadout(const QPoint& at);
+  void SetReadout(const QString& readout);
+
+  std::vector<PlottedText> texts_;
+  bool showTypes_ = true;
+  bool showHapaxes_ = true;
+  std::uint64_t rollingWidth_ = 0;
+  View view_;
+  QString message_;
+  QString readout_;
+  std::function<void(const QString&)> readoutListener_;
+  std::unique_ptr<Drawn> drawn_;  // what the widget shows now
+
+  // Dragging: a zoom box (left button) or panning (right or middle).
+  QRubberBand* rubberBand_;
+  QPoint pressAt_;
+  View pressView_;
+  bool panning_ = false;
+  bool boxing_ = false;
+};
+
+}  // namespace lexidrift

@@ -1,0 +1,211 @@
+#include "ui/ResultsTable.h"
+
+#include <QColor>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "core/TabSeparated.h"
+
+namespace lexidrift {
+
+namespace {
+
+// The shortest form that reads back as the same double, as --measures writes it.
+QString Shortest(double value) {
+  char text[32];
+  return QString::fromLatin1(text, std::to_chars(text, text + sizeof text, value).ptr - text);
+}
+
+// Four significant digits, never an exponent for the sizes measures have.
+QString Readable(double value) {
+  if (value == 0) return QStringLiteral("0");
+  const int magnitude = static_cast<int>(std::floor(std::log10(std::abs(value))));
+  return QString::number(value, 'f', std::clamp(3 - magnitude, 0, 8));
+}
+
+QString CsvField(const QString& field) {
+  if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\n') &&
+      !field.contains(u'\r')) {
+    return field;
+  }
+  QString quoted = field;
+  quoted.replace(u'"', QStringLiteral("\"\""));
+  return u'"' + quoted + u'"';
+}
+
+}  // namespace
+
+void ResultsTable::SetRows(std::vector<TextResult> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+int ResultsTable::AddRow(TextResult row) {
+  const int index = static_cast<int>(rows_.size());
+  beginInsertRows({}, index, index);
+  rows_.push_back(std::move(row));
+  endInsertRows();
+  return index;
+}
+
+int ResultsTable::FindReports(const std::string& base) const {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].reportBase == base) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void ResultsTable::SetReports(int row, std::shared_ptr<const ReportSet> reports) {
+  rows_[static_cast<std::size_t>(row)].reports = std::move(reports);
+  rows_[static_cast<std::size_t>(row)].problem.clear();
+  emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+}
+
+void ResultsTable::SetProblem(int row, const QString& problem) {
+  rows_[static_cast<std::size_t>(row)].problem = problem;
+  emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+}
+
+std::optional<double> ResultsTable::Number(const TextResult& row, int column) const {
+  const ReportSet* reports = row.reports.get();
+  switch (column) {
+    case kLag:
+      if (reports) return reports->lagSize;
+      if (row.lagSize) return *row.lagSize;
+      return {};
+    case kTrials:
+      if (reports) return static_cast<double>(reports->Trials());
+      if (row.trials) return static_cast<double>(*row.trials);
+      return {};
+    case kTokens:
+      if (row.measures) return static_cast<double>(row.measures->tokens);
+      if (reports) {
+        if (const auto tokens = reports->Tokens()) return static_cast<double>(*tokens);
+      }
+      return {};
+    case kTypes:
+      if (row.measures) return static_cast<double>(row.measures->types);
+      return {};
+    default:
+      break;
+  }
+  const auto measure = static_cast<Measure>(column - kFirstMeasure);
+  constexpr double kNA = std::numeric_limits<double>::quiet_NaN();
+  if (row.measures) return (*row.measures)[measure].value_or(kNA);
+  if (!reports) return {};
+  if (measure == Measure::MATTR) return reports->Mattr().value_or(kNA);
+  if (measure == Measure::MHR) return reports->HapaxRatio().value_or(kNA);
+  return {};
+}
+
+int ResultsTable::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ResultsTable::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant ResultsTable::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const TextResult& row = Row(index.row());
+  const int column = index.column();
+  if (column == kPath) {
+    switch (role) {
+      case Qt::DisplayRole:
+      case kSortRole:
+        return row.path;
+      case Qt::ToolTipRole:
+        return row.problem.isEmpty() ? row.path : row.path + u'\n' + row.problem;
+      case Qt::ForegroundRole:
+        return row.problem.isEmpty() ? QVariant() : QVariant(QColor(180, 0, 0));
+      default:
+        return {};
+    }
+  }
+  const std::optional<double> value = Number(row, column);
+  switch (role) {
+    case Qt::DisplayRole:
+      if (!value) return {};
+      if (std::isnan(*value)) return QStringLiteral("NA");
+      return column < kFirstMeasure ? QString::number(static_cast<qulonglong>(*value))
+                                    : Readable(*value);
+    case Qt::ToolTipRole:
+      if (!value || std::isnan(*value)) return {};
+      return Shortest(*value);
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    case kSortRole:
+      return value && !std::isnan(*value) ? QVariant(*value) : QVariant();
+    default:
+      return {};
+  }
+}
+
+QVariant ResultsTable::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  switch (section) {
+    case kPath:
+      return QStringLiteral("path");
+    case kLag:
+      return QStringLiteral("L");
+    case kTrials:
+      return QStringLiteral("trials");
+    case kTokens:
+      return QStringLiteral("tokens");
+    case kTypes:
+      return QStringLiteral("types");
+    default: {
+      const std::string_view name =
+          kMeasures[static_cast<std::size_t>(section - kFirstMeasure)].name;
+      return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    }
+  }
+}
+
+void ResultsTable::sort(int column, Qt::SortOrder order) {
+  emit layoutAboutToBeChanged();
+  // Unknown and NA last in either order.
+  std::stable_sort(rows_.begin(), rows_.end(), [&](const TextResult& a, const TextResult& b) {
+    if (column == kPath) return order == Qt::AscendingOrder ? a.path < b.path : b.path < a.path;
+    const std::optional<double> x = Number(a, column);
+    const std::optional<double> y = Number(b, column);
+    const bool xKnown = x && !std::isnan(*x);
+    const bool yKnown = y && !std::isnan(*y);
+    if (xKnown != yKnown) return xKnown;
+    if (!xKnown) return false;
+    return order == Qt::AscendingOrder ? *x < *y : *y < *x;
+  });
+  emit layoutChanged();
+}
+
+QString ResultsTable::Text(QChar separator) const {
+  const bool tabs = separator == u'\t';
+  QString text = QString::fromStdString(MeasuresHeader());
+  if (!tabs) text.replace(u'\t', separator);
+  text += u'\n';
+  for (const TextResult& row : rows_) {
+    QStringList fields;
+    fields << (tabs ? QString::fromStdString(TsvField(row.path.toStdString()))
+                    : CsvField(row.path));
+    for (int column = kTokens; column < kColumnCount; ++column) {
+      const std::optional<double> value = Number(row, column);
+      if (!value) {
+        fields << QString();
+      } else if (std::isnan(*value)) {
+        fields << QStringLiteral("NA");
+      } else if (column < kFirstMeasure) {
+        fields << QString::number(static_cast<qulonglong>(*value));
+      } else {
+        fields << Shortest(*value);
+      }
+    }
+    text += fields.join(separator) + u'\n';
+  }
+  return text;
+}
+
+}  // namespace lexidrift

@@ -1,0 +1,500 @@
+#include "ui/ResultsWindow.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QSvgGenerator>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+
+#include "core/ReportNames.h"
+#include "core/ReportSet.h"
+#include "ui/Dialogs.h"
+#include "ui/DistributionChart.h"
+#include "ui/DriftPlot.h"
+
+namespace lexidrift {
+
+namespace {
+
+constexpr int kProgressPollMs = 100;
+
+// Colours told apart also by those who confuse red and green (Okabe and Ito).
+const QColor kPalette[] = {{0, 114, 178},  {213, 94, 0},  {0, 158, 115}, {204, 121, 167},
+                           {86, 180, 233}, {230, 159, 0}, {0, 0, 0}};
+
+QString FromStd(const std::string& text) { return QString::fromStdString(text); }
+
+// Writes `bytes` whole or not at all; the reason when it cannot.
+std::optional<QString> WriteWhole(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    return QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString());
+  }
+  return {};
+}
+
+}  // namespace
+
+TfrmResults::TfrmResults(QWidget* owner, Dialogs* dialogs)
+    : QWidget(owner, Qt::Window), dialogs_(dialogs) {
+  setObjectName(QStringLiteral("frmResults"));
+  setWindowTitle(QStringLiteral("Results"));
+  setAcceptDrops(true);
+  resize(1000, 720);
+  CreateControls();
+}
+
+TfrmResults::~TfrmResults() {
+  CancelLoads();
+  if (worker_) worker_->wait();
+}
+
+void TfrmResults::CreateControls() {
+  auto* layout = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  layout->addLayout(bar);
+
+  OpenButton = new QPushButton(tr("Open..."), this);
+  OpenButton->setObjectName(QStringLiteral("OpenButton"));
+  OpenButton->setToolTip(tr("Load the reports of earlier runs (any of a text's four reports)"));
+  connect(OpenButton, &QPushButton::clicked, this, &TfrmResults::OpenClick);
+  bar->addWidget(OpenButton);
+
+  ExportButton = new QPushButton(tr("Export"), this);
+  ExportButton->setObjectName(QStringLiteral("ExportButton"));
+  auto* exportMenu = new QMenu(ExportButton);
+  exportMenu->addAction(tr("Plot as PNG..."), this, [this] { ExportPlotClick(PlotFormat::Png); });
+  exportMenu->addAction(tr("Plot as SVG..."), this, [this] { ExportPlotClick(PlotFormat::Svg); });
+  exportMenu->addAction(tr("Plot as PDF..."), this, [this] { ExportPlotClick(PlotFormat::Pdf); });
+  exportMenu->addSeparator();
+  exportMenu->addAction(tr("Table as CSV..."), this, [this] { ExportTableClick(u','); });
+  exportMenu->addAction(tr("Table as TSV..."), this, [this] { ExportTableClick(u'\t'); });
+  ExportButton->setMenu(exportMenu);
+  bar->addWidget(ExportButton);
+
+  CopyButton = new QPushButton(tr("Copy"), this);
+  CopyButton->setObjectName(QStringLiteral("CopyButton"));
+  auto* copyMenu = new QMenu(CopyButton);
+  copyMenu->addAction(tr("Table"), this, &TfrmResults::CopyTable);
+  copyMenu->addAction(tr("Plot"), this, &TfrmResults::CopyPlot);
+  CopyButton->setMenu(copyMenu);
+  bar->addWidget(CopyButton);
+  bar->addSpacing(16);
+
+  ShowTypes = new QCheckBox(tr("Types"), this);
+  ShowTypes->setObjectName(QStringLiteral("ShowTypes"));
+  ShowTypes->setChecked(true);
+  bar->addWidget(ShowTypes);
+  ShowHapaxes = new QCheckBox(tr("Hapaxes"), this);
+  ShowHapaxes->setObjectName(QStringLiteral("ShowHapaxes"));
+  ShowHapaxes->setChecked(true);
+  bar->addWidget(ShowHapaxes);
+  bar->addSpacing(16);
+
+  auto* rollingLabel = new QLabel(tr("Rolling mean:"), this);
+  bar->addWidget(rollingLabel);
+  RollingWidth = new QSpinBox(this);
+  RollingWidth->setObjectName(QStringLiteral("RollingWidth"));
+  RollingWidth->setRange(0, 1'000'000'000);
+  RollingWidth->setSpecialValueText(tr("off"));
+  RollingWidth->setSuffix(tr(" windows"));
+  RollingWidth->setToolTip(tr("The mean of this many windows, ending with each one"));
+  rollingLabel->setBuddy(RollingWidth);
+  bar->addWidget(RollingWidth);
+
+  ShowAllButton = new QPushButton(tr("Show all"), this);
+  ShowAllButton->setObjectName(QStringLiteral("ShowAllButton"));
+  ShowAllButton->setToolTip(tr("Zoom out to the whole of every text (or double-click the plot)"));
+  bar->addWidget(ShowAllButton);
+  bar->addStretch();
+
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  TextTable = new QTableView(splitter);
+  TextTable->setObjectName(QStringLiteral("TextTable"));
+  TextTable->setModel(&table_);
+  TextTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  TextTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  TextTable->setSortingEnabled(true);
+  TextTable->sortByColumn(-1, Qt::AscendingOrder);  // list order until a header is clicked
+  TextTable->horizontalHeader()->setSectionsMovable(true);
+  TextTable->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  TextTable->verticalHeader()->setDefaultSectionSize(TextTable->fontMetrics().height() + 6);
+  TextTable->setColumnWidth(ResultsTable::kPath, 260);
+  // Columns are hidden and shown again from the header's menu.
+  connect(TextTable->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+          [this](const QPoint& at) {
+            QMenu menu;
+            for (int column = 1; column < ResultsTable::kColumnCount; ++column) {
+              QAction* action = menu.addAction(
+                  table_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+              action->setCheckable(true);
+              action->setChecked(!TextTable->isColumnHidden(column));
+              connect(action, &QAction::toggled, this,
+                      [this, column](bool shown) { TextTable->setColumnHidden(column, !shown); });
+            }
+            menu.exec(TextTable->horizontalHeader()->mapToGlobal(at));
+          });
+  connect(TextTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TfrmResults::ShowSelection);
+  connect(TextTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &TfrmResults::ShowSelection);
+
+  Views = new QTabWidget(splitter);
+  Views->setObjectName(QStringLiteral("Views"));
+  plot_ = new DriftPlot(Views);
+  Views->addTab(plot_, tr("Drift"));
+  Distributions = new DistributionChart(Views);
+  Views->addTab(Distributions, tr("Distributions"));
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 3);
+  layout->addWidget(splitter, 1);
+
+  Readout = new QLabel(this);
+  Readout->setObjectName(QStringLiteral("Readout"));
+  Readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Readout->setMinimumHeight(2 * fontMetrics().height());
+  Readout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Readout->setText(tr("Wheel: zoom. Drag: zoom into a box. Right-drag: pan. Double-click: all."));
+  layout->addWidget(Readout);
+  plot_->SetReadoutListener([this](const QString& readout) {
+    Readout->setText(readout.isEmpty() ? tr("Wheel: zoom. Drag: zoom into a box. Right-drag: pan. "
+                                            "Double-click: all.")
+                                       : readout);
+  });
+
+  auto* status = new QHBoxLayout;
+  LoadProgress = new QProgressBar(this);
+  LoadProgress->setObjectName(QStringLiteral("LoadProgress"));
+  LoadProgress->setRange(0, 1000);
+  LoadProgress->hide();
+  status->addWidget(LoadProgress, 1);
+  CancelLoad = new QPushButton(tr("Cancel"), this);
+  CancelLoad->setObjectName(QStringLiteral("CancelLoad"));
+  CancelLoad->hide();
+  connect(CancelLoad, &QPushButton::clicked, this, &TfrmResults::CancelLoads);
+  status->addWidget(CancelLoad);
+  layout->addLayout(status);
+
+  connect(ShowTypes, &QCheckBox::toggled, this,
+          [this] { plot_->SetSeriesShown(ShowTypes->isChecked(), ShowHapaxes->isChecked()); });
+  connect(ShowHapaxes, &QCheckBox::toggled, this,
+          [this] { plot_->SetSeriesShown(ShowTypes->isChecked(), ShowHapaxes->isChecked()); });
+  connect(RollingWidth, &QSpinBox::valueChanged, this,
+          [this](int width) { plot_->SetRollingWidth(static_cast<std::uint64_t>(width)); });
+  connect(ShowAllButton, &QPushButton::clicked, plot_, &DriftPlot::ShowAll);
+
+  progressPoll_ = new QTimer(this);
+  progressPoll_->setInterval(kProgressPollMs);
+  connect(progressPoll_, &QTimer::timeout, this, [this] {
+    if (!progress_ || loadBytes_ == 0) return;
+    const double done = static_cast<double>(progress_->bytes.load()) / loadBytes_;
+    LoadProgress->setValue(static_cast<int>(std::min(1.0, done) * 1000));
+  });
+}
+
+void TfrmResults::ShowRun(std::vector<TextResult> texts) {
+  CancelLoads();
+  table_.SetRows(std::move(texts));
+  for (int row = 0; row < table_.rowCount(); ++row) {
+    const TextResult& text = table_.Row(row);
+    queue_.push_back({text.reportBase, ReportName(text.reportBase, ReportKind::TypeSeries)});
+  }
+  if (table_.rowCount() > 0) TextTable->selectRow(0);
+  StartNextLoad();
+  ShowSelection();
+}
+
+void TfrmResults::OpenReports(const QStringList& paths) {
+  QStringList refused;
+  std::set<std::string> bases;
+  std::vector<int> rows;
+  for (const QString& path : paths) {
+    const std::string file = path.toStdString();
+    const auto base = ReportSetBase(file);
+    if (!base) {
+      refused << path;
+      continue;
+    }
+    if (!bases.insert(*base).second) continue;
+    int row = table_.FindReports(*base);
+    if (row < 0) row = table_.AddRow({FromStd(*base), *base, {}, {}, {}, {}, {}});
+    rows.push_back(row);
+    queue_.push_back({*base, file});
+  }
+  if (!rows.empty()) {
+    TextTable->clearSelection();
+    for (const int row : rows) {
+      TextTable->selectionModel()->select(table_.index(row, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+  }
+  StartNextLoad();
+  ShowSelection();
+  if (!refused.isEmpty()) {
+    dialogs_->ShowError(this,
+                        tr("Not a report (its name ends with none of %1):\n%2")
+                            .arg(QString::fromStdString(ReportSuffixes()), refused.join(u'\n')));
+  }
+}
+
+bool TfrmResults::Loading() const { return worker_ != nullptr || !queue_.empty(); }
+
+void TfrmResults::StartNextLoad() {
+  if (worker_ || queue_.empty()) {
+    if (!worker_) {
+      progressPoll_->stop();
+      LoadProgress->hide();
+      CancelLoad->hide();
+    }
+    return;
+  }
+  current_ = queue_.front();
+  queue_.pop_front();
+  progress_ = std::make_unique<ReadProgress>();
+  loaded_.reset();
+  loadFault_.clear();
+  loadBytes_ = ReportSetBytes(current_.path);
+  LoadProgress->setValue(0);
+  LoadProgress->setFormat(tr("Reading %1: %p%").arg(FromStd(current_.base)));
+  LoadProgress->show();
+  CancelLoad->show();
+  progressPoll_->start();
+  worker_.reset(QThread::create(
+      [this, path = current_.path, blockSize = blockSize_, progress = progress_.get()] {
+        try {
+          loaded_ = std::make_shared<ReportSet>(LoadReportSet(path, blockSize, progress));
+        } catch (const ReadCancelled&) {
+        } catch (const std::exception& error) {
+          loadFault_ = QString::fromStdString(error.what());
+        }
+      }));
+  connect(worker_.get(), &QThread::finished, this, &TfrmResults::LoadEnded, Qt::QueuedConnection);
+  worker_->start();
+}
+
+void TfrmResults::LoadEnded() {
+  if (!worker_) return;
+  worker_->wait();
+  worker_.reset();
+  progress_.reset();
+  const int row = table_.FindReports(current_.base);
+  const QString fault = loadFault_;
+  if (row >= 0) {
+    if (loaded_) {
+      table_.SetReports(row, std::move(loaded_));
+    } else if (!fault.isEmpty()) {
+      table_.SetProblem(row, fault);
+    }
+  }
+  loaded_.reset();
+  StartNextLoad();
+  ShowSelection();
+  if (!fault.isEmpty()) {
+    dialogs_->ShowError(
+        this, tr("The reports %1 cannot be shown.\n%2").arg(FromStd(current_.base), fault));
+  }
+}
+
+void TfrmResults::CancelLoads() {
+  queue_.clear();
+  if (progress_) progress_->cancel = true;
+}
+
+void TfrmResults::ShowSelection() {
+  std::vector<int> rows;
+  for (const QModelIndex& index : TextTable->selectionModel()->selectedRows()) {
+    rows.push_back(index.row());
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<PlottedText> texts;
+  QString message;
+  for (const int row : rows) {
+    const TextResult& text = table_.Row(row);
+    if (text.reports) {
+      const std::size_t n = texts.size();
+      const QColor color = kPalette[n % std::size(kPalette)];
+      // One text: types and hapaxes in two colours; several: a colour a text.
+      texts.push_back({text.path, text.reports, rows.size() == 1 ? kPalette[0] : color,
+                       rows.size() == 1 ? kPalette[1] : color.lighter(160)});
+    } else if (!text.problem.isEmpty()) {
+      message = text.problem;
+    } else {
+      message = tr("Reading the reports...");
+    }
+  }
+  const bool same = texts.size() == plot_->Texts().size() &&
+                    std::equal(texts.begin(), texts.end(), plot_->Texts().begin(),
+                               [](const PlottedText& a, const PlottedText& b) {
+                                 return a.reports == b.reports && a.name == b.name;
+                               });
+  if (!same) plot_->SetTexts(std::move(texts));
+  plot_->SetMessage(plot_->Texts().empty() ? message : QString());
+  const QModelIndex current = TextTable->selectionModel()->currentIndex();
+  const int currentRow =
+      current.isValid() && TextTable->selectionModel()->isRowSelected(current.row(), {})
+          ? current.row()
+          : (rows.empty() ? -1 : rows.front());
+  if (currentRow >= 0) {
+    Distributions->SetText(table_.Row(currentRow).path, table_.Row(currentRow).reports);
+  } else {
+    Distributions->SetText({}, nullptr);
+  }
+}
+
+void TfrmResults::OpenClick() {
+  QFileDialog dialog(this, tr("Open reports"));
+  dialog.setObjectName(QStringLiteral("OpenReportsDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  QStringList patterns;
+  for (const ReportRow& report : kReports) {
+    patterns << u'*' + QString::fromLatin1(report.suffix.data(),
+                                           static_cast<qsizetype>(report.suffix.size()));
+  }
+  dialog.setNameFilters(
+      {tr("Lexidrift reports (%1)").arg(patterns.join(u' ')), tr("All files (*)")});
+  if (const auto files = dialogs_->RunFileDialog(dialog)) OpenReports(*files);
+}
+
+QString TfrmResults::AskSavePath(const QString& title, const QString& filter,
+                                 const QString& suffix) {
+  QFileDialog dialog(this, title);
+  dialog.setObjectName(QStringLiteral("SaveDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(filter);
+  dialog.setDefaultSuffix(suffix);
+  const auto files = dialogs_->RunFileDialog(dialog);
+  return files && !files->isEmpty() ? files->front() : QString();
+}
+
+void TfrmResults::ExportPlotClick(PlotFormat format) {
+  static const char* const kFilters[] = {"PNG image (*.png)", "SVG drawing (*.svg)",
+                                         "PDF document (*.pdf)"};
+  static const char* const kSuffixes[] = {"png", "svg", "pdf"};
+  const auto i = static_cast<std::size_t>(format);
+  const QString path = AskSavePath(tr("Export the plot"), QString::fromLatin1(kFilters[i]),
+                                   QString::fromLatin1(kSuffixes[i]));
+  if (!path.isEmpty()) ExportPlot(path, format, plot_->size());
+}
+
+void TfrmResults::ExportTableClick(QChar separator) {
+  const bool tabs = separator == u'\t';
+  const QString path = AskSavePath(
+      tr("Export the table"),
+      tabs ? tr("Tab-separated values (*.tsv *.txt)") : tr("Comma-separated values (*.csv)"),
+      tabs ? QStringLiteral("tsv") : QStringLiteral("csv"));
+  if (!path.isEmpty()) ExportTable(path, separator);
+}
+
+bool TfrmResults::ExportPlot(const QString& path, PlotFormat format, QSize size) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  const QRect area({0, 0}, size);
+  switch (format) {
+    case PlotFormat::Png: {
+      QImage image(size, QImage::Format_RGB32);
+      QPainter painter(&image);
+      painter.setFont(font());
+      plot_->Paint(painter, area);
+      painter.end();
+      image.save(&buffer, "PNG");
+      break;
+    }
+    case PlotFormat::Svg: {
+      QSvgGenerator generator;
+      generator.setOutputDevice(&buffer);
+      generator.setSize(size);
+      generator.setViewBox(area);
+      generator.setResolution(96);
+      generator.setTitle(tr("Lexidrift: types and hapaxes per window"));
+      QPainter painter(&generator);
+      painter.setFont(font());
+      plot_->Paint(painter, area);
+      break;
+    }
+    case PlotFormat::Pdf: {
+      QPdfWriter writer(&buffer);
+      writer.setResolution(96);
+      writer.setPageSize(QPageSize(QSizeF(size) * 72.0 / 96.0, QPageSize::Point));
+      writer.setPageMargins({});
+      writer.setTitle(tr("Lexidrift: types and hapaxes per window"));
+      QPainter painter(&writer);
+      painter.setFont(font());
+      plot_->Paint(painter, area);
+      break;
+    }
+  }
+  buffer.close();
+  if (const auto fault = WriteWhole(path, bytes)) {
+    dialogs_->ShowError(this, *fault);
+    return false;
+  }
+  return true;
+}
+
+bool TfrmResults::ExportTable(const QString& path, QChar separator) {
+  if (const auto fault = WriteWhole(path, table_.Text(separator).toUtf8())) {
+    dialogs_->ShowError(this, *fault);
+    return false;
+  }
+  return true;
+}
+
+void TfrmResults::CopyTable() { QApplication::clipboard()->setText(table_.Text(u'\t')); }
+
+void TfrmResults::CopyPlot() {
+  QImage image(plot_->size(), QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.setFont(font());
+  plot_->Paint(painter, image.rect());
+  painter.end();
+  QApplication::clipboard()->setImage(image);
+}
+
+void TfrmResults::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* mime = event->mimeData();
+  const QList<QUrl> urls = mime->urls();
+  if (std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); })) {
+    event->acceptProposedAction();
+  }
+}
+
+void TfrmResults::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  event->acceptProposedAction();
+  OpenReports(paths);
+}
+
+}  // namespace lexidrift

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "core/SeriesSummary.h"
+#include "ui/ResultsTable.h"
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QTabWidget;
+class QThread;
+class QTimer;
+
+namespace lexidrift {
+
+class Dialogs;
+class DistributionChart;
+class DriftPlot;
+
+/// The results window: the table of texts of the last run (or of report sets opened or dropped
+/// onto it), the drift plot of the selected texts, their distributions, and exports. Owned by
+/// the main window; closing it only hides it. The reports are read on a worker thread, one set
+/// at a time, while the window stays alive; the reading and summing are the core's
+/// (LoadReportSet), the window only draws.
+class TfrmResults : public QWidget {
+ public:
+  enum class PlotFormat { Png, Svg, Pdf };
+
+  TfrmResults(QWidget* owner, Dialogs* dialogs);
+  ~TfrmResults() override;
+
+  void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
+  /// Blocks of this many windows in the series summaries (tests make them small).
+  void SetBlockSize(std::uint32_t blockSize) { blockSize_ = blockSize; }
+
+  /// Shows the texts of a run in list order, instead of what was shown, and loads their reports.
+  void ShowRun(std::vector<TextResult> texts);
+  /// Loads the report sets that `paths` belong to (any of a set's four reports names it) and
+  /// adds them to the table; a set that is there already is loaded again.
+  void OpenReports(const QStringList& paths);
+  /// True while report sets are being loaded.
+  bool Loading() const;
+
+  /// Picks report files in a dialog and opens them.
+  void OpenClick();
+  /// Writes the plot as shown, `size` pixels (PNG) or points (SVG, PDF) at 96 dpi. Shows an
+  /// error box and returns false when it cannot.
+  bool ExportPlot(const QString& path, PlotFormat format, QSize size = {1200, 600});
+  /// Writes the table as --measures writes it, separated by tabs or commas.
+  bool ExportTable(const QString& path, QChar separator);
+
+  ResultsTable& Table() { return table_; }
+  DriftPlot& Plot() { return *plot_; }
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  struct Load {
+    std::string base;
+    std::string path;
+  };
+
+  void CreateControls();
+  void ShowSelection();
+  void StartNextLoad();
+  void LoadEnded();
+  void CancelLoads();
+  void ExportPlotClick(PlotFormat format);
+  void ExportTableClick(QChar separator);
+  void CopyTable();
+  void CopyPlot();
+  QString AskSavePath(const QString& title, const QString& filter, const QString& suffix);
+
+  Dialogs* dialogs_;
+  std::uint32_t blockSize_ = SeriesSummary::kDefaultBlockSize;
+  ResultsTable table_;
+
+  QPushButton* OpenButton;
+  QPushButton* ExportButton;
+  QPushButton* CopyButton;
+  QCheckBox* ShowTypes;
+  QCheckBox* ShowHapaxes;
+  QSpinBox* RollingWidth;
+  QPushButton* ShowAllButton;
+  QTableView* TextTable;
+  QTabWidget* Views;
+  DriftPlot* plot_;
+  DistributionChart* Distributions;
+  QLabel* Readout;
+  QProgressBar* LoadProgress;
+  QPushButton* CancelLoad;
+
+  // Report sets waiting to be loaded, and the one being loaded.
+  std::deque<Load> queue_;
+  std::unique_ptr<QThread> worker_;
+  std::unique_ptr<ReadProgress> progress_;
+  std::shared_ptr<ReportSet> loaded_;
+  QString loadFault_;
+  Load current_;
+  std::uint64_t loadBytes_ = 0;
+  QTimer* progressPoll_;
+};
+
+}  // namespace lexidrift
