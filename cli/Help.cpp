@@ -93,6 +93,8 @@ std::string HelpText() {
       std::to_string(kMeasures.size()) +
       " lexical-diversity measures per file (below),\n"
       "                         instead of --summary's line, which they include\n"
+      "  --measures=NAMES       prints only the measures NAMES lists, comma-separated\n"
+      "                         (e.g. MATTR,MTLD,HDD), and computes only those\n"
       "  --mtld-threshold X     the TTR that ends an MTLD factor, 0 < X < 1 [0.72]\n"
       "  --hdd-draws N          the draws of HD-D, at least 1 [42]\n"
       "  --quiet                shows no progress line on a terminal's standard error\n"
@@ -113,7 +115,7 @@ std::string HelpText() {
   help +=
       "MATTR, MHR and MSTTR are NA when N < L. The threshold is compared as the decimal it is\n"
       "written as: 18 types in 25 tokens are not below 0.72. --measures keeps each text's word\n"
-      "ids (4 bytes a token) to walk them backward.\n";
+      "ids (4 bytes a token) to walk them after the text, for MSTTR and the MTLD columns.\n";
   return help;
 }
 

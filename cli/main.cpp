@@ -167,6 +167,7 @@ Options ParseOptions(int argc, char** argv) {
   bool optionsEnded = false;
   bool measures = false;
   MeasureSettings measureSettings;
+  MeasureSelection selection;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (optionsEnded || !arg.starts_with("-") || arg == "-") {
@@ -242,7 +243,15 @@ Options ParseOptions(int argc, char** argv) {
       noValue();
       options.summary = true;
     } else if (arg == "--measures") {
-      noValue();
+      // --measures: all of them; --measures=NAMES: those named.
+      if (inlineValue) {
+        std::vector<std::string> unknown;
+        const MeasureSelection named = MeasureSelection::FromNames(*inlineValue, unknown);
+        if (!unknown.empty()) throw UsageError{UnknownMeasuresMessage(unknown)};
+        selection.Add(named);
+      } else {
+        selection = MeasureSelection::All();
+      }
       measures = true;
     } else if (arg == "--mtld-threshold") {
       const std::string text = value();
@@ -272,6 +281,7 @@ Options ParseOptions(int argc, char** argv) {
   for (std::string& path : paths) options.fileList.push_back(std::move(path));
   if (measures) {
     measureSettings.lagSize = options.settings.lagSize;
+    measureSettings.selection = selection;
     options.settings.measures = measureSettings;
   }
   return options;
@@ -279,9 +289,11 @@ Options ParseOptions(int argc, char** argv) {
 
 class ConsoleMessages : public RunMessages {
  public:
-  ConsoleMessages(bool summary, bool measures) : summary_(summary), measures_(measures) {
+  // `measures`: the measures chosen, when the run computes them.
+  ConsoleMessages(bool summary, std::optional<MeasureSelection> measures)
+      : summary_(summary), measures_(measures) {
     if (summary_ || measures_) {
-      out.Write(measures_ ? MeasuresHeader() : std::string(kSummaryHeader));
+      out.Write(measures_ ? MeasuresHeader(*measures_) : std::string(kSummaryHeader));
       out.Write("\n");
     }
   }
@@ -289,7 +301,7 @@ class ConsoleMessages : public RunMessages {
   void ShowError(const std::string& text) override { message = text; }
   void TextFinished(const std::string& path, const TextSummary& s) override {
     if (!summary_ && !measures_) return;
-    out.Write(measures_ ? MeasuresLine(path, *s.measures) : SummaryLine(path, s));
+    out.Write(measures_ ? MeasuresLine(path, *s.measures, *measures_) : SummaryLine(path, s));
     out.Write("\n");
     out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
   }
@@ -303,7 +315,7 @@ class ConsoleMessages : public RunMessages {
 
  private:
   bool summary_;
-  bool measures_;
+  std::optional<MeasureSelection> measures_;
 };
 
 }  // namespace
@@ -321,7 +333,10 @@ int main(int argc, char** argv) {
   }
 
   RemoveTemporariesOnSignals();
-  ConsoleMessages messages(options.summary, options.settings.measures.has_value());
+  ConsoleMessages messages(options.summary,
+                           options.settings.measures
+                               ? std::optional(options.settings.measures->selection)
+                               : std::nullopt);
   const RunOutcome outcome =
       RunWithProgress(options.fileList, options.settings, messages, options.quiet);
   if (outcome == RunOutcome::Done) {

@@ -48,19 +48,23 @@ std::string SummaryLine(std::string_view path, const TextSummary& summary) {
          Ratio(summary.hapaxSum, summary.tokenTotal);
 }
 
-std::string MeasuresHeader() {
+std::string MeasuresHeader(const MeasureSelection& selection) {
   std::string header = "path\ttokens\ttypes";
   for (const MeasureRow& row : kMeasures) {
+    if (!selection.Has(row.measure)) continue;
     header += '\t';
     header += row.name;
   }
   return header;
 }
 
-std::string MeasuresLine(std::string_view path, const TextMeasures& measures) {
+std::string MeasuresLine(std::string_view path, const TextMeasures& measures,
+                         const MeasureSelection& selection) {
   std::string line = TsvField(path) + '\t' + std::to_string(measures.tokens) + '\t' +
                      std::to_string(measures.types);
-  for (const std::optional<double>& value : measures.values) {
+  for (const MeasureRow& row : kMeasures) {
+    if (!selection.Has(row.measure)) continue;
+    const std::optional<double>& value = measures[row.measure];
     line += '\t';
     if (value && std::isfinite(*value)) {
       char text[32];

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/MeasureList.h"
+#include "core/MeasureSelection.h"
 #include "core/RunMessages.h"
 
 namespace lexidrift {
@@ -22,11 +23,13 @@ inline constexpr std::string_view kSummaryHeader = "path\twords\ttrials\tmattr\t
 /// and the moving hapax ratio (hapax sum over tokens), ten decimals, or NA with no trial.
 std::string SummaryLine(std::string_view path, const TextSummary& summary);
 
-/// The header of --measures' lines: path, tokens, types, then the measures' names.
-std::string MeasuresHeader();
+/// The header of --measures' lines: path, tokens, types, then the names of the measures
+/// selected, in their standard order.
+std::string MeasuresHeader(const MeasureSelection& selection = MeasureSelection::All());
 
-/// One --measures line, without its line break: each number in the shortest form that reads back
-/// as the same double, NA for an undefined measure.
-std::string MeasuresLine(std::string_view path, const TextMeasures& measures);
+/// One --measures line, without its line break: the selected measures, each number in the
+/// shortest form that reads back as the same double, NA for an undefined measure.
+std::string MeasuresLine(std::string_view path, const TextMeasures& measures,
+                         const MeasureSelection& selection = MeasureSelection::All());
 
 }  // namespace lexidrift
