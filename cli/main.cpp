@@ -40,6 +40,7 @@ struct Options {
   std::vector<std::string> fileList;
   bool listGiven = false;
   bool summary = false;
+  TableFormat format = TableFormat::Tsv;
   bool quiet = false;
 };
 
@@ -166,6 +167,7 @@ Options ParseOptions(int argc, char** argv) {
   std::vector<std::string> paths;
   bool optionsEnded = false;
   bool measures = false;
+  bool formatGiven = false;
   MeasureSettings measureSettings;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -241,6 +243,16 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--summary") {
       noValue();
       options.summary = true;
+    } else if (arg == "--format") {
+      const std::string text = value();
+      formatGiven = true;
+      if (text == "tsv") {
+        options.format = TableFormat::Tsv;
+      } else if (text == "jsonl") {
+        options.format = TableFormat::JsonLines;
+      } else {
+        throw UsageError{"--format must be tsv or jsonl, not \"" + text + "\""};
+      }
     } else if (arg == "--measures") {
       noValue();
       measures = true;
@@ -269,6 +281,9 @@ Options ParseOptions(int argc, char** argv) {
   if (!options.settings.writeReports && !options.settings.reportsFolder.empty()) {
     throw UsageError{"--reports and --no-reports exclude each other"};
   }
+  if (formatGiven && !options.summary && !measures) {
+    throw UsageError{"--format applies to --summary or --measures"};
+  }
   for (std::string& path : paths) options.fileList.push_back(std::move(path));
   if (measures) {
     measureSettings.lagSize = options.settings.lagSize;
@@ -277,22 +292,29 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
+// Prints the table of --summary or --measures, if asked for: a header line (TSV only), then a
+// line per text as it ends.
 class ConsoleMessages : public RunMessages {
  public:
-  ConsoleMessages(bool summary, bool measures) : summary_(summary), measures_(measures) {
-    if (summary_ || measures_) {
-      out.Write(measures_ ? MeasuresHeader() : std::string(kSummaryHeader));
+  ConsoleMessages(bool summary, bool measures, TableFormat format)
+      : table_(summary || measures), measures_(measures), format_(format) {
+    if (table_ && format_ == TableFormat::Tsv) {
+      out.Write(TsvHeader(measures_ ? MeasuresColumns({}) : SummaryColumns({})));
       out.Write("\n");
     }
   }
   void ShowMessage(const std::string& text) override { message = text; }
   void ShowError(const std::string& text) override { message = text; }
   void TextFinished(const std::string& path, const TextSummary& s) override {
-    if (!summary_ && !measures_) return;
-    out.Write(measures_ ? MeasuresLine(path, *s.measures) : SummaryLine(path, s));
+    if (!table_) return;
+    const std::vector<Column> columns =
+        measures_ ? MeasuresColumns(*s.measures) : SummaryColumns(s);
+    out.Write(format_ == TableFormat::Tsv ? TsvLine(path, columns) : JsonLine(path, columns));
     out.Write("\n");
     out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
   }
+  /// Standard output holds the table alone when there is one.
+  bool PrintsTable() const { return table_; }
   bool CancelRequested() override { return out.Failed(); }
   // A script has no one to ask: it is warned, and the run goes on.
   bool GoOnWithLargeReports(const std::string& notice) override {
@@ -302,8 +324,9 @@ class ConsoleMessages : public RunMessages {
   std::string message;
 
  private:
-  bool summary_;
+  bool table_;
   bool measures_;
+  TableFormat format_;
 };
 
 }  // namespace
@@ -321,14 +344,19 @@ int main(int argc, char** argv) {
   }
 
   RemoveTemporariesOnSignals();
-  ConsoleMessages messages(options.summary, options.settings.measures.has_value());
+  ConsoleMessages messages(options.summary, options.settings.measures.has_value(), options.format);
   const RunOutcome outcome =
       RunWithProgress(options.fileList, options.settings, messages, options.quiet);
-  if (outcome == RunOutcome::Done) {
-    out.Write(messages.message);
-    out.Write("\n");
-  }
   out.Flush();
+  if (outcome == RunOutcome::Done) {
+    if (messages.PrintsTable()) {
+      if (!out.Failed()) std::cerr << messages.message << std::endl;
+    } else {
+      out.Write(messages.message);
+      out.Write("\n");
+      out.Flush();
+    }
+  }
   // Only a failed write to standard output asks to cancel: that failure is the one told.
   if (outcome != RunOutcome::Done && outcome != RunOutcome::Cancelled) {
     std::cerr << (outcome == RunOutcome::LagRefused ? "lexidrift-batch: " : "") << messages.message
