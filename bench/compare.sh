@@ -3,8 +3,9 @@
 # it in a row, 2 GB, made for the run and deleted after it) and prints medians, ratios,
 # throughput and peak memory against its bound: 64 MB + 64 bytes per distinct word. Every
 # command runs once to warm the page cache, then all of them take turns, round after round, so that a busy machine slows them alike.
-# The cost of --measures is timed on a 50 MB text (LEXIDRIFT_BENCH_MEASURES_MB) against the
-# plain run on it.
+# The cost of --measures, all of them and three by name, is timed on a 50 MB text
+# (LEXIDRIFT_BENCH_MEASURES_MB) against the plain run on it. wc -w and mode 0 also run beside a
+# busy loop that takes one core, as on a shared machine.
 #
 #   bash bench/compare.sh            # LEXIDRIFT_BENCH_RUNS=5 rounds, LEXIDRIFT_BENCH_MB=200
 #
@@ -58,11 +59,13 @@ if [ ! -s "$recurring" ]; then
 fi
 
 # The commands, by name: what runs, and on which file (for MB/s and memory).
-names=(wc L100 L10 L10000 mode2 mode3 mode4 mode4prose utf16 wcbig big plain measures
-  plainRecurring measuresRecurring)
+names=(wc L100 wcLoaded L100Loaded L10 L10000 mode2 mode3 mode4 mode4prose utf16 wcbig big plain
+  measures measuresThree plainRecurring measuresRecurring)
 declare -A command file mode
 command[wc]="wc -w"
 command[L100]="$batch --mode 0 --lag 100"
+command[wcLoaded]="wc -w"
+command[L100Loaded]="$batch --mode 0 --lag 100"
 command[L10]="$batch --mode 0 --lag 10"
 command[L10000]="$batch --mode 0 --lag 10000"
 command[mode2]="$batch --mode 2 --lag 100"
@@ -72,15 +75,16 @@ command[mode4prose]="$batch --mode 4 --lag 100"
 command[utf16]="$batch --mode 0 --lag 100"
 command[plain]="$batch --mode 0 --lag 100"
 command[measures]="$batch --mode 0 --lag 100 --measures"
+command[measuresThree]="$batch --mode 0 --lag 100 --measures=MATTR,MTLD,HDD"
 command[plainRecurring]="$batch --mode 0 --lag 100"
 command[measuresRecurring]="$batch --mode 0 --lag 100 --measures"
 command[wcbig]="wc -w"
 command[big]="$batch --mode 0 --lag 100"
-file[wc]=$prose file[L100]=$prose file[L10]=$prose file[L10000]=$prose
+file[wc]=$prose file[L100]=$prose file[wcLoaded]=$prose file[L100Loaded]=$prose file[L10]=$prose file[L10000]=$prose
 file[mode2]=$lines file[mode3]=$spaces file[mode4]=$tabs file[mode4prose]=$prose
-file[utf16]=$prose16 file[wcbig]=$big file[big]=$big file[plain]=$middle file[measures]=$middle
+file[utf16]=$prose16 file[wcbig]=$big file[big]=$big file[plain]=$middle file[measures]=$middle file[measuresThree]=$middle
 file[plainRecurring]=$recurring file[measuresRecurring]=$recurring
-mode[L100]=0 mode[L10]=0 mode[L10000]=0 mode[mode2]=2 mode[mode3]=3 mode[mode4]=4
+mode[L100]=0 mode[L100Loaded]=0 mode[L10]=0 mode[L10000]=0 mode[mode2]=2 mode[mode3]=3 mode[mode4]=4
 mode[mode4prose]=4 mode[utf16]=0 mode[big]=0 mode[plain]=0
 
 # distinct FILE MODE: the number of distinct words, found by a run whose one window holds the
@@ -108,16 +112,25 @@ for name in "${names[@]}"; do
 done
 
 declare -A seconds memory
-# run NAME: one timed run; appends its wall time and peak RSS (kB).
+# run NAME: one timed run; appends its wall time and peak RSS (kB). A name ending in Loaded
+# runs beside a busy loop on one core.
 run() {
   local target=${file[$1]}
   rm -f "${target%????}"_*_LX*.txt
-  local log start end
+  local log start end busy=
   log=$(mktemp)
+  if [[ $1 == *Loaded ]]; then
+    (while :; do :; done) &
+    busy=$!
+  fi
   start=$EPOCHREALTIME
   # shellcheck disable=SC2086
   LC_ALL=C.UTF-8 /usr/bin/time -v -o "$log" ${command[$1]} "$target" >/dev/null
   end=$EPOCHREALTIME
+  if [ -n "$busy" ]; then
+    kill "$busy"
+    wait "$busy" 2>/dev/null || true
+  fi
   seconds[$1]+="$(echo "$end - $start" | bc) "
   memory[$1]+="$(awk -F': ' '/Maximum resident/ {print $2}' "$log") "
   rm -f "$log"
@@ -163,16 +176,23 @@ for name in "${names[@]}"; do
       label="batch --mode 4, text without tabs" note="mode 0 per byte: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
     L100)
       r=$(ratio "${med[L100]}" "${med[wc]}")
-      label="batch --mode 0 --lag 100" note="wc -w: x$r, target <= 1.0 $(verdict "$r" 1.0)" ;;
+      label="batch --mode 0 --lag 100" note="wc -w: x$r, target <= 0.7 $(verdict "$r" 0.7)" ;;
+    wcLoaded) label="wc -w beside a busy core" note="" ;;
+    L100Loaded)
+      r=$(ratio "${med[L100Loaded]}" "${med[wcLoaded]}")
+      label="batch --lag 100 beside a busy core" note="wc -w beside it: x$r, target <= 0.7 $(verdict "$r" 0.7)" ;;
     L10)
       r=$(ratio "${med[L10]}" "${med[L100]}")
       label="batch --mode 0 --lag 10" note="L=100: x$r" ;;
     L10000)
       r=$(ratio "${med[L10000]}" "${med[L100]}")
       label="batch --mode 0 --lag 10000" note="L=100: x$r, target <= 1.1 $(verdict "$r" 1.1)" ;;
-    mode2 | mode3 | mode4)
+    mode2)
       r=$(ratio "$(per_byte "$name")" "$(per_byte L100)")
-      label="batch --mode ${name#mode} --lag 100" note="mode 0 per byte: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
+      label="batch --mode 2 --lag 100" note="mode 0 per byte: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
+    mode3 | mode4)
+      r=$(ratio "$(per_byte "$name")" "$(per_byte L100)")
+      label="batch --mode ${name#mode} --lag 100" note="mode 0 per byte: x$r, target <= 1.2 $(verdict "$r" 1.2)" ;;
     utf16)
       r=$(ratio "${med[utf16]}" "${med[L100]}")
       label="batch UTF-16 twin, --lag 100" note="UTF-8 twin: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
@@ -180,6 +200,9 @@ for name in "${names[@]}"; do
     measures)
       r=$(ratio "${med[measures]}" "${med[plain]}")
       label="the same with --measures" note="without: x$r, target <= 1.5 $(verdict "$r" 1.5)" ;;
+    measuresThree)
+      r=$(ratio "${med[measuresThree]}" "${med[plain]}")
+      label="--measures=MATTR,MTLD,HDD" note="without: x$r" ;;
     plainRecurring) label="batch --lag 100, recurring words" note="" ;;
     measuresRecurring)
       r=$(ratio "${med[measuresRecurring]}" "${med[plainRecurring]}")

@@ -93,6 +93,8 @@ std::string HelpText() {
       std::to_string(kMeasures.size()) +
       " lexical-diversity measures per file (below),\n"
       "                         instead of --summary's line, which they include\n"
+      "  --measures=NAMES       prints only the measures NAMES lists, comma-separated\n"
+      "                         (e.g. MATTR,MTLD,HDD), and computes only those\n"
       "  --format FORMAT        the lines of --summary or --measures: tsv, tab-separated under\n"
       "                         a header line, or jsonl, a JSON object per text [tsv]\n"
       "  --mtld-threshold X     the TTR that ends an MTLD factor, 0 < X < 1 [0.72]\n"
@@ -118,7 +120,7 @@ std::string HelpText() {
   help +=
       "MATTR, MHR and MSTTR are NA when N < L. The threshold is compared as the decimal it is\n"
       "written as: 18 types in 25 tokens are not below 0.72. --measures keeps each text's word\n"
-      "ids (4 bytes a token) to walk them backward.\n";
+      "ids (4 bytes a token) to walk them after the text, for MSTTR and the MTLD columns.\n";
   return help;
 }
 

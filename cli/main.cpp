@@ -169,6 +169,7 @@ Options ParseOptions(int argc, char** argv) {
   bool measures = false;
   bool formatGiven = false;
   MeasureSettings measureSettings;
+  MeasureSelection selection;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (optionsEnded || !arg.starts_with("-") || arg == "-") {
@@ -254,7 +255,15 @@ Options ParseOptions(int argc, char** argv) {
         throw UsageError{"--format must be tsv or jsonl, not \"" + text + "\""};
       }
     } else if (arg == "--measures") {
-      noValue();
+      // --measures: all of them; --measures=NAMES: those named.
+      if (inlineValue) {
+        std::vector<std::string> unknown;
+        const MeasureSelection named = MeasureSelection::FromNames(*inlineValue, unknown);
+        if (!unknown.empty()) throw UsageError{UnknownMeasuresMessage(unknown)};
+        selection.Add(named);
+      } else {
+        selection = MeasureSelection::All();
+      }
       measures = true;
     } else if (arg == "--mtld-threshold") {
       const std::string text = value();
@@ -287,6 +296,7 @@ Options ParseOptions(int argc, char** argv) {
   for (std::string& path : paths) options.fileList.push_back(std::move(path));
   if (measures) {
     measureSettings.lagSize = options.settings.lagSize;
+    measureSettings.selection = selection;
     options.settings.measures = measureSettings;
   }
   return options;
@@ -296,10 +306,11 @@ Options ParseOptions(int argc, char** argv) {
 // line per text as it ends.
 class ConsoleMessages : public RunMessages {
  public:
-  ConsoleMessages(bool summary, bool measures, TableFormat format)
+  // `measures`: the measures chosen, when the run computes them.
+  ConsoleMessages(bool summary, std::optional<MeasureSelection> measures, TableFormat format)
       : table_(summary || measures), measures_(measures), format_(format) {
     if (table_ && format_ == TableFormat::Tsv) {
-      out.Write(TsvHeader(measures_ ? MeasuresColumns({}) : SummaryColumns({})));
+      out.Write(TsvHeader(measures_ ? MeasuresColumns({}, *measures_) : SummaryColumns({})));
       out.Write("\n");
     }
   }
@@ -308,7 +319,7 @@ class ConsoleMessages : public RunMessages {
   void TextFinished(const std::string& path, const TextSummary& s) override {
     if (!table_) return;
     const std::vector<Column> columns =
-        measures_ ? MeasuresColumns(*s.measures) : SummaryColumns(s);
+        measures_ ? MeasuresColumns(*s.measures, *measures_) : SummaryColumns(s);
     out.Write(format_ == TableFormat::Tsv ? TsvLine(path, columns) : JsonLine(path, columns));
     out.Write("\n");
     out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
@@ -325,7 +336,7 @@ class ConsoleMessages : public RunMessages {
 
  private:
   bool table_;
-  bool measures_;
+  std::optional<MeasureSelection> measures_;
   TableFormat format_;
 };
 
@@ -344,7 +355,11 @@ int main(int argc, char** argv) {
   }
 
   RemoveTemporariesOnSignals();
-  ConsoleMessages messages(options.summary, options.settings.measures.has_value(), options.format);
+  ConsoleMessages messages(options.summary,
+                           options.settings.measures
+                               ? std::optional(options.settings.measures->selection)
+                               : std::nullopt,
+                           options.format);
   const RunOutcome outcome =
       RunWithProgress(options.fileList, options.settings, messages, options.quiet);
   out.Flush();

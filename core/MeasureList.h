@@ -159,17 +159,6 @@ static_assert(
     "kMeasures needs one row per measure, in the enum's order: a name of at most 12 characters "
     "of its own, a formula, and a help entry that holds the formula and the source");
 
-/// The most tokens a text may have for its measures: positions in the walks are 32-bit, and the
-/// forward walk runs over the text twice.
-inline constexpr std::uint64_t kMaxMeasuredTokens = (std::uint64_t{1} << 31) - 128;
-
-struct MeasureSettings {
-  std::int32_t lagSize = 100;   // L: the length of MSTTR's segments (at least 1)
-  double mtldThreshold = 0.72;  // above 0, below 1, at most 9 decimals (see MtldThresholdIsExact)
-  std::uint32_t hddDraws = 42;  // at least 1
-  std::uint64_t maxTokens = kMaxMeasuredTokens;  // 1 to kMaxMeasuredTokens; lower in tests
-};
-
 /// One text's measures. A measure is empty where it is undefined: its formula divides by zero,
 /// takes the logarithm of a value <= 0, or has no window, segment or factor to average.
 struct TextMeasures {

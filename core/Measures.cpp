@@ -98,6 +98,27 @@ struct FactorSum {
   }
 };
 
+// Gives positions 0 .. length - 1 to `onToken(q, id, seen)` as the walks do (`seen` 1 + the
+// position of the type's previous occurrence, 0: none), where no factor is wanted.
+template <class IdAt, class SeenOf, class OnToken>
+void PassTokens(std::uint64_t length, IdAt idAt, SeenOf seenOf, OnToken onToken) {
+  for (std::uint64_t q = 0; q < length; ++q) {
+    if (q + kSweepFetchAhead < length) __builtin_prefetch(&seenOf(idAt(q + kSweepFetchAhead)));
+    const std::uint32_t id = idAt(q);
+    std::uint32_t& seen = seenOf(id);
+    const std::uint32_t previous = seen;
+    seen = static_cast<std::uint32_t>(q + 1);
+    onToken(q, id, previous);
+  }
+}
+
+// Whether the selection has a measure of the walks over the text's ids; the others need no more
+// than each type's count.
+bool NeedsWalks(const MeasureSelection& selection) {
+  return selection.HasAny(
+      {Measure::MSTTR, Measure::MTLD, Measure::MTLD_MA_Bid, Measure::MTLD_MA_Wrap});
+}
+
 }  // namespace
 
 bool MtldThresholdIsExact(double threshold) {
@@ -106,7 +127,8 @@ bool MtldThresholdIsExact(double threshold) {
   return ThresholdFraction(threshold, num, den);
 }
 
-Measures::Measures(const MeasureSettings& settings) : settings_(settings) {
+Measures::Measures(const MeasureSettings& settings)
+    : settings_(settings), keepIds_(NeedsWalks(settings.selection)) {
   if (settings.lagSize < 1) throw std::invalid_argument("lag size below 1");
   if (settings.hddDraws < 1) throw std::invalid_argument("HD-D draws below 1");
   if (settings.maxTokens < 1 || settings.maxTokens > kMaxMeasuredTokens) {
@@ -123,18 +145,29 @@ Measures::~Measures() = default;
 
 void Measures::Ids(std::span<const std::uint32_t> ids) {
   if (ids.empty()) return;
-  if (ids_.size() / sizeof(std::uint32_t) + ids.size() > settings_.maxTokens) {
+  if (tokens_ + ids.size() > settings_.maxTokens) {
     throw TextError("measure", "It has more than " + std::to_string(settings_.maxTokens) +
                                    " tokens, the most the measures take");
   }
+  tokens_ += ids.size();
   maxId_ = std::max(maxId_, *std::max_element(ids.begin(), ids.end()));
-  ids_.Append(reinterpret_cast<const char*>(ids.data()), ids.size_bytes());
+  if (keepIds_) {
+    ids_.Append(reinterpret_cast<const char*>(ids.data()), ids.size_bytes());
+    return;
+  }
+  // No walk wanted: each type's count is all, taken here and the ids not kept.
+  if (forward_.size() <= maxId_) forward_.resize(std::size_t{maxId_} + 1);
+  for (const std::uint32_t id : ids) {
+    if (forward_[id].count++ == 0) typeIds_.push_back(id);
+  }
 }
 
 void Measures::TextEnded() {
   Compute();
   ids_.Clear();
   maxId_ = 0;
+  tokens_ = 0;
+  typeIds_.clear();
 }
 
 // What the walks over a text count: MSTTR's segments, and the factors of MTLD and MTLD-MA.
@@ -151,14 +184,17 @@ struct Measures::WalkCounts {
 
 void Measures::Compute() {
   lastText_ = TextMeasures{};
-  const std::uint64_t n = ids_.size() / sizeof(std::uint32_t);
+  const std::uint64_t n = tokens_;
   lastText_.tokens = n;
   if (n == 0) return;
-  if (forward_.size() <= maxId_) {
-    forward_.resize(std::size_t{maxId_} + 1);
-    seenBackward_.resize(std::size_t{maxId_} + 1);
+  std::optional<WalkCounts> counts;
+  if (keepIds_) {
+    if (forward_.size() <= maxId_) {
+      forward_.resize(std::size_t{maxId_} + 1);
+      seenBackward_.resize(std::size_t{maxId_} + 1);
+    }
+    counts = WalkText(n);
   }
-  const WalkCounts counts = WalkText(n);
 
   std::vector<std::uint32_t> frequencies;
   frequencies.reserve(typeIds_.size());
@@ -172,24 +208,37 @@ void Measures::Compute() {
   const auto value = [this](Measure measure) -> std::optional<double>& {
     return lastText_.values[static_cast<std::size_t>(measure)];
   };
-  if (n >= static_cast<std::uint64_t>(settings_.lagSize)) {
-    value(Measure::MSTTR) =
-        static_cast<double>(counts.segmentTypeSum) / static_cast<double>(counts.segmentsEnd);
+  if (counts) {
+    if (n >= static_cast<std::uint64_t>(settings_.lagSize)) {
+      value(Measure::MSTTR) =
+          static_cast<double>(counts->segmentTypeSum) / static_cast<double>(counts->segmentsEnd);
+    }
+    const auto mtldForward = counts->forward.Value(n, settings_.mtldThreshold);
+    const auto mtldBackward = counts->backward.Value(n, settings_.mtldThreshold);
+    if (mtldForward && mtldBackward) value(Measure::MTLD) = (*mtldForward + *mtldBackward) / 2.0;
+    const auto maForward = counts->bidForward.Mean();
+    const auto maBackward = counts->bidBackward.Mean();
+    if (maForward && maBackward) value(Measure::MTLD_MA_Bid) = (*maForward + *maBackward) / 2.0;
+    value(Measure::MTLD_MA_Wrap) = counts->wrapped.Mean();
   }
-  const auto mtldForward = counts.forward.Value(n, settings_.mtldThreshold);
-  const auto mtldBackward = counts.backward.Value(n, settings_.mtldThreshold);
-  if (mtldForward && mtldBackward) value(Measure::MTLD) = (*mtldForward + *mtldBackward) / 2.0;
-  const auto maForward = counts.bidForward.Mean();
-  const auto maBackward = counts.bidBackward.Mean();
-  if (maForward && maBackward) value(Measure::MTLD_MA_Bid) = (*maForward + *maBackward) / 2.0;
-  value(Measure::MTLD_MA_Wrap) = counts.wrapped.Mean();
-  value(Measure::HDD) = Hdd(spectrum, n, settings_.hddDraws);
+  if (settings_.selection.Has(Measure::HDD))
+    value(Measure::HDD) = Hdd(spectrum, n, settings_.hddDraws);
+  // Those not chosen: NA rather than a value the caller did not ask for (the walks' are partial).
+  for (const MeasureRow& row : kMeasures) {
+    if (!settings_.selection.Has(row.measure)) value(row.measure).reset();
+  }
 }
 
 Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
   const auto* const ids = reinterpret_cast<const std::uint32_t*>(ids_.data());
   const auto idAt = [ids](std::uint64_t q) { return ids[q]; };
   WalkCounts counts(thresholdNum_, thresholdDen_);
+  const MeasureSelection& chosen = settings_.selection;
+  // MTLD-MA's factors forward run on into a copy of the text only for MTLD_MA_Wrap.
+  const bool bid = chosen.Has(Measure::MTLD_MA_Bid);
+  const bool factorsForward = bid || chosen.Has(Measure::MTLD_MA_Wrap);
+  const std::uint64_t lengthForward = chosen.Has(Measure::MTLD_MA_Wrap) ? 2 * n : n;
+  const bool backwardWanted = bid || chosen.Has(Measure::MTLD);
 
   // Backward, over the reversed text: on a thread of its own for a long text, next to the
   // forward walk (the text has been read; the thread that cut it is idle now).
@@ -207,8 +256,9 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
     const auto onFactors = [&](std::uint64_t e, std::uint64_t count, std::uint64_t startSum) {
       factors.AddEndingAt(e, count, startSum);
     };
-    const Swept swept =
-        SweepFactors(thresholdNum_, thresholdDen_, n, n, n, idBackward, seenOf, onToken, onFactors);
+    const Swept swept = bid ? SweepFactors(thresholdNum_, thresholdDen_, n, n, n, idBackward,
+                                           seenOf, onToken, onFactors)
+                            : (PassTokens(n, idBackward, seenOf, onToken), Swept::kAll);
     if (swept == Swept::kTokensOnly) {
       // The search from every start, from the beginning: the tokens are counted already.
       factors = {};
@@ -224,7 +274,7 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
   };
   std::exception_ptr backwardFailure;
   std::thread backwardThread;
-  if (n >= kThreadTokens) {
+  if (backwardWanted && n >= kThreadTokens) {
     try {
       backwardThread = std::thread([&] {
         try {
@@ -244,8 +294,8 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
     }
   } joiner{backwardThread};
 
-  // Forward, over the text followed by itself: counts, MSTTR, MTLD, MTLD-MA's forward factors
-  // (those that end within the text) and its wrapped ones.
+  // Forward, over the text (followed by itself for the wrapped factors): counts, MSTTR, MTLD,
+  // MTLD-MA's forward factors (those that end within the text) and its wrapped ones.
   const std::uint64_t lag = static_cast<std::uint64_t>(settings_.lagSize);
   const std::uint64_t segmentsEnd = n / lag * lag;
   std::uint64_t segmentStart = 0;
@@ -278,18 +328,19 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
     wrapped.AddEndingAt(e, count, startSum);
     if (e < n) bidForward.AddEndingAt(e, count, startSum);
   };
-  const Swept swept = SweepFactors(thresholdNum_, thresholdDen_, 2 * n, n, n, idForward, seenOf,
-                                   onToken, onFactors);
+  const Swept swept = factorsForward ? SweepFactors(thresholdNum_, thresholdDen_, lengthForward, n,
+                                                    n, idForward, seenOf, onToken, onFactors)
+                                     : (PassTokens(n, idForward, seenOf, onToken), Swept::kAll);
   if (swept == Swept::kTokensOnly) {
     // The search from every start, from the beginning: the tokens are counted already.
     bidForward = {};
     wrapped = {};
     for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
     walk_->Run(
-        2 * n, n, n, idForward, seenOf, [](std::uint64_t, std::uint32_t, std::uint32_t) {},
+        lengthForward, n, n, idForward, seenOf, [](std::uint64_t, std::uint32_t, std::uint32_t) {},
         onFactor);
   } else if (swept == Swept::kNothing) {
-    walk_->Run(2 * n, n, n, idForward, seenOf, onToken, onFactor);
+    walk_->Run(lengthForward, n, n, idForward, seenOf, onToken, onFactor);
   }
   for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
   counts.segmentsEnd = segmentsEnd;
@@ -301,10 +352,12 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
   if (backwardThread.joinable()) {
     backwardThread.join();
     if (backwardFailure) std::rethrow_exception(backwardFailure);
-  } else {
+  } else if (backwardWanted) {
     walkBackward();
   }
-  for (const std::uint32_t id : typeIds_) seenBackward_[id] = 0;
+  if (backwardWanted) {
+    for (const std::uint32_t id : typeIds_) seenBackward_[id] = 0;
+  }
   return counts;
 }
 
@@ -312,10 +365,14 @@ TextMeasures Measures::Values(const TextSummary& window) const {
   TextMeasures measures = lastText_;
   if (window.tokenTotal > 0) {
     const double tokens = static_cast<double>(window.tokenTotal);
-    measures.values[static_cast<std::size_t>(Measure::MATTR)] =
-        static_cast<double>(window.typeSum) / tokens;
-    measures.values[static_cast<std::size_t>(Measure::MHR)] =
-        static_cast<double>(window.hapaxSum) / tokens;
+    if (settings_.selection.Has(Measure::MATTR)) {
+      measures.values[static_cast<std::size_t>(Measure::MATTR)] =
+          static_cast<double>(window.typeSum) / tokens;
+    }
+    if (settings_.selection.Has(Measure::MHR)) {
+      measures.values[static_cast<std::size_t>(Measure::MHR)] =
+          static_cast<double>(window.hapaxSum) / tokens;
+    }
   }
   return measures;
 }

@@ -11,6 +11,7 @@
 
 #include "core/GrowingBuffer.h"
 #include "core/MeasureList.h"
+#include "core/MeasureSettings.h"
 #include "core/RunMessages.h"
 #include "core/RunState.h"
 
@@ -23,11 +24,13 @@ class MtldMaWalk;
 /// 25 tokens are not below 0.72.
 bool MtldThresholdIsExact(double threshold);
 
-/// Computes every measure of each text of a run from the word ids its RunState passes on
-/// (RunState::SetIdSink). It keeps the ids of the current text, 4 bytes a token, and after the
-/// text walks them twice, forward (the text followed by itself, for MTLD-MA's wrapped factors)
-/// and backward (on a second thread for a long text); each walk costs about one lookup a token
-/// plus a few bit operations, whatever L.
+/// Computes the selected measures of each text of a run from the word ids its RunState passes on
+/// (RunState::SetIdSink); those not selected are left empty. For MSTTR, MTLD and MTLD-MA it keeps
+/// the ids of the current text, 4 bytes a token, and after the text walks them forward (followed
+/// by a copy of the text for MTLD_MA_Wrap's factors) and, for MTLD and MTLD_MA_Bid, backward (on
+/// a second thread for a long text); each walk costs about one lookup a token, and for MTLD-MA a
+/// few operations per block of 64 starts waiting for their factors, whatever L. Without those,
+/// it counts each type's tokens as the ids come and keeps no ids.
 /// One for each run: a run that fails midway leaves its text's ids in it.
 class Measures final : public WordIdSink {
  public:
@@ -52,10 +55,12 @@ class Measures final : public WordIdSink {
   WalkCounts WalkText(std::uint64_t n);
 
   MeasureSettings settings_;
+  bool keepIds_;  // false: no measure of the walks chosen; each type's count is taken as ids come
   std::int64_t thresholdNum_;  // the threshold as the exact fraction num / den
   std::int64_t thresholdDen_;
   // The current text's ids; the memory is kept for the next text.
   GrowingBuffer ids_;
+  std::uint64_t tokens_ = 0;
   std::uint32_t maxId_ = 0;
   // By word id, zero between texts.
   struct WordState {

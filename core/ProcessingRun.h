@@ -8,6 +8,7 @@
 
 #include "core/InputFile.h"
 #include "core/MeasureList.h"
+#include "core/MeasureSettings.h"
 #include "core/RunErrors.h"
 #include "core/RunMessages.h"
 #include "core/TextReader.h"

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/InputModes.h"
+#include "core/MeasureList.h"
 #include "core/TextReader.h"
 
 namespace lexidrift {
@@ -46,6 +47,21 @@ std::string UnknownCodepageMessage(std::string_view name) {
 std::string MtldThresholdRefusedMessage(std::string_view given) {
   return "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 decimals, not \"" +
          std::string(given) + '"';
+}
+
+std::string UnknownMeasuresMessage(const std::vector<std::string>& names) {
+  std::string message = "--measures names no measure";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    message += i == 0 ? " \"" : ", \"";
+    message += names[i];
+    message += '"';
+  }
+  message += "; the measures are";
+  for (std::size_t i = 0; i < kMeasures.size(); ++i) {
+    message += i == 0 ? " " : ", ";
+    message += kMeasures[i].name;
+  }
+  return message;
 }
 
 std::string HddDrawsRefusedMessage(std::string_view given) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace lexidrift {
 
@@ -59,6 +60,8 @@ std::string UnknownCodepageMessage(std::string_view name);
 std::string MtldThresholdRefusedMessage(std::string_view given);
 /// `--hdd-draws must be a whole number of at least 1, not "GIVEN"`
 std::string HddDrawsRefusedMessage(std::string_view given);
+/// `--measures names no measure "A", "B"; the measures are TTR, RTTR, ...` (names as given)
+std::string UnknownMeasuresMessage(const std::vector<std::string>& names);
 
 /// The error box's text for the exception being handled, which ended the reading of `path`
 /// (empty: no file was at hand): the file's error, the text's, a decoder's or memory running out.

@@ -94,13 +94,14 @@ std::vector<Column> SummaryColumns(const TextSummary& summary) {
           {"hapax_ratio", Ratio(summary.hapaxSum, summary.tokenTotal)}};
 }
 
-std::vector<Column> MeasuresColumns(const TextMeasures& measures) {
+std::vector<Column> MeasuresColumns(const TextMeasures& measures,
+                                    const MeasureSelection& selection) {
   std::vector<Column> columns;
   columns.reserve(2 + kMeasures.size());
   columns.push_back({"tokens", std::to_string(measures.tokens)});
   columns.push_back({"types", std::to_string(measures.types)});
   for (const MeasureRow& row : kMeasures) {
-    columns.push_back({row.name, Shortest(measures[row.measure])});
+    if (selection.Has(row.measure)) columns.push_back({row.name, Shortest(measures[row.measure])});
   }
   return columns;
 }
@@ -138,10 +139,13 @@ std::string SummaryLine(std::string_view path, const TextSummary& summary) {
   return TsvLine(path, SummaryColumns(summary));
 }
 
-std::string MeasuresHeader() { return TsvHeader(MeasuresColumns(TextMeasures{})); }
+std::string MeasuresHeader(const MeasureSelection& selection) {
+  return TsvHeader(MeasuresColumns(TextMeasures{}, selection));
+}
 
-std::string MeasuresLine(std::string_view path, const TextMeasures& measures) {
-  return TsvLine(path, MeasuresColumns(measures));
+std::string MeasuresLine(std::string_view path, const TextMeasures& measures,
+                         const MeasureSelection& selection) {
+  return TsvLine(path, MeasuresColumns(measures, selection));
 }
 
 }  // namespace lexidrift

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/MeasureList.h"
+#include "core/MeasureSelection.h"
 #include "core/RunMessages.h"
 
 namespace lexidrift {
@@ -39,9 +40,10 @@ inline constexpr std::string_view kSummaryHeader = "path\twords\ttrials\tmattr\t
 /// (hapax sum over tokens), ten decimals, or NA with no trial.
 std::vector<Column> SummaryColumns(const TextSummary& summary);
 
-/// --measures' columns: tokens, types, then each measure in the shortest form that reads back as
-/// the same double, NA where it is undefined.
-std::vector<Column> MeasuresColumns(const TextMeasures& measures);
+/// --measures' columns: tokens, types, then each selected measure in its standard order, in the
+/// shortest form that reads back as the same double, NA where it is undefined.
+std::vector<Column> MeasuresColumns(const TextMeasures& measures,
+                                    const MeasureSelection& selection = MeasureSelection::All());
 
 /// The tab-separated header of `columns`: "path", then their names.
 std::string TsvHeader(const std::vector<Column>& columns);
@@ -56,10 +58,12 @@ std::string JsonLine(std::string_view path, const std::vector<Column>& columns);
 /// One --summary line (TSV), without its line break.
 std::string SummaryLine(std::string_view path, const TextSummary& summary);
 
-/// The header of --measures' lines: path, tokens, types, then the measures' names.
-std::string MeasuresHeader();
+/// The header of --measures' lines: path, tokens, types, then the names of the measures
+/// selected, in their standard order.
+std::string MeasuresHeader(const MeasureSelection& selection = MeasureSelection::All());
 
-/// One --measures line (TSV), without its line break.
-std::string MeasuresLine(std::string_view path, const TextMeasures& measures);
+/// One --measures line (TSV) of the selected measures, without its line break.
+std::string MeasuresLine(std::string_view path, const TextMeasures& measures,
+                         const MeasureSelection& selection = MeasureSelection::All());
 
 }  // namespace lexidrift

@@ -38,7 +38,7 @@ expect "lexidrift-batch --lag " ""
 expect "lexidrift-batch --format " "jsonl|tsv"
 expect "lexidrift-batch --lag 5 a" "a.txt"
 expect "lexidrift-batch -- --" ""
-# Every option --help lists is offered.
-options=$("$batch" --help | grep -oE '^  --[a-z-]+' | sed 's/^ *//' | sort | paste -sd'|')
+# Every option --help lists is offered, with its = where --help writes one.
+options=$("$batch" --help | grep -oE '^  --[a-z-]+=?' | sed 's/^ *//' | sort | paste -sd'|')
 expect "lexidrift-batch --" "$options"
 exit $failed

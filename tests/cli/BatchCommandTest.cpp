@@ -121,6 +121,15 @@ TEST(BatchCommand, MeasuresPrintOneLinePerFile) {
                           "\t1\t1\t1\t1\t0.7071067811865475\tNA\tNA\tNA\tNA\t0\tNA\tNA\t0\t"
                           "NA\t0\t1\t0\tNA\tNA\tNA\tNA\tNA\tNA\tNA");
   EXPECT_EQ(dir.FileNames().size(), 2u + 8u);  // the reports are written as always
+
+  // Some of them by name, in any order and case: their columns in the standard order, each the
+  // same text as in the full line.
+  const ProgramResult some =
+      Batch({"--measures=hdd,TTR,MTLD_MA_Wrap", "--lag", "3", "--ignore-case", "--hdd-draws=2",
+             "--mtld-threshold", "0.5", "--no-reports", sample});
+  EXPECT_EQ(some.exitStatus, 0) << some.err;
+  EXPECT_EQ(some.out, "path\ttokens\ttypes\tTTR\tMTLD_MA_Wrap\tHDD\n" + sample + "\t7\t4\t" +
+                          cells[3] + "\t" + cells[23] + "\t" + cells[24] + "\n");
 }
 
 TEST(BatchCommand, ListFileLinesComeBeforeThePathArguments) {
@@ -203,7 +212,10 @@ TEST(BatchCommand, UsageErrorsPrintOneLineAndWriteNothing) {
       {{"--list", dir.path(), a},
        "--list: Cannot open file \"" + dir.path().string() + "\". Is a directory"},
       {{"--summary=yes", a}, "--summary takes no value"},
-      {{"--measures=1", a}, "--measures takes no value"},
+      {{"--measures=MTLD,1,mattr,ttr-", a},
+       "--measures names no measure \"1\", \"ttr-\"; the measures are TTR, RTTR, CTTR, HerdanC, "
+       "SummerS, DugastU, MaasA2, YuleK, YuleI, SimpsonD, HerdanVm, HonoreH, SichelS, BrunetW, "
+       "Entropy, MATTR, MHR, MSTTR, MTLD, MTLD_MA_Bid, MTLD_MA_Wrap, HDD"},
       {{"--mtld-threshold", "1", a},
        "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 decimals, not \"1\""},
       {{"--mtld-threshold=0.1234567891", a},

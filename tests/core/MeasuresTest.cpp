@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "core/ProcessingRun.h"
 #include "core/RunState.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift {
@@ -198,42 +198,47 @@ TEST(Measures, HandWorkedTexts) {
 
 // Positions in the walks are 32-bit: a text of more tokens than the measures take stops the run
 // with a message naming the file and the limit, never with wrong values. Here with a low limit,
-// on a text read on one thread and on one read on two.
+// on a text read on one thread and on one read on two, with the walks and with the counts alone.
 TEST(Measures, ATextBeyondTheTokenLimitStopsTheRun) {
   TempDir dir;
   constexpr std::uint64_t kLimit = 1000;
-  for (const std::uint64_t words : {kLimit - 1, kLimit, kLimit + 1, std::uint64_t{300'000}}) {
-    SCOPED_TRACE(testing::Message() << words << " words");
-    std::string text;
-    for (std::uint64_t i = 0; i < words; ++i) {
-      const auto k = static_cast<char>(i % 37);  // 37 words of two letters
-      text += {static_cast<char>('a' + k % 26), static_cast<char>('a' + k / 26), ' '};
+  MeasureSelection countsAlone;
+  countsAlone.Add(Measure::TTR);
+  for (const std::uint64_t words : {kLimit - 1, kLimit, kLimit + 1, std::uint64_t{300'000}})
+    for (const MeasureSelection& selection : {MeasureSelection::All(), countsAlone}) {
+      SCOPED_TRACE(testing::Message()
+                   << words << " words, " << (selection == countsAlone ? "counts" : "walks"));
+      std::string text;
+      for (std::uint64_t i = 0; i < words; ++i) {
+        const auto k = static_cast<char>(i % 37);  // 37 words of two letters
+        text += {static_cast<char>('a' + k % 26), static_cast<char>('a' + k / 26), ' '};
+      }
+      const std::string path = dir.Write("text" + std::to_string(words) + ".txt", text);
+      MeasureSettings measureSettings;
+      measureSettings.lagSize = 10;
+      measureSettings.maxTokens = kLimit;
+      measureSettings.selection = selection;
+      RunSettings settings;
+      settings.lagSize = 10;
+      settings.lagText = "10";
+      settings.measures = measureSettings;
+      test::RecordingMessages messages;
+      std::vector<std::string> list = {path};
+      const RunOutcome outcome = ProcessingRun(list, settings, messages);
+      if (words <= kLimit) {
+        EXPECT_EQ(outcome, RunOutcome::Done);
+        const TextMeasures values = messages.summaries.at(0).measures.value();
+        EXPECT_EQ(values.tokens, words);
+        EXPECT_EQ(values.types, 37u);
+        EXPECT_EQ(values[Measure::TTR], 37.0 / static_cast<double>(words));
+      } else {
+        EXPECT_EQ(outcome, RunOutcome::Failed);
+        EXPECT_EQ(messages.shown, std::vector<std::string>{"error: Cannot measure file \"" + path +
+                                                           "\". It has more than 1000 tokens, the "
+                                                           "most the measures take."});
+        EXPECT_FALSE(std::filesystem::exists(ReportBase(path, "10") + "_LXTYPE.txt"));
+      }
     }
-    const std::string path = dir.Write("text" + std::to_string(words) + ".txt", text);
-    MeasureSettings measureSettings;
-    measureSettings.lagSize = 10;
-    measureSettings.maxTokens = kLimit;
-    RunSettings settings;
-    settings.lagSize = 10;
-    settings.lagText = "10";
-    settings.measures = measureSettings;
-    test::RecordingMessages messages;
-    std::vector<std::string> list = {path};
-    const RunOutcome outcome = ProcessingRun(list, settings, messages);
-    if (words <= kLimit) {
-      EXPECT_EQ(outcome, RunOutcome::Done);
-      const TextMeasures values = messages.summaries.at(0).measures.value();
-      EXPECT_EQ(values.tokens, words);
-      EXPECT_EQ(values.types, 37u);
-      EXPECT_EQ(values[Measure::TTR], 37.0 / static_cast<double>(words));
-    } else {
-      EXPECT_EQ(outcome, RunOutcome::Failed);
-      EXPECT_EQ(messages.shown, std::vector<std::string>{"error: Cannot measure file \"" + path +
-                                                         "\". It has more than 1000 tokens, the "
-                                                         "most the measures take."});
-      EXPECT_FALSE(std::filesystem::exists(ReportBase(path, "10") + "_LXTYPE.txt"));
-    }
-  }
   EXPECT_THROW(Measures({10, 0.72, 42, kMaxMeasuredTokens + 1}), std::invalid_argument);
 }
 
@@ -418,7 +423,7 @@ struct Slow {
 
 // Texts of several shapes: Zipf-like, a small vocabulary, and long stretches of new words
 // (whose moving-average factors run for hundreds of tokens or never complete).
-std::vector<int> RandomText(std::mt19937& random) {
+std::vector<int> RandomText(std::mt19937_64& random) {
   const int shape = std::uniform_int_distribution<int>(0, 7)(random);
   // Now and then a long text of mostly new words: factors of thousands of tokens.
   const std::size_t length =
@@ -455,12 +460,7 @@ std::vector<int> RandomText(std::mt19937& random) {
 }
 
 TEST(Measures, AgreeWithTheDefinitionsOnRandomTexts) {
-  // LEXIDRIFT_SEED repeats a run.
-  const char* fixed = std::getenv("LEXIDRIFT_SEED");
-  const unsigned seed = fixed ? static_cast<unsigned>(std::stoul(fixed)) : std::random_device{}();
-  std::cout << "seed " << seed << '\n';
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 random(seed);
+  test::SeededRandom random;
   const double thresholds[] = {0.72, 0.5, 0.6, 0.8, 0.333, 0.9};
   for (int runs = 0; runs < 8; ++runs) {
     const MeasureSettings settings{std::uniform_int_distribution<std::int32_t>(1, 60)(random),
@@ -545,6 +545,77 @@ TEST(Measures, AgreeWithTheDefinitionsOnALongText) {
   }
 }
 
+TEST(Measures, ASelectionGivesItsMeasuresAsAllDoAndNoOthers) {
+  // Each way a selection takes the text: the counts alone (no walk), the forward walk alone, with
+  // the wrapped factors, and both walks; texts long enough for the backward thread. The values
+  // are the very doubles the full run gives; one run for several texts, ids carrying over.
+  std::mt19937 random(11);
+  std::vector<std::vector<std::u16string>> texts;
+  for (const std::size_t length : {0, 1, 900, 70000, 2500}) {
+    std::vector<std::u16string> words;
+    for (std::size_t k = 0; k < length; ++k) {
+      const int t =
+          static_cast<int>(std::pow(2000.0, std::uniform_real_distribution<double>(0, 1)(random)));
+      const std::string word = "w" + std::to_string(t);
+      words.emplace_back(word.begin(), word.end());
+    }
+    texts.push_back(std::move(words));
+  }
+  const MeasureSettings all{20, 0.72, 42};
+  MeasuredRun fullRun(all);
+  std::vector<TextMeasures> full;
+  for (const auto& words : texts) full.push_back(fullRun.Text(words));
+
+  const std::initializer_list<Measure> selections[] = {
+      {Measure::MATTR},
+      {Measure::TTR, Measure::YuleK, Measure::HDD, Measure::MHR},
+      {Measure::MSTTR},
+      {Measure::MTLD_MA_Wrap, Measure::Entropy},
+      {Measure::MTLD, Measure::MATTR},
+      {Measure::MTLD_MA_Bid, Measure::HDD},
+  };
+  for (const auto& chosen : selections) {
+    MeasureSettings settings = all;
+    settings.selection = {};
+    std::string names;
+    for (const Measure m : chosen) {
+      settings.selection.Add(m);
+      names += std::string(kMeasures[static_cast<std::size_t>(m)].name) + " ";
+    }
+    SCOPED_TRACE(names);
+    MeasuredRun run(settings);
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+      SCOPED_TRACE("text " + std::to_string(t));
+      const TextMeasures measures = run.Text(texts[t]);
+      EXPECT_EQ(measures.tokens, full[t].tokens);
+      EXPECT_EQ(measures.types, full[t].types);
+      for (const MeasureRow& row : kMeasures) {
+        if (settings.selection.Has(row.measure)) {
+          EXPECT_EQ(measures[row.measure], full[t][row.measure]) << row.name;
+        } else {
+          EXPECT_FALSE(measures[row.measure].has_value()) << row.name;
+        }
+      }
+    }
+  }
+}
+
+TEST(MeasureSelection, NamesAreTheColumnsInAnyCase) {
+  std::vector<std::string> unknown;
+  const MeasureSelection chosen = MeasureSelection::FromNames("mattr, MTLD,HdD", unknown);
+  EXPECT_TRUE(unknown.empty());
+  MeasureSelection expected;
+  for (const Measure m : {Measure::MATTR, Measure::MTLD, Measure::HDD}) expected.Add(m);
+  EXPECT_EQ(chosen, expected);
+  EXPECT_EQ(MeasureSelection::FromNames("MTLD_MA_Wrap", unknown),
+            MeasureSelection::FromNames("mtld_ma_wrap", unknown));
+
+  MeasureSelection::FromNames("TTR,MTLD-MA,,hd-d", unknown);
+  EXPECT_EQ(unknown, (std::vector<std::string>{"MTLD-MA", "", "hd-d"}));
+  EXPECT_TRUE(MeasureSelection().Empty());
+  for (const MeasureRow& row : kMeasures) EXPECT_TRUE(MeasureSelection::All().Has(row.measure));
+}
+
 TEST(MeasureList, TheReadmesTableGivesEachMeasureAsTheListDefinesIt) {
   // Its rows: | `NAME` | formula | source | notes |, code marks left out.
   std::ifstream readme(LEXIDRIFT_SOURCE_DIR "/README.md");
@@ -581,11 +652,7 @@ TEST(Measures, MovingAverageFactorsOfLongTexts) {
   // factor ends in 16-bit lanes (a denominator up to some 250) and in 32-bit ones, the search
   // from every start (9 decimals), and the sweep giving way to that search where new words run
   // on for longer than it keeps starts waiting. Long enough for the sweep's rings to wrap.
-  const char* fixed = std::getenv("LEXIDRIFT_SEED");
-  const unsigned seed = fixed ? static_cast<unsigned>(std::stoul(fixed)) : std::random_device{}();
-  std::cout << "seed " << seed << '\n';
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 random(seed);
+  test::SeededRandom random;
   enum class Shape { Zipf, Recurring, NewWordsBetween };
   struct Case {
     Shape shape;

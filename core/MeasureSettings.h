@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/MeasureSelection.h"
+
+namespace lexidrift {
+
+/// The most tokens a text may have for its measures: positions in the walks are 32-bit, and the
+/// forward walk runs over the text twice.
+inline constexpr std::uint64_t kMaxMeasuredTokens = (std::uint64_t{1} << 31) - 128;
+
+struct MeasureSettings {
+  std::int32_t lagSize = 100;   // L: the length of MSTTR's segments (at least 1)
+  double mtldThreshold = 0.72;  // above 0, below 1, at most 9 decimals (see MtldThresholdIsExact)
+  std::uint32_t hddDraws = 42;  // at least 1
+  std::uint64_t maxTokens = kMaxMeasuredTokens;  // 1 to kMaxMeasuredTokens; lower in tests
+  MeasureSelection selection =
+      MeasureSelection::All();  // the others are neither computed nor written
+};
+
+}  // namespace lexidrift
