@@ -165,8 +165,9 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
 
   RunResult result;
   result.exitStatus = ran.exitStatus >= 0 ? ran.exitStatus : 128 + ran.signal;
-  result.saidDone = ran.out.ends_with("Done!\n");
-  std::string& shown = result.exitStatus == 0 ? ran.out : ran.err;
+  // With --summary "Done!" goes to standard error, after the table on standard output.
+  result.saidDone = ran.out.ends_with("Done!\n") || ran.err.ends_with("Done!\n");
+  std::string& shown = result.exitStatus == 0 && !ran.err.ends_with("Done!\n") ? ran.out : ran.err;
   if (shown.ends_with('\n')) shown.pop_back();
   result.message = shown.substr(shown.rfind('\n') + 1);
   result.childPeakMemoryKb = ran.peakMemoryKb;
