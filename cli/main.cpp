@@ -40,6 +40,7 @@ struct Options {
   std::vector<std::string> fileList;
   bool listGiven = false;
   bool summary = false;
+  TableFormat format = TableFormat::Tsv;
   bool quiet = false;
 };
 
@@ -166,6 +167,7 @@ Options ParseOptions(int argc, char** argv) {
   std::vector<std::string> paths;
   bool optionsEnded = false;
   bool measures = false;
+  bool formatGiven = false;
   MeasureSettings measureSettings;
   MeasureSelection selection;
   for (int i = 1; i < argc; ++i) {
@@ -242,6 +244,16 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--summary") {
       noValue();
       options.summary = true;
+    } else if (arg == "--format") {
+      const std::string text = value();
+      formatGiven = true;
+      if (text == "tsv") {
+        options.format = TableFormat::Tsv;
+      } else if (text == "jsonl") {
+        options.format = TableFormat::JsonLines;
+      } else {
+        throw UsageError{"--format must be tsv or jsonl, not \"" + text + "\""};
+      }
     } else if (arg == "--measures") {
       // --measures: all of them; --measures=NAMES: those named.
       if (inlineValue) {
@@ -278,6 +290,9 @@ Options ParseOptions(int argc, char** argv) {
   if (!options.settings.writeReports && !options.settings.reportsFolder.empty()) {
     throw UsageError{"--reports and --no-reports exclude each other"};
   }
+  if (formatGiven && !options.summary && !measures) {
+    throw UsageError{"--format applies to --summary or --measures"};
+  }
   for (std::string& path : paths) options.fileList.push_back(std::move(path));
   if (measures) {
     measureSettings.lagSize = options.settings.lagSize;
@@ -287,24 +302,30 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
+// Prints the table of --summary or --measures, if asked for: a header line (TSV only), then a
+// line per text as it ends.
 class ConsoleMessages : public RunMessages {
  public:
   // `measures`: the measures chosen, when the run computes them.
-  ConsoleMessages(bool summary, std::optional<MeasureSelection> measures)
-      : summary_(summary), measures_(measures) {
-    if (summary_ || measures_) {
-      out.Write(measures_ ? MeasuresHeader(*measures_) : std::string(kSummaryHeader));
+  ConsoleMessages(bool summary, std::optional<MeasureSelection> measures, TableFormat format)
+      : table_(summary || measures), measures_(measures), format_(format) {
+    if (table_ && format_ == TableFormat::Tsv) {
+      out.Write(TsvHeader(measures_ ? MeasuresColumns({}, *measures_) : SummaryColumns({})));
       out.Write("\n");
     }
   }
   void ShowMessage(const std::string& text) override { message = text; }
   void ShowError(const std::string& text) override { message = text; }
   void TextFinished(const std::string& path, const TextSummary& s) override {
-    if (!summary_ && !measures_) return;
-    out.Write(measures_ ? MeasuresLine(path, *s.measures, *measures_) : SummaryLine(path, s));
+    if (!table_) return;
+    const std::vector<Column> columns =
+        measures_ ? MeasuresColumns(*s.measures, *measures_) : SummaryColumns(s);
+    out.Write(format_ == TableFormat::Tsv ? TsvLine(path, columns) : JsonLine(path, columns));
     out.Write("\n");
     out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
   }
+  /// Standard output holds the table alone when there is one.
+  bool PrintsTable() const { return table_; }
   bool CancelRequested() override { return out.Failed(); }
   // A script has no one to ask: it is warned, and the run goes on.
   bool GoOnWithLargeReports(const std::string& notice) override {
@@ -314,8 +335,9 @@ class ConsoleMessages : public RunMessages {
   std::string message;
 
  private:
-  bool summary_;
+  bool table_;
   std::optional<MeasureSelection> measures_;
+  TableFormat format_;
 };
 
 }  // namespace
@@ -336,14 +358,20 @@ int main(int argc, char** argv) {
   ConsoleMessages messages(options.summary,
                            options.settings.measures
                                ? std::optional(options.settings.measures->selection)
-                               : std::nullopt);
+                               : std::nullopt,
+                           options.format);
   const RunOutcome outcome =
       RunWithProgress(options.fileList, options.settings, messages, options.quiet);
-  if (outcome == RunOutcome::Done) {
-    out.Write(messages.message);
-    out.Write("\n");
-  }
   out.Flush();
+  if (outcome == RunOutcome::Done) {
+    if (messages.PrintsTable()) {
+      if (!out.Failed()) std::cerr << messages.message << std::endl;
+    } else {
+      out.Write(messages.message);
+      out.Write("\n");
+      out.Flush();
+    }
+  }
   // Only a failed write to standard output asks to cancel: that failure is the one told.
   if (outcome != RunOutcome::Done && outcome != RunOutcome::Cancelled) {
     std::cerr << (outcome == RunOutcome::LagRefused ? "lexidrift-batch: " : "") << messages.message

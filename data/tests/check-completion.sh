@@ -35,6 +35,7 @@ expect "lexidrift-batch --ansi-codepage windows-125" \
   "windows-1250|windows-1251|windows-1252|windows-1253|windows-1254|windows-1255|windows-1256|windows-1257|windows-1258"
 expect "lexidrift-batch --list " "-|a.txt|b.txt"
 expect "lexidrift-batch --lag " ""
+expect "lexidrift-batch --format " "jsonl|tsv"
 expect "lexidrift-batch --lag 5 a" "a.txt"
 expect "lexidrift-batch -- --" ""
 # Every option --help lists is offered, with its = where --help writes one.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TabSeparated.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -54,8 +55,8 @@ TEST(BatchCommand, SummaryPrintsOneLinePerFile) {
   const ProgramResult result = Batch({"--summary", "--lag=3", sample, shorter});
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, "path\twords\ttrials\tmattr\thapax_ratio\n" + sample +
-                            "\t4\t2\t0.8333333333\t0.6666666667\n" + shorter +
-                            "\t2\t0\tNA\tNA\nDone!\n");
+                            "\t4\t2\t0.8333333333\t0.6666666667\n" + shorter + "\t2\t0\tNA\tNA\n");
+  EXPECT_EQ(result.err, "Done!\n");  // standard output holds the table alone
 }
 
 // The cells of one tab-separated line.
@@ -82,12 +83,12 @@ TEST(BatchCommand, MeasuresPrintOneLinePerFile) {
        start = end + 1) {
     lines.push_back(result.out.substr(start, end - start));
   }
-  ASSERT_EQ(lines.size(), 4u) << result.out;
+  ASSERT_EQ(lines.size(), 3u) << result.out;
   EXPECT_EQ(lines[0],
             "path\ttokens\ttypes\tTTR\tRTTR\tCTTR\tHerdanC\tSummerS\tDugastU\tMaasA2\tYuleK\t"
             "YuleI\tSimpsonD\tHerdanVm\tHonoreH\tSichelS\tBrunetW\tEntropy\tMATTR\tMHR\tMSTTR\t"
             "MTLD\tMTLD_MA_Bid\tMTLD_MA_Wrap\tHDD");
-  EXPECT_EQ(lines[3], "Done!");
+  EXPECT_EQ(result.err, "Done!\n");
 
   // a b a c a b d with A folded into a: a:3 b:2 c:1 d:1.
   const Strings cells = Cells(lines[1]);
@@ -128,7 +129,7 @@ TEST(BatchCommand, MeasuresPrintOneLinePerFile) {
              "--mtld-threshold", "0.5", "--no-reports", sample});
   EXPECT_EQ(some.exitStatus, 0) << some.err;
   EXPECT_EQ(some.out, "path\ttokens\ttypes\tTTR\tMTLD_MA_Wrap\tHDD\n" + sample + "\t7\t4\t" +
-                          cells[3] + "\t" + cells[23] + "\t" + cells[24] + "\nDone!\n");
+                          cells[3] + "\t" + cells[23] + "\t" + cells[24] + "\n");
 }
 
 TEST(BatchCommand, ListFileLinesComeBeforeThePathArguments) {
@@ -144,7 +145,7 @@ TEST(BatchCommand, ListFileLinesComeBeforeThePathArguments) {
                             "\t2\t2\t1.0000000000\t1.0000000000\n" + a +
                             "\t1\t1\t1.0000000000\t1.0000000000\n" + b +
                             "\t2\t2\t1.0000000000\t1.0000000000\n" + c +
-                            "\t3\t3\t1.0000000000\t1.0000000000\nDone!\n");
+                            "\t3\t3\t1.0000000000\t1.0000000000\n");
 }
 
 TEST(BatchCommand, ModesCaseAndCodePageReachTheRun) {
@@ -271,17 +272,67 @@ TEST(BatchCommand, TheListComesFromStandardInputOrAPipe) {
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out, "path\twords\ttrials\tmattr\thapax_ratio\n" + a +
                               "\t2\t2\t1.0000000000\t1.0000000000\n" + b +
-                              "\t1\t1\t1.0000000000\t1.0000000000\nDone!\n");
+                              "\t1\t1\t1.0000000000\t1.0000000000\n");
   }
 }
 
-TEST(BatchCommand, SummaryEscapesTabsLineBreaksAndBackslashesInPaths) {
+TEST(BatchCommand, TablesWritePathsLosslesslyInBothFormats) {
   TempDir dir;
-  const std::string odd = dir.Write("a\tb\\c\nd\re.txt", "x");
-  const ProgramResult result = Batch({"--summary", "--lag", "1", odd});
-  EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_EQ(result.out, "path\twords\ttrials\tmattr\thapax_ratio\n" + dir.path().string() +
-                            "/a\\tb\\\\c\\nd\\re.txt\t1\t1\t1.0000000000\t1.0000000000\nDone!\n");
+  const std::string odd = dir.Write("a\tb\\c\nd\re\"\x01\xC3\xA9\xFF\xED\xA0\x80.txt", "x");
+  const std::string folder = dir.path().string();
+  struct Case {
+    Strings options;
+    std::string out;
+  } const cases[] = {
+      {{"--summary"},
+       "path\twords\ttrials\tmattr\thapax_ratio\n" + folder +
+           "/a\\tb\\\\c\\nd\\re\"\x01\xC3\xA9\xFF\xED\xA0\x80.txt\t1\t1\t1.0000000000\t1."
+           "0000000000\n"},
+      // Well-formed UTF-8 stays; each byte of an ill-formed sequence becomes a lone surrogate.
+      {{"--summary", "--format", "jsonl"},
+       "{\"path\":\"" + folder +
+           "/a\\tb\\\\c\\nd\\r"
+           "e\\\"\\u0001\xC3\xA9\\udcff\\udced\\udca0\\udc80.txt\",\"words\":1,\"trials\":1,"
+           "\"mattr\":1.0000000000,\"hapax_ratio\":1.0000000000}\n"},
+  };
+  for (const Case& c : cases) {
+    Strings arguments = c.options;
+    arguments.insert(arguments.end(), {"--lag", "1", "--no-reports", odd});
+    const ProgramResult result = Batch(arguments);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "Done!\n");
+  }
+}
+
+TEST(BatchCommand, JsonLinesHoldTheMeasuresWithNullForNa) {
+  TempDir dir;
+  const std::string one = dir.Write("one.txt", "word");
+  const ProgramResult tsv = Batch({"--measures", "--lag", "3", "--no-reports", one});
+  const ProgramResult json =
+      Batch({"--measures", "--format=jsonl", "--lag", "3", "--no-reports", one});
+  ASSERT_EQ(json.exitStatus, 0) << json.err;
+  EXPECT_EQ(tsv.out, MeasuresHeader() + "\n" + one +
+                         "\t1\t1\t1\t1\t0.7071067811865475\tNA\tNA\tNA\tNA\t0\tNA\tNA\t0\t"
+                         "NA\t0\t1\t0\tNA\tNA\tNA\tNA\tNA\tNA\tNA\n");
+  EXPECT_EQ(json.out,
+            "{\"path\":\"" + one +
+                "\",\"tokens\":1,\"types\":1,\"TTR\":1,\"RTTR\":1,"
+                "\"CTTR\":0.7071067811865475,\"HerdanC\":null,\"SummerS\":null,"
+                "\"DugastU\":null,\"MaasA2\":null,\"YuleK\":0,\"YuleI\":null,"
+                "\"SimpsonD\":null,\"HerdanVm\":0,\"HonoreH\":null,\"SichelS\":0,"
+                "\"BrunetW\":1,\"Entropy\":0,\"MATTR\":null,\"MHR\":null,\"MSTTR\":null,"
+                "\"MTLD\":null,\"MTLD_MA_Bid\":null,\"MTLD_MA_Wrap\":null,\"HDD\":null}\n");
+
+  const std::pair<Strings, std::string> refused[] = {
+      {{"--format", "csv", "--summary", one}, "--format must be tsv or jsonl, not \"csv\""},
+      {{"--format", "jsonl", one}, "--format applies to --summary or --measures"}};
+  for (const auto& [arguments, message] : refused) {
+    const ProgramResult result = Batch(arguments);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "lexidrift-batch: " + message + "\n");
+  }
+  EXPECT_EQ(dir.FileNames(), Strings{"one.txt"});
 }
 
 TEST(BatchCommand, AReportOverTheFileSizeLimitEndsTheRunWithItsReason) {

@@ -3,17 +3,14 @@
 // pairs, surrogate pairs, ill-formed sequences, marks and words straddle every boundary; a whole
 // run's reports (read and cut in pieces, on a second thread for long texts) against RunState fed
 // the plain path's words, with and without case, words of megabytes included; RunState fed by
-// AddWord and by AddWords against a recount of every window from scratch; the word table's ids
-// against the words' units, its hashes of words in a buffer against single ones', batch lookups
-// against single ones; and report numbers from the table against std::to_string. A failure prints
-// the seed that shows it.
+// AddWord and by AddWords against a recount of every window from scratch. A failure prints the
+// seed that shows it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
 #include <random>
 #include <span>
 #include <string>
@@ -22,7 +19,6 @@
 
 #include "core/InputModes.h"
 #include "core/ProcessingRun.h"
-#include "core/ReportFile.h"
 #include "core/RunState.h"
 #include "core/TextReader.h"
 #include "core/WordBytes.h"
@@ -31,6 +27,7 @@
 #include "tests/support/Collectors.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/Reports.h"
+#include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift {
@@ -155,9 +152,7 @@ std::string AsUtf16(std::string_view utf8, bool bigEndian, bool oddByte) {
 }
 
 TEST(FastPath, CutTextGivesThePlainPathsWords) {
-  const std::uint64_t seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 random(seed);
+  test::SeededRandom random;
   const AnsiCodepage utf8;
   const AnsiCodepage windows1252 = *AnsiCodepage::Find("windows-1252");
   for (int round = 0; round < 400; ++round) {
@@ -179,9 +174,7 @@ TEST(FastPath, CutTextGivesThePlainPathsWords) {
 
 TEST(FastPath, CutTextOfALongTextGivesThePlainPathsWords) {
   // Long texts are cut on a second thread while the words are counted on the first.
-  const std::uint64_t seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 random(seed);
+  test::SeededRandom random;
   for (const double asciiShare : {0.5, 0.99, 1.0}) {
     std::string text = kStarts[random() % 2] + RandomText(random, 800000, asciiShare);
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
@@ -237,9 +230,7 @@ void ExpectThePlainPathsReports(const TempDir& dir, const std::string& text,
 }
 
 TEST(FastPath, AStreamedRunWritesThePlainPathsReports) {
-  const std::uint64_t seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 random(seed);
+  test::SeededRandom random;
   TempDir dir;
   for (int round = 0; round < 40; ++round) {
     // Now and then a text long enough to be cut on a second thread.
@@ -284,69 +275,6 @@ TEST(FastPath, ARunOfWordsLongerThanItsBuffersWritesThePlainPathsReports) {
       }
     }
   }
-}
-
-TEST(FastPath, TheTableGivesEqualIdsExactlyToWordsOfEqualUnits) {
-  const std::uint64_t seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 random(seed);
-  // Words of every length around the table's inline limit, from units of every byte length in
-  // the table's keys: the empty word, U+0000, lone surrogates and pairs included.
-  const char16_t units[] = {u'a', u'b', 0, 0xE9, 0x800, 0xFFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF};
-  std::vector<std::u16string> words;
-  for (int i = 0; i < 60000; ++i) {
-    std::u16string word(random() % 30, u'a');
-    for (char16_t& unit : word) {
-      unit = random() % 4 == 0 ? static_cast<char16_t>(random()) : units[random() % 2];
-      if (random() % 3 == 0) unit = units[random() % std::size(units)];
-    }
-    words.push_back(word);
-  }
-  // The keys one after the other in one buffer with room to be read past, as the cutter has.
-  std::vector<std::string> keys;
-  std::string buffer;
-  for (const std::u16string& word : words) {
-    keys.push_back(WordBytes(word));
-    buffer += keys.back();
-  }
-  buffer.append(16, '\xFF');
-  std::vector<std::string_view> views;
-  for (std::size_t i = 0, at = 0; i < keys.size(); at += keys[i++].size()) {
-    views.emplace_back(buffer.data() + at, keys[i].size());
-  }
-  std::vector<std::uint64_t> hashes(views.size());
-  WordTable::HashReadable(views, hashes.data());
-  WordTable single;
-  WordTable batched;
-  std::vector<std::uint32_t> ids(views.size());
-  batched.Intern(views, hashes.data(), ids.data());
-  std::map<std::u16string, std::uint32_t> firstSeen;
-  for (std::size_t i = 0; i < views.size(); ++i) {
-    ASSERT_EQ(WordUnits(keys[i]), words[i]) << "word " << i;
-    ASSERT_EQ(hashes[i], WordTable::Hash(keys[i])) << "word " << i;
-    const auto expected = static_cast<std::uint32_t>(firstSeen.size());
-    ASSERT_EQ(ids[i], firstSeen.emplace(words[i], expected).first->second) << "word " << i;
-    ASSERT_EQ(ids[i], single.Intern(views[i])) << "word " << i;
-  }
-  EXPECT_EQ(batched.size(), firstSeen.size());
-}
-
-TEST(FastPath, NumberLinesFromTheTableMatchPlainFormatting) {
-  TempDir dir;
-  const std::string path = dir / "numbers.txt";
-  std::vector<std::uint64_t> values;
-  for (std::uint64_t value = 0; value <= 20000; ++value) values.push_back(value);
-  for (const std::uint64_t value : {std::uint64_t{99999}, std::uint64_t{1} << 32, UINT64_MAX}) {
-    values.push_back(value);
-  }
-  ReportFile report(path);
-  std::string expected;
-  for (const std::uint64_t value : values) {
-    report.WriteNumberLine(value);
-    expected += std::to_string(value) + "\r\n";
-  }
-  report.Commit();
-  EXPECT_EQ(ReadFile(path), expected);
 }
 
 // Every full window's counts recounted from scratch, one window at a time: shares nothing with
@@ -407,9 +335,7 @@ Reports Finish(RunState& state, std::size_t lag, const TempDir& dir, const std::
 }
 
 TEST(FastPath, AddWordAndAddWordsWriteTheReportsOfAPlainRecount) {
-  const std::uint64_t seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 random(seed);
+  test::SeededRandom random;
   TempDir dir;
   for (int round = 0; round < 30; ++round) {
     const auto lag = static_cast<std::int32_t>(

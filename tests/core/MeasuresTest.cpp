@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "core/ProcessingRun.h"
 #include "core/RunState.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift {
@@ -423,7 +423,7 @@ struct Slow {
 
 // Texts of several shapes: Zipf-like, a small vocabulary, and long stretches of new words
 // (whose moving-average factors run for hundreds of tokens or never complete).
-std::vector<int> RandomText(std::mt19937& random) {
+std::vector<int> RandomText(std::mt19937_64& random) {
   const int shape = std::uniform_int_distribution<int>(0, 7)(random);
   // Now and then a long text of mostly new words: factors of thousands of tokens.
   const std::size_t length =
@@ -460,12 +460,7 @@ std::vector<int> RandomText(std::mt19937& random) {
 }
 
 TEST(Measures, AgreeWithTheDefinitionsOnRandomTexts) {
-  // LEXIDRIFT_SEED repeats a run.
-  const char* fixed = std::getenv("LEXIDRIFT_SEED");
-  const unsigned seed = fixed ? static_cast<unsigned>(std::stoul(fixed)) : std::random_device{}();
-  std::cout << "seed " << seed << '\n';
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 random(seed);
+  test::SeededRandom random;
   const double thresholds[] = {0.72, 0.5, 0.6, 0.8, 0.333, 0.9};
   for (int runs = 0; runs < 8; ++runs) {
     const MeasureSettings settings{std::uniform_int_distribution<std::int32_t>(1, 60)(random),
@@ -657,11 +652,7 @@ TEST(Measures, MovingAverageFactorsOfLongTexts) {
   // factor ends in 16-bit lanes (a denominator up to some 250) and in 32-bit ones, the search
   // from every start (9 decimals), and the sweep giving way to that search where new words run
   // on for longer than it keeps starts waiting. Long enough for the sweep's rings to wrap.
-  const char* fixed = std::getenv("LEXIDRIFT_SEED");
-  const unsigned seed = fixed ? static_cast<unsigned>(std::stoul(fixed)) : std::random_device{}();
-  std::cout << "seed " << seed << '\n';
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 random(seed);
+  test::SeededRandom random;
   enum class Shape { Zipf, Recurring, NewWordsBetween };
   struct Case {
     Shape shape;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/RunState.h"
@@ -425,13 +427,20 @@ TEST_F(ProcessingRunTest, WithoutASecondThreadOneThreadDoesTheSame) {
   Strings list = {paired};
   ASSERT_EQ(Run(list, Settings()), RunOutcome::Done);
   // Nobody may have one process: this one, and no thread besides.
+  constexpr int kThreadStarted = 2;
   const int status = AsNobody(
       [&] {
+        try {
+          std::thread([] {}).join();
+          return kThreadStarted;
+        } catch (const std::system_error&) {
+        }
         Strings aloneList = {alone};
         return ProcessingRun(aloneList, Settings(), messages) == RunOutcome::Done ? 0 : 1;
       },
       1);
   if (status == -1) GTEST_SKIP() << "needs root to run as another user";
+  ASSERT_NE(status, kThreadStarted) << "a thread started despite the limit: nothing was tested";
   EXPECT_EQ(status, 0);
   for (const ReportRow& report : kReports) {
     EXPECT_EQ(ReadFile(ReportName(dir / "alone_2", report.kind)),

@@ -168,8 +168,7 @@ TEST(TextAnalysis, EqualsTheBatchCommandsReportsAndMeasures) {
     const AnalysisResult fromFile = AnalyzeFile(path, c.settings);
     ASSERT_TRUE(fromFile.Ok()) << fromFile.Failure().message;
     const TextAnalysis& analysis = fromFile.Analysis();
-    EXPECT_EQ(batch.out,
-              MeasuresHeader() + "\n" + MeasuresLine(path, *analysis.measures) + "\n" + "Done!\n");
+    EXPECT_EQ(batch.out, MeasuresHeader() + "\n" + MeasuresLine(path, *analysis.measures) + "\n");
     for (const auto& [kind, report] : ExpectedReports(analysis, c.lag)) {
       const std::string written =
           ReadFile(ReportName(ReportBase(path, std::to_string(c.lag)), kind));

@@ -108,16 +108,17 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
     args.insert(args.end(), {"--ansi-codepage", request.ansiCodepage});
   std::string firstReport;
   if (request.afterFirstText) {
-    // The first file is listed many times under a long path, with --summary: the lines printed
-    // for it outgrow the pipe and the stream's buffer, so the child waits in them, checked and
-    // with the first reports written, until the file system has changed and the test reads on.
+    // The first file is listed several times under a long path, with --summary: the lines
+    // printed for it outgrow a one-page pipe and the stream's buffer (a page for a pipe), so the
+    // child waits in them, checked and with the first reports written, until the file system has
+    // changed and the test reads on.
     EXPECT_FALSE(request.fileList.empty());
     const std::filesystem::path first = request.fileList.front();
     std::string padded = first.parent_path().string() + "/";
-    for (int i = 0; i < 450; ++i) padded += "./";
+    for (int i = 0; i < 1500; ++i) padded += "./";
     padded += first.filename().string();
     std::string list;
-    for (int i = 0; i < 1300; ++i) list += padded + "\n";
+    for (int i = 0; i < 32; ++i) list += padded + "\n";
     for (std::size_t i = 1; i < request.fileList.size(); ++i) list += request.fileList[i] + "\n";
     const std::string listPath = (folder / "list of files").string();
     std::ofstream(listPath, std::ios::binary) << list;
@@ -141,6 +142,7 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
     };
   }
   if (request.afterFirstText) {
+    options.outputPipeBytes = 4096;
     options.whileRunning = [&](pid_t) {
       const auto deadline = Clock::now() + kHangLimit;
       while (!std::filesystem::exists(firstReport) && Clock::now() < deadline) {
@@ -163,8 +165,9 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
 
   RunResult result;
   result.exitStatus = ran.exitStatus >= 0 ? ran.exitStatus : 128 + ran.signal;
-  result.saidDone = ran.out.ends_with("Done!\n");
-  std::string& shown = result.exitStatus == 0 ? ran.out : ran.err;
+  // With --summary "Done!" goes to standard error, after the table on standard output.
+  result.saidDone = ran.out.ends_with("Done!\n") || ran.err.ends_with("Done!\n");
+  std::string& shown = result.exitStatus == 0 && !ran.err.ends_with("Done!\n") ? ran.out : ran.err;
   if (shown.ends_with('\n')) shown.pop_back();
   result.message = shown.substr(shown.rfind('\n') + 1);
   result.childPeakMemoryKb = ran.peakMemoryKb;

@@ -21,6 +21,7 @@
 
 #include "core/ReportNames.h"
 #include "tests/reference/PlainText.h"
+#include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"
 
 #include "tests/faults/FaultHarness.h"
@@ -115,11 +116,9 @@ TEST_P(ReportFaults, AReportThatCannotBeWrittenStopsTheRunAtIt) {
 // terminal's SIGHUP, SIGQUIT, the out-of-memory killer's SIGKILL): every report is then either
 // absent, the old one or the complete new one, and nothing else is left in its folder.
 TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
-  const std::uint64_t seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 random(seed);
+  test::SeededRandom random;
   const fs::path folder =
-      fs::temp_directory_path() / ("lexidrift-interrupted-" + std::to_string(seed));
+      fs::temp_directory_path() / ("lexidrift-interrupted-" + std::to_string(random.seed()));
   fs::create_directories(folder);
   std::string text;
   for (int i = 0; text.size() < (6 << 20); ++i)

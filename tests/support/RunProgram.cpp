@@ -63,6 +63,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     case Output::Collected:
     case Output::BrokenPipe:
       if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+      if (options.outputPipeBytes > 0 &&
+          ::fcntl(outPipe[1], F_SETPIPE_SZ, options.outputPipeBytes) < 0) {
+        throw std::runtime_error("cannot size the pipe");
+      }
       output = outPipe[1];
       if (options.output == Output::BrokenPipe) {
         ::close(outPipe[0]);

@@ -31,6 +31,8 @@ enum class Output {
 struct ProgramOptions {
   std::optional<std::string> input;  // standard input through a pipe; /dev/null without it
   Output output = Output::Collected;
+  /// The output pipe's capacity (F_SETPIPE_SZ, rounded up to a page), if not the system's.
+  int outputPipeBytes = 0;
   std::vector<std::pair<int, rlim_t>> limits;  // setrlimit(resource, {value, value}) in the child
   std::string workingFolder;                   // the child's, if not this process's
   /// A child still running after this long is killed, and RunProgram throws.

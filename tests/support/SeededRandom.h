@@ -17,9 +17,13 @@ class SeededRandom : public std::mt19937_64 {
  public:
   SeededRandom() : SeededRandom(Seed()) {}
 
+  /// The seed, for names that must differ from run to run.
+  std::uint64_t seed() const { return seed_; }
+
  private:
   explicit SeededRandom(std::uint64_t seed)
       : std::mt19937_64(seed),
+        seed_(seed),
         trace_(__FILE__, __LINE__, "LEXIDRIFT_SEED=" + std::to_string(seed) + " replays this") {}
 
   static std::uint64_t Seed() {
@@ -28,6 +32,7 @@ class SeededRandom : public std::mt19937_64 {
     return std::random_device{}() ^ std::uint64_t{std::random_device{}()} << 32;
   }
 
+  std::uint64_t seed_;
   testing::ScopedTrace trace_;
 };
 

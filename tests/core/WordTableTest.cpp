@@ -1,0 +1,65 @@
+// The word table's ids against the words' units, its hashes of words read from one buffer against
+// single ones', and batch lookups against single ones, on seeded random words. A failure prints
+// the seed that shows it.
+
+#include "core/WordTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/WordBytes.h"
+#include "tests/support/SeededRandom.h"
+
+namespace lexidrift {
+namespace {
+
+TEST(WordTable, GivesEqualIdsExactlyToWordsOfEqualUnits) {
+  test::SeededRandom random;
+  // Words of every length around the table's inline limit, from units of every byte length in
+  // the table's keys: the empty word, U+0000, lone surrogates and pairs included.
+  const char16_t units[] = {u'a', u'b', 0, 0xE9, 0x800, 0xFFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF};
+  std::vector<std::u16string> words;
+  for (int i = 0; i < 60000; ++i) {
+    std::u16string word(random() % 30, u'a');
+    for (char16_t& unit : word) {
+      unit = random() % 4 == 0 ? static_cast<char16_t>(random()) : units[random() % 2];
+      if (random() % 3 == 0) unit = units[random() % std::size(units)];
+    }
+    words.push_back(word);
+  }
+  // The keys one after the other in one buffer with room to be read past, as the cutter has.
+  std::vector<std::string> keys;
+  std::string buffer;
+  for (const std::u16string& word : words) {
+    keys.push_back(WordBytes(word));
+    buffer += keys.back();
+  }
+  buffer.append(16, '\xFF');
+  std::vector<std::string_view> views;
+  for (std::size_t i = 0, at = 0; i < keys.size(); at += keys[i++].size()) {
+    views.emplace_back(buffer.data() + at, keys[i].size());
+  }
+  std::vector<std::uint64_t> hashes(views.size());
+  WordTable::HashReadable(views, hashes.data());
+  WordTable single;
+  WordTable batched;
+  std::vector<std::uint32_t> ids(views.size());
+  batched.Intern(views, hashes.data(), ids.data());
+  std::map<std::u16string, std::uint32_t> firstSeen;
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    ASSERT_EQ(WordUnits(keys[i]), words[i]) << "word " << i;
+    ASSERT_EQ(hashes[i], WordTable::Hash(keys[i])) << "word " << i;
+    const auto expected = static_cast<std::uint32_t>(firstSeen.size());
+    ASSERT_EQ(ids[i], firstSeen.emplace(words[i], expected).first->second) << "word " << i;
+    ASSERT_EQ(ids[i], single.Intern(views[i])) << "word " << i;
+  }
+  EXPECT_EQ(batched.size(), firstSeen.size());
+}
+
+}  // namespace
+}  // namespace lexidrift
