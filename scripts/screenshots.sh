@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts Lexidrift on a virtual X server with a window manager (openbox) and a taskbar (tint2) and
 # captures its windows into docs/ for the README: the main window with a file listed, the info
-# window, its documentation, and the progress display of a long run. On the way it checks what
+# window, its documentation, the results window after a run (its drift plot, zoomed in, its
+# distributions) and the progress display of a long run. On the way it checks what
 # only a window manager shows: both windows carry the program's icon and window class; the info
 # window is owned by the main window (WM_TRANSIENT_FOR), asks for no taskbar button and comes back
 # where the user left it; a main window minimised during a run comes back with the run's message,
@@ -110,8 +111,9 @@ taskbar_y=$((screen_height + 15))  # the middle of the taskbar under the work ar
 # The program's own settings and runtime folders, so nothing of the user's is touched.
 mkdir -m 700 "$work/runtime"
 cp samples/sample.txt "$work/"
-XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
-  build/dev/ui/lexidrift &
+# Started in $work, so that a text there can be listed by its name alone.
+(cd "$work" && XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
+  exec "$root/build/dev/ui/lexidrift") &
 pids+=($!)
 
 # Client-area positions of the controls used (left, top, width, height in the window):
@@ -163,6 +165,37 @@ echo "The info window is owned by the main window, has no taskbar button and com
   "$back, where it was left."
 xdotool mousemove --window "$info" 508 494 click 1
 
+# The results window, opened by itself once "Done!" is closed, on a text whose vocabulary
+# narrows for a stretch (scripts/drift-sample.py). Client-area positions: Process 45, 367 in the
+# main window; in the results window the plot spans about 70-970 x 245-630 and the Distributions
+# tab is at 112, 204.
+/usr/bin/python3 scripts/drift-sample.py >"$work/two-styles.txt"
+xdotool windowactivate --sync "$main"
+xdotool mousemove --window "$main" 100 50 click 1 key ctrl+a
+xdotool type --delay 5 two-styles.txt
+xdotool mousemove --window "$main" 45 367 click 1
+done_box=
+done_of_run() {
+  done_box=$(xdotool search --onlyvisible --name '^Lexidrift$' | grep -vx "$main" | head -n 1) || true
+  [ -n "$done_box" ]
+}
+within 10 done_of_run || { echo "no \"Done!\" within 10 s" >&2; exit 1; }
+xdotool windowactivate --sync "$done_box" key Return
+results=$(xdotool search --sync --onlyvisible --name '^Results$' | head -n 1)
+sleep 1
+import -window "$results" docs/results-window.png
+# Zoomed in with the wheel to single windows, the pointer's window read out below the plot.
+xdotool mousemove --window "$results" 560 440
+for _ in $(seq 28); do xdotool click 4; done
+xdotool mousemove --window "$results" 578 440
+sleep 0.5
+import -window "$results" docs/results-zoomed.png
+xdotool mousemove --window "$results" 112 204 click 1
+sleep 0.5
+import -window "$results" docs/results-distributions.png
+xdotool windowactivate --sync "$results" key alt+F4
+within 5 eval '! viewable "$results"' || { echo "the results window did not close" >&2; exit 1; }
+
 # A text of 200 MB, listed four times, keeps the run going long enough for its progress display.
 yes "$(tr '\n' ' ' <samples/sample.txt)" | head -c 200000000 >"$work/long.txt" || true
 xdotool windowactivate --sync "$main"
@@ -182,7 +215,7 @@ done
 sleep 0.4
 import -window "$progress" docs/progress-display.png
 echo "Screenshots written to docs/: main-window.png info-window.png info-documentation.png" \
-  "progress-display.png"
+  "results-window.png results-zoomed.png results-distributions.png progress-display.png"
 
 # Minimised during the run, the main window comes back when the run ends, with its message in a
 # box the main window owns.
