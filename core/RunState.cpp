@@ -289,7 +289,7 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
 
 TextSummary RunState::Summary() const {
   return {wordCount_, tokenTotal_ / static_cast<std::uint64_t>(lagSize_), tokenTotal_, typeSum_,
-          hapaxSum_};
+          hapaxSum_, std::nullopt};
 }
 
 TextSummary RunState::FinishText(const std::string& path) {
