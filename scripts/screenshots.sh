@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Starts Lexidrift on a virtual X server with a window manager (openbox) and captures its windows
-# into docs/ for the README: the main window with a file listed, the info window, its
-# documentation, and the progress display of a long run. On the way it checks what only a window
-# manager shows: the info window is owned by the main window (WM_TRANSIENT_FOR), asks for no
-# taskbar button and comes back where the user left it.
+# Starts Lexidrift on a virtual X server with a window manager (openbox) and a taskbar (tint2) and
+# captures its windows into docs/ for the README: the main window with a file listed, the info
+# window, its documentation, the results window after a run (its drift plot, zoomed in, its
+# distributions) and the progress display of a long run. On the way it checks what
+# only a window manager shows: both windows carry the program's icon and window class; the info
+# window is owned by the main window (WM_TRANSIENT_FOR), asks for no taskbar button and comes back
+# where the user left it; a main window minimised during a run comes back with the run's message,
+# which it owns, and its taskbar button minimises and restores it after; and on a small screen at
+# twice the scale (1280 x 800, QT_SCALE_FACTOR=2) both windows lie within the screen less the
+# taskbar.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-"$here/deps.sh" "${build_packages[@]}" xvfb xdotool imagemagick openbox x11-utils
+"$here/deps.sh" "${build_packages[@]}" xvfb xdotool imagemagick openbox tint2 x11-utils
 cd "$root"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j2 --target lexidrift
@@ -19,21 +24,96 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display and writes its number to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+# A taskbar along the bottom of the screen, 30 pixels high, its buttons at most 200 pixels wide
+# from the left; a click on a button minimises its window, or restores and raises it.
+printf '%s\n' 'panel_items = T' 'panel_position = bottom left horizontal' \
+  'panel_size = 100% 30' 'strut_policy = follow_size' 'taskbar_mode = single_desktop' \
+  'task_maximum_size = 200 30' 'task_icon = 1' 'task_text = 1' \
+  'mouse_left = toggle_iconify' >"$work/tint2rc"
+
+# The screen less the panels, as "x y width height".
+workarea() { xprop -root _NET_WORKAREA | grep -oE '[0-9]+' | head -n 4 | paste -sd' '; }
+
+# desktop WIDTHxHEIGHT: a virtual X server of that size (Xvfb picks a free display and writes its
+# number to descriptor 3) with openbox and the taskbar, made DISPLAY.
+desktop() {
+  local number="$work/display-$1"
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$number" 2>"$work/xvfb-$1.log" &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.1; done
+  [ -s "$number" ] || { cat "$work/xvfb-$1.log" >&2; exit 1; }
+  export DISPLAY=":$(cat "$number")"
+  # Its own empty configuration folder: openbox takes the system's defaults (a --config-file it
+  # cannot parse would open an error window).
+  XDG_CONFIG_HOME="$work/openbox-config" openbox >"$work/openbox-$1.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+    sleep 0.1
+  done
+  tint2 -c "$work/tint2rc" >"$work/tint2-$1.log" 2>&1 &
+  pids+=($!)
+  # The taskbar is up once the window manager has taken it off the work area.
+  local height=${1#*x}
+  for _ in $(seq 100); do
+    [ "$(workarea | cut -d' ' -f4)" -lt "$height" ] 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "the taskbar did not start" >&2
+  exit 1
+}
+
+# A window's frame, as "x y width height": its client area and the borders the manager added.
+frame() {
+  local x y w h l r t b
+  read -r x y w h < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4}
+    /Absolute upper-left Y/ {y = $4} /Width:/ {w = $2} /Height:/ {h = $2}
+    END {print x, y, w, h}')
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | grep -oE '[0-9]+' | paste -sd' ')
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+# fits NAME WINDOW: fails unless the window's frame lies within the work area.
+fits() {
+  local fx fy fw fh ax ay aw ah
+  read -r fx fy fw fh < <(frame "$2")
+  read -r ax ay aw ah < <(workarea)
+  if ((fx < ax || fy < ay || fx + fw > ax + aw || fy + fh > ay + ah)); then
+    echo "the $1 ($fw x $fh at $fx, $fy) does not fit the work area ($aw x $ah at $ax, $ay)" >&2
+    exit 1
+  fi
+}
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+hidden() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
+restored() { viewable "$1" && ! hidden "$1"; }
+# within SECONDS COMMAND...: waits at most that long for the command to succeed.
+within() {
+  local tenths=$(($1 * 10))
+  shift
+  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
+  "$@"
+}
+# identified NAME WINDOW: the program's window class and icon, by which taskbars and the desktop
+# entry know it.
+identified() {
+  xprop -id "$2" WM_CLASS | grep -q '"Lexidrift"$' ||
+    { echo "the $1's window class is not Lexidrift" >&2; exit 1; }
+  # The icon's first two numbers are its width and height (xprop shows no more of it unasked).
+  xprop -id "$2" -len 16 -f _NET_WM_ICON 32c _NET_WM_ICON | grep -qE '= [1-9][0-9]*, [1-9]' ||
+    { echo "the $1 has no icon" >&2; exit 1; }
+}
+# The client size of a window, as "width height".
+size() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}'; }
+
+desktop 1280x1024
+read -r _ _ _ screen_height < <(workarea)
+taskbar_y=$((screen_height + 15))  # the middle of the taskbar under the work area
 
 # The program's own settings and runtime folders, so nothing of the user's is touched.
 mkdir -m 700 "$work/runtime"
 cp samples/sample.txt "$work/"
-XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
-  build/dev/ui/lexidrift &
+# Started in $work, so that a text there can be listed by its name alone.
+(cd "$work" && XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
+  exec "$root/build/dev/ui/lexidrift") &
 pids+=($!)
 
 # Client-area positions of the controls used (left, top, width, height in the window):
@@ -55,6 +135,10 @@ xdotool mousemove --window "$info" 432 494 click 1
 sleep 0.5
 import -window "$info" docs/info-documentation.png
 
+identified "main window" "$main"
+identified "info window" "$info"
+echo "Both windows carry the program's icon and its window class."
+
 # Owned: the window manager keeps it in front of the main window and minimises it with it; it
 # asks taskbars for no button of its own.
 owner=$(xprop -id "$info" WM_TRANSIENT_FOR | grep -oE '0x[0-9a-f]+' || true)
@@ -65,8 +149,9 @@ xprop -id "$info" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
 place() { xwininfo -id "$1" | awk '/Absolute upper-left/ { printf "%s%s", $4, (/Y/ ? "\n" : ",") }'; }
 first=$(place "$info")
 IFS=, read -r x y <<<"$first"
-xdotool mousemove $((x + 200)) $((y - 8)) mousedown 1 mousemove $((x + 230)) $((y + 10)) \
-  mousemove $((x + 260)) $((y + 32)) mouseup 1
+xdotool mousemove $((x + 200)) $((y - 8)) sleep 0.2 mousedown 1 sleep 0.2 \
+  mousemove $((x + 230)) $((y + 10)) sleep 0.2 mousemove $((x + 260)) $((y + 32)) sleep 0.2 \
+  mouseup 1
 sleep 0.5
 left=$(place "$info")
 [ "$left" != "$first" ] || { echo "dragging the info window did not move it" >&2; exit 1; }
@@ -79,6 +164,37 @@ back=$(place "$info")
 echo "The info window is owned by the main window, has no taskbar button and comes back at" \
   "$back, where it was left."
 xdotool mousemove --window "$info" 508 494 click 1
+
+# The results window, opened by itself once "Done!" is closed, on a text whose vocabulary
+# narrows for a stretch (scripts/drift-sample.py). Client-area positions: Process 45, 367 in the
+# main window; in the results window the plot spans about 70-970 x 245-630 and the Distributions
+# tab is at 112, 204.
+/usr/bin/python3 scripts/drift-sample.py >"$work/two-styles.txt"
+xdotool windowactivate --sync "$main"
+xdotool mousemove --window "$main" 100 50 click 1 key ctrl+a
+xdotool type --delay 5 two-styles.txt
+xdotool mousemove --window "$main" 45 367 click 1
+done_box=
+done_of_run() {
+  done_box=$(xdotool search --onlyvisible --name '^Lexidrift$' | grep -vx "$main" | head -n 1) || true
+  [ -n "$done_box" ]
+}
+within 10 done_of_run || { echo "no \"Done!\" within 10 s" >&2; exit 1; }
+xdotool windowactivate --sync "$done_box" key Return
+results=$(xdotool search --sync --onlyvisible --name '^Results$' | head -n 1)
+sleep 1
+import -window "$results" docs/results-window.png
+# Zoomed in with the wheel to single windows, the pointer's window read out below the plot.
+xdotool mousemove --window "$results" 560 440
+for _ in $(seq 28); do xdotool click 4; done
+xdotool mousemove --window "$results" 578 440
+sleep 0.5
+import -window "$results" docs/results-zoomed.png
+xdotool mousemove --window "$results" 112 204 click 1
+sleep 0.5
+import -window "$results" docs/results-distributions.png
+xdotool windowactivate --sync "$results" key alt+F4
+within 5 eval '! viewable "$results"' || { echo "the results window did not close" >&2; exit 1; }
 
 # A text of 200 MB, listed four times, keeps the run going long enough for its progress display.
 yes "$(tr '\n' ' ' <samples/sample.txt)" | head -c 200000000 >"$work/long.txt" || true
@@ -99,4 +215,49 @@ done
 sleep 0.4
 import -window "$progress" docs/progress-display.png
 echo "Screenshots written to docs/: main-window.png info-window.png info-documentation.png" \
-  "progress-display.png"
+  "results-window.png results-zoomed.png results-distributions.png progress-display.png"
+
+# Minimised during the run, the main window comes back when the run ends, with its message in a
+# box the main window owns.
+xdotool windowminimize --sync "$main"
+within 5 hidden "$main" || { echo "the main window did not minimise" >&2; exit 1; }
+box=
+box_of_run() {
+  box=$(xdotool search --onlyvisible --name '^Lexidrift$' |
+    grep -vx -e "$main" -e "$progress" | head -n 1) || true
+  [ -n "$box" ]
+}
+within 300 box_of_run || { echo "no message box within 300 s of the run" >&2; exit 1; }
+within 5 restored "$main" || { echo "the run ended with the main window minimised" >&2; exit 1; }
+owner=$(xprop -id "$box" WM_TRANSIENT_FOR | grep -oE '0x[0-9a-f]+' || true)
+[ "$((owner))" -eq "$main" ] || { echo "the run's message box is not the main window's" >&2; exit 1; }
+xdotool windowactivate --sync "$box" key Return
+within 5 eval '! viewable "$box"' || { echo "Return did not close the message box" >&2; exit 1; }
+# Its taskbar button, the first, minimises it and then restores it.
+xdotool windowactivate --sync "$main"
+xdotool mousemove 100 "$taskbar_y" click 1
+within 5 hidden "$main" || { echo "the taskbar button did not minimise the window" >&2; exit 1; }
+xdotool mousemove 100 "$taskbar_y" click 1
+within 5 restored "$main" || { echo "the taskbar button did not restore the window" >&2; exit 1; }
+echo "Minimised during a run, the main window came back with the run's message, which it owns;" \
+  "its taskbar button minimises and restores it after."
+
+# A small screen at twice the scale: each window shrinks to lie within the screen less the
+# taskbar, its buttons within reach.
+desktop 1280x800
+QT_SCALE_FACTOR=2 XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
+  QT_QPA_PLATFORM=xcb build/dev/ui/lexidrift &
+pids+=($!)
+main=$(xdotool search --sync --onlyvisible --name '^Lexidrift$' | head -n 1)
+sleep 1
+fits "main window" "$main"
+# Info's centre is 46 and 21 units from the window's bottom right corner, two pixels a unit.
+read -r width height < <(size "$main")
+xdotool mousemove --window "$main" $((width - 92)) $((height - 42)) click 1
+info=$(xdotool search --sync --onlyvisible --name '^Info$' | head -n 1)
+sleep 1
+fits "info window" "$info"
+read -r width height < <(size "$info")
+xdotool mousemove --window "$info" $((width - 58)) $((height - 26)) click 1
+within 5 eval '! viewable "$info"' || { echo "the info window's Close is out of reach" >&2; exit 1; }
+echo "At twice the scale on 1280 x 800 both windows lie within the screen less the taskbar."

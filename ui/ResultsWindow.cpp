@@ -170,8 +170,11 @@ void TfrmResults::CreateControls() {
   Views->addTab(plot_, tr("Drift"));
   Distributions = new DistributionChart(Views);
   Views->addTab(Distributions, tr("Distributions"));
+  // The plot is what the window is for: a quarter of the height to the table, at first too (a
+  // table's size hint asks for far more than a few rows need).
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 3);
+  splitter->setSizes({1, 3});
   layout->addWidget(splitter, 1);
 
   Readout = new QLabel(this);
@@ -181,6 +184,13 @@ void TfrmResults::CreateControls() {
   Readout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Readout->setText(tr("Wheel: zoom. Drag: zoom into a box. Right-drag: pan. Double-click: all."));
   layout->addWidget(Readout);
+  // The readout and its hints are the plot's; the distributions have none. Its room is kept, so
+  // that the charts do not jump from one tab to the other.
+  QSizePolicy keepRoom = Readout->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  Readout->setSizePolicy(keepRoom);
+  connect(Views, &QTabWidget::currentChanged, this,
+          [this] { Readout->setVisible(Views->currentWidget() == plot_); });
   plot_->SetReadoutListener([this](const QString& readout) {
     Readout->setText(readout.isEmpty() ? tr("Wheel: zoom. Drag: zoom into a box. Right-drag: pan. "
                                             "Double-click: all.")

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -230,7 +231,7 @@ void FillFileSystem(const std::string& folder) {
 std::string Words(int words) {
   std::string text;
   for (int i = 0; i < words; ++i) {
-    const int k = i * 7919 % 500;
+    const int k = static_cast<int>(std::int64_t{i} * 7919 % 500);
     text += {static_cast<char>('a' + k % 26), static_cast<char>('a' + k / 26 % 26), 'x', ' '};
   }
   return text;

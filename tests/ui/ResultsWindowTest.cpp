@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <cstdint>
 #include <memory>
 
 #include "UiTestSupport.h"
@@ -385,7 +386,7 @@ void ResultsWindowTest::opensAfterDoneOnly() {
   window->hide();
   std::string words;
   for (int i = 0; words.size() < (2 << 20); ++i)
-    words += "w" + std::to_string(i * 7919 % 5003) + ' ';
+    words += "w" + std::to_string(std::int64_t{i} * 7919 % 5003) + ' ';
   QStringList many;
   for (int i = 0; i < 40; ++i) {
     many << QString::fromStdString(folder_->Write("long" + std::to_string(i) + ".txt", words));
