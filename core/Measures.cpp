@@ -157,8 +157,9 @@ void Measures::Ids(std::span<const std::uint32_t> ids) {
   }
   // No walk wanted: each type's count is all, taken here and the ids not kept.
   if (forward_.size() <= maxId_) forward_.resize(std::size_t{maxId_} + 1);
-  for (const std::uint32_t id : ids) {
-    if (forward_[id].count++ == 0) typeIds_.push_back(id);
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    if (k + kSweepFetchAhead < ids.size()) __builtin_prefetch(&forward_[ids[k + kSweepFetchAhead]]);
+    if (forward_[ids[k]].count++ == 0) typeIds_.push_back(ids[k]);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRubberBand>
@@ -160,18 +161,37 @@ struct ValueScale {
   }
 };
 
-// The envelope of `columns` as one path of steps: each column's greatest value along the top,
-// its least along the bottom, so that filled without antialiasing it covers exactly the pixel
-// rows from the one of its maximum down to the one of its minimum. Empty columns break it.
+// The pixel row a count is drawn in: that of its value over L; a value on the bottom edge of the
+// plot in its bottom row.
+int RowOf(double count, double lagSize, const ValueScale& y) {
+  const int below = y.plot.top() + y.plot.height();
+  const int row = static_cast<int>(std::floor(y(count / lagSize)));
+  return row == below ? row - 1 : row;
+}
+
+// The envelope of `columns` as one vertical line a column, from the pixel row of its maximum
+// down to that of its minimum, for raster devices: drawn with a one-pixel pen without
+// antialiasing, thousands of them take well under a millisecond. (One jagged path took tens of
+// milliseconds, its crossings sorted row by row; rectangles more, each fill handed to threads.)
+QVector<QLine> EnvelopeLines(const SeriesColumns& columns, int left, double lagSize,
+                             const ValueScale& y) {
+  QVector<QLine> lines;
+  lines.reserve(static_cast<qsizetype>(columns.columns.size()));
+  for (std::size_t i = 0; i < columns.columns.size(); ++i) {
+    const SeriesColumn& column = columns.columns[i];
+    if (column.Empty()) continue;
+    const int x = left + static_cast<int>(i);
+    lines.push_back(QLine(x, RowOf(column.max, lagSize, y), x, RowOf(column.min, lagSize, y)));
+  }
+  return lines;
+}
+
+// The same envelope as one path of steps, for vector exports (viewers draw it without seams):
+// each column's greatest value along the top, its least along the bottom. Empty columns break
+// it.
 QPainterPath EnvelopePath(const SeriesColumns& columns, int left, double lagSize,
                           const ValueScale& y) {
   QPainterPath path;
-  // A value on the bottom edge of the plot is drawn in its bottom row.
-  const int below = y.plot.top() + y.plot.height();
-  const auto row = [&](double value) {
-    const double r = std::floor(y(value / lagSize));
-    return r == below ? r - 1 : r;
-  };
   const std::size_t count = columns.columns.size();
   for (std::size_t c = 0; c < count;) {
     if (columns.columns[c].Empty()) {
@@ -182,12 +202,12 @@ QPainterPath EnvelopePath(const SeriesColumns& columns, int left, double lagSize
     while (end < count && !columns.columns[end].Empty()) ++end;
     QPolygonF polygon;
     for (std::size_t i = c; i < end; ++i) {
-      const double top = row(columns.columns[i].max);
+      const double top = RowOf(columns.columns[i].max, lagSize, y);
       polygon << QPointF(left + static_cast<double>(i), top)
               << QPointF(left + static_cast<double>(i) + 1, top);
     }
     for (std::size_t i = end; i-- > c;) {
-      const double bottom = row(columns.columns[i].min) + 1;
+      const double bottom = RowOf(columns.columns[i].min, lagSize, y) + 1;
       polygon << QPointF(left + static_cast<double>(i) + 1, bottom)
               << QPointF(left + static_cast<double>(i), bottom);
     }
@@ -279,9 +299,14 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
           SeriesColumns columns = series.Columns(from, to, plot.width());
           QColor fill = color;
           fill.setAlpha(hapaxes ? 110 : 90);
-          painter.setPen(Qt::NoPen);
-          painter.setBrush(fill);
-          painter.drawPath(EnvelopePath(columns, plot.left(), lag, y));
+          if (painter.paintEngine()->type() == QPaintEngine::Raster) {
+            painter.setPen(QPen(fill, 1, Qt::SolidLine, Qt::SquareCap));
+            painter.drawLines(EnvelopeLines(columns, plot.left(), lag, y));
+          } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawPath(EnvelopePath(columns, plot.left(), lag, y));
+          }
           std::vector<double> means;
           if (rollingWidth_ > 0) means = series.RollingMeans(columns, rollingWidth_);
           for (std::size_t c = 0; c < columns.columns.size(); ++c) {
@@ -307,7 +332,10 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
             if (!means.empty() && !std::isnan(means[i])) rolling << QPointF(x, y(means[i] / lag));
           }
         }
-        painter.setRenderHint(QPainter::Antialiasing, true);
+        // A column's mean is a step of whole pixels: drawn aliased, a line of thousands of points
+        // takes well under a millisecond, antialiased tens of them (each pixel row's crossings
+        // sorted one by one). Single windows, a few hundred at most, are drawn smooth.
+        painter.setRenderHint(QPainter::Antialiasing, perColumn < 1);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(color.darker(hapaxes ? 115 : 125), 1));
         painter.drawPolyline(line);

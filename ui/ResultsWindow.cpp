@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QSvgGenerator>
@@ -36,6 +37,7 @@
 #include "ui/Dialogs.h"
 #include "ui/DistributionChart.h"
 #include "ui/DriftPlot.h"
+#include "ui/ScreenFit.h"
 
 namespace lexidrift {
 
@@ -488,6 +490,11 @@ void TfrmResults::CopyPlot() {
   plot_->Paint(painter, image.rect());
   painter.end();
   QApplication::clipboard()->setImage(image);
+}
+
+void TfrmResults::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) FitToScreen(*this);
+  QWidget::showEvent(event);
 }
 
 void TfrmResults::dragEnterEvent(QDragEnterEvent* event) {

@@ -62,6 +62,7 @@ class TfrmResults : public QWidget {
   DriftPlot& Plot() { return *plot_; }
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 

@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 #include "ui/InfoWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/ResultsWindow.h"
 #include "ui/Startup.h"
 
 namespace lexidrift {
@@ -21,18 +22,25 @@ class ScreenFitTest : public QObject {
   void cleanup() { delete HlavniForm; }
 
   void windowsStayWithinASmallScreen_data() {
-    QTest::addColumn<bool>("info");
-    QTest::newRow("main window") << false;
-    QTest::newRow("info window") << true;
+    QTest::addColumn<QString>("which");
+    QTest::newRow("main window") << QStringLiteral("main");
+    QTest::newRow("info window") << QStringLiteral("info");
+    QTest::newRow("results window") << QStringLiteral("results");
   }
 
   void windowsStayWithinASmallScreen() {
-    QFETCH(bool, info);
+    QFETCH(QString, which);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(area.size(), QSize(640, 360));
     HlavniForm->show();
-    if (info) HlavniForm->InfoClick();
-    QWidget* window = info ? static_cast<QWidget*>(frmInfo) : HlavniForm;
+    QWidget* window = HlavniForm;
+    if (which == u"info") {
+      HlavniForm->InfoClick();
+      window = frmInfo;
+    } else if (which == u"results") {
+      HlavniForm->ResultsClick();
+      window = &HlavniForm->ResultsWindow();
+    }
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
     QVERIFY2(area.contains(window->frameGeometry()),
@@ -44,7 +52,7 @@ class ScreenFitTest : public QObject {
     QVERIFY(window->minimumWidth() <= window->width());
     QVERIFY(window->minimumHeight() <= window->height());
     for (const QPushButton* button : window->findChildren<QPushButton*>()) {
-      if (button->window() != window) continue;  // the info window's, within the main window's
+      if (button->window() != window) continue;  // another window's, within the main window's
       const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
       QVERIFY2(area.contains(onScreen), qPrintable(button->objectName()));
     }
