@@ -288,8 +288,8 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
 }
 
 TextSummary RunState::Summary() const {
-  return {wordCount_, tokenTotal_ / static_cast<std::uint64_t>(lagSize_), tokenTotal_, typeSum_,
-          hapaxSum_};
+  const std::uint64_t trials = tokenTotal_ / static_cast<std::uint64_t>(lagSize_);
+  return {wordCount_, trials, tokenTotal_, typeSum_, hapaxSum_, std::nullopt};
 }
 
 TextSummary RunState::FinishText(const std::string& path) {

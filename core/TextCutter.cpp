@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/BatchRing.h"
+#include "core/InputModes.h"
 #include "core/Scans.h"
 #include "core/TextRules.h"
 #include "core/WordBuffer.h"
@@ -28,9 +29,12 @@ constexpr std::size_t kCutAheadBytes = std::size_t{1} << 20;
 static_assert(!IsWordChar(0x0800) && detail::kFirstSeparatorAbove <= 0x0800);
 
 // The delimited modes find the units they treat specially by looking for those up to U+0020.
-static_assert(u'\r' <= 0x20 && u'\n' <= 0x20 && kEndOfText <= 0x20 &&
-              Delimiter(InputMode::SpaceDelimited) <= 0x20 &&
-              Delimiter(InputMode::TabDelimited) <= 0x20);
+static_assert(u'\r' <= 0x20 && u'\n' <= 0x20 && kEndOfText <= 0x20 && [] {
+  for (const InputModeRow& row : kInputModes) {
+    if (!CutsWordRuns(row.mode) && Delimiter(row.mode) > 0x20) return false;
+  }
+  return true;
+}());
 
 constexpr auto kAsciiWordChar = [] {
   std::array<bool, 128> table{};

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/InputModes.h"
 #include "core/RunState.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TempDir.h"
@@ -100,7 +101,7 @@ TEST_F(ProcessingRunTest, EmptyListsAndOtherModeIndexesProcessNothing) {
       {"an empty list", {}, 0, {}},
       {"only empty lines", {"", "", ""}, 0, {}},
       {"no mode selected", {a, ""}, -1, {a}},
-      {"a mode index past the last", {a}, 5, {a}},
+      {"a mode index past the last", {a}, static_cast<int>(kInputModes.size()), {a}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

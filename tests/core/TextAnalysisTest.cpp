@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/InputModes.h"
 #include "core/Measures.h"
 #include "core/ReportNames.h"
 #include "core/RunErrors.h"
@@ -240,8 +241,8 @@ TEST(TextAnalysis, FailuresCarryTheBatchCommandsMessages) {
     bool usage;  // the command prefixes its name and exits with 2
   } cases[] = {
       {"mode",
-       {"--mode", "5"},
-       settings([](auto& s) { s.modeIndex = 5; }),
+       {"--mode", std::to_string(kInputModes.size())},
+       settings([](auto& s) { s.modeIndex = static_cast<int>(kInputModes.size()); }),
        text,
        AnalysisFailure::Kind::Settings,
        true},
