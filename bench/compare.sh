@@ -177,10 +177,10 @@ for name in "${names[@]}"; do
     L100)
       r=$(ratio "${med[L100]}" "${med[wc]}")
       label="batch --mode 0 --lag 100" note="wc -w: x$r, target <= 0.7 $(verdict "$r" 0.7)" ;;
-    wcLoaded) label="wc -w beside a busy core" note="" ;;
+    wcLoaded) label="wc -w, a core busy" note="" ;;
     L100Loaded)
       r=$(ratio "${med[L100Loaded]}" "${med[wcLoaded]}")
-      label="batch --lag 100 beside a busy core" note="wc -w beside it: x$r, target <= 0.7 $(verdict "$r" 0.7)" ;;
+      label="batch --lag 100, a core busy" note="wc -w beside it: x$r, target <= 0.7 $(verdict "$r" 0.7)" ;;
     L10)
       r=$(ratio "${med[L10]}" "${med[L100]}")
       label="batch --mode 0 --lag 10" note="L=100: x$r" ;;
@@ -225,7 +225,7 @@ for lag in 10 100 1000; do
   naive_out=$("$bin/bench/lexidrift-naive" --lag "$lag" "$small")
   mid=$EPOCHREALTIME
   # head leaves before "Done!" is written: the batch command's broken pipe is expected here.
-  batch_out=$("$batch" --summary --lag "$lag" "$small" | head -n 2) || true
+  batch_out=$("$batch" --summary --lag "$lag" "$small" 2>/dev/null | head -n 2) || true
   end=$EPOCHREALTIME
   same=no
   [ "$naive_out" = "$batch_out" ] && same=yes

@@ -55,8 +55,8 @@ struct TextAnalyzer::Engine {
       : state(settings.lagSize, std::to_string(settings.lagSize), settings.caseSensitive,
               settings.series ? SeriesKept::InMemory : SeriesKept::Not) {
     if (settings.measures) {
-      measures.emplace(
-          MeasureSettings{settings.lagSize, settings.mtldThreshold, settings.hddDraws});
+      measures.emplace(MeasureSettings{settings.lagSize, settings.mtldThreshold, settings.hddDraws,
+                                       kMaxMeasuredTokens, settings.measureSelection});
       state.SetIdSink(&*measures);
     }
   }

@@ -17,6 +17,7 @@
 #include "core/InputModes.h"
 #include "core/LagSize.h"
 #include "core/MeasureList.h"
+#include "core/MeasureSelection.h"
 #include "core/ProcessingRun.h"
 #include "core/RunErrors.h"
 #include "core/TextAnalysis.h"
@@ -47,6 +48,7 @@ struct PyAnalysis {
   std::shared_ptr<const TextAnalysis> analysis;
   py::object path;  // None for a text given in memory
   bool series = false;
+  MeasureSelection measures;  // the measures its dict holds
 };
 
 // The settings every entry point takes, read from Python values as the batch command reads its
@@ -68,11 +70,40 @@ std::optional<long long> IntIn(const py::handle& value, long long low, long long
   return number;
 }
 
+// measures=True: all of them; False: none; a str of comma-separated column names, or an iterable
+// of names: those, as the batch command's --measures=NAMES takes them.
+void ReadMeasures(const py::handle& measures, AnalysisSettings& s) {
+  if (PyBool_Check(measures.ptr())) {
+    s.measures = measures.cast<bool>();
+    s.measureSelection = MeasureSelection::All();
+    return;
+  }
+  std::string names;
+  if (py::isinstance<py::str>(measures)) {
+    names = measures.cast<std::string>();
+  } else if (py::isinstance<py::iterable>(measures)) {
+    for (const py::handle name : measures) {
+      if (!py::isinstance<py::str>(name)) {
+        Raise(PyExc_TypeError, "measures must name them by str, not " + Repr(name));
+      }
+      names += (names.empty() ? "" : ",") + name.cast<std::string>();
+    }
+  } else {
+    Raise(PyExc_TypeError,
+          "measures must be a bool, a str or an iterable of str, not " + Repr(measures));
+  }
+  std::vector<std::string> unknown;
+  s.measureSelection = MeasureSelection::FromNames(names, unknown);
+  if (!unknown.empty()) Raise(PyExc_ValueError, UnknownMeasuresMessage(unknown));
+  s.measures = true;
+}
+
 Settings ReadSettings(const py::handle& mode, const py::handle& lag, bool ignoreCase,
-                      const py::handle& codepage, bool series, const py::handle& mtldThreshold,
-                      const py::handle& hddDraws) {
+                      const py::handle& codepage, bool series, const py::handle& measures,
+                      const py::handle& mtldThreshold, const py::handle& hddDraws) {
   Settings settings;
   AnalysisSettings& s = settings.analysis;
+  ReadMeasures(measures, s);
   const auto modeIndex = IntIn(mode, 0, static_cast<long long>(kInputModes.size()) - 1);
   if (!modeIndex) Raise(PyExc_ValueError, ModeRefusedMessage(Str(mode)));
   s.modeIndex = static_cast<int>(*modeIndex);
@@ -180,25 +211,26 @@ AnalysisResult AnalyzeInput(TextAnalyzer& analyzer, const Input& input) {
 
 // The result as a Python object, or the failure raised: a missing or unreadable file as RunError,
 // a refused setting as ValueError, each with the batch command's message.
-PyAnalysis ToPython(AnalysisResult&& result, const Input& input, bool series) {
+PyAnalysis ToPython(AnalysisResult&& result, const Input& input, const AnalysisSettings& settings) {
   if (!result.Ok()) {
     const AnalysisFailure& failure = result.Failure();
     Raise(failure.kind == AnalysisFailure::Kind::Settings ? PyExc_ValueError : gRunError,
           failure.message);
   }
   return {std::make_shared<const TextAnalysis>(std::move(result.Analysis())), input.shownPath,
-          series};
+          settings.series, settings.measureSelection};
 }
 
 PyAnalysis Analyze(const py::object& text, const py::object& path, const py::object& mode,
                    const py::object& lag, bool ignoreCase, const py::object& codepage, bool series,
-                   const py::object& mtldThreshold, const py::object& hddDraws) {
+                   const py::object& measures, const py::object& mtldThreshold,
+                   const py::object& hddDraws) {
   if (text.is_none() == path.is_none()) {
     Raise(PyExc_TypeError, text.is_none() ? "analyze() needs a text or a path"
                                           : "analyze() takes a text or a path, not both");
   }
   const Settings settings =
-      ReadSettings(mode, lag, ignoreCase, codepage, series, mtldThreshold, hddDraws);
+      ReadSettings(mode, lag, ignoreCase, codepage, series, measures, mtldThreshold, hddDraws);
   Owners owners;
   std::optional<Input> input;
   if (!path.is_none()) {
@@ -212,15 +244,16 @@ PyAnalysis Analyze(const py::object& text, const py::object& path, const py::obj
     TextAnalyzer analyzer(settings.analysis);
     result.emplace(AnalyzeInput(analyzer, *input));
   }
-  return ToPython(std::move(*result), *input, series);
+  return ToPython(std::move(*result), *input, settings.analysis);
 }
 
 std::vector<PyAnalysis> AnalyzeMany(const py::iterable& items, const py::object& jobs,
                                     const py::object& mode, const py::object& lag, bool ignoreCase,
                                     const py::object& codepage, bool series,
-                                    const py::object& mtldThreshold, const py::object& hddDraws) {
+                                    const py::object& measures, const py::object& mtldThreshold,
+                                    const py::object& hddDraws) {
   const Settings settings =
-      ReadSettings(mode, lag, ignoreCase, codepage, series, mtldThreshold, hddDraws);
+      ReadSettings(mode, lag, ignoreCase, codepage, series, measures, mtldThreshold, hddDraws);
   std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
   if (!jobs.is_none()) {
     const auto given = IntIn(jobs, 1, 4096);
@@ -266,7 +299,7 @@ std::vector<PyAnalysis> AnalyzeMany(const py::iterable& items, const py::object&
   std::vector<PyAnalysis> analyses;
   analyses.reserve(inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    analyses.push_back(ToPython(std::move(*results[i]), inputs[i], series));
+    analyses.push_back(ToPython(std::move(*results[i]), inputs[i], settings.analysis));
   }
   return analyses;
 }
@@ -288,10 +321,10 @@ class CollectingMessages : public RunMessages {
 
 std::vector<PyAnalysis> Run(const py::iterable& paths, const py::object& mode,
                             const py::object& lag, bool ignoreCase, const py::object& codepage,
-                            bool measures, const py::object& mtldThreshold,
+                            const py::object& measures, const py::object& mtldThreshold,
                             const py::object& hddDraws) {
   const Settings settings =
-      ReadSettings(mode, lag, ignoreCase, codepage, false, mtldThreshold, hddDraws);
+      ReadSettings(mode, lag, ignoreCase, codepage, false, measures, mtldThreshold, hddDraws);
   std::vector<std::string> fileList;
   for (const py::handle path : paths) fileList.push_back(PathInput(path).path);
   RunSettings run;
@@ -300,9 +333,10 @@ std::vector<PyAnalysis> Run(const py::iterable& paths, const py::object& mode,
   run.lagText = settings.lagText;
   run.caseSensitive = settings.analysis.caseSensitive;
   run.ansiCodepage = settings.analysis.ansiCodepage;
-  if (measures) {
+  if (settings.analysis.measures) {
     run.measures =
-        MeasureSettings{run.lagSize, settings.analysis.mtldThreshold, settings.analysis.hddDraws};
+        MeasureSettings{run.lagSize, settings.analysis.mtldThreshold, settings.analysis.hddDraws,
+                        kMaxMeasuredTokens, settings.analysis.measureSelection};
   }
   CollectingMessages messages;
   RunOutcome outcome;
@@ -314,7 +348,8 @@ std::vector<PyAnalysis> Run(const py::iterable& paths, const py::object& mode,
   std::vector<PyAnalysis> analyses;
   const py::object fsdecode = py::module_::import("os").attr("fsdecode");
   for (auto& [path, analysis] : messages.texts) {
-    analyses.push_back({std::move(analysis), fsdecode(py::bytes(path)), false});
+    analyses.push_back({std::move(analysis), fsdecode(py::bytes(path)), false,
+                        settings.analysis.measureSelection});
   }
   return analyses;
 }
@@ -323,9 +358,10 @@ py::object Optional(const std::optional<double>& value) {
   return value ? py::cast(*value) : py::none();
 }
 
-py::dict MeasuresDict(const TextMeasures& measures) {
+py::dict MeasuresDict(const TextMeasures& measures, const MeasureSelection& selection) {
   py::dict values;
   for (const MeasureRow& row : kMeasures) {
+    if (!selection.Has(row.measure)) continue;
     values[py::str(std::string(row.name))] = Optional(measures[row.measure]);
   }
   return values;
@@ -393,6 +429,9 @@ constexpr const char* kSettingsDoc = R"(
         when None. Bytes with a UTF-8 or UTF-16 mark are read by their mark.
     series: also keep each window's types and hapaxes and their distributions
         (type_series, hapax_series, type_distribution, hapax_distribution).
+    measures: the measures computed: True all (the default, but for run: False, none), or
+        only those a list of column names gives, in any case ("MATTR,MTLD,HDD" or
+        ["MATTR", "MTLD", "HDD"]); Analysis.measures then holds those alone.
     mtld_threshold: the TTR that ends an MTLD factor, above 0 and below 1, at most 9
         decimals; compared as the decimal it is written as.
     hdd_draws: the draws of HD-D, at least 1.
@@ -446,7 +485,7 @@ PYBIND11_MODULE(_lexidrift, m) {
           "measures",
           [](const PyAnalysis& a) -> py::object {
             if (!a.analysis->measures) return py::none();
-            return MeasuresDict(*a.analysis->measures);
+            return MeasuresDict(*a.analysis->measures, a.measures);
           },
           measuresDoc.c_str())
       .def_property_readonly(
@@ -481,7 +520,7 @@ PYBIND11_MODULE(_lexidrift, m) {
   m.def("analyze", &Analyze, analyzeDoc.c_str(), py::arg("text") = py::none(), py::kw_only(),
         py::arg("path") = py::none(), py::arg("mode") = 0, py::arg("lag") = 100,
         py::arg("ignore_case") = false, py::arg("codepage") = py::none(), py::arg("series") = false,
-        py::arg("mtld_threshold") = 0.72, py::arg("hdd_draws") = 42);
+        py::arg("measures") = true, py::arg("mtld_threshold") = 0.72, py::arg("hdd_draws") = 42);
 
   const std::string manyDoc =
       std::string(
@@ -493,7 +532,7 @@ PYBIND11_MODULE(_lexidrift, m) {
   m.def("analyze_many", &AnalyzeMany, manyDoc.c_str(), py::arg("texts_or_paths"), py::kw_only(),
         py::arg("jobs") = py::none(), py::arg("mode") = 0, py::arg("lag") = 100,
         py::arg("ignore_case") = false, py::arg("codepage") = py::none(), py::arg("series") = false,
-        py::arg("mtld_threshold") = 0.72, py::arg("hdd_draws") = 42);
+        py::arg("measures") = true, py::arg("mtld_threshold") = 0.72, py::arg("hdd_draws") = 42);
 
   const std::string runDoc =
       std::string(

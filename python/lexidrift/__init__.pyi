@@ -60,6 +60,7 @@ def analyze(
     ignore_case: bool = False,
     codepage: Optional[str] = None,
     series: bool = False,
+    measures: Union[bool, str, Iterable[str]] = True,
     mtld_threshold: float = 0.72,
     hdd_draws: int = 42,
 ) -> Analysis: ...
@@ -72,6 +73,7 @@ def analyze_many(
     ignore_case: bool = False,
     codepage: Optional[str] = None,
     series: bool = False,
+    measures: Union[bool, str, Iterable[str]] = True,
     mtld_threshold: float = 0.72,
     hdd_draws: int = 42,
 ) -> list[Analysis]: ...
@@ -82,7 +84,7 @@ def run(
     lag: Union[int, str] = 100,
     ignore_case: bool = False,
     codepage: Optional[str] = None,
-    measures: bool = False,
+    measures: Union[bool, str, Iterable[str]] = False,
     mtld_threshold: float = 0.72,
     hdd_draws: int = 42,
 ) -> list[Analysis]: ...

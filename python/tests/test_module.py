@@ -58,6 +58,25 @@ def test_known_counts(text, settings, tokens, types, trials, mattr, hapax, measu
     assert result.measures["MATTR"] == result.mattr and result.measures["MHR"] == result.hapax_ratio
 
 
+def test_measures_by_name_are_those_of_all_in_the_columns_order(tmp_path):
+    text = " ".join(f"w{k * k % 97}" for k in range(3000))
+    path = tmp_path / "text.txt"
+    path.write_text(text)
+    full = lexidrift.analyze(text, lag=50).measures
+    for chosen, names in [("mattr, MTLD,hdd", ["MATTR", "MTLD", "HDD"]),
+                          (["HDD", "MTLD_MA_Wrap", "TTR"], ["TTR", "MTLD_MA_Wrap", "HDD"]),
+                          (("MSTTR",), ["MSTTR"])]:
+        expected = {name: full[name] for name in names}
+        assert lexidrift.analyze(text, lag=50, measures=chosen).measures == expected
+        assert lexidrift.analyze_many([text], lag=50, measures=chosen)[0].measures == expected
+        assert lexidrift.run([path], lag=50, measures=chosen)[0].measures == expected
+    assert lexidrift.analyze(text, lag=50, measures=False).measures is None
+    with pytest.raises(ValueError, match='names no measure "MTLD-MA"'):
+        lexidrift.analyze(text, measures=["MTLD", "MTLD-MA"])
+    with pytest.raises(TypeError):
+        lexidrift.analyze(text, measures=3)
+
+
 def same(a, b):
     """The numbers of two analyses, series included, are equal."""
     assert (a.tokens, a.types, a.trials, a.mattr, a.hapax_ratio) == (
