@@ -330,7 +330,7 @@ FinishedText Texts::Read(Job& job, std::size_t index, QueuedText& queued) {
   }
   if (job.measures) job.measures->TextEnded();
   FinishedText text;
-  text.name = std::move(queued.name);
+  text.name = queued.name;  // kept for the failure message, should FinishText throw
   text.summary = job.state.FinishText(queued.base, text.reports, &messages);
   if (job.measures) text.summary.measures = job.measures->Values(text.summary);
   return text;
