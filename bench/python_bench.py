@@ -37,7 +37,9 @@ def main():
 
     def batch():
         start = time.perf_counter()
-        done = subprocess.run(command, stdout=subprocess.PIPE, check=True)
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            sys.exit(f"the batch command failed: {done.stderr.decode(errors='replace')}")
         elapsed = time.perf_counter() - start
         rows = done.stdout.decode().splitlines()[1:]
         return elapsed, sum(int(row.split("\t")[1]) for row in rows if "\t" in row)

@@ -95,13 +95,15 @@ const char* ParseLines(const char* begin, const char* end, std::uint64_t offset,
   return nullptr;
 }
 
-// The values of the lines in bytes [from, to) of the series report at `path`, `count` of them,
-// checking that it still has `fileSize` bytes and those lines; `firstLine` numbers the first.
-std::vector<std::uint32_t> ReadStretch(const std::string& path, std::uint64_t fileSize,
-                                       std::uint64_t from, std::uint64_t to,
-                                       std::uint64_t firstLine, std::uint64_t count) {
-  std::vector<std::uint32_t> values;
-  if (count == 0) return values;
+// Puts in `values` those of the lines in bytes [from, to) of the series report at `path`, `count`
+// of them, checking that it still has `fileSize` bytes and those lines; `firstLine` numbers the
+// first. The bytes are read into `buffer`. Both keep their memory from one read to the next:
+// fresh pages cost more here than the reading and parsing (a first touch of 4 KB is slow).
+void ReadStretch(const std::string& path, std::uint64_t fileSize, std::uint64_t from,
+                 std::uint64_t to, std::uint64_t firstLine, std::uint64_t count,
+                 std::vector<std::uint32_t>& values, std::vector<char>& buffer) {
+  values.clear();
+  if (count == 0) return;
   const ReadOnlyFile file(path);
   const auto changed = [&] {
     return ReportReadError(ReportLineMessage(path, firstLine + values.size(),
@@ -109,18 +111,17 @@ std::vector<std::uint32_t> ReadStretch(const std::string& path, std::uint64_t fi
   };
   if (file.Size() != fileSize) throw changed();
   const auto bytes = static_cast<std::size_t>(to - from);
-  const auto buffer = std::make_unique_for_overwrite<char[]>(bytes + 1);
-  const std::size_t got = file.ReadAt(buffer.get(), bytes, from);
+  if (buffer.size() < bytes + 1) buffer.resize(bytes + 1);
+  const std::size_t got = file.ReadAt(buffer.data(), bytes, from);
   std::size_t end = got;
   if (got == 0 || buffer[got - 1] != '\n') buffer[end++] = '\n';
   values.reserve(count);
   const char* what = nullptr;
-  const char* bad = ParseLines(buffer.get(), buffer.get() + end, from, UINT32_MAX, what,
+  const char* bad = ParseLines(buffer.data(), buffer.data() + end, from, UINT32_MAX, what,
                                [&](std::uint32_t value, std::uint64_t) {
                                  if (values.size() < count) values.push_back(value);
                                });
   if (bad || got != bytes || values.size() != count) throw changed();
-  return values;
 }
 
 std::uint64_t LineOf(const char* begin, const char* at, std::uint64_t linesBefore) {
@@ -233,19 +234,25 @@ std::span<const std::uint32_t> SeriesSummary::Values(std::uint64_t first,
   if (first < cachedFirst_ || first + count > cachedFirst_ + cached_.size()) {
     // A stretch as long again on either side, so that panning reads seldom.
     const std::uint64_t from = first - std::min(first, count);
-    cached_.clear();
-    cached_ = ReadBlocks(from, std::min(count_, first + 2 * count));
+    try {
+      ReadBlocks(from, std::min(count_, first + 2 * count), cached_);
+    } catch (...) {
+      cached_.clear();  // nothing kept rather than part of a stretch
+      throw;
+    }
     cachedFirst_ = from / blockSize_ * blockSize_;
   }
   return std::span<const std::uint32_t>(cached_).subspan(first - cachedFirst_, count);
 }
 
-std::vector<std::uint32_t> SeriesSummary::ReadBlocks(std::uint64_t first, std::uint64_t end) const {
+void SeriesSummary::ReadBlocks(std::uint64_t first, std::uint64_t end,
+                               std::vector<std::uint32_t>& values) const {
   const std::uint64_t firstBlock = first / blockSize_;
   const std::uint64_t endBlock = (end + blockSize_ - 1) / blockSize_;
   const std::uint64_t to = endBlock < offsets_.size() ? offsets_[endBlock] : fileSize_;
-  return ReadStretch(path_, fileSize_, offsets_[firstBlock], to, firstBlock * blockSize_ + 1,
-                     std::min(count_, endBlock * blockSize_) - firstBlock * blockSize_);
+  ReadStretch(path_, fileSize_, offsets_[firstBlock], to, firstBlock * blockSize_ + 1,
+              std::min(count_, endBlock * blockSize_) - firstBlock * blockSize_, values,
+              readBuffer_);
 }
 
 namespace {
@@ -318,7 +325,8 @@ std::uint64_t SeriesSummary::PrefixSum(std::uint64_t end) const {
     for (std::uint64_t t = blockStart; t < end; ++t) sum += cached_[t - cachedFirst_];
     return sum;
   }
-  const std::vector<std::uint32_t> values = ReadBlocks(blockStart, end);
+  std::vector<std::uint32_t> values;
+  ReadBlocks(blockStart, end, values);
   for (std::uint64_t t = blockStart; t < end; ++t) sum += values[t - blockStart];
   return sum;
 }

@@ -107,8 +107,8 @@ class SeriesSummary {
  private:
   // The sum of the values of trials [0, end).
   std::uint64_t PrefixSum(std::uint64_t end) const;
-  // The values of the blocks that hold trials [first, end), up to `end`.
-  std::vector<std::uint32_t> ReadBlocks(std::uint64_t first, std::uint64_t end) const;
+  // The values of the blocks that hold trials [first, end), up to `end`, into `values`.
+  void ReadBlocks(std::uint64_t first, std::uint64_t end, std::vector<std::uint32_t>& values) const;
 
   std::string path_;
   std::uint32_t blockSize_ = kDefaultBlockSize;
@@ -121,6 +121,7 @@ class SeriesSummary {
   // The values last read back: trials [cachedFirst_, cachedFirst_ + cached_.size()).
   mutable std::vector<std::uint32_t> cached_;
   mutable std::uint64_t cachedFirst_ = 0;
+  mutable std::vector<char> readBuffer_;  // the bytes of the last read
 };
 
 }  // namespace lexidrift
