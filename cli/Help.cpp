@@ -88,6 +88,12 @@ std::string HelpText() {
       "                         relative path keeps its folders there, an absolute one its\n"
       "                         full path; missing folders are made\n"
       "  --no-reports           writes no report at all (only --summary or --measures lines)\n"
+      "  --jsonl-text KEY       reads each input as JSON Lines: a text a line, the string at\n"
+      "                         KEY of its object (UTF-8); needs --reports DIR or --no-reports\n"
+      "  --jsonl-id KEY         names each text by its string or number at KEY, in the table\n"
+      "                         and its reports [PATH:LINE, and the line number]\n"
+      "  --shard K/N            takes the K-th of N shares of the texts: those whose position\n"
+      "                         in the list (or among all JSON Lines) is K modulo N\n"
       "  --summary              prints path, words, trials, MATTR and hapax ratio per file\n"
       "  --measures             prints " +
       std::to_string(kMeasures.size()) +

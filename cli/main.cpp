@@ -162,6 +162,19 @@ std::optional<int> ModeFromText(std::string_view text) {
   return std::nullopt;
 }
 
+// The shard a --shard value names: K/N with 1 <= K <= N.
+Shard ShardFromText(const std::string& text) {
+  const UsageError refused{"--shard must be K/N with 1 <= K <= N, not \"" + text + "\""};
+  std::size_t k = 0;
+  std::size_t n = 0;
+  const char* const end = text.data() + text.size();
+  const auto [slash, kError] = std::from_chars(text.data(), end, k);
+  if (kError != std::errc() || slash == end || *slash != '/') throw refused;
+  const auto [last, nError] = std::from_chars(slash + 1, end, n);
+  if (nError != std::errc() || last != end || k < 1 || k > n) throw refused;
+  return {k - 1, n};
+}
+
 Options ParseOptions(int argc, char** argv) {
   Options options;
   std::vector<std::string> paths;
@@ -235,6 +248,15 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--reports") {
       options.settings.reportsFolder = value();
       if (options.settings.reportsFolder.empty()) throw UsageError{"--reports needs a folder"};
+    } else if (arg == "--jsonl-text") {
+      if (!options.settings.jsonLines) options.settings.jsonLines.emplace();
+      options.settings.jsonLines->text = value();
+      if (options.settings.jsonLines->text.empty()) throw UsageError{"--jsonl-text needs a key"};
+    } else if (arg == "--jsonl-id") {
+      if (!options.settings.jsonLines) options.settings.jsonLines.emplace();
+      options.settings.jsonLines->id = value();
+    } else if (arg == "--shard") {
+      options.settings.shard = ShardFromText(value());
     } else if (arg == "--no-reports") {
       noValue();
       options.settings.writeReports = false;
@@ -289,6 +311,12 @@ Options ParseOptions(int argc, char** argv) {
   if (paths.empty() && !options.listGiven) throw UsageError{"no input files; see --help"};
   if (!options.settings.writeReports && !options.settings.reportsFolder.empty()) {
     throw UsageError{"--reports and --no-reports exclude each other"};
+  }
+  if (options.settings.jsonLines) {
+    if (options.settings.jsonLines->text.empty()) throw UsageError{"--jsonl-id needs --jsonl-text"};
+    if (options.settings.writeReports && options.settings.reportsFolder.empty()) {
+      throw UsageError{"texts in JSON Lines need --reports DIR or --no-reports"};
+    }
   }
   if (formatGiven && !options.summary && !measures) {
     throw UsageError{"--format applies to --summary or --measures"};

@@ -12,6 +12,7 @@
 #include "core/ProcessingRun.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,11 +24,13 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <system_error>
 #include <thread>
 
 #include "core/FileList.h"
 #include "core/InputModes.h"
+#include "core/JsonLinesInput.h"
 #include "core/Measures.h"
 #include "core/RunErrors.h"
 #include "core/RunState.h"
@@ -37,8 +40,147 @@ namespace lexidrift {
 
 namespace {
 
+// A text handed to a job: a listed file, or a text of a JSON Lines file with its characters.
+struct QueuedText {
+  std::string name;  // as the table and the messages name it: its path, its id or PATH:LINE
+  std::string base;  // its reports' base (ReportBase)
+  const ReportNameStates* states = nullptr;  // what the list check learnt of its report names
+  std::optional<std::string> characters;     // held in memory, as UTF-8 without a mark
+  std::optional<std::string> failure;        // it could not be taken: the run ends with this
+};
+
+// Where the texts of a run come from, in list order; asked by one job at a time.
+class TextQueue {
+ public:
+  virtual ~TextQueue() = default;
+  // The next text, or nothing at the end.
+  virtual std::optional<QueuedText> Next() = 0;
+};
+
+// The listed files.
+class FileQueue : public TextQueue {
+ public:
+  FileQueue(const std::vector<std::string>& files, const std::vector<ReportNameStates>& states,
+            const RunSettings& settings)
+      : files_(files), states_(states), settings_(settings) {}
+  std::optional<QueuedText> Next() override {
+    if (next_ == files_.size()) return std::nullopt;
+    const std::size_t index = next_++;
+    return QueuedText{files_[index], ReportBaseFor(files_[index], settings_), &states_[index],
+                      std::nullopt, std::nullopt};
+  }
+
+ private:
+  const std::vector<std::string>& files_;
+  const std::vector<ReportNameStates>& states_;
+  const RunSettings& settings_;
+  std::size_t next_ = 0;
+};
+
+// The texts of the listed JSON Lines files, one a line, read as they are asked for; with a
+// shard, only every shard.count-th line of all, the others passed over unread. Their reports go
+// under the reports folder, in a folder named as the file's reports would be, each named by its
+// id or its line number; a report that is a listed input ends the run there, as the list check
+// would, and so does an id that names the reports of an earlier line.
+class JsonLinesQueue : public TextQueue {
+ public:
+  JsonLinesQueue(const std::vector<std::string>& files, const std::vector<FileIdentity>& identities,
+                 const RunSettings& settings, RunMessages& messages)
+      : files_(files), settings_(settings), messages_(messages) {
+    for (const FileIdentity& identity : identities) {
+      inputs_.emplace(identity.device, identity.inode);
+    }
+  }
+  std::optional<QueuedText> Next() override;
+
+ private:
+  // The next line of the shard, or nothing at the end; throws RunError.
+  std::optional<JsonLinesText> NextLine();
+  // The failure of a report of `base` that is a listed input, if any.
+  std::optional<std::string> InputCollision(const std::string& base) const;
+
+  const std::vector<std::string>& files_;
+  const RunSettings& settings_;
+  RunMessages& messages_;
+  std::set<std::pair<dev_t, ino_t>> inputs_;
+  std::size_t file_ = 0;  // the file read now, or the next one
+  std::unique_ptr<JsonLinesReader> reader_;
+  std::uint64_t lines_ = 0;                           // lines of all files come to so far
+  std::map<std::string, std::uint64_t> reportNames_;  // of the file read now, by line
+  bool failed_ = false;
+};
+
+std::optional<JsonLinesText> JsonLinesQueue::NextLine() {
+  for (;;) {
+    if (!reader_) {
+      if (file_ == files_.size()) return std::nullopt;
+      reader_ = std::make_unique<JsonLinesReader>(files_[file_], *settings_.jsonLines);
+      reportNames_.clear();
+      messages_.FileStarted(files_[file_], file_, files_.size(), reader_->Size());
+    }
+    const std::uint64_t line = lines_;
+    const bool taken = line % settings_.shard.count == settings_.shard.index;
+    std::optional<JsonLinesText> text;
+    const bool more = taken ? (text = reader_->Next()).has_value() : reader_->Skip();
+    messages_.BytesRead(reader_->BytesRead());
+    if (!more) {
+      reader_.reset();
+      ++file_;
+      continue;
+    }
+    ++lines_;
+    if (taken) return text;
+  }
+}
+
+std::optional<QueuedText> JsonLinesQueue::Next() {
+  if (failed_) return std::nullopt;
+  QueuedText queued;
+  try {
+    std::optional<JsonLinesText> text = NextLine();
+    if (!text) return std::nullopt;
+    queued.name = std::move(text->name);
+    queued.characters = std::move(text->text);
+    if (settings_.writeReports) {
+      const std::string& path = files_[file_];
+      const auto [earlier, isNew] = reportNames_.emplace(text->fileName, text->line);
+      if (!isNew) {
+        throw RunError(FileErrorMessage("read", path,
+                                        "Line " + std::to_string(text->line) +
+                                            ": its id names the reports of line " +
+                                            std::to_string(earlier->second) + " too"));
+      }
+      queued.base = ReportBaseUnder(settings_.reportsFolder, path + "/" + text->fileName + ".txt",
+                                    settings_.lagText);
+      queued.failure = InputCollision(queued.base);
+    }
+  } catch (const std::exception&) {
+    queued.failure = FailureText({});
+  }
+  failed_ = queued.failure.has_value();
+  return queued;
+}
+
+std::optional<std::string> JsonLinesQueue::InputCollision(const std::string& base) const {
+  for (const ReportRow& report : kReports) {
+    const std::string name = ReportName(base, report.kind);
+    struct stat info;
+    if (::stat(name.c_str(), &info) == 0 && inputs_.contains({info.st_dev, info.st_ino})) {
+      for (const std::string& input : files_) {
+        FileIdentity identity;
+        if (IsExistingFile(input, &identity) && identity.device == info.st_dev &&
+            identity.inode == info.st_ino) {
+          return ReportCollisionMessage({name, input});
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // What reading a text came to, waiting for its turn to be placed.
 struct FinishedText {
+  std::string name;
   TextSummary summary;
   ReadyReports reports;
   std::optional<std::string> failure;  // the error box's text, if reading it failed
@@ -50,10 +192,10 @@ struct FinishedText {
 // finishes the text placed next places it and every finished one after it.
 class Texts {
  public:
-  Texts(const std::vector<std::string>& files, const std::vector<ReportNameStates>& states,
-        InputMode mode, const RunSettings& settings, RunMessages& messages, std::size_t ahead)
-      : files_(files),
-        states_(states),
+  Texts(TextQueue& queue, std::size_t count, InputMode mode, const RunSettings& settings,
+        RunMessages& messages, std::size_t ahead)
+      : queue_(queue),
+        count_(count),
         mode_(mode),
         settings_(settings),
         messages_(messages),
@@ -81,6 +223,7 @@ class Texts {
     std::size_t index_;
   };
   struct InFlight {
+    std::string path;
     std::uint64_t size = 0;
     std::uint64_t read = 0;
   };
@@ -99,19 +242,19 @@ class Texts {
     std::optional<Measures> measures;
   };
 
-  FinishedText Read(Job& job, std::size_t index);
+  FinishedText Read(Job& job, std::size_t index, QueuedText& queued);
   // Hands a finished text over and places what is due, if no other job is placing.
   void Finish(std::size_t index, FinishedText text);
   // Places one text: false when the run ends with it.
-  bool Place(std::size_t index, FinishedText& text);
-  void Started(std::size_t index, std::uint64_t size);
+  bool Place(FinishedText& text);
+  void Started(std::size_t index, const std::string& path, std::uint64_t size);
   void Progress(std::size_t index, std::uint64_t bytes);
   // Tells the messages about the text placed next, if it is under way.
   void ShowNext();  // with progressMutex_ held
   bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
 
-  const std::vector<std::string>& files_;
-  const std::vector<ReportNameStates>& states_;
+  TextQueue& queue_;
+  const std::size_t count_;  // the texts listed, as FileStarted tells it
   const InputMode mode_;
   const RunSettings& settings_;
   RunMessages& messages_;
@@ -120,6 +263,7 @@ class Texts {
   std::mutex mutex_;
   std::condition_variable placedMore_;
   std::size_t next_ = 0;                 // the next text to read
+  bool ended_ = false;                   // the queue has no more
   std::atomic<std::size_t> placed_ = 0;  // texts placed (read for progress without mutex_)
   bool placing_ = false;                 // a job is placing texts
   std::map<std::size_t, FinishedText> finished_;
@@ -135,23 +279,34 @@ void Texts::Work() {
   std::optional<Job> job;
   for (;;) {
     std::size_t index = 0;
+    QueuedText queued;
     {
       std::unique_lock lock(mutex_);
-      placedMore_.wait(lock, [&] { return Stopped() || next_ < placed_ + ahead_; });
-      if (Stopped() || next_ == files_.size()) return;
+      placedMore_.wait(lock, [&] { return Stopped() || ended_ || next_ < placed_ + ahead_; });
+      if (Stopped() || ended_) return;
+      std::optional<QueuedText> next = queue_.Next();
+      if (!next) {
+        ended_ = true;
+        placedMore_.notify_all();
+        return;
+      }
       index = next_++;
+      queued = std::move(*next);
     }
     FinishedText text;
-    if (messages_.CancelRequested()) {
+    text.name = queued.name;
+    if (queued.failure) {
+      text.failure = std::move(queued.failure);
+    } else if (messages_.CancelRequested()) {
       text.cancelled = true;
     } else {
       try {
         if (!job) job.emplace(settings_);
-        text = Read(*job, index);
+        text = Read(*job, index, queued);
       } catch (const RunCancelled&) {
         text.cancelled = true;
       } catch (const std::exception&) {
-        text.failure = FailureText(files_[index]);
+        text.failure = FailureText(queued.name);
       }
       if (text.cancelled || text.failure) job.reset();  // half a text is in it
     }
@@ -159,20 +314,24 @@ void Texts::Work() {
   }
 }
 
-FinishedText Texts::Read(Job& job, std::size_t index) {
-  const std::string& path = files_[index];
-  const std::string base = ReportBaseFor(path, settings_);
+FinishedText Texts::Read(Job& job, std::size_t index, QueuedText& queued) {
   JobMessages messages(*this, index);
-  {
-    InputFile input(path);
-    Started(index, input.SizeWhenOpened());
-    job.state.BeginReports(base, &states_[index]);
+  if (queued.characters) {
+    MemoryText characters(*queued.characters);
+    job.state.BeginReports(queued.base, queued.states);
+    CutText(characters, AnsiCodepage(), mode_, job.state, &messages, settings_.pieceBytes);
+    queued.characters.reset();
+  } else {
+    InputFile input(queued.name);
+    Started(index, queued.name, input.SizeWhenOpened());
+    job.state.BeginReports(queued.base, queued.states);
     CutText(input, settings_.ansiCodepage, mode_, job.state, &messages, settings_.pieceBytes);
     input.CheckUnchanged();
   }
   if (job.measures) job.measures->TextEnded();
   FinishedText text;
-  text.summary = job.state.FinishText(base, text.reports, &messages);
+  text.name = queued.name;  // kept for the failure message, should FinishText throw
+  text.summary = job.state.FinishText(queued.base, text.reports, &messages);
   if (job.measures) text.summary.measures = job.measures->Values(text.summary);
   return text;
 }
@@ -188,7 +347,7 @@ void Texts::Finish(std::size_t index, FinishedText text) {
     FinishedText next = std::move(due->second);
     finished_.erase(due);
     lock.unlock();
-    const bool goOn = Place(placed_, next);
+    const bool goOn = Place(next);
     next = {};  // whatever was not placed goes now, outside the lock
     lock.lock();
     if (!goOn) stopped_ = true;
@@ -202,7 +361,7 @@ void Texts::Finish(std::size_t index, FinishedText text) {
   if (Stopped()) finished_.clear();  // their temporaries go with them
 }
 
-bool Texts::Place(std::size_t index, FinishedText& text) {
+bool Texts::Place(FinishedText& text) {
   if (text.cancelled || messages_.CancelRequested()) {
     outcome_ = RunOutcome::Cancelled;
     return false;
@@ -211,7 +370,7 @@ bool Texts::Place(std::size_t index, FinishedText& text) {
     try {
       if (!text.reports.Empty()) text.reports.Place();
     } catch (const std::exception&) {
-      text.failure = FailureText(files_[index]);
+      text.failure = FailureText(text.name);
     }
   }
   if (text.failure) {
@@ -219,13 +378,13 @@ bool Texts::Place(std::size_t index, FinishedText& text) {
     messages_.ShowError(*text.failure);
     return false;
   }
-  messages_.TextFinished(files_[index], text.summary);
+  messages_.TextFinished(text.name, text.summary);
   return true;
 }
 
-void Texts::Started(std::size_t index, std::uint64_t size) {
+void Texts::Started(std::size_t index, const std::string& path, std::uint64_t size) {
   const std::lock_guard lock(progressMutex_);
-  inFlight_[index] = {size, 0};
+  inFlight_[index] = {path, size, 0};
   ShowNext();
 }
 
@@ -242,7 +401,7 @@ void Texts::ShowNext() {
   const auto text = inFlight_.find(next);
   if (next == shown_ || text == inFlight_.end()) return;
   shown_ = next;
-  messages_.FileStarted(files_[next], next, files_.size(), text->second.size);
+  messages_.FileStarted(text->second.path, next, count_, text->second.size);
   if (text->second.read > 0) messages_.BytesRead(text->second.read);
 }
 
@@ -305,6 +464,16 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
   }
   RunOutcome outcome = RunOutcome::Done;
   try {
+    const bool jsonLines = settings.jsonLines.has_value();
+    if (settings.shard.count > 1 && !jsonLines) {
+      // The shard's files of the list without its empty lines; JSON Lines split their lines.
+      std::erase(fileList, std::string());
+      std::vector<std::string> shard;
+      for (std::size_t i = settings.shard.index; i < fileList.size(); i += settings.shard.count) {
+        shard.push_back(std::move(fileList[i]));
+      }
+      fileList = std::move(shard);
+    }
     std::vector<FileIdentity> identities;
     if (const auto missing = CheckFileList(fileList, &identities)) {
       messages.ShowMessage(MissingFileMessage(*missing));
@@ -316,7 +485,7 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
       return RunOutcome::Done;
     }
     std::vector<ReportNameStates> states;
-    if (settings.writeReports) {
+    if (settings.writeReports && !jsonLines) {
       const auto reportBase = [&](const std::string& path) {
         return ReportBaseFor(path, settings);
       };
@@ -324,18 +493,24 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
         messages.ShowMessage(ReportCollisionMessage(*collision));
         return RunOutcome::InputCollision;
       }
-    } else {
-      states.resize(fileList.size());
-    }
-    if (settings.writeReports) {
       if (const auto notice = LargeReportsNotice(fileList.size(), settings.lagSize)) {
         if (!messages.GoOnWithLargeReports(*notice)) return RunOutcome::Cancelled;
       }
+    } else {
+      states.resize(fileList.size());
     }
     messages.RunStarted(fileList.size(), TotalBytes(fileList));
-    const unsigned jobs = std::clamp<unsigned>(
-        settings.jobs, 1, static_cast<unsigned>(std::max<std::size_t>(fileList.size(), 1)));
-    Texts texts(fileList, states, *mode, settings, messages, TextsAhead(jobs));
+    FileQueue files(fileList, states, settings);
+    std::optional<JsonLinesQueue> jsonLinesTexts;
+    if (jsonLines) jsonLinesTexts.emplace(fileList, identities, settings, messages);
+    TextQueue& queue = jsonLines ? static_cast<TextQueue&>(*jsonLinesTexts) : files;
+    // Texts of JSON Lines are many: as many jobs as asked for, whatever the number of files.
+    const unsigned jobs =
+        jsonLines ? std::max(settings.jobs, 1u)
+                  : std::clamp<unsigned>(
+                        settings.jobs, 1,
+                        static_cast<unsigned>(std::max<std::size_t>(fileList.size(), 1)));
+    Texts texts(queue, fileList.size(), *mode, settings, messages, TextsAhead(jobs));
     // This thread is a job too; a job whose thread cannot start is left out.
     std::vector<std::thread> threads;
     for (unsigned job = 1; job < jobs; ++job) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/InputFile.h"
+#include "core/JsonLinesInput.h"
 #include "core/MeasureList.h"
 #include "core/MeasureSettings.h"
 #include "core/RunErrors.h"
@@ -32,6 +33,13 @@ std::optional<std::string> LargeReportsNotice(std::size_t texts, std::int32_t la
 /// How many finished texts a job may have waiting for their turn to be placed.
 inline constexpr std::size_t kTextsAheadPerJob = 16;
 
+/// Which part of the texts a run takes: those whose position in the list (from 0) is `index`
+/// modulo `count`, so that `count` runs split one list with no coordination.
+struct Shard {
+  std::size_t index = 0;
+  std::size_t count = 1;
+};
+
 /// What a run takes besides its file list.
 struct RunSettings {
   int modeIndex = 0;            // 0-4; any other index processes no file
@@ -45,6 +53,12 @@ struct RunSettings {
   unsigned jobs = 1;          // texts read at once, each on a thread of its own
   bool writeReports = true;   // false: no report at all, no series made
   std::string reportsFolder;  // where the reports go; empty: next to each input
+  /// Every listed file is JSON Lines, each line a text at this key: its characters, cut as
+  /// UTF-8 (the code page does not apply). Their reports go under reportsFolder, in a folder
+  /// named by the file's path, each named by the text's id or its line number.
+  std::optional<JsonLinesKeys> jsonLines;
+  /// Listed files, or with jsonLines the lines of all of them, in the shard.
+  Shard shard;
 };
 
 /// The number of cores online: the jobs a run takes unless told otherwise.

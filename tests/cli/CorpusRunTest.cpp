@@ -194,5 +194,202 @@ TEST(CorpusRun, NoReportsWritesNothingAndPrintsTheSameLines) {
   EXPECT_EQ(both.err, "lexidrift-batch: --reports and --no-reports exclude each other\n");
 }
 
+// Texts inside JSON Lines give what the same texts give as files: the same lines in the table
+// (named by id or PATH:LINE), the same reports, with any number of jobs.
+TEST(CorpusRun, JsonLinesTextsAreMeasuredAsTheSameTextsInFiles) {
+  TempDir dir;
+  struct Text {
+    std::string json;  // the line's value at "text", as JSON
+    std::string utf8;  // what it holds
+    std::string id;    // the line's "id", as JSON
+    std::string name;  // the table's name for it
+  } const texts[] = {
+      {R"("a b a c a")", "a b a c a", R"("first")", "first"},
+      {R"("caf\u00e9 \ud83d\ude00 caf\u00e9 x \ud83d\ude00")",
+       "caf\xC3\xA9 \xF0\x9F\x98\x80 caf\xC3\xA9 x \xF0\x9F\x98\x80", "2", "2"},
+      {R"("tab\there \"q\" a\\b\n\ntab")", "tab\there \"q\" a\\b\n\ntab", R"("a/b")", "a/b"},
+      {R"("")", "", R"(".hidden")", ".hidden"},
+      {R"("w1 w2 w1 w3 w4 w1")", "w1 w2 w1 w3 w4 w1", R"("%41")", "%41"},
+  };
+  std::string lines;
+  Strings files;
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    const Text& t = texts[i];
+    lines += i % 2 == 0 ? R"({"id":)" + t.id + R"(,"text":)" + t.json + "}\n"
+                        : R"({ "text" : )" + t.json + R"(, "id": )" + t.id + ", \"n\": [1]}\r\n";
+    files.push_back(dir.Write("t" + std::to_string(i) + ".txt", t.utf8));
+  }
+  const std::string jsonl =
+      dir.Write("texts.jsonl", lines.substr(0, lines.size() - 1));  // no final break
+  const Strings common = {"--lag", "3", "--measures"};
+
+  Strings fromFiles = common;
+  fromFiles.insert(fromFiles.end(), {"--reports", dir / "files"});
+  fromFiles.insert(fromFiles.end(), files.begin(), files.end());
+  const ProgramResult byFile = Batch(fromFiles);
+  ASSERT_EQ(byFile.exitStatus, 0) << byFile.err;
+  std::string expected = byFile.out;
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    const std::size_t at = expected.find(files[i]);
+    expected.replace(at, files[i].size(), texts[i].name);
+  }
+
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    Strings arguments = common;
+    arguments.insert(arguments.end(), {"--jobs", jobs, "--jsonl-text", "text", "--jsonl-id", "id",
+                                       "--reports", dir / "jsonl", jsonl});
+    const ProgramResult result = Batch(arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, "Done!\n");
+    // Each text's reports, named by its id made safe, under a folder named by the file.
+    const std::string under = dir / "jsonl" + dir.path().string() + "/texts.jsonl/";
+    const std::string safe[] = {"first", "2", "a%2Fb", "%2Ehidden", "%2541"};
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+      for (const char* suffix : {"_3_LXTYPE.txt", "_3_LXHAPXDist.txt"}) {
+        EXPECT_EQ(ReadFile(under + safe[i] + suffix),
+                  ReadFile(dir / "files" + dir.path().string() + "/t" + std::to_string(i) + suffix))
+            << safe[i] << suffix;
+      }
+    }
+    fs::remove_all(dir / "jsonl");
+  }
+
+  // Without an id a text is PATH:LINE, its reports named by the line number.
+  const ProgramResult byLine =
+      Batch({"--lag", "3", "--summary", "--jsonl-text", "text", "--no-reports", jsonl, jsonl});
+  ASSERT_EQ(byLine.exitStatus, 0) << byLine.err;
+  std::string names;
+  for (std::size_t start = byLine.out.find('\n') + 1; start < byLine.out.size();
+       start = byLine.out.find('\n', start) + 1) {
+    names += byLine.out.substr(start, byLine.out.find('\t', start) - start) + " ";
+  }
+  std::string expectedNames;
+  for (int copy = 0; copy < 2; ++copy) {
+    for (std::size_t line = 1; line <= std::size(texts); ++line) {
+      expectedNames += jsonl + ":" + std::to_string(line) + " ";
+    }
+  }
+  EXPECT_EQ(names, expectedNames);
+}
+
+// A line that holds no text ends the run there, as a file that cannot be read does: the texts
+// before it are done, nothing after it is.
+TEST(CorpusRun, AJsonLinesLineWithoutItsTextEndsTheRunNamingIt) {
+  TempDir dir;
+  const std::string good = R"({"text":"a b a"})";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string reason;  // as the message ends; empty: done
+    std::size_t rows;    // texts done
+  } const cases[] = {
+      {"an empty file", "", "", 0},
+      {"a final line break", good + "\n", "", 1},
+      {"no key", good + "\n" + R"({"txt":"a"})" + "\n" + good, "Line 2: \"text\" is missing.", 1},
+      {"a number at the key", R"({"text":12})", "Line 1: \"text\" is not a string.", 0},
+      {"null at the key", good + "\n" + R"({"text":null})", "Line 2: \"text\" is not a string.", 1},
+      {"an array", "[\"a\"]", "Line 1: not a JSON object.", 0},
+      {"an empty line", good + "\n\n" + good, "Line 2: an empty line, not a JSON object.", 1},
+      {"a truncated last line", good + "\n" + R"({"text":"a b)",
+       "Line 2: not valid JSON: A string is opened, but never closed.", 1},
+      {"a lone surrogate", R"({"text":"\ud800"})",
+       "Line 1: not valid JSON: Problem while parsing a string.", 0},
+      {"bytes that are not UTF-8", "{\"text\":\"\xFF\"}",
+       "Line 1: not valid JSON: The input is not valid UTF-8.", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write("texts.jsonl", c.bytes);
+    for (const char* jobs : {"1", "2"}) {
+      const ProgramResult result = Batch({"--summary", "--jobs", jobs, "--lag", "2", "--jsonl-text",
+                                          "text", "--no-reports", path});
+      std::string rows = "path\twords\ttrials\tmattr\thapax_ratio\n";
+      for (std::size_t row = 1; row <= c.rows; ++row) {
+        rows += path + ":" + std::to_string(row) + "\t3\t2\t1.0000000000\t1.0000000000\n";
+      }
+      EXPECT_EQ(result.out, rows);
+      if (c.reason.empty()) {
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "Done!\n");
+      } else {
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "Cannot read file \"" + path + "\". " + c.reason + "\n");
+      }
+    }
+  }
+
+  // Two ids that name the same reports; JSON Lines without a place for reports.
+  const std::string twice = dir.Write("twice.jsonl", R"({"id":"x","text":"a"})"
+                                                     "\n"
+                                                     R"({"id":"x","text":"b"})");
+  const ProgramResult result =
+      Batch({"--jsonl-text", "text", "--jsonl-id", "id", "--reports", dir / "out", twice});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, "Cannot read file \"" + twice +
+                            "\". Line 2: its id names the reports of line 1 too.\n");
+  const ProgramResult noPlace = Batch({"--jsonl-text", "text", twice});
+  EXPECT_EQ(noPlace.exitStatus, 2);
+  EXPECT_EQ(noPlace.err,
+            "lexidrift-batch: texts in JSON Lines need --reports DIR or --no-reports\n");
+}
+
+// Shards split the list with no coordination: together they hold every text once.
+TEST(CorpusRun, ShardsTogetherGiveWhatOneRunGives) {
+  TempDir dir;
+  std::string list = "\n";
+  std::string jsonl;
+  for (unsigned i = 0; i < 10; ++i) {
+    const std::string text = Words(5 + i * 7, i);
+    list += dir.Write("t" + std::to_string(i) + ".txt", text) + "\n\n";
+    std::string escaped = text;
+    for (std::size_t at = 0; (at = escaped.find('\n', at)) != std::string::npos;) {
+      escaped.replace(at, 1, "\\n");
+    }
+    jsonl += R"({"text":")" + escaped + "\"}\n";
+  }
+  const std::string listFile = dir.Write("list", list);
+  const std::string jsonlFile = dir.Write("texts.jsonl", jsonl);
+  for (const Strings& input :
+       {Strings{"--list", listFile}, Strings{"--jsonl-text", "text", jsonlFile}}) {
+    SCOPED_TRACE(input.back());
+    Strings arguments = {"--lag", "4", "--summary", "--no-reports"};
+    arguments.insert(arguments.end(), input.begin(), input.end());
+    const ProgramResult whole = Batch(arguments);
+    ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+    const std::string header = whole.out.substr(0, whole.out.find('\n') + 1);
+    std::string merged;
+    for (const char* shard : {"1/3", "2/3", "3/3"}) {
+      Strings withShard = arguments;
+      withShard.insert(withShard.end(), {"--shard", shard});
+      const ProgramResult part = Batch(withShard);
+      ASSERT_EQ(part.exitStatus, 0) << part.err;
+      ASSERT_TRUE(part.out.starts_with(header));
+      merged += part.out.substr(header.size());
+    }
+    // Shard 1 holds the 1st, 4th, 7th and 10th text: list order comes back row by row.
+    const auto rowsOf = [](const std::string& table) {
+      std::vector<std::string> lines;
+      for (std::size_t start = 0, end; (end = table.find('\n', start)) != std::string::npos;
+           start = end + 1) {
+        lines.push_back(table.substr(start, end - start));
+      }
+      return lines;
+    };
+    const std::vector<std::string> all = rowsOf(whole.out.substr(header.size()));
+    const std::vector<std::string> shards = rowsOf(merged);
+    ASSERT_EQ(shards.size(), 10u);
+    const std::size_t order[] = {0, 3, 6, 9, 1, 4, 7, 2, 5, 8};
+    for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(shards[i], all[order[i]]) << i;
+  }
+  for (const char* refused : {"0/3", "4/3", "1/0", "1", "1/3x", "/3"}) {
+    const ProgramResult result = Batch({"--shard", refused, jsonlFile});
+    EXPECT_EQ(result.exitStatus, 2) << refused;
+    EXPECT_EQ(result.err, "lexidrift-batch: --shard must be K/N with 1 <= K <= N, not \"" +
+                              std::string(refused) + "\"\n");
+  }
+}
+
 }  // namespace
 }  // namespace lexidrift
