@@ -160,6 +160,8 @@ bool NameTemporary(int fd, const std::string& folder, std::string& name, int& sl
   return false;
 }
 
+}  // namespace
+
 bool WriteAll(int fd, const char* at, std::size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(fd, at, size);
@@ -172,8 +174,6 @@ bool WriteAll(int fd, const char* at, std::size_t size) {
   }
   return true;
 }
-
-}  // namespace
 
 void RemoveTemporariesOnSignals() {
   // Every signal whose default ends the program; those stopping it or ignored by default are

@@ -120,4 +120,8 @@ class ReportFile {
   std::size_t used_ = 0;
 };
 
+/// Writes the `size` bytes at `at` to `fd` whole, again where a signal interrupted it; false, with
+/// errno set, if a write fails.
+bool WriteAll(int fd, const char* at, std::size_t size);
+
 }  // namespace lexidrift

@@ -97,8 +97,8 @@ const char* ParseLines(const char* begin, const char* end, std::uint64_t offset,
 
 // Puts in `values` those of the lines in bytes [from, to) of the series report at `path`, `count`
 // of them, checking that it still has `fileSize` bytes and those lines; `firstLine` numbers the
-// first. The bytes are read into `buffer`. Both keep their memory from one read to the next:
-// fresh pages cost more here than the reading and parsing (a first touch of 4 KB is slow).
+// first. The bytes are read a piece at a time into `buffer` (kReadBytes), and `values` keeps its
+// memory from one read to the next: fresh pages cost this machine more than reading and parsing.
 void ReadStretch(const std::string& path, std::uint64_t fileSize, std::uint64_t from,
                  std::uint64_t to, std::uint64_t firstLine, std::uint64_t count,
                  std::vector<std::uint32_t>& values, std::vector<char>& buffer) {
@@ -110,18 +110,40 @@ void ReadStretch(const std::string& path, std::uint64_t fileSize, std::uint64_t 
                                              "the report has changed since it was read"));
   };
   if (file.Size() != fileSize) throw changed();
-  const auto bytes = static_cast<std::size_t>(to - from);
-  if (buffer.size() < bytes + 1) buffer.resize(bytes + 1);
-  const std::size_t got = file.ReadAt(buffer.data(), bytes, from);
-  std::size_t end = got;
-  if (got == 0 || buffer[got - 1] != '\n') buffer[end++] = '\n';
   values.reserve(count);
-  const char* what = nullptr;
-  const char* bad = ParseLines(buffer.data(), buffer.data() + end, from, UINT32_MAX, what,
-                               [&](std::uint32_t value, std::uint64_t) {
-                                 if (values.size() < count) values.push_back(value);
-                               });
-  if (bad || got != bytes || values.size() != count) throw changed();
+  // One spare byte for the line feed put after a last line that has none.
+  if (buffer.size() < kReadBytes + 1) buffer.resize(kReadBytes + 1);
+  char* const data = buffer.data();
+  std::uint64_t at = from;  // the file offset of data[0]
+  std::size_t have = 0;     // bytes in the buffer
+  while (at + have < to) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kReadBytes - have, to - at - have));
+    if (file.ReadAt(data + have, want, at + have) != want) throw changed();
+    have += want;
+    const bool atEnd = at + have == to;
+    // Whole lines only, and at the end everything, ending with a line feed. A line that fills
+    // the buffer cannot be one of the report's.
+    std::size_t parseEnd = have;
+    if (!atEnd) {
+      const void* lastBreak = ::memrchr(data, '\n', have);
+      if (!lastBreak) throw changed();
+      parseEnd = static_cast<std::size_t>(static_cast<const char*>(lastBreak) - data) + 1;
+    } else if (data[have - 1] != '\n') {
+      data[parseEnd++] = '\n';
+    }
+    const char* what = nullptr;
+    const char* bad = ParseLines(data, data + parseEnd, at, UINT32_MAX, what,
+                                 [&](std::uint32_t value, std::uint64_t) {
+                                   if (values.size() < count) values.push_back(value);
+                                 });
+    if (bad) throw changed();
+    if (atEnd) break;
+    std::memmove(data, data + parseEnd, have - parseEnd);
+    at += parseEnd;
+    have -= parseEnd;
+  }
+  if (values.size() != count) throw changed();
 }
 
 std::uint64_t LineOf(const char* begin, const char* at, std::uint64_t linesBefore) {

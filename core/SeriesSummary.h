@@ -121,7 +121,7 @@ class SeriesSummary {
   // The values last read back: trials [cachedFirst_, cachedFirst_ + cached_.size()).
   mutable std::vector<std::uint32_t> cached_;
   mutable std::uint64_t cachedFirst_ = 0;
-  mutable std::vector<char> readBuffer_;  // the bytes of the last read
+  mutable std::vector<char> readBuffer_;  // a piece of a report being read back
 };
 
 }  // namespace lexidrift

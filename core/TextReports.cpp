@@ -78,19 +78,6 @@ void WriteDistribution(Sink& sink, const Distribution& dist, RunMessages* messag
   }
 }
 
-bool WriteAll(int fd, const char* at, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, at, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    at += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 // An unnamed new file in the folder `folder` (an fd) for reading and writing, created as a
 // report would be (mode 0666 less the umask); -1 with errno where the system cannot.
 int CreateUnnamed(int folder) {

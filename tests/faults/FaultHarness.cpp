@@ -122,7 +122,8 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
     for (std::size_t i = 1; i < request.fileList.size(); ++i) list += request.fileList[i] + "\n";
     const std::string listPath = (folder / "list of files").string();
     std::ofstream(listPath, std::ios::binary) << list;
-    args.insert(args.end(), {"--summary", "--list", listPath});
+    // One job, so that no text after them is read while the output waits.
+    args.insert(args.end(), {"--jobs", "1", "--summary", "--list", listPath});
     firstReport = ReportPath(first.string(), request.lagText, ReportSuffixes().front());
   } else {
     args.push_back("--");
