@@ -411,7 +411,8 @@ std::size_t TextsAhead(unsigned jobs) {
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
     const auto room = static_cast<std::size_t>(files.rlim_cur);
-    ahead = std::min(ahead, room > 64 + 20 * jobs ? (room - 64 - 20 * jobs) / 4 : 1);
+    const std::size_t kept = 64 + std::size_t{20} * jobs;  // the run's own and each job's reading
+    ahead = std::min(ahead, room > kept ? (room - kept) / 4 : 1);
   }
   return std::max<std::size_t>(ahead, 1);
 }
