@@ -781,19 +781,11 @@ void MainWindowTest::cancelStopsAHugeDistributionReportAtOnce() {
   List()->setPlainText(Path("a.txt"));
   Control<LagSizeEdit>("VelikostLagu")->SetText(QStringLiteral("150000000"));
   HlavniForm->SetProgressDelay(std::chrono::milliseconds(0));
-  bool cancelled = false;
-  QTimer poll;
-  connect(&poll, &QTimer::timeout, [&] {
-    auto* display = HlavniForm->findChild<QWidget*>(QStringLiteral("ProgressDisplay"));
-    if (cancelled || !display || !display->isVisible()) return;
-    FindControl<QPushButton>(display, "Cancel")->click();
-    cancelled = true;
-  });
-  poll.start(20);
+  const ProgressCanceller canceller(HlavniForm);
 
   QTest::mouseClick(Control<QPushButton>("Process"), Qt::LeftButton);
 
-  QVERIFY(cancelled);
+  QVERIFY(canceller.cancelled);
   QCOMPARE(dialogs_.boxes.size(), std::size_t{0});
   QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
 }

@@ -393,18 +393,9 @@ void ResultsWindowTest::opensAfterDoneOnly() {
   }
   list->setPlainText(many.join(u'\n'));
   HlavniForm->SetProgressDelay(std::chrono::milliseconds(0));
-  bool cancelled = false;
-  QTimer poll;
-  connect(&poll, &QTimer::timeout, [&] {
-    auto* display = HlavniForm->findChild<QWidget*>(QStringLiteral("ProgressDisplay"));
-    if (cancelled || !display || !display->isVisible()) return;
-    FindControl<QPushButton>(display, "Cancel")->click();
-    cancelled = true;
-  });
-  poll.start(20);
+  const ProgressCanceller canceller(HlavniForm);
   HlavniForm->ProcessClick();
-  poll.stop();
-  QVERIFY(cancelled);
+  QVERIFY(canceller.cancelled);
   QCOMPARE(dialogs_.boxes.size(), std::size_t{2});
   QVERIFY(window->isHidden());
   QCOMPARE(window->Table().rowCount(), 2);

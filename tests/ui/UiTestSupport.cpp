@@ -132,4 +132,14 @@ QStringList CoveringControls(const QWidget* window) {
   return covering;
 }
 
+ProgressCanceller::ProgressCanceller(QWidget* owner) {
+  QObject::connect(&poll_, &QTimer::timeout, [this, owner] {
+    auto* display = owner->findChild<QWidget*>(QStringLiteral("ProgressDisplay"));
+    if (cancelled || !display || !display->isVisible()) return;
+    FindControl<QPushButton>(display, "Cancel")->click();
+    cancelled = true;
+  });
+  poll_.start(20);
+}
+
 }  // namespace lexidrift

@@ -47,6 +47,16 @@ class RecordingDialogs : public Dialogs {
 /// Answers the modal dialogs that open while it lives: every 20 ms it hands the active modal
 /// widget to `answer`, which must close it. Past the deadline it rejects whatever is modal and
 /// records a failure, so a fault fails the test instead of hanging the run.
+/// Clicks Cancel on the progress display under `owner` once it shows, while this lives.
+class ProgressCanceller {
+ public:
+  explicit ProgressCanceller(QWidget* owner);
+  bool cancelled = false;  // Cancel was clicked
+
+ private:
+  QTimer poll_;
+};
+
 class ModalAnswerer : public QObject {
  public:
   explicit ModalAnswerer(std::function<void(QWidget* modal)> answer, int deadlineMs = 10000);
