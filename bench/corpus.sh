@@ -17,10 +17,12 @@ cd "$root"
 runs=${LEXIDRIFT_BENCH_RUNS:-5}
 data=${LEXIDRIFT_BENCH_DATA:-$root/build/bench/bench-data}/corpora
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j 2 --target lexidrift-batch lexidrift-corpus >/dev/null
+cmake --build --preset bench -j 2 --target lexidrift-batch lexidrift-corpus lexidrift-file-floor \
+  >/dev/null
 bin=$root/build/bench
 batch=$bin/cli/lexidrift-batch
 corpus_tool=$bin/bench/lexidrift-corpus
+floor_tool=$bin/bench/lexidrift-file-floor
 
 mkdir -p "$data"
 # make_corpus NAME TEXTS MB: a folder of TEXTS texts of MB each, its list, the same texts in one
@@ -68,12 +70,16 @@ for corpus in ${LEXIDRIFT_BENCH_CORPORA:-short essays long}; do
 done
 
 declare -A times rss
+# Wall time to the microsecond from the shell's clock (time's %e has 10 ms steps, as long as a
+# whole run of the 500 texts); peak RSS from time.
 run() {
-  local name=$1 line
+  local name=$1 line start end
   eval "${prepare[$name]}"
-  line=$(eval "/usr/bin/time -f '%e %M' ${command[$name]}" 2>&1 >/dev/null | tail -n 1)
-  times[$name]+="${line% *} "
-  rss[$name]=${line#* }
+  start=$EPOCHREALTIME
+  line=$(eval "/usr/bin/time -f '%M' ${command[$name]}" 2>&1 >/dev/null | tail -n 1)
+  end=$EPOCHREALTIME
+  times[$name]+="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') "
+  rss[$name]=$line
 }
 for name in "${names[@]}"; do run "$name"; done  # warm-up
 for name in "${names[@]}"; do times[$name]=""; done
@@ -96,8 +102,23 @@ for name in "${names[@]}"; do
   [[ $name == *no-reports* ]] && base=$(median "${times[$corpus one file, --no-reports]}")
   t=$(median "${times[$name]}")
   awk -v n="$name" -v t="$t" -v texts="$texts" -v bytes="$bytes" -v base="$base" -v rss="${rss[$name]}" \
-    'BEGIN { printf "| %s | %.3f | %.0f | %.1f | %.0f MB | x%.2f | %.3f |\n", n, t, texts / t,
+    'BEGIN { printf "| %s | %.4f | %.0f | %.1f | %.0f MB | x%.2f | %.3f |\n", n, t, texts / t,
              bytes / t / 1e6, rss / 1024, t / base, (t - base) * 1000 / texts }'
+done
+# The floor under the per-text cost: the file system's work alone for four files of the sizes of
+# each text's reports, created, written and renamed (lexidrift-file-floor), medians of the rounds.
+echo
+echo "| floor: 4 files a text, created, written, renamed | new, us/text | replacing, us/text |"
+echo "|---|---|---|"
+for corpus in ${LEXIDRIFT_BENCH_CORPORA:-short essays long}; do
+  list=$data/$corpus/list.txt
+  "$batch" --jobs 1 --list "$list" >/dev/null
+  fresh="" replacing=""
+  for ((round = 1; round <= runs; round++)); do
+    read -r f r < <("$floor_tool" "$list" 100)
+    fresh+="$f " replacing+="$r "
+  done
+  echo "| $corpus | $(median "$fresh") | $(median "$replacing") |"
 done
 reports_of short
 reports_of essays
