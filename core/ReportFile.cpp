@@ -118,38 +118,13 @@ std::string NewTemporaryName(const std::string& folder, int& slot) {
   return name;
 }
 
-// A new empty file in `folder`, as a report would be created (mode 0666 less the umask), for
-// reading and writing. Unnamed where the file system allows, so that nothing outlives the
-// program; elsewhere under a hidden name (`name`, noted in `slot`). -1 with errno when none can
-// be made.
-int CreateTemporary(const std::string& folder, std::string& name, int& slot) {
-  const int fd =
-      ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+// Tries `place` on fresh hidden names in `folder` until one is free: true with the name in `name`
+// (noted in `slot`), false with errno when `place` fails for another reason or no name is free.
+template <typename Place>
+bool PlaceUnderFreshName(const std::string& folder, std::string& name, int& slot, Place&& place) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = NewTemporaryName(folder, slot);
-    const int named = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (named >= 0) return named;
-    const int error = errno;
-    ForgetTemporary(slot);
-    slot = -1;
-    name.clear();
-    errno = error;
-    if (error != EEXIST) break;
-  }
-  return -1;
-}
-
-// Gives the unnamed temporary `fd` a hidden name in `folder`. False with errno if it cannot.
-bool NameTemporary(int fd, const std::string& folder, std::string& name, int& slot) {
-  char self[32];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = NewTemporaryName(folder, slot);
-    if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-        (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
-      return true;  // the second without /proc, where the process may
-    }
+    if (place(name)) return true;
     const int error = errno;
     ForgetTemporary(slot);
     slot = -1;
@@ -158,6 +133,33 @@ bool NameTemporary(int fd, const std::string& folder, std::string& name, int& sl
     if (error != EEXIST) break;
   }
   return false;
+}
+
+// A new empty file in `folder`, as a report would be created (mode 0666 less the umask), for
+// reading and writing. Unnamed where the file system allows, so that nothing outlives the
+// program; elsewhere under a hidden name (`name`, noted in `slot`). -1 with errno when none can
+// be made.
+int CreateTemporary(const std::string& folder, std::string& name, int& slot) {
+  const int fd =
+      ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  int named = -1;
+  PlaceUnderFreshName(folder, name, slot, [&](const std::string& candidate) {
+    named = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return named >= 0;
+  });
+  return named;
+}
+
+// Gives the unnamed temporary `fd` a hidden name in `folder`. False with errno if it cannot.
+bool NameTemporary(int fd, const std::string& folder, std::string& name, int& slot) {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return PlaceUnderFreshName(folder, name, slot, [&](const std::string& candidate) {
+    // The second without /proc, where the process may.
+    return ::linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+           (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0);
+  });
 }
 
 }  // namespace
