@@ -73,6 +73,7 @@ class TfrmResults : public QWidget {
   bool ExportTable(const QString& path, QChar separator);
 
   ResultsTable& Table() { return table_; }
+  const ResultsTable& Table() const { return table_; }
   DriftPlot& Plot() { return *plot_; }
 
  protected:
