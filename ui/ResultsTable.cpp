@@ -184,8 +184,9 @@ QVariant ResultsTable::data(const QModelIndex& index, int role) const {
   const std::optional<double> value = Number(row, column);
   switch (role) {
     case Qt::DisplayRole:
-      if (!value)
+      if (!value) {  // unknown: "..." while the measures are computed
         return row.measuring && column >= kTypes ? QString::fromLatin1(kPending) : QVariant();
+      }
       if (std::isnan(*value)) return QStringLiteral("NA");
       return column < kFirstMeasure ? QString::number(static_cast<qulonglong>(*value))
                                     : Readable(*value);
