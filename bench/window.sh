@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Times the window's processing run against the batch command's on the same texts: two generated
 # 200 MB English-like texts (LEXIDRIFT_BENCH_MB) listed together, L = 100. The window's run is
-# driven offscreen by lexidrift-window-run, timed from the press of Process to "Done!"; the batch
-# command is timed whole, plain and with --measures: the window's run computes the measures for
-# its results window, so the command with --measures does the same work. They take turns for
-# LEXIDRIFT_BENCH_RUNS rounds (5) after a warming round, the reports deleted before each run; the
-# script prints the medians of wall time and of CPU time (user + system, all threads) and the
-# window's ratio to each.
+# driven offscreen by lexidrift-window-run, timed from the press of Process to "Done!"; it does
+# the work of the plain batch command (the reports, no measure), timed whole: the target is the
+# window at most x1.10 the command. After "Done!" the results window computes the 22 measures of
+# the texts in the background; a second window run waits for them and is timed from "Done!" to
+# the last row filled in, beside `lexidrift-batch --no-reports --measures` on the same texts (the
+# same work but for the results window's loading of the reports, which goes on meanwhile). They
+# take turns for LEXIDRIFT_BENCH_RUNS rounds (5) after a warming round, the reports deleted before
+# each run; the script prints the medians of wall time and of CPU time (user + system, all
+# threads; the window's whole process) and the ratios. Pin it to the cores to measure on:
+# `taskset -c 4,5 bash bench/window.sh`.
 #
 #   bash bench/window.sh
 #
@@ -34,19 +38,22 @@ done
 runtime=$(mktemp -d)  # Qt's runtime folder, private
 trap 'rm -rf "$runtime"; for t in "${texts[@]}"; do rm -f "${t%????}"_100_LX*.txt; done' EXIT
 
-# The window's run computes the measures for its results window, as --measures does.
-names=(batch batch-measures window)
+# window: Process to "Done!"; measures: the same, then "Done!" to the last measure in the
+# results window (its wall time is that second span).
+window="env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime $bin/bench/lexidrift-window-run"
+names=(batch window batch-measures measures)
 declare -A command
 command[batch]="$bin/cli/lexidrift-batch"
-command[batch-measures]="$bin/cli/lexidrift-batch --measures"
-command[window]="env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime $bin/bench/lexidrift-window-run"
+command[window]="$window"
+command[batch-measures]="$bin/cli/lexidrift-batch --no-reports --measures"
+command[measures]="$window --measures"
 if [ -n "${DISPLAY:-}" ]; then
   names+=(window-x11)
   command[window-x11]="env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$runtime $bin/bench/lexidrift-window-run"
 fi
 
 declare -A wall cpu
-# run NAME: one run; appends its wall time (the window's: from Process to "Done!") and CPU time.
+# run NAME: one run; appends its wall time and CPU time.
 run() {
   for t in "${texts[@]}"; do rm -f "${t%????}"_100_LX*.txt; done
   local log start end out
@@ -56,6 +63,7 @@ run() {
   out=$(/usr/bin/time -f '%U %S' -o "$log" ${command[$1]} "${texts[@]}")
   end=$EPOCHREALTIME
   if [[ $1 == batch* ]]; then out=$(echo "$end - $start" | bc); fi
+  if [[ $1 == measures ]]; then out=$(cut -f2 <<<"$out"); fi
   wall[$1]+="$out "
   cpu[$1]+="$(awk '{print $1 + $2}' "$log") "
   rm -f "$log"
@@ -70,16 +78,21 @@ for ((round = 1; round <= runs; round++)); do
   for name in "${names[@]}"; do run "$name"; done
 done
 
-printf '%-15s %10s %10s  %s\n' "run" "wall s" "CPU s" "wall against the batch command"
-base=$(echo "${wall[batch]}" | median)
+declare -A title against
+title[batch]="lexidrift-batch"
+title[window]="the window: Process to Done!"
+title[batch-measures]="lexidrift-batch --no-reports --measures"
+title[measures]="the results window: Done! to the last measure"
+title[window-x11]="the window on X11: Process to Done!"
+against[window]=batch against[window-x11]=batch against[measures]=batch-measures
+ratio() { printf 'x%.2f' "$(echo "$(echo "${wall[$1]}" | median) / $(echo "${wall[$2]}" | median)" | bc -l)"; }
+printf '%-48s %8s %8s  %s\n' "run ($runs rounds, medians)" "wall s" "CPU s" "wall against"
 for name in "${names[@]}"; do
-  w=$(echo "${wall[$name]}" | median)
-  c=$(echo "${cpu[$name]}" | median)
   note=""
-  if [ "$name" != batch ]; then note="x$(printf '%.2f' "$(echo "$w / $base" | bc -l)")"; fi
-  printf '%-15s %10.3f %10.3f  %s\n' "$name" "$w" "$c" "$note"
+  if [ -n "${against[$name]:-}" ]; then note="$(ratio "$name" "${against[$name]}") ${against[$name]}"; fi
+  printf '%-48s %8.3f %8.3f  %s\n' "${title[$name]}" "$(echo "${wall[$name]}" | median)" \
+    "$(echo "${cpu[$name]}" | median)" "$note"
 done
-same=$(echo "${wall[batch-measures]}" | median)
-echo "The window's run against the same work (--measures): x$(printf '%.2f' \
-  "$(echo "$(echo "${wall[window]}" | median) / $same" | bc -l)") (target <= 1.10)"
+echo "(CPU of the results window's line: its whole process, the run and the measures.)"
+echo "The window's run against the plain command: $(ratio window batch) (target <= 1.10)"
 echo "Load average: $(cut -d' ' -f1-3 /proc/loadavg)"

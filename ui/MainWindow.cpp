@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "core/InputModes.h"
-#include "core/Measures.h"
 #include "core/ProcessingRun.h"
 #include "core/RunState.h"
+#include "core/TextAnalysis.h"
 #include "ui/BackgroundRun.h"
 #include "ui/Dialogs.h"
 #include "ui/FileListEdit.h"
@@ -63,14 +63,14 @@ class WindowMessages : public RunMessages {
         endsWithBreak_(endsWithBreak),
         settings_(settings) {}
 
-  // Each text's figures, for the results window.
+  // Each text's figures, for the results window, which computes the measures after the run.
   void TextFinished(const std::string& path, const TextSummary& summary) override {
     TextResult text;
     text.path = QString::fromStdString(path);
     text.reportBase = ReportBaseFor(path, settings_);
-    text.measures = summary.measures;
     text.lagSize = static_cast<std::uint32_t>(settings_.lagSize);
-    text.trials = summary.trials;
+    text.file = path;
+    text.counted = summary;
     texts.push_back(std::move(text));
   }
 
@@ -244,12 +244,9 @@ void THlavniForm::ProcessClick() {
   settings.lagText = VelikostLagu->text().toStdString();
   settings.caseSensitive = ChCaseSensitive->isChecked();
   settings.jobs = OnlineCores();
-  // The measures of the batch command's --measures, for the results window.
-  if (settings.lagSize >= 1) {
-    MeasureSettings measureSettings;
-    measureSettings.lagSize = settings.lagSize;
-    settings.measures = measureSettings;
-  }
+  // The run computes no measure: the results window does, after "Done!". Those of an earlier
+  // run stop, so that this one has the cores to itself.
+  if (frmResults_) frmResults_->StopMeasures();
   // The run ends every failure of its own in the error box.
   const bool endsWithBreak = rawText.endsWith(kLineBreak);
   WindowMessages messages(*this, *dialogs_, fileList, endsWithBreak, settings);
@@ -263,10 +260,17 @@ void THlavniForm::ProcessClick() {
     close();
     return;
   }
-  // After "Done!" is closed, what was measured.
+  // After "Done!" is closed, what was measured, and the measures of the texts.
   if (outcome == RunOutcome::Done && !messages.texts.empty()) {
-    ResultsWindow().ShowRun(std::move(messages.texts));
+    AnalysisSettings measureSettings;
+    measureSettings.modeIndex = settings.modeIndex;
+    measureSettings.lagSize = settings.lagSize;
+    measureSettings.caseSensitive = settings.caseSensitive;
+    measureSettings.ansiCodepage = settings.ansiCodepage;
+    ResultsWindow().ShowRun(std::move(messages.texts), measureSettings);
     ResultsClick();
+  } else if (frmResults_ && frmResults_->isVisible()) {
+    frmResults_->MeasureRest();  // the earlier run's table stays: its measures go on
   }
 }
 

@@ -61,11 +61,52 @@ int ResultsTable::FindReports(const std::string& base) const {
 void ResultsTable::SetReports(int row, std::shared_ptr<const ReportSet> reports) {
   rows_[static_cast<std::size_t>(row)].reports = std::move(reports);
   rows_[static_cast<std::size_t>(row)].problem.clear();
-  emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+  RowChanged(row);
 }
 
 void ResultsTable::SetProblem(int row, const QString& problem) {
   rows_[static_cast<std::size_t>(row)].problem = problem;
+  RowChanged(row);
+}
+
+int ResultsTable::FindText(std::uint64_t id) const {
+  if (id == 0) return -1;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].id == id) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void ResultsTable::SetMeasures(int row, std::optional<TextMeasures> measures,
+                               const QString& problem) {
+  TextResult& text = rows_[static_cast<std::size_t>(row)];
+  text.measures = std::move(measures);
+  text.measuresProblem = problem;
+  text.measuresNote.clear();
+  text.measuresWanted = text.measuring = false;
+  RowChanged(row);
+}
+
+void ResultsTable::SetMeasuring(bool measuring) {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    TextResult& text = rows_[i];
+    if (!text.measuresWanted || text.measuring == measuring) continue;
+    text.measuring = measuring;
+    RowChanged(static_cast<int>(i));
+  }
+}
+
+void ResultsTable::GiveUpMeasures(const QString& why) {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    TextResult& text = rows_[i];
+    if (!text.measuresWanted) continue;
+    text.measuresWanted = text.measuring = false;
+    text.measuresNote = why;
+    RowChanged(static_cast<int>(i));
+  }
+}
+
+void ResultsTable::RowChanged(int row) {
   emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
 }
 
@@ -78,10 +119,11 @@ std::optional<double> ResultsTable::Number(const TextResult& row, int column) co
       return {};
     case kTrials:
       if (reports) return static_cast<double>(reports->Trials());
-      if (row.trials) return static_cast<double>(*row.trials);
+      if (row.counted) return static_cast<double>(row.counted->trials);
       return {};
     case kTokens:
       if (row.measures) return static_cast<double>(row.measures->tokens);
+      if (row.counted) return static_cast<double>(row.counted->words);
       if (reports) {
         if (const auto tokens = reports->Tokens()) return static_cast<double>(*tokens);
       }
@@ -95,6 +137,13 @@ std::optional<double> ResultsTable::Number(const TextResult& row, int column) co
   const auto measure = static_cast<Measure>(column - kFirstMeasure);
   constexpr double kNA = std::numeric_limits<double>::quiet_NaN();
   if (row.measures) return (*row.measures)[measure].value_or(kNA);
+  // The run's window sums give these two as --measures computes them.
+  if (row.counted && (measure == Measure::MATTR || measure == Measure::MHR)) {
+    if (row.counted->tokenTotal == 0) return kNA;
+    const std::uint64_t sum =
+        measure == Measure::MATTR ? row.counted->typeSum : row.counted->hapaxSum;
+    return static_cast<double>(sum) / static_cast<double>(row.counted->tokenTotal);
+  }
   if (!reports) return {};
   if (measure == Measure::MATTR) return reports->Mattr().value_or(kNA);
   if (measure == Measure::MHR) return reports->HapaxRatio().value_or(kNA);
@@ -118,10 +167,16 @@ QVariant ResultsTable::data(const QModelIndex& index, int role) const {
       case Qt::DisplayRole:
       case kSortRole:
         return row.path;
-      case Qt::ToolTipRole:
-        return row.problem.isEmpty() ? row.path : row.path + u'\n' + row.problem;
+      case Qt::ToolTipRole: {
+        QStringList lines{row.path};
+        for (const QString* line : {&row.problem, &row.measuresProblem, &row.measuresNote}) {
+          if (!line->isEmpty()) lines << *line;
+        }
+        return lines.join(u'\n');
+      }
       case Qt::ForegroundRole:
-        return row.problem.isEmpty() ? QVariant() : QVariant(QColor(180, 0, 0));
+        return row.problem.isEmpty() && row.measuresProblem.isEmpty() ? QVariant()
+                                                                      : QVariant(QColor(180, 0, 0));
       default:
         return {};
     }
@@ -129,7 +184,9 @@ QVariant ResultsTable::data(const QModelIndex& index, int role) const {
   const std::optional<double> value = Number(row, column);
   switch (role) {
     case Qt::DisplayRole:
-      if (!value) return {};
+      if (!value) {  // unknown: "..." while the measures are computed
+        return row.measuring && column >= kTypes ? QString::fromLatin1(kPending) : QVariant();
+      }
       if (std::isnan(*value)) return QStringLiteral("NA");
       return column < kFirstMeasure ? QString::number(static_cast<qulonglong>(*value))
                                     : Readable(*value);

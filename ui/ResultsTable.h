@@ -8,6 +8,7 @@
 
 #include "core/Measures.h"
 #include "core/ReportSet.h"
+#include "core/RunMessages.h"
 
 namespace lexidrift {
 
@@ -17,23 +18,33 @@ struct TextResult {
   QString path;
   /// Where its reports are: their common name (ReportBase).
   std::string reportBase;
-  std::optional<TextMeasures> measures;  // a run's; loaded sets have none
-  std::optional<std::uint32_t> lagSize;  // known before the reports are loaded, from a run
-  std::optional<std::uint64_t> trials;
+  std::optional<std::uint32_t> lagSize;      // known before the reports are loaded, from a run
+  std::string file;                          // a run's: the input as listed
+  std::optional<TextSummary> counted;        // a run's: its words, trials and window sums
   std::shared_ptr<const ReportSet> reports;  // once loaded
   QString problem;                           // why they could not be
+  /// A run's text, named for its measures, which are computed after the run; 0 for loaded sets.
+  std::uint64_t id = 0;
+  std::optional<TextMeasures> measures;  // once computed
+  bool measuresWanted = false;           // not computed yet, and not given up
+  bool measuring = false;                // being computed
+  QString measuresProblem;               // why they are not shown: the file failed or changed
+  QString measuresNote;                  // why they were given up
 };
 
 /// The table of texts: path, L, trials, tokens, types and the measures of the batch command's
 /// --measures, each number shown in four significant digits with its full value in the tool
 /// tip, NA where a measure is undefined and nothing where it is unknown (a loaded set knows only
-/// its series: no types and no measure but MATTR and the moving hapax ratio).
+/// its series: no types and no measure but MATTR and the moving hapax ratio; a run's text knows
+/// as much until its measures are computed, and shows "..." for the others meanwhile).
 class ResultsTable : public QAbstractTableModel {
  public:
   enum Column { kPath, kLag, kTrials, kTokens, kTypes, kFirstMeasure };
   static constexpr int kColumnCount = kFirstMeasure + static_cast<int>(kMeasureCount);
   /// The sort key of a cell: a number, or the path; unknown and NA sort last.
   static constexpr int kSortRole = Qt::UserRole;
+  /// Shown in the cells of measures being computed.
+  static constexpr char kPending[] = "...";
 
   using QAbstractTableModel::QAbstractTableModel;
 
@@ -45,6 +56,14 @@ class ResultsTable : public QAbstractTableModel {
   int FindReports(const std::string& base) const;
   void SetReports(int row, std::shared_ptr<const ReportSet> reports);
   void SetProblem(int row, const QString& problem);
+  /// The row of the run's text named `id`, or -1.
+  int FindText(std::uint64_t id) const;
+  /// A run's text measured: its measures, or why they are not shown.
+  void SetMeasures(int row, std::optional<TextMeasures> measures, const QString& problem);
+  /// Marks the rows whose measures are wanted as being computed (or no longer).
+  void SetMeasuring(bool measuring);
+  /// Gives up the measures not computed yet, saying so in their rows.
+  void GiveUpMeasures(const QString& why);
 
   /// The whole table in --measures' columns and number format: a header line, then a line a
   /// text, fields separated by tabs (paths escaped as the batch command does) or commas (fields
@@ -60,6 +79,7 @@ class ResultsTable : public QAbstractTableModel {
  private:
   // The value of a numeric cell: none when unknown; NaN when NA.
   std::optional<double> Number(const TextResult& row, int column) const;
+  void RowChanged(int row);
 
   std::vector<TextResult> rows_;
 };

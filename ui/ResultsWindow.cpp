@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -32,8 +33,10 @@
 #include <algorithm>
 #include <set>
 
+#include "core/ProcessingRun.h"
 #include "core/ReportNames.h"
 #include "core/ReportSet.h"
+#include "ui/BackgroundMeasures.h"
 #include "ui/Dialogs.h"
 #include "ui/DistributionChart.h"
 #include "ui/DriftPlot.h"
@@ -73,6 +76,9 @@ TfrmResults::TfrmResults(QWidget* owner, Dialogs* dialogs)
 
 TfrmResults::~TfrmResults() {
   CancelLoads();
+  if (measures_) measures_->Cancel();
+  measures_.reset();
+  stopping_.clear();
   if (worker_) worker_->wait();
 }
 
@@ -208,7 +214,7 @@ void TfrmResults::CreateControls() {
   CancelLoad = new QPushButton(tr("Cancel"), this);
   CancelLoad->setObjectName(QStringLiteral("CancelLoad"));
   CancelLoad->hide();
-  connect(CancelLoad, &QPushButton::clicked, this, &TfrmResults::CancelLoads);
+  connect(CancelLoad, &QPushButton::clicked, this, &TfrmResults::CancelClick);
   status->addWidget(CancelLoad);
   layout->addLayout(status);
 
@@ -222,15 +228,17 @@ void TfrmResults::CreateControls() {
 
   progressPoll_ = new QTimer(this);
   progressPoll_->setInterval(kProgressPollMs);
-  connect(progressPoll_, &QTimer::timeout, this, [this] {
-    if (!progress_ || loadBytes_ == 0) return;
-    const double done = static_cast<double>(progress_->bytes.load()) / loadBytes_;
-    LoadProgress->setValue(static_cast<int>(std::min(1.0, done) * 1000));
-  });
+  connect(progressPoll_, &QTimer::timeout, this, &TfrmResults::ShowStatus);
 }
 
-void TfrmResults::ShowRun(std::vector<TextResult> texts) {
+void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings& settings) {
   CancelLoads();
+  StopMeasures();
+  for (TextResult& text : texts) {
+    text.id = ++lastTextId_;
+    text.measuresWanted = true;
+  }
+  measureSettings_ = settings;
   table_.SetRows(std::move(texts));
   for (int row = 0; row < table_.rowCount(); ++row) {
     const TextResult& text = table_.Row(row);
@@ -238,7 +246,88 @@ void TfrmResults::ShowRun(std::vector<TextResult> texts) {
   }
   if (table_.rowCount() > 0) TextTable->selectRow(0);
   StartNextLoad();
+  MeasureRest();
   ShowSelection();
+}
+
+void TfrmResults::StopMeasures() {
+  if (!measures_) return;
+  measures_->Cancel();
+  stopping_.push_back(std::move(measures_));
+  table_.SetMeasuring(false);
+  ShowStatus();
+}
+
+void TfrmResults::MeasureRest() {
+  if (measures_) return;
+  std::vector<MeasuredText> texts;
+  for (int row = 0; row < table_.rowCount(); ++row) {
+    const TextResult& text = table_.Row(row);
+    if (text.measuresWanted && text.counted) texts.push_back({text.id, text.file, *text.counted});
+  }
+  if (texts.empty()) return;
+  // Each text is done in list order, whichever way the table is sorted.
+  std::sort(texts.begin(), texts.end(),
+            [](const MeasuredText& a, const MeasuredText& b) { return a.id < b.id; });
+  measures_ = std::make_unique<BackgroundMeasures>(
+      this, measureSettings_, std::move(texts), OnlineCores(),
+      [this](const MeasuresOutcome& outcome) { MeasuresDone(outcome); },
+      [this](const BackgroundMeasures* pass) { MeasuresEnded(pass); });
+  table_.SetMeasuring(true);
+  ShowStatus();
+}
+
+bool TfrmResults::Measuring() const { return measures_ != nullptr; }
+
+void TfrmResults::MeasuresDone(const MeasuresOutcome& outcome) {
+  const int row = table_.FindText(outcome.id);
+  if (row >= 0) table_.SetMeasures(row, outcome.measures, outcome.problem);
+  ShowStatus();
+}
+
+void TfrmResults::MeasuresEnded(const BackgroundMeasures* pass) {
+  if (measures_.get() == pass) {
+    measures_.reset();
+    table_.SetMeasuring(false);
+    ShowStatus();
+    return;
+  }
+  std::erase_if(stopping_, [pass](const auto& stopped) { return stopped.get() == pass; });
+}
+
+void TfrmResults::CancelClick() {
+  // Cancel stops what the status line shows: the measures while there are any.
+  if (measures_) {
+    StopMeasures();
+    table_.GiveUpMeasures(tr("Measures cancelled."));
+  } else {
+    CancelLoads();
+  }
+}
+
+// The status line: the measures' progress while they are computed, else the loading's.
+void TfrmResults::ShowStatus() {
+  double share = 0;
+  if (measures_) {
+    LoadProgress->setFormat(tr("Measuring: %1 of %2 texts done, %p%")
+                                .arg(measures_->TextsDone())
+                                .arg(measures_->Texts()));
+    share = measures_->Share();
+  } else if (worker_) {
+    LoadProgress->setFormat(tr("Reading %1: %p%").arg(FromStd(current_.base)));
+    if (progress_ && loadBytes_ > 0) {
+      share = static_cast<double>(progress_->bytes.load()) / static_cast<double>(loadBytes_);
+    }
+  } else {
+    progressPoll_->stop();
+    LoadProgress->hide();
+    CancelLoad->hide();
+    return;
+  }
+  LoadProgress->setValue(static_cast<int>(std::min(1.0, share) * 1000));
+  LoadProgress->show();
+  CancelLoad->show();
+  if (!progressPoll_->isActive()) progressPoll_->start();
 }
 
 void TfrmResults::OpenReports(const QStringList& paths) {
@@ -254,7 +343,12 @@ void TfrmResults::OpenReports(const QStringList& paths) {
     }
     if (!bases.insert(*base).second) continue;
     int row = table_.FindReports(*base);
-    if (row < 0) row = table_.AddRow({FromStd(*base), *base, {}, {}, {}, {}, {}});
+    if (row < 0) {
+      TextResult loaded;
+      loaded.path = FromStd(*base);
+      loaded.reportBase = *base;
+      row = table_.AddRow(std::move(loaded));
+    }
     rows.push_back(row);
     queue_.push_back({*base, file});
   }
@@ -278,11 +372,7 @@ bool TfrmResults::Loading() const { return worker_ != nullptr || !queue_.empty()
 
 void TfrmResults::StartNextLoad() {
   if (worker_ || queue_.empty()) {
-    if (!worker_) {
-      progressPoll_->stop();
-      LoadProgress->hide();
-      CancelLoad->hide();
-    }
+    ShowStatus();
     return;
   }
   current_ = queue_.front();
@@ -291,11 +381,6 @@ void TfrmResults::StartNextLoad() {
   loaded_.reset();
   loadFault_.clear();
   loadBytes_ = ReportSetBytes(current_.path);
-  LoadProgress->setValue(0);
-  LoadProgress->setFormat(tr("Reading %1: %p%").arg(FromStd(current_.base)));
-  LoadProgress->show();
-  CancelLoad->show();
-  progressPoll_->start();
   worker_.reset(QThread::create(
       [this, path = current_.path, blockSize = blockSize_, progress = progress_.get()] {
         try {
@@ -307,6 +392,7 @@ void TfrmResults::StartNextLoad() {
       }));
   connect(worker_.get(), &QThread::finished, this, &TfrmResults::LoadEnded, Qt::QueuedConnection);
   worker_->start();
+  ShowStatus();
 }
 
 void TfrmResults::LoadEnded() {
@@ -495,6 +581,12 @@ void TfrmResults::CopyPlot() {
 void TfrmResults::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FitToScreen(*this);
   QWidget::showEvent(event);
+  MeasureRest();
+}
+
+void TfrmResults::closeEvent(QCloseEvent* event) {
+  StopMeasures();
+  QWidget::closeEvent(event);
 }
 
 void TfrmResults::dragEnterEvent(QDragEnterEvent* event) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/SeriesSummary.h"
+#include "core/TextAnalysis.h"
 #include "ui/ResultsTable.h"
 
 class QCheckBox;
@@ -22,15 +23,20 @@ class QTimer;
 
 namespace lexidrift {
 
+class BackgroundMeasures;
 class Dialogs;
 class DistributionChart;
 class DriftPlot;
+struct MeasuresOutcome;
 
 /// The results window: the table of texts of the last run (or of report sets opened or dropped
 /// onto it), the drift plot of the selected texts, their distributions, and exports. Owned by
 /// the main window; closing it only hides it. The reports are read on a worker thread, one set
 /// at a time, while the window stays alive; the reading and summing are the core's
-/// (LoadReportSet), the window only draws.
+/// (LoadReportSet), the window only draws. A run's measures are computed after it from its
+/// texts (BackgroundMeasures), on as many threads as there are cores, each row filled in as its
+/// text is done; closing the window or a new run stops them, and showing the window again goes
+/// on with the texts not done; Cancel gives them up.
 class TfrmResults : public QWidget {
  public:
   enum class PlotFormat { Png, Svg, Pdf };
@@ -42,8 +48,16 @@ class TfrmResults : public QWidget {
   /// Blocks of this many windows in the series summaries (tests make them small).
   void SetBlockSize(std::uint32_t blockSize) { blockSize_ = blockSize; }
 
-  /// Shows the texts of a run in list order, instead of what was shown, and loads their reports.
-  void ShowRun(std::vector<TextResult> texts);
+  /// Shows the texts of a run in list order, instead of what was shown, loads their reports and
+  /// computes their measures with `settings` (the run's input mode, L, case and code page).
+  void ShowRun(std::vector<TextResult> texts, const AnalysisSettings& settings);
+  /// Stops computing the measures; the texts not done are measured when the window is shown
+  /// again, or when MeasureRest is called.
+  void StopMeasures();
+  /// Goes on computing the measures of the run's texts not done yet, if there are any.
+  void MeasureRest();
+  /// True while measures are being computed.
+  bool Measuring() const;
   /// Loads the report sets that `paths` belong to (any of a set's four reports names it) and
   /// adds them to the table; a set that is there already is loaded again.
   void OpenReports(const QStringList& paths);
@@ -59,10 +73,12 @@ class TfrmResults : public QWidget {
   bool ExportTable(const QString& path, QChar separator);
 
   ResultsTable& Table() { return table_; }
+  const ResultsTable& Table() const { return table_; }
   DriftPlot& Plot() { return *plot_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -77,6 +93,10 @@ class TfrmResults : public QWidget {
   void StartNextLoad();
   void LoadEnded();
   void CancelLoads();
+  void CancelClick();
+  void MeasuresDone(const MeasuresOutcome& outcome);
+  void MeasuresEnded(const BackgroundMeasures* pass);
+  void ShowStatus();
   void ExportPlotClick(PlotFormat format);
   void ExportTableClick(QChar separator);
   void CopyTable();
@@ -111,6 +131,13 @@ class TfrmResults : public QWidget {
   Load current_;
   std::uint64_t loadBytes_ = 0;
   QTimer* progressPoll_;
+
+  // The measures: the settings of the run they are of, the pass going on, and the passes stopped
+  // whose workers have not ended yet.
+  AnalysisSettings measureSettings_;
+  std::uint64_t lastTextId_ = 0;
+  std::unique_ptr<BackgroundMeasures> measures_;
+  std::vector<std::unique_ptr<BackgroundMeasures>> stopping_;
 };
 
 }  // namespace lexidrift

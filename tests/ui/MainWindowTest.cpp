@@ -652,11 +652,12 @@ void MainWindowTest::realMessageBoxesAreCentredAndCaptioned() {
 }
 
 void MainWindowTest::longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets() {
-  // Sixty texts of 2 MB, over a second's run here: still going when the progress display comes
-  // up and is cancelled a tenth of a second in, the window taking events all the while.
+  // Sixty texts of 8 MB, a run of about half a second on seven cores: still going when the
+  // progress display comes up and is cancelled a tenth of a second in, the window taking events
+  // all the while.
   constexpr int kTexts = 60;
   QByteArray text;
-  for (int i = 0; text.size() < (2 << 20); ++i)
+  for (int i = 0; text.size() < (8 << 20); ++i)
     text += "w" + QByteArray::number(static_cast<qint64>(i) * 7919 % 5003) + ' ';
   QStringList list;
   for (int i = 0; i < kTexts; ++i) {

@@ -1,6 +1,7 @@
 // The results window: what the drift plot draws (read from its pixels), the readout at the finest
-// zoom, report sets opened, dropped and refused, the exports read back, and when the main window
-// opens it.
+// zoom, report sets opened, dropped and refused, the exports read back, when the main window
+// opens it, and the measures it computes after a run: equal to --measures, refused for a text
+// changed since, cancelled.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -95,11 +97,22 @@ class ResultsWindowTest : public QObject {
   void opensDroppedReportsAndRefusesABrokenSet();
   void exportsReadBack();
   void opensAfterDoneOnly();
+  void refusesTheMeasuresOfATextChangedSince_data();
+  void refusesTheMeasuresOfATextChangedSince();
+  void cancelledMeasuresLeaveTheWindowUsable();
 
  private:
   QString Folder() const { return QString::fromStdString(folder_->path().string()); }
   // A report set of the spiked types and the ramp, opened and loaded.
   void OpenSpikedSet();
+  // Makes the windows and runs `paths` in the main window with L = `lag` to "Done!"; the results
+  // window then shows them.
+  void RunToDone(const QStringList& paths, const QString& lag);
+  QString Cell(int row, int column) const {
+    const ResultsTable& table = Results()->Table();
+    return table.data(table.index(row, column), Qt::DisplayRole).toString();
+  }
+  static TfrmResults* Results() { return HlavniForm->findChild<TfrmResults*>("frmResults"); }
 
   RecordingDialogs dialogs_;
   std::unique_ptr<test::TempDir> folder_;
@@ -115,7 +128,23 @@ void ResultsWindowTest::init() {
 
 void ResultsWindowTest::cleanup() {
   window_.reset();
+  delete HlavniForm;
   folder_.reset();
+}
+
+void ResultsWindowTest::RunToDone(const QStringList& paths, const QString& lag) {
+  if (!HlavniForm) {
+    CreateWindows();
+    HlavniForm->SetDialogs(&dialogs_);
+    HlavniForm->show();
+  }
+  FindControl<QPlainTextEdit>(HlavniForm, "JmenoZpracovavany")->setPlainText(paths.join(u'\n'));
+  FindControl<LagSizeEdit>(HlavniForm, "VelikostLagu")->SetText(lag);
+  const std::size_t boxes = dialogs_.boxes.size();
+  HlavniForm->ProcessClick();
+  QCOMPARE(dialogs_.boxes.size(), boxes + 1);
+  QCOMPARE(dialogs_.boxes.back().text, QStringLiteral("Done!"));
+  QVERIFY(Results() && Results()->isVisible());
 }
 
 void ResultsWindowTest::OpenSpikedSet() {
@@ -351,6 +380,21 @@ void ResultsWindowTest::opensAfterDoneOnly() {
   TfrmResults* window = results();
   QVERIFY(window);
   QVERIFY(window->isVisible());
+
+  // At "Done!" the run has computed no measure: the table shows what the run counted (tokens,
+  // trials, MATTR and MHR from its window sums), "..." for the rest, and the window computes them.
+  const int mattr = ResultsTable::kFirstMeasure + static_cast<int>(Measure::MATTR);
+  const int mtld = ResultsTable::kFirstMeasure + static_cast<int>(Measure::MTLD);
+  QVERIFY(window->Measuring());
+  QVERIFY(!window->Table().Row(1).measures);
+  QCOMPARE(Cell(1, ResultsTable::kTokens), QStringLiteral("3000"));
+  QCOMPARE(Cell(1, ResultsTable::kTrials), QStringLiteral("2996"));
+  QVERIFY(!Cell(1, mattr).isEmpty() && Cell(1, mattr) != QLatin1String(ResultsTable::kPending));
+  QCOMPARE(Cell(1, ResultsTable::kTypes), QLatin1String(ResultsTable::kPending));
+  QCOMPARE(Cell(1, mtld), QLatin1String(ResultsTable::kPending));
+  QCOMPARE(FindControl<QPushButton>(window, "CancelLoad")->isVisible(), true);
+  QTRY_VERIFY(!window->Measuring());
+  QVERIFY(window->Table().Row(0).measures && window->Table().Row(1).measures);
   QTRY_VERIFY(!window->Loading());
   QCOMPARE(window->Table().rowCount(), 2);
   QCOMPARE(window->Table().Row(0).path, a);
@@ -382,16 +426,11 @@ void ResultsWindowTest::opensAfterDoneOnly() {
   QVERIFY(window->isVisible());
   QCOMPARE(window->Table().rowCount(), 2);
 
-  // A cancelled run leaves it as it was.
+  // A cancelled run leaves it as it was: one whose distribution reports (L = 150,000,000: 900 MB)
+  // go on long enough for the progress display to show.
   window->hide();
-  std::string words;
-  for (int i = 0; words.size() < (2 << 20); ++i)
-    words += "w" + std::to_string(std::int64_t{i} * 7919 % 5003) + ' ';
-  QStringList many;
-  for (int i = 0; i < 40; ++i) {
-    many << QString::fromStdString(folder_->Write("long" + std::to_string(i) + ".txt", words));
-  }
-  list->setPlainText(many.join(u'\n'));
+  list->setPlainText(a);
+  FindControl<LagSizeEdit>(HlavniForm, "VelikostLagu")->SetText(QStringLiteral("150000000"));
   HlavniForm->SetProgressDelay(std::chrono::milliseconds(0));
   const ProgressCanceller canceller(HlavniForm);
   HlavniForm->ProcessClick();
@@ -399,7 +438,114 @@ void ResultsWindowTest::opensAfterDoneOnly() {
   QCOMPARE(dialogs_.boxes.size(), std::size_t{2});
   QVERIFY(window->isHidden());
   QCOMPARE(window->Table().rowCount(), 2);
-  delete HlavniForm;
+}
+
+// A text changed or removed after its run gets no measures; its row says why. The others are
+// measured. Closing the results window stops the measures, and showing it goes on with them.
+void ResultsWindowTest::refusesTheMeasuresOfATextChangedSince_data() {
+  QTest::addColumn<QByteArray>("now");  // the text after the run; empty: removed
+  QTest::addColumn<QString>("why");
+  QTest::newRow("grown") << QByteArray("a b a c d e f") << QStringLiteral("7 tokens now, 5 then");
+  QTest::newRow("other words, as many")
+      << QByteArray("a b c d e") << QStringLiteral("its windows count differently now");
+  QTest::newRow("removed") << QByteArray() << QStringLiteral("No measures: ");
+}
+
+void ResultsWindowTest::refusesTheMeasuresOfATextChangedSince() {
+  QFETCH(QByteArray, now);
+  QFETCH(QString, why);
+  window_.reset();
+  const QString kept = QString::fromStdString(folder_->Write("kept.txt", "x y x z"));
+  const QString changed = QString::fromStdString(folder_->Write("changed.txt", "a b a a b"));
+  RunToDone({kept, changed}, QStringLiteral("2"));
+  TfrmResults* window = Results();
+  window->close();
+  QVERIFY(!window->Measuring());
+  if (now.isEmpty()) {
+    QVERIFY(QFile::remove(changed));
+  } else {
+    folder_->Write("changed.txt", now.toStdString());
+  }
+  QTest::mouseClick(FindControl<QPushButton>(HlavniForm, "Results"), Qt::LeftButton);
+  QVERIFY(window->Measuring());
+  QTRY_VERIFY(!window->Measuring());
+  QTRY_VERIFY(!window->Loading());
+
+  const ResultsTable& table = window->Table();
+  QVERIFY(table.Row(0).measures);
+  QCOMPARE(table.Row(0).measures->types, std::uint64_t{3});
+  QVERIFY(!table.Row(1).measures);
+  QVERIFY2(table.Row(1).measuresProblem.contains(why), qPrintable(table.Row(1).measuresProblem));
+  const QString tip = table.data(table.index(1, 0), Qt::ToolTipRole).toString();
+  QVERIFY2(tip.contains(why), qPrintable(tip));
+  QVERIFY(table.data(table.index(1, 0), Qt::ForegroundRole).isValid());
+  // The cells show nothing (not the run's figures mixed with none), and the export has them empty.
+  QCOMPARE(Cell(1, ResultsTable::kTypes), QString());
+  QCOMPARE(Cell(1, ResultsTable::kFirstMeasure + static_cast<int>(Measure::TTR)), QString());
+  const QStringList lines = table.Text(u'\t').split(u'\n');
+  QCOMPARE(lines.size(), 4);
+  const QStringList fields = lines[2].split(u'\t');
+  QCOMPARE(fields[0], changed);
+  QCOMPARE(fields[1], QStringLiteral("5"));  // the run's tokens
+  QCOMPARE(fields[2], QString());
+}
+
+// Cancel stops the measures at once: nothing fills in after, the rows say so, the reports go on
+// loading, the table sorts and exports what is known, and a later run is measured.
+void ResultsWindowTest::cancelledMeasuresLeaveTheWindowUsable() {
+  window_.reset();
+  std::string words;
+  for (int i = 0; words.size() < (1 << 20); ++i)
+    words += "w" + std::to_string(std::int64_t{i} * 7919 % 5003) + ' ';
+  QStringList texts;
+  for (int i = 0; i < 4; ++i) {
+    texts << QString::fromStdString(folder_->Write("t" + std::to_string(i) + ".txt", words));
+  }
+  RunToDone(texts, QStringLiteral("100"));
+  TfrmResults* window = Results();
+  auto* progress = FindControl<QProgressBar>(window, "LoadProgress");
+  auto* cancel = FindControl<QPushButton>(window, "CancelLoad");
+  QVERIFY(window->Measuring());
+  QVERIFY(cancel->isVisible());
+  QVERIFY2(progress->format().startsWith(QStringLiteral("Measuring")),
+           qPrintable(progress->format()));
+  cancel->click();
+  QVERIFY(!window->Measuring());
+
+  // The reports still load; no measure comes in after the Cancel, and the status line goes.
+  QTRY_VERIFY(!window->Loading());
+  QTRY_VERIFY(progress->isHidden());
+  const ResultsTable& table = window->Table();
+  const int mattr = ResultsTable::kFirstMeasure + static_cast<int>(Measure::MATTR);
+  for (int row = 0; row < table.rowCount(); ++row) {
+    QVERIFY(!table.Row(row).measures);
+    QVERIFY(table.Row(row).reports);
+    QCOMPARE(Cell(row, ResultsTable::kTypes), QString());  // no "..." left
+    QVERIFY(!Cell(row, mattr).isEmpty());
+    QVERIFY(table.data(table.index(row, 0), Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("Measures cancelled.")));
+  }
+  QCOMPARE(window->Plot().Texts().size(), std::size_t{1});
+  auto* view = FindControl<QTableView>(window, "TextTable");
+  view->sortByColumn(ResultsTable::kTokens, Qt::DescendingOrder);
+  QCOMPARE(table.rowCount(), 4);
+  const QString tsv = Folder() + "/cancelled.tsv";
+  QVERIFY(window->ExportTable(tsv, u'\t'));
+  QFile tsvFile(tsv);
+  QVERIFY(tsvFile.open(QIODevice::ReadOnly));
+  const QStringList fields = QString::fromUtf8(tsvFile.readAll()).split(u'\n')[1].split(u'\t');
+  QCOMPARE(fields.size(), 3 + static_cast<int>(kMeasureCount));
+  QVERIFY(!fields[1].isEmpty() && fields[2].isEmpty());
+
+  // Shown again, the window does not take up what was cancelled; a new run is measured.
+  window->close();
+  QTest::mouseClick(FindControl<QPushButton>(HlavniForm, "Results"), Qt::LeftButton);
+  QVERIFY(!window->Measuring());
+  RunToDone(texts.mid(0, 1), QStringLiteral("100"));
+  QTRY_VERIFY(!window->Measuring());
+  QCOMPARE(table.rowCount(), 1);
+  QVERIFY(table.Row(0).measures);
 }
 
 }  // namespace lexidrift
