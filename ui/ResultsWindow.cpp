@@ -405,8 +405,8 @@ void TfrmResults::LoadEnded() {
   if (row >= 0) {
     if (loaded_) {
       table_.SetReports(row, std::move(loaded_));
-    } else if (!fault.isEmpty()) {
-      table_.SetProblem(row, fault);
+    } else {
+      table_.SetProblem(row, fault.isEmpty() ? NotReadNote() : fault);
     }
   }
   loaded_.reset();
@@ -418,7 +418,14 @@ void TfrmResults::LoadEnded() {
   }
 }
 
+QString TfrmResults::NotReadNote() { return tr("The reports were not read: cancelled."); }
+
 void TfrmResults::CancelLoads() {
+  // The sets waiting say why they show nothing; Open reads one again.
+  for (const Load& load : queue_) {
+    const int row = table_.FindReports(load.base);
+    if (row >= 0 && !table_.Row(row).reports) table_.SetProblem(row, NotReadNote());
+  }
   queue_.clear();
   if (progress_) progress_->cancel = true;
 }

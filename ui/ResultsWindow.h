@@ -93,6 +93,8 @@ class TfrmResults : public QWidget {
   void StartNextLoad();
   void LoadEnded();
   void CancelLoads();
+  // What a row whose reports were not read because of Cancel says.
+  static QString NotReadNote();
   void CancelClick();
   void MeasuresDone(const MeasuresOutcome& outcome);
   void MeasuresEnded(const BackgroundMeasures* pass);

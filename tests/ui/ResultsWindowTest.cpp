@@ -302,6 +302,25 @@ void ResultsWindowTest::opensDroppedReportsAndRefusesABrokenSet() {
   QTRY_VERIFY(!window_->Loading());
   QCOMPARE(window_->Table().rowCount(), 2);
   QVERIFY(window_->Table().Row(0).reports);
+
+  // Cancelled while sets wait to be read: they say so, and are read when opened again.
+  const std::string other = test::WriteReportSet(folder, "other_100", kLag, SpikedTypes(), Ramp());
+  const std::string third = test::WriteReportSet(folder, "third_100", kLag, SpikedTypes(), Ramp());
+  window_->OpenReports({QString::fromStdString(other), QString::fromStdString(third)});
+  QVERIFY(window_->Loading());
+  FindControl<QPushButton>(window_.get(), "CancelLoad")->click();
+  QTRY_VERIFY(!window_->Loading());
+  QCOMPARE(window_->Table().rowCount(), 4);
+  for (const int row : {2, 3}) {
+    const TextResult& text = window_->Table().Row(row);
+    QVERIFY(text.reports ||
+            text.problem == QStringLiteral("The reports were not read: cancelled."));
+  }
+  QVERIFY(!window_->Table().Row(3).reports);  // still waiting when Cancel came
+  window_->OpenReports({QString::fromStdString(third)});
+  QTRY_VERIFY(!window_->Loading());
+  QVERIFY(window_->Table().Row(3).reports);
+  QVERIFY(window_->Table().Row(3).problem.isEmpty());
 }
 
 void ResultsWindowTest::exportsReadBack() {
