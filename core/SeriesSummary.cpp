@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -12,12 +13,13 @@
 #include <memory>
 
 #include "core/RunErrors.h"
+#include "core/Scans.h"
 
 namespace lexidrift {
 
 namespace {
 
-constexpr std::size_t kReadBytes = std::size_t{1} << 20;
+constexpr std::size_t kReadBytes = SeriesReadOptions::kDefaultPieceBytes;
 // A valid line is at most ten digits, CR and LF.
 constexpr std::ptrdiff_t kMaxDigits = 10;
 
@@ -64,35 +66,246 @@ class ReadOnlyFile {
   std::uint64_t size_ = 0;
 };
 
+// Parses the line at `at`: digits, CR (which may be left out) and LF. Moves `at` past it and
+// sets `value` when it is good, else says why in `what`.
+inline bool ParseLine(const char*& at, std::uint32_t lagSize, std::uint32_t& value,
+                      const char*& what) {
+  const char* const start = at;
+  std::uint64_t number = 0;
+  while (static_cast<unsigned char>(*at - '0') < 10) number = number * 10 + (*at++ - '0');
+  const std::ptrdiff_t digits = at - start;
+  if (*at == '\r') ++at;
+  if (digits == 0 || *at != '\n') {
+    what = digits == 0 && *at == '\n' ? "empty line" : "not a number";
+    return false;
+  }
+  ++at;
+  if (digits > kMaxDigits) {
+    what = "number too long";
+    return false;
+  }
+  if (number > lagSize) {
+    what = "a count above the lag size";
+    return false;
+  }
+  value = static_cast<std::uint32_t>(number);
+  return true;
+}
+
 // Parses the lines of [begin, end), which ends with a line feed, calling take(value, file
 // offset of its line) for each; `offset` is the file offset of `begin`. Returns nullptr when all
-// were good, else where the bad line starts, with `what` saying why.
+// were good, else where the bad line starts, with `what` saying why. The plain twin of
+// ParseLinesFast.
 template <typename Take>
 const char* ParseLines(const char* begin, const char* end, std::uint64_t offset,
                        std::uint32_t lagSize, const char*& what, Take&& take) {
   const char* at = begin;
   while (at < end) {
     const char* const start = at;
-    std::uint64_t value = 0;
-    while (static_cast<unsigned char>(*at - '0') < 10) value = value * 10 + (*at++ - '0');
-    const std::ptrdiff_t digits = at - start;
-    if (*at == '\r') ++at;
-    if (digits == 0 || *at != '\n') {
-      what = digits == 0 && *at == '\n' ? "empty line" : "not a number";
-      return start;
-    }
-    ++at;
-    if (digits > kMaxDigits) {
-      what = "number too long";
-      return start;
-    }
-    if (value > lagSize) {
-      what = "a count above the lag size";
-      return start;
-    }
-    take(static_cast<std::uint32_t>(value), offset + static_cast<std::uint64_t>(start - begin));
+    std::uint32_t value = 0;
+    if (!ParseLine(at, lagSize, value, what)) return start;
+    take(value, offset + static_cast<std::uint64_t>(start - begin));
   }
   return nullptr;
+}
+
+// Bit k of each: whether byte k of the sixteen from `at` is a digit, a CR, a LF.
+struct LineMasks {
+  std::uint32_t digits = 0;
+  std::uint32_t crs = 0;
+  std::uint32_t lfs = 0;
+};
+
+inline LineMasks LineMasksPlain(const char* at) {
+  LineMasks masks;
+  for (int k = 0; k < 16; ++k) {
+    const auto byte = static_cast<unsigned char>(at[k]);
+    masks.digits |= std::uint32_t{static_cast<unsigned char>(byte - '0') < 10} << k;
+    masks.crs |= std::uint32_t{byte == '\r'} << k;
+    masks.lfs |= std::uint32_t{byte == '\n'} << k;
+  }
+  return masks;
+}
+
+inline LineMasks LineMasksOf(const char* at) {
+#if LEXIDRIFT_SSE2
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i less = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(less, _mm_set1_epi8(9)), less);
+  return {
+      static_cast<std::uint32_t>(_mm_movemask_epi8(digits)),
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))),
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))))};
+#else
+  return LineMasksPlain(at);
+#endif
+}
+
+// Sixteen bytes that are whole lines of `digits` digits each (1 to 4), with CR LF or LF alone:
+// how many lines they hold, and the masks they have (digits, CRs << 16, LFs << 32) within them.
+struct LineRun {
+  int lines = 0;
+  std::uint64_t mask = 0;
+  std::uint64_t pattern = 0;
+};
+
+constexpr LineRun RunOf(int digits, bool cr) {
+  const int width = digits + 1 + (cr ? 1 : 0);
+  LineRun run;
+  run.lines = 16 / width;
+  std::uint64_t digitBits = 0;
+  std::uint64_t crBits = 0;
+  std::uint64_t lfBits = 0;
+  for (int k = 0; k < run.lines; ++k) {
+    for (int i = 0; i < digits; ++i) digitBits |= std::uint64_t{1} << (k * width + i);
+    if (cr) crBits |= std::uint64_t{1} << (k * width + digits);
+    lfBits |= std::uint64_t{1} << (k * width + width - 1);
+  }
+  const std::uint64_t span = (std::uint64_t{1} << (run.lines * width)) - 1;
+  run.mask = span | span << 16 | span << 32;
+  run.pattern = digitBits | crBits << 16 | lfBits << 32;
+  return run;
+}
+
+template <int Digits>
+inline std::uint32_t DigitsValue(const char* at) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < Digits; ++i) value = value * 10 + static_cast<std::uint32_t>(at[i] - '0');
+  return value;
+}
+
+// A summary being read, from one piece to the next: the open block and the sums.
+struct Summing {
+  std::uint64_t* counts = nullptr;  // the histogram
+  std::uint32_t blockSize = 1;
+  std::uint32_t untilBlock = 0;  // trials left in the open block
+  std::uint32_t min = 0;         // of the open block
+  std::uint32_t max = 0;
+  std::uint64_t blockSum = 0;
+  std::uint64_t sum = 0;  // of the blocks before the open one
+  std::uint64_t count = 0;
+};
+
+// ParseLines with the summing folded in, taking sixteen bytes at a time where they are whole
+// lines of one to four digits alike (CR LF or LF) within one block and no count in them can be
+// above the lag size; every other line goes through ParseLine, as in ParseLines, so that a fault
+// is found at the same line for the same reason. The open block's figures go into `blocks` when
+// the next block starts; FinishSumming puts in the last.
+const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t offset,
+                           std::uint32_t lagSize, const char*& what,
+                           std::vector<SeriesBlock>& blocks, std::vector<std::uint64_t>& offsets,
+                           std::vector<std::uint64_t>& prefix, Summing& summing) {
+  // In locals, so that the histogram's stores cannot be taken to change them.
+  std::uint64_t* const counts = summing.counts;
+  const std::uint32_t blockSize = summing.blockSize;
+  std::uint32_t untilBlock = summing.untilBlock;
+  std::uint32_t min = summing.min;
+  std::uint32_t max = summing.max;
+  std::uint64_t blockSum = summing.blockSum;
+  std::uint64_t sum = summing.sum;
+  std::uint64_t count = summing.count;
+  const auto keep = [&] {
+    summing.untilBlock = untilBlock;
+    summing.min = min;
+    summing.max = max;
+    summing.blockSum = blockSum;
+    summing.sum = sum;
+    summing.count = count;
+  };
+  const auto take = [&](std::uint32_t value) {
+    min = std::min(min, value);
+    max = std::max(max, value);
+    blockSum += value;
+    ++counts[value];
+  };
+  const char* at = begin;
+  // The lines of the sixteen bytes at `at`, if they are all `Digits` digits and `Cr`.
+  const auto run = [&]<int Digits, bool Cr>(std::uint64_t masks) {
+    constexpr LineRun kRun = RunOf(Digits, Cr);
+    constexpr std::uint32_t kMost = Digits == 1 ? 9 : Digits == 2 ? 99 : Digits == 3 ? 999 : 9999;
+    if ((masks & kRun.mask) != kRun.pattern || untilBlock < kRun.lines) return false;
+    constexpr int kWidth = Digits + 1 + (Cr ? 1 : 0);
+    std::uint32_t values[kRun.lines];
+    std::uint32_t most = 0;
+    for (int k = 0; k < kRun.lines; ++k) {
+      values[k] = DigitsValue<Digits>(at + k * kWidth);
+      most = std::max(most, values[k]);
+    }
+    if (lagSize < kMost && most > lagSize) return false;
+    for (const std::uint32_t value : values) take(value);
+    untilBlock -= kRun.lines;
+    count += kRun.lines;
+    at += kRun.lines * kWidth;
+    return true;
+  };
+  while (at < end) {
+    if (untilBlock == 0) {
+      if (!blocks.empty()) blocks.back() = {min, max, blockSum};
+      sum += blockSum;
+      blocks.emplace_back();
+      offsets.push_back(std::uint64_t{offset + static_cast<std::uint64_t>(at - begin)});
+      prefix.push_back(std::uint64_t{sum});
+      min = UINT32_MAX;
+      max = 0;
+      blockSum = 0;
+      untilBlock = blockSize;
+    }
+    if (end - at >= 16) {
+      const LineMasks masks = LineMasksOf(at);
+      const std::uint64_t all =
+          masks.digits | std::uint64_t{masks.crs} << 16 | std::uint64_t{masks.lfs} << 32;
+      const int digits = std::countr_one(masks.digits);
+      const bool cr = (masks.crs >> digits & 1) != 0;
+      bool done = false;
+      switch (digits * 2 + (cr ? 1 : 0)) {
+        case 2:
+          done = run.template operator()<1, false>(all);
+          break;
+        case 3:
+          done = run.template operator()<1, true>(all);
+          break;
+        case 4:
+          done = run.template operator()<2, false>(all);
+          break;
+        case 5:
+          done = run.template operator()<2, true>(all);
+          break;
+        case 6:
+          done = run.template operator()<3, false>(all);
+          break;
+        case 7:
+          done = run.template operator()<3, true>(all);
+          break;
+        case 8:
+          done = run.template operator()<4, false>(all);
+          break;
+        case 9:
+          done = run.template operator()<4, true>(all);
+          break;
+        default:
+          break;
+      }
+      if (done) continue;
+    }
+    const char* const start = at;
+    std::uint32_t value = 0;
+    if (!ParseLine(at, lagSize, value, what)) {
+      keep();
+      return start;
+    }
+    take(value);
+    --untilBlock;
+    ++count;
+  }
+  keep();
+  return nullptr;
+}
+
+// Puts the open block's figures into `blocks` and adds them to the sum.
+void FinishSumming(std::vector<SeriesBlock>& blocks, Summing& summing) {
+  if (!blocks.empty()) blocks.back() = {summing.min, summing.max, summing.blockSum};
+  summing.sum += summing.blockSum;
+  summing.blockSum = 0;
 }
 
 // Puts in `values` those of the lines in bytes [from, to) of the series report at `path`, `count`
@@ -167,7 +380,7 @@ std::string ReportLineMessage(const std::string& path, std::uint64_t line, std::
 
 SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize,
                                   std::vector<std::uint64_t>& histogram, std::uint32_t blockSize,
-                                  ReadProgress* progress) {
+                                  ReadProgress* progress, const SeriesReadOptions& options) {
   SeriesSummary summary;
   summary.path_ = path;
   summary.blockSize_ = std::max<std::uint32_t>(blockSize, 1);
@@ -181,7 +394,8 @@ SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize
   summary.blockPrefix_.reserve(expectedBlocks);
 
   // One spare byte for the line feed put after a last line that has none.
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kReadBytes + 1);
+  const std::size_t pieceBytes = std::max<std::size_t>(options.pieceBytes, 1);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(pieceBytes + 1);
   std::size_t have = 0;         // bytes in the buffer
   std::uint64_t at = 0;         // the file offset of buffer[0]
   std::uint64_t linesDone = 0;  // lines before buffer[0]
@@ -190,6 +404,7 @@ SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize
   SeriesBlock* block = nullptr;
   std::uint64_t sum = 0;
   std::uint64_t count = 0;
+  // The plain parse's bookkeeping, value by value.
   const auto take = [&](std::uint32_t value, std::uint64_t offset) {
     if (untilBlock == 0) {
       summary.blocks_.push_back({value, value, 0});
@@ -206,10 +421,13 @@ SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize
     ++counts[value];
     ++count;
   };
+  Summing summing;  // the fast parse's
+  summing.counts = counts;
+  summing.blockSize = summary.blockSize_;
 
   bool first = true;
   for (;;) {
-    const std::size_t got = file.ReadAt(buffer.get() + have, kReadBytes - have, at + have);
+    const std::size_t got = file.ReadAt(buffer.get() + have, pieceBytes - have, at + have);
     if (progress) {
       progress->bytes.fetch_add(got, std::memory_order_relaxed);
       if (progress->cancel.load(std::memory_order_relaxed)) throw ReadCancelled();
@@ -231,17 +449,26 @@ SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize
     }
     const char* what = nullptr;
     const char* const begin = buffer.get() + skip;
-    const char* bad = ParseLines(begin, buffer.get() + parseEnd, at + skip, lagSize, what, take);
+    const char* const end = buffer.get() + parseEnd;
+    const char* const bad =
+        options.plainParse ? ParseLines(begin, end, at + skip, lagSize, what, take)
+                           : ParseLinesFast(begin, end, at + skip, lagSize, what, summary.blocks_,
+                                            summary.offsets_, summary.blockPrefix_, summing);
     if (bad) {
       throw ReportReadError(ReportLineMessage(path, LineOf(begin, bad, linesDone), what));
     }
-    linesDone = count;
+    linesDone = options.plainParse ? count : summing.count;
     if (atEnd) break;
     // The part line left over moves to the front.
     const std::size_t used = std::min(parseEnd, have);
     std::memmove(buffer.get(), buffer.get() + used, have - used);
     at += used;
     have -= used;
+  }
+  if (!options.plainParse) {
+    FinishSumming(summary.blocks_, summing);
+    count = summing.count;
+    sum = summing.sum;
   }
   summary.count_ = count;
   summary.sum_ = sum;
