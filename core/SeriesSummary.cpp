@@ -174,10 +174,22 @@ inline std::uint32_t DigitsValue(const char* at) {
   return value;
 }
 
+// The counts of a run of lines go into kLanes histograms in turn, interleaved (count v of lane k
+// at v * kLanes + k), so that equal counts in a row do not wait on each other's stores;
+// FinishSumming adds them to the histogram. Runs hold counts of at most four digits.
+constexpr std::size_t kLanes = 4;
+constexpr std::uint32_t kMostInRuns = 9999;
+
 // A summary being read, from one piece to the next: the open block and the sums.
 struct Summing {
-  std::uint64_t* counts = nullptr;  // the histogram
-  std::uint32_t blockSize = 1;
+  Summing(std::uint64_t* histogram, std::uint32_t lagSize, std::uint32_t blocks)
+      : counts(histogram),
+        laneCounts((std::size_t{std::min(lagSize, kMostInRuns)} + 1) * kLanes),
+        blockSize(blocks) {}
+
+  std::uint64_t* counts;                  // the histogram
+  std::vector<std::uint64_t> laneCounts;  // the runs' counts
+  std::uint32_t blockSize;
   std::uint32_t untilBlock = 0;  // trials left in the open block
   std::uint32_t min = 0;         // of the open block
   std::uint32_t max = 0;
@@ -197,6 +209,7 @@ const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t off
                            std::vector<std::uint64_t>& prefix, Summing& summing) {
   // In locals, so that the histogram's stores cannot be taken to change them.
   std::uint64_t* const counts = summing.counts;
+  std::uint64_t* const lanes = summing.laneCounts.data();
   const std::uint32_t blockSize = summing.blockSize;
   std::uint32_t untilBlock = summing.untilBlock;
   std::uint32_t min = summing.min;
@@ -232,7 +245,17 @@ const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t off
       most = std::max(most, values[k]);
     }
     if (lagSize < kMost && most > lagSize) return false;
-    for (const std::uint32_t value : values) take(value);
+    std::uint32_t least = values[0];
+    std::uint32_t total = values[0];
+    for (int k = 1; k < kRun.lines; ++k) {
+      least = std::min(least, values[k]);
+      total += values[k];
+    }
+    min = std::min(min, least);
+    max = std::max(max, most);
+    blockSum += total;
+    static_assert(kMost <= kMostInRuns);
+    for (int k = 0; k < kRun.lines; ++k) ++lanes[values[k] * kLanes + k % kLanes];
     untilBlock -= kRun.lines;
     count += kRun.lines;
     at += kRun.lines * kWidth;
@@ -301,11 +324,16 @@ const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t off
   return nullptr;
 }
 
-// Puts the open block's figures into `blocks` and adds them to the sum.
+// Puts the open block's figures into `blocks` and adds them to the sum, and the lanes' counts
+// to the histogram.
 void FinishSumming(std::vector<SeriesBlock>& blocks, Summing& summing) {
   if (!blocks.empty()) blocks.back() = {summing.min, summing.max, summing.blockSum};
   summing.sum += summing.blockSum;
   summing.blockSum = 0;
+  for (std::size_t i = 0; i < summing.laneCounts.size(); ++i) {
+    summing.counts[i / kLanes] += summing.laneCounts[i];
+  }
+  std::fill(summing.laneCounts.begin(), summing.laneCounts.end(), 0);
 }
 
 // Puts in `values` those of the lines in bytes [from, to) of the series report at `path`, `count`
@@ -421,9 +449,7 @@ SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize
     ++counts[value];
     ++count;
   };
-  Summing summing;  // the fast parse's
-  summing.counts = counts;
-  summing.blockSize = summary.blockSize_;
+  Summing summing(counts, lagSize, summary.blockSize_);  // the fast parse's
 
   bool first = true;
   for (;;) {
