@@ -141,6 +141,11 @@ inline LineMasks LineMasksOf(const char* at) {
 #endif
 }
 
+// The masks together, as LineRun has them.
+inline std::uint64_t AllMasks(const LineMasks& masks) {
+  return masks.digits | std::uint64_t{masks.crs} << 16 | std::uint64_t{masks.lfs} << 32;
+}
+
 // Sixteen bytes that are whole lines of `digits` digits each (1 to 4), with CR LF or LF alone:
 // how many lines they hold, and the masks they have (digits, CRs << 16, LFs << 32) within them.
 struct LineRun {
@@ -236,31 +241,95 @@ const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t off
   const auto run = [&]<int Digits, bool Cr>(std::uint64_t masks) {
     constexpr LineRun kRun = RunOf(Digits, Cr);
     constexpr std::uint32_t kMost = Digits == 1 ? 9 : Digits == 2 ? 99 : Digits == 3 ? 999 : 9999;
-    if ((masks & kRun.mask) != kRun.pattern || untilBlock < kRun.lines) return false;
     constexpr int kWidth = Digits + 1 + (Cr ? 1 : 0);
-    std::uint32_t values[kRun.lines];
-    std::uint32_t most = 0;
-    for (int k = 0; k < kRun.lines; ++k) {
-      values[k] = DigitsValue<Digits>(at + k * kWidth);
-      most = std::max(most, values[k]);
+    bool any = false;
+    // Sixteen bytes after sixteen bytes as long as they are lines of this width.
+    for (;;) {
+      if ((masks & kRun.mask) != kRun.pattern || untilBlock < kRun.lines) return any;
+      std::uint32_t values[kRun.lines];
+      std::uint32_t most = 0;
+      for (int k = 0; k < kRun.lines; ++k) {
+        values[k] = DigitsValue<Digits>(at + k * kWidth);
+        most = std::max(most, values[k]);
+      }
+      if (lagSize < kMost && most > lagSize) return any;
+      std::uint32_t least = values[0];
+      std::uint32_t total = values[0];
+      for (int k = 1; k < kRun.lines; ++k) {
+        least = std::min(least, values[k]);
+        total += values[k];
+      }
+      min = std::min(min, least);
+      max = std::max(max, most);
+      blockSum += total;
+      static_assert(kMost <= kMostInRuns);
+      for (int k = 0; k < kRun.lines; ++k) ++lanes[values[k] * kLanes + k % kLanes];
+      untilBlock -= kRun.lines;
+      count += kRun.lines;
+      at += kRun.lines * kWidth;
+      any = true;
+      if (end - at < 16) return true;
+      masks = AllMasks(LineMasksOf(at));
     }
-    if (lagSize < kMost && most > lagSize) return false;
-    std::uint32_t least = values[0];
-    std::uint32_t total = values[0];
-    for (int k = 1; k < kRun.lines; ++k) {
-      least = std::min(least, values[k]);
-      total += values[k];
+  };
+#if LEXIDRIFT_SSE2
+  // Lines of two digits and CR LF, the commonest by far (the counts of L from 10 to 99 and
+  // over): their values are made, summed and compared sixteen bytes, four lines, at a time.
+  const auto twoDigitRuns = [&] {
+    constexpr LineRun kRun = RunOf(2, true);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    const __m128i lagLimit = _mm_set1_epi32(static_cast<int>(std::min<std::uint32_t>(lagSize, 99)));
+    __m128i least = _mm_set1_epi16(0x7FFF);
+    __m128i most = _mm_setzero_si128();
+    __m128i total = _mm_setzero_si128();
+    // No lane of `total` can reach 2^31 within this many lines.
+    std::uint32_t budget = std::min<std::uint32_t>(untilBlock, 1 << 24);
+    bool any = false;
+    while (end - at >= 16 && budget >= kRun.lines) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i less = _mm_sub_epi8(bytes, zero);
+      const std::uint64_t masks =
+          AllMasks({static_cast<std::uint32_t>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(less, nine), less))),
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))),
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))});
+      if (masks != kRun.pattern) break;
+      // Each line's first two bytes are the low half of a 32-bit lane: tens, then ones.
+      const __m128i tens = _mm_and_si128(less, _mm_set1_epi16(0xFF));
+      const __m128i values = _mm_and_si128(
+          _mm_add_epi16(_mm_mullo_epi16(tens, _mm_set1_epi16(10)), _mm_srli_epi16(less, 8)), low);
+      if (lagSize < 99 && _mm_movemask_epi8(_mm_cmpgt_epi32(values, lagLimit)) != 0) break;
+      least = _mm_min_epi16(least, values);
+      most = _mm_max_epi16(most, values);
+      total = _mm_add_epi32(total, values);
+      ++lanes[static_cast<std::uint32_t>(_mm_cvtsi128_si32(values)) * kLanes];
+      ++lanes[static_cast<std::uint32_t>(_mm_extract_epi16(values, 2)) * kLanes + 1];
+      ++lanes[static_cast<std::uint32_t>(_mm_extract_epi16(values, 4)) * kLanes + 2];
+      ++lanes[static_cast<std::uint32_t>(_mm_extract_epi16(values, 6)) * kLanes + 3];
+      at += 16;
+      budget -= kRun.lines;
+      untilBlock -= kRun.lines;
+      count += kRun.lines;
+      any = true;
     }
-    min = std::min(min, least);
-    max = std::max(max, most);
-    blockSum += total;
-    static_assert(kMost <= kMostInRuns);
-    for (int k = 0; k < kRun.lines; ++k) ++lanes[values[k] * kLanes + k % kLanes];
-    untilBlock -= kRun.lines;
-    count += kRun.lines;
-    at += kRun.lines * kWidth;
+    if (!any) return false;
+    least = _mm_min_epi16(least, _mm_shuffle_epi32(least, 0x4E));
+    least = _mm_min_epi16(least, _mm_shuffle_epi32(least, 0xB1));
+    most = _mm_max_epi16(most, _mm_shuffle_epi32(most, 0x4E));
+    most = _mm_max_epi16(most, _mm_shuffle_epi32(most, 0xB1));
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, 0x4E));
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, 0xB1));
+    // The values are the 32-bit lanes' low halves, which the shuffles never mix with the high.
+    min = std::min(min, static_cast<std::uint32_t>(_mm_cvtsi128_si32(least) & 0xFFFF));
+    max = std::max(max, static_cast<std::uint32_t>(_mm_cvtsi128_si32(most) & 0xFFFF));
+    blockSum += static_cast<std::uint32_t>(_mm_cvtsi128_si32(total));
     return true;
   };
+#endif
   while (at < end) {
     if (untilBlock == 0) {
       if (!blocks.empty()) blocks.back() = {min, max, blockSum};
@@ -275,8 +344,7 @@ const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t off
     }
     if (end - at >= 16) {
       const LineMasks masks = LineMasksOf(at);
-      const std::uint64_t all =
-          masks.digits | std::uint64_t{masks.crs} << 16 | std::uint64_t{masks.lfs} << 32;
+      const std::uint64_t all = AllMasks(masks);
       const int digits = std::countr_one(masks.digits);
       const bool cr = (masks.crs >> digits & 1) != 0;
       bool done = false;
@@ -291,7 +359,11 @@ const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t off
           done = run.template operator()<2, false>(all);
           break;
         case 5:
+#if LEXIDRIFT_SSE2
+          done = twoDigitRuns();
+#else
           done = run.template operator()<2, true>(all);
+#endif
           break;
         case 6:
           done = run.template operator()<3, false>(all);

@@ -325,18 +325,19 @@ ReadOutcome ReadWith(const std::string& path, std::uint32_t lag, std::uint32_t b
 }
 
 // A random series report: runs of counts of one width (as a real series drifts), then edits of
-// every kind a broken report has. Counts up to `lag`, now and then one above.
+// every kind a broken report has. Counts up to `lag`; in some reports now and then lag + 1.
 std::string RandomSeriesReport(test::SeededRandom& random, std::uint32_t lag) {
   const auto below = [&](std::uint64_t n) { return static_cast<std::uint64_t>(random() % n); };
   const std::uint64_t lines = below(4) == 0 ? below(20) : below(3000);
   const int breaks = static_cast<int>(below(8));  // 0-5 CR LF, 6 LF, 7 either, line by line
   std::string text = below(10) == 0 ? "\xEF\xBB\xBF" : "";
   std::uint64_t value = below(std::uint64_t{lag} + 1);
+  const bool above = below(3) == 0;  // now and then a count just above the lag size
   for (std::uint64_t i = 0; i < lines; ++i) {
     if (below(50) == 0) value = below(std::uint64_t{lag} + 1);
     const std::uint64_t step = below(5);
     value = std::min<std::uint64_t>(lag, value + step < 2 ? 0 : value + step - 2);
-    text += std::to_string(below(400) == 0 ? value + 1 : value);
+    text += std::to_string(above && below(400) == 0 ? std::uint64_t{lag} + 1 : value);
     text += breaks == 6 || (breaks == 7 && below(2) == 0) ? "\n" : "\r\n";
   }
   if (below(10) == 0 && !text.empty()) text.resize(text.size() - 1 - below(2));
@@ -377,14 +378,16 @@ std::string RandomSeriesReport(test::SeededRandom& random, std::uint32_t lag) {
 TEST(SeriesSummaryTest, FastParseGivesWhatThePlainOneGives) {
   test::SeededRandom random;
   const TempDir dir;
-  constexpr std::uint32_t kLags[] = {1,   3,   9,    10,   42,   99,     100,
-                                     101, 999, 1000, 5000, 9999, 10'000, 123'456};
+  // The lag sizes just below and at each width's greatest count among them.
+  constexpr std::uint32_t kLags[] = {1,   3,   8,   9,    10,   42,   98,   99,     100,
+                                     101, 998, 999, 1000, 5000, 9998, 9999, 10'000, 123'456};
   constexpr std::uint32_t kBlockSizes[] = {1, 3, 7, 16, 1024};
   constexpr std::size_t kPieces[] = {
       1, 5, 16, 17, 31, 64, 333, 4099, SeriesReadOptions::kDefaultPieceBytes};
   int faults = 0;
   for (int round = 0; round < 600; ++round) {
-    const std::uint32_t lag = kLags[random() % std::size(kLags)];
+    const std::uint32_t lag = random() % 2 == 0 ? kLags[random() % std::size(kLags)]
+                                                : static_cast<std::uint32_t>(1 + random() % 12'000);
     const std::string path = dir.Write("s.txt", RandomSeriesReport(random, lag));
     const std::uint32_t blockSize = kBlockSizes[random() % std::size(kBlockSizes)];
     const std::size_t piece = kPieces[random() % std::size(kPieces)];
