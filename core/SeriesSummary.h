@@ -84,7 +84,10 @@ class SeriesSummary {
   /// Reads the series report at `path` in one streamed pass: every line one decimal number of at
   /// most `lagSize`, ending with CR LF (or LF; the last line may lack it), after an optional
   /// UTF-8 byte-order mark. Counts how often each value occurs into `histogram` (resized to
-  /// lagSize + 1). Throws ReportReadError naming the file and line of the first fault.
+  /// lagSize + 1). Throws ReportReadError naming the file and line of the first fault. Lines
+  /// are taken sixteen bytes at a time where those are whole lines of one to four digits alike,
+  /// and one byte at a time otherwise, which finds every fault (`options` can ask for that
+  /// alone); the summary, the histogram and the fault are the same either way.
   static SeriesSummary Read(const std::string& path, std::uint32_t lagSize,
                             std::vector<std::uint64_t>& histogram,
                             std::uint32_t blockSize = kDefaultBlockSize,
