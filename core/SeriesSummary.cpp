@@ -205,9 +205,10 @@ struct Summing {
 
 // ParseLines with the summing folded in, taking sixteen bytes at a time where they are whole
 // lines of one to four digits alike (CR LF or LF) within one block and no count in them can be
-// above the lag size; every other line goes through ParseLine, as in ParseLines, so that a fault
-// is found at the same line for the same reason. The open block's figures go into `blocks` when
-// the next block starts; FinishSumming puts in the last.
+// above the lag size, and such sixteen bytes after sixteen as long as the lines keep their
+// width; every other line goes through ParseLine, as in ParseLines, so that a fault is found at
+// the same line for the same reason. The open block's figures go into `blocks` when the next
+// block starts; FinishSumming puts in the last.
 const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t offset,
                            std::uint32_t lagSize, const char*& what,
                            std::vector<SeriesBlock>& blocks, std::vector<std::uint64_t>& offsets,
@@ -273,8 +274,8 @@ const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t off
     }
   };
 #if LEXIDRIFT_SSE2
-  // Lines of two digits and CR LF, the commonest by far (the counts of L from 10 to 99 and
-  // over): their values are made, summed and compared sixteen bytes, four lines, at a time.
+  // Lines of two digits and CR LF, which most series are made of (those of L = 100 wholly): their
+  // values are made, compared, summed and kept sixteen bytes, four lines, at a time.
   const auto twoDigitRuns = [&] {
     constexpr LineRun kRun = RunOf(2, true);
     const __m128i zero = _mm_set1_epi8('0');
