@@ -116,7 +116,8 @@ struct LineMasks {
   std::uint32_t lfs = 0;
 };
 
-inline LineMasks LineMasksPlain(const char* at) {
+// The twin of LineMasksOf, which serves alone where SSE2 is not used.
+[[maybe_unused]] inline LineMasks LineMasksPlain(const char* at) {
   LineMasks masks;
   for (int k = 0; k < 16; ++k) {
     const auto byte = static_cast<unsigned char>(at[k]);
@@ -242,7 +243,7 @@ const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t off
   const auto run = [&]<int Digits, bool Cr>(std::uint64_t masks) {
     constexpr LineRun kRun = RunOf(Digits, Cr);
     constexpr std::uint32_t kMost = Digits == 1 ? 9 : Digits == 2 ? 99 : Digits == 3 ? 999 : 9999;
-    constexpr int kWidth = Digits + 1 + (Cr ? 1 : 0);
+    constexpr std::ptrdiff_t kWidth = Digits + 1 + (Cr ? 1 : 0);
     bool any = false;
     // Sixteen bytes after sixteen bytes as long as they are lines of this width.
     for (;;) {
