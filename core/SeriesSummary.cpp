@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -12,12 +13,13 @@
 #include <memory>
 
 #include "core/RunErrors.h"
+#include "core/Scans.h"
 
 namespace lexidrift {
 
 namespace {
 
-constexpr std::size_t kReadBytes = std::size_t{1} << 20;
+constexpr std::size_t kReadBytes = SeriesReadOptions::kDefaultPieceBytes;
 // A valid line is at most ten digits, CR and LF.
 constexpr std::ptrdiff_t kMaxDigits = 10;
 
@@ -64,35 +66,348 @@ class ReadOnlyFile {
   std::uint64_t size_ = 0;
 };
 
+// Parses the line at `at`: digits, CR (which may be left out) and LF. Moves `at` past it and
+// sets `value` when it is good, else says why in `what`.
+inline bool ParseLine(const char*& at, std::uint32_t lagSize, std::uint32_t& value,
+                      const char*& what) {
+  const char* const start = at;
+  std::uint64_t number = 0;
+  while (static_cast<unsigned char>(*at - '0') < 10) number = number * 10 + (*at++ - '0');
+  const std::ptrdiff_t digits = at - start;
+  if (*at == '\r') ++at;
+  if (digits == 0 || *at != '\n') {
+    what = digits == 0 && *at == '\n' ? "empty line" : "not a number";
+    return false;
+  }
+  ++at;
+  if (digits > kMaxDigits) {
+    what = "number too long";
+    return false;
+  }
+  if (number > lagSize) {
+    what = "a count above the lag size";
+    return false;
+  }
+  value = static_cast<std::uint32_t>(number);
+  return true;
+}
+
 // Parses the lines of [begin, end), which ends with a line feed, calling take(value, file
 // offset of its line) for each; `offset` is the file offset of `begin`. Returns nullptr when all
-// were good, else where the bad line starts, with `what` saying why.
+// were good, else where the bad line starts, with `what` saying why. The plain twin of
+// ParseLinesFast.
 template <typename Take>
 const char* ParseLines(const char* begin, const char* end, std::uint64_t offset,
                        std::uint32_t lagSize, const char*& what, Take&& take) {
   const char* at = begin;
   while (at < end) {
     const char* const start = at;
-    std::uint64_t value = 0;
-    while (static_cast<unsigned char>(*at - '0') < 10) value = value * 10 + (*at++ - '0');
-    const std::ptrdiff_t digits = at - start;
-    if (*at == '\r') ++at;
-    if (digits == 0 || *at != '\n') {
-      what = digits == 0 && *at == '\n' ? "empty line" : "not a number";
-      return start;
-    }
-    ++at;
-    if (digits > kMaxDigits) {
-      what = "number too long";
-      return start;
-    }
-    if (value > lagSize) {
-      what = "a count above the lag size";
-      return start;
-    }
-    take(static_cast<std::uint32_t>(value), offset + static_cast<std::uint64_t>(start - begin));
+    std::uint32_t value = 0;
+    if (!ParseLine(at, lagSize, value, what)) return start;
+    take(value, offset + static_cast<std::uint64_t>(start - begin));
   }
   return nullptr;
+}
+
+// Bit k of each: whether byte k of the sixteen from `at` is a digit, a CR, a LF.
+struct LineMasks {
+  std::uint32_t digits = 0;
+  std::uint32_t crs = 0;
+  std::uint32_t lfs = 0;
+};
+
+// The twin of LineMasksOf, which serves alone where SSE2 is not used.
+[[maybe_unused]] inline LineMasks LineMasksPlain(const char* at) {
+  LineMasks masks;
+  for (int k = 0; k < 16; ++k) {
+    const auto byte = static_cast<unsigned char>(at[k]);
+    masks.digits |= std::uint32_t{static_cast<unsigned char>(byte - '0') < 10} << k;
+    masks.crs |= std::uint32_t{byte == '\r'} << k;
+    masks.lfs |= std::uint32_t{byte == '\n'} << k;
+  }
+  return masks;
+}
+
+inline LineMasks LineMasksOf(const char* at) {
+#if LEXIDRIFT_SSE2
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i less = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(less, _mm_set1_epi8(9)), less);
+  return {
+      static_cast<std::uint32_t>(_mm_movemask_epi8(digits)),
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))),
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))))};
+#else
+  return LineMasksPlain(at);
+#endif
+}
+
+// The masks together, as LineRun has them.
+inline std::uint64_t AllMasks(const LineMasks& masks) {
+  return masks.digits | std::uint64_t{masks.crs} << 16 | std::uint64_t{masks.lfs} << 32;
+}
+
+// Sixteen bytes that are whole lines of `digits` digits each (1 to 4), with CR LF or LF alone:
+// how many lines they hold, and the masks they have (digits, CRs << 16, LFs << 32) within them.
+struct LineRun {
+  int lines = 0;
+  std::uint64_t mask = 0;
+  std::uint64_t pattern = 0;
+};
+
+constexpr LineRun RunOf(int digits, bool cr) {
+  const int width = digits + 1 + (cr ? 1 : 0);
+  LineRun run;
+  run.lines = 16 / width;
+  std::uint64_t digitBits = 0;
+  std::uint64_t crBits = 0;
+  std::uint64_t lfBits = 0;
+  for (int k = 0; k < run.lines; ++k) {
+    for (int i = 0; i < digits; ++i) digitBits |= std::uint64_t{1} << (k * width + i);
+    if (cr) crBits |= std::uint64_t{1} << (k * width + digits);
+    lfBits |= std::uint64_t{1} << (k * width + width - 1);
+  }
+  const std::uint64_t span = (std::uint64_t{1} << (run.lines * width)) - 1;
+  run.mask = span | span << 16 | span << 32;
+  run.pattern = digitBits | crBits << 16 | lfBits << 32;
+  return run;
+}
+
+template <int Digits>
+inline std::uint32_t DigitsValue(const char* at) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < Digits; ++i) value = value * 10 + static_cast<std::uint32_t>(at[i] - '0');
+  return value;
+}
+
+// The counts of a run of lines go into kLanes histograms in turn, interleaved (count v of lane k
+// at v * kLanes + k), so that equal counts in a row do not wait on each other's stores;
+// FinishSumming adds them to the histogram. Runs hold counts of at most four digits.
+constexpr std::size_t kLanes = 4;
+constexpr std::uint32_t kMostInRuns = 9999;
+
+// A summary being read, from one piece to the next: the open block and the sums.
+struct Summing {
+  Summing(std::uint64_t* histogram, std::uint32_t lagSize, std::uint32_t blocks)
+      : counts(histogram),
+        laneCounts((std::size_t{std::min(lagSize, kMostInRuns)} + 1) * kLanes),
+        blockSize(blocks) {}
+
+  std::uint64_t* counts;                  // the histogram
+  std::vector<std::uint64_t> laneCounts;  // the runs' counts
+  std::uint32_t blockSize;
+  std::uint32_t untilBlock = 0;  // trials left in the open block
+  std::uint32_t min = 0;         // of the open block
+  std::uint32_t max = 0;
+  std::uint64_t blockSum = 0;
+  std::uint64_t sum = 0;  // of the blocks before the open one
+  std::uint64_t count = 0;
+};
+
+// ParseLines with the summing folded in, taking sixteen bytes at a time where they are whole
+// lines of one to four digits alike (CR LF or LF) within one block and no count in them can be
+// above the lag size, and such sixteen bytes after sixteen as long as the lines keep their
+// width; every other line goes through ParseLine, as in ParseLines, so that a fault is found at
+// the same line for the same reason. The open block's figures go into `blocks` when the next
+// block starts; FinishSumming puts in the last.
+const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t offset,
+                           std::uint32_t lagSize, const char*& what,
+                           std::vector<SeriesBlock>& blocks, std::vector<std::uint64_t>& offsets,
+                           std::vector<std::uint64_t>& prefix, Summing& summing) {
+  // In locals, so that the histogram's stores cannot be taken to change them.
+  std::uint64_t* const counts = summing.counts;
+  std::uint64_t* const lanes = summing.laneCounts.data();
+  const std::uint32_t blockSize = summing.blockSize;
+  std::uint32_t untilBlock = summing.untilBlock;
+  std::uint32_t min = summing.min;
+  std::uint32_t max = summing.max;
+  std::uint64_t blockSum = summing.blockSum;
+  std::uint64_t sum = summing.sum;
+  std::uint64_t count = summing.count;
+  const auto keep = [&] {
+    summing.untilBlock = untilBlock;
+    summing.min = min;
+    summing.max = max;
+    summing.blockSum = blockSum;
+    summing.sum = sum;
+    summing.count = count;
+  };
+  const auto take = [&](std::uint32_t value) {
+    min = std::min(min, value);
+    max = std::max(max, value);
+    blockSum += value;
+    ++counts[value];
+  };
+  const char* at = begin;
+  // The lines of the sixteen bytes at `at`, if they are all `Digits` digits and `Cr`.
+  const auto run = [&]<int Digits, bool Cr>(std::uint64_t masks) {
+    constexpr LineRun kRun = RunOf(Digits, Cr);
+    constexpr std::uint32_t kMost = Digits == 1 ? 9 : Digits == 2 ? 99 : Digits == 3 ? 999 : 9999;
+    constexpr std::ptrdiff_t kWidth = Digits + 1 + (Cr ? 1 : 0);
+    bool any = false;
+    // Sixteen bytes after sixteen bytes as long as they are lines of this width.
+    for (;;) {
+      if ((masks & kRun.mask) != kRun.pattern || untilBlock < kRun.lines) return any;
+      std::uint32_t values[kRun.lines];
+      std::uint32_t most = 0;
+      for (int k = 0; k < kRun.lines; ++k) {
+        values[k] = DigitsValue<Digits>(at + k * kWidth);
+        most = std::max(most, values[k]);
+      }
+      if (lagSize < kMost && most > lagSize) return any;
+      std::uint32_t least = values[0];
+      std::uint32_t total = values[0];
+      for (int k = 1; k < kRun.lines; ++k) {
+        least = std::min(least, values[k]);
+        total += values[k];
+      }
+      min = std::min(min, least);
+      max = std::max(max, most);
+      blockSum += total;
+      static_assert(kMost <= kMostInRuns);
+      for (int k = 0; k < kRun.lines; ++k) ++lanes[values[k] * kLanes + k % kLanes];
+      untilBlock -= kRun.lines;
+      count += kRun.lines;
+      at += kRun.lines * kWidth;
+      any = true;
+      if (end - at < 16) return true;
+      masks = AllMasks(LineMasksOf(at));
+    }
+  };
+#if LEXIDRIFT_SSE2
+  // Lines of two digits and CR LF, which most series are made of (those of L = 100 wholly): their
+  // values are made, compared, summed and kept sixteen bytes, four lines, at a time.
+  const auto twoDigitRuns = [&] {
+    constexpr LineRun kRun = RunOf(2, true);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    const __m128i lagLimit = _mm_set1_epi32(static_cast<int>(std::min<std::uint32_t>(lagSize, 99)));
+    __m128i least = _mm_set1_epi16(0x7FFF);
+    __m128i most = _mm_setzero_si128();
+    __m128i total = _mm_setzero_si128();
+    // No lane of `total` can reach 2^31 within this many lines.
+    std::uint32_t budget = std::min<std::uint32_t>(untilBlock, 1 << 24);
+    bool any = false;
+    while (end - at >= 16 && budget >= kRun.lines) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i less = _mm_sub_epi8(bytes, zero);
+      const std::uint64_t masks =
+          AllMasks({static_cast<std::uint32_t>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(less, nine), less))),
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))),
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))});
+      if (masks != kRun.pattern) break;
+      // Each line's first two bytes are the low half of a 32-bit lane: tens, then ones.
+      const __m128i tens = _mm_and_si128(less, _mm_set1_epi16(0xFF));
+      const __m128i values = _mm_and_si128(
+          _mm_add_epi16(_mm_mullo_epi16(tens, _mm_set1_epi16(10)), _mm_srli_epi16(less, 8)), low);
+      if (lagSize < 99 && _mm_movemask_epi8(_mm_cmpgt_epi32(values, lagLimit)) != 0) break;
+      least = _mm_min_epi16(least, values);
+      most = _mm_max_epi16(most, values);
+      total = _mm_add_epi32(total, values);
+      ++lanes[static_cast<std::uint32_t>(_mm_cvtsi128_si32(values)) * kLanes];
+      ++lanes[static_cast<std::uint32_t>(_mm_extract_epi16(values, 2)) * kLanes + 1];
+      ++lanes[static_cast<std::uint32_t>(_mm_extract_epi16(values, 4)) * kLanes + 2];
+      ++lanes[static_cast<std::uint32_t>(_mm_extract_epi16(values, 6)) * kLanes + 3];
+      at += 16;
+      budget -= kRun.lines;
+      untilBlock -= kRun.lines;
+      count += kRun.lines;
+      any = true;
+    }
+    if (!any) return false;
+    least = _mm_min_epi16(least, _mm_shuffle_epi32(least, 0x4E));
+    least = _mm_min_epi16(least, _mm_shuffle_epi32(least, 0xB1));
+    most = _mm_max_epi16(most, _mm_shuffle_epi32(most, 0x4E));
+    most = _mm_max_epi16(most, _mm_shuffle_epi32(most, 0xB1));
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, 0x4E));
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, 0xB1));
+    // The values are the 32-bit lanes' low halves, which the shuffles never mix with the high.
+    min = std::min(min, static_cast<std::uint32_t>(_mm_cvtsi128_si32(least) & 0xFFFF));
+    max = std::max(max, static_cast<std::uint32_t>(_mm_cvtsi128_si32(most) & 0xFFFF));
+    blockSum += static_cast<std::uint32_t>(_mm_cvtsi128_si32(total));
+    return true;
+  };
+#endif
+  while (at < end) {
+    if (untilBlock == 0) {
+      if (!blocks.empty()) blocks.back() = {min, max, blockSum};
+      sum += blockSum;
+      blocks.emplace_back();
+      offsets.push_back(std::uint64_t{offset + static_cast<std::uint64_t>(at - begin)});
+      prefix.push_back(std::uint64_t{sum});
+      min = UINT32_MAX;
+      max = 0;
+      blockSum = 0;
+      untilBlock = blockSize;
+    }
+    if (end - at >= 16) {
+      const LineMasks masks = LineMasksOf(at);
+      const std::uint64_t all = AllMasks(masks);
+      const int digits = std::countr_one(masks.digits);
+      const bool cr = (masks.crs >> digits & 1) != 0;
+      bool done = false;
+      switch (digits * 2 + (cr ? 1 : 0)) {
+        case 2:
+          done = run.template operator()<1, false>(all);
+          break;
+        case 3:
+          done = run.template operator()<1, true>(all);
+          break;
+        case 4:
+          done = run.template operator()<2, false>(all);
+          break;
+        case 5:
+#if LEXIDRIFT_SSE2
+          done = twoDigitRuns();
+#else
+          done = run.template operator()<2, true>(all);
+#endif
+          break;
+        case 6:
+          done = run.template operator()<3, false>(all);
+          break;
+        case 7:
+          done = run.template operator()<3, true>(all);
+          break;
+        case 8:
+          done = run.template operator()<4, false>(all);
+          break;
+        case 9:
+          done = run.template operator()<4, true>(all);
+          break;
+        default:
+          break;
+      }
+      if (done) continue;
+    }
+    const char* const start = at;
+    std::uint32_t value = 0;
+    if (!ParseLine(at, lagSize, value, what)) {
+      keep();
+      return start;
+    }
+    take(value);
+    --untilBlock;
+    ++count;
+  }
+  keep();
+  return nullptr;
+}
+
+// Puts the open block's figures into `blocks` and adds them to the sum, and the lanes' counts
+// to the histogram.
+void FinishSumming(std::vector<SeriesBlock>& blocks, Summing& summing) {
+  if (!blocks.empty()) blocks.back() = {summing.min, summing.max, summing.blockSum};
+  summing.sum += summing.blockSum;
+  summing.blockSum = 0;
+  for (std::size_t i = 0; i < summing.laneCounts.size(); ++i) {
+    summing.counts[i / kLanes] += summing.laneCounts[i];
+  }
+  std::fill(summing.laneCounts.begin(), summing.laneCounts.end(), 0);
 }
 
 // Puts in `values` those of the lines in bytes [from, to) of the series report at `path`, `count`
@@ -167,7 +482,7 @@ std::string ReportLineMessage(const std::string& path, std::uint64_t line, std::
 
 SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize,
                                   std::vector<std::uint64_t>& histogram, std::uint32_t blockSize,
-                                  ReadProgress* progress) {
+                                  ReadProgress* progress, const SeriesReadOptions& options) {
   SeriesSummary summary;
   summary.path_ = path;
   summary.blockSize_ = std::max<std::uint32_t>(blockSize, 1);
@@ -181,7 +496,8 @@ SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize
   summary.blockPrefix_.reserve(expectedBlocks);
 
   // One spare byte for the line feed put after a last line that has none.
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kReadBytes + 1);
+  const std::size_t pieceBytes = std::max<std::size_t>(options.pieceBytes, 1);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(pieceBytes + 1);
   std::size_t have = 0;         // bytes in the buffer
   std::uint64_t at = 0;         // the file offset of buffer[0]
   std::uint64_t linesDone = 0;  // lines before buffer[0]
@@ -190,6 +506,7 @@ SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize
   SeriesBlock* block = nullptr;
   std::uint64_t sum = 0;
   std::uint64_t count = 0;
+  // The plain parse's bookkeeping, value by value.
   const auto take = [&](std::uint32_t value, std::uint64_t offset) {
     if (untilBlock == 0) {
       summary.blocks_.push_back({value, value, 0});
@@ -206,10 +523,11 @@ SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize
     ++counts[value];
     ++count;
   };
+  Summing summing(counts, lagSize, summary.blockSize_);  // the fast parse's
 
   bool first = true;
   for (;;) {
-    const std::size_t got = file.ReadAt(buffer.get() + have, kReadBytes - have, at + have);
+    const std::size_t got = file.ReadAt(buffer.get() + have, pieceBytes - have, at + have);
     if (progress) {
       progress->bytes.fetch_add(got, std::memory_order_relaxed);
       if (progress->cancel.load(std::memory_order_relaxed)) throw ReadCancelled();
@@ -231,17 +549,26 @@ SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize
     }
     const char* what = nullptr;
     const char* const begin = buffer.get() + skip;
-    const char* bad = ParseLines(begin, buffer.get() + parseEnd, at + skip, lagSize, what, take);
+    const char* const end = buffer.get() + parseEnd;
+    const char* const bad =
+        options.plainParse ? ParseLines(begin, end, at + skip, lagSize, what, take)
+                           : ParseLinesFast(begin, end, at + skip, lagSize, what, summary.blocks_,
+                                            summary.offsets_, summary.blockPrefix_, summing);
     if (bad) {
       throw ReportReadError(ReportLineMessage(path, LineOf(begin, bad, linesDone), what));
     }
-    linesDone = count;
+    linesDone = options.plainParse ? count : summing.count;
     if (atEnd) break;
     // The part line left over moves to the front.
     const std::size_t used = std::min(parseEnd, have);
     std::memmove(buffer.get(), buffer.get() + used, have - used);
     at += used;
     have -= used;
+  }
+  if (!options.plainParse) {
+    FinishSumming(summary.blocks_, summing);
+    count = summing.count;
+    sum = summing.sum;
   }
   summary.count_ = count;
   summary.sum_ = sum;

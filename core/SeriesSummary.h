@@ -6,6 +6,7 @@
 // read back from the report, a stretch at a time, when a view needs them.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <span>
@@ -66,6 +67,14 @@ class ReadCancelled : public std::exception {
   const char* what() const noexcept override { return "cancelled"; }
 };
 
+/// How SeriesSummary::Read goes about a report. The defaults are the window's; the rest lets the
+/// tests hold the fast parse to its plain twin with pieces small enough for lines to straddle.
+struct SeriesReadOptions {
+  static constexpr std::size_t kDefaultPieceBytes = std::size_t{1} << 20;
+  bool plainParse = false;                      // every line a byte at a time, as ParseLines does
+  std::size_t pieceBytes = kDefaultPieceBytes;  // read a piece at a time (at least 1)
+};
+
 class SeriesSummary {
  public:
   static constexpr std::uint32_t kDefaultBlockSize = 1024;
@@ -75,17 +84,23 @@ class SeriesSummary {
   /// Reads the series report at `path` in one streamed pass: every line one decimal number of at
   /// most `lagSize`, ending with CR LF (or LF; the last line may lack it), after an optional
   /// UTF-8 byte-order mark. Counts how often each value occurs into `histogram` (resized to
-  /// lagSize + 1). Throws ReportReadError naming the file and line of the first fault.
+  /// lagSize + 1). Throws ReportReadError naming the file and line of the first fault. Lines
+  /// are taken sixteen bytes at a time where those are whole lines of one to four digits alike,
+  /// and one byte at a time otherwise, which finds every fault (`options` can ask for that
+  /// alone); the summary, the histogram and the fault are the same either way.
   static SeriesSummary Read(const std::string& path, std::uint32_t lagSize,
                             std::vector<std::uint64_t>& histogram,
                             std::uint32_t blockSize = kDefaultBlockSize,
-                            ReadProgress* progress = nullptr);
+                            ReadProgress* progress = nullptr,
+                            const SeriesReadOptions& options = {});
 
   const std::string& Path() const { return path_; }
   std::uint64_t Count() const { return count_; }
   std::uint64_t Sum() const { return sum_; }
   std::uint32_t BlockSize() const { return blockSize_; }
   std::span<const SeriesBlock> Blocks() const { return blocks_; }
+  /// By block: the file offset where its first line starts.
+  std::span<const std::uint64_t> BlockOffsets() const { return offsets_; }
 
   /// The exact values of trials [first, first + count), read back from the report (a stretch
   /// around them is kept for the next call). Throws ReportReadError if the report has changed.

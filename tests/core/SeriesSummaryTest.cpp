@@ -16,6 +16,7 @@
 #include "core/ReportSet.h"
 #include "core/RunState.h"
 #include "tests/support/Reports.h"
+#include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift {
@@ -286,6 +287,123 @@ TEST(SeriesSummaryTest, CancelStopsTheLoad) {
   ReadProgress progress;
   progress.cancel = true;
   EXPECT_THROW((void)LoadReportSet(path, 16, &progress), ReadCancelled);
+}
+
+// What a read gives: the summary and histogram, or the first fault's message (file, line, why).
+struct ReadOutcome {
+  std::string fault;
+  std::uint64_t count = 0;
+  std::uint64_t sum = 0;
+  std::vector<std::uint32_t> mins, maxes;
+  std::vector<std::uint64_t> sums, offsets, histogram;
+  std::vector<double> rolling;  // from the blocks' running sums
+  bool operator==(const ReadOutcome&) const = default;
+};
+
+ReadOutcome ReadWith(const std::string& path, std::uint32_t lag, std::uint32_t blockSize,
+                     const SeriesReadOptions& options) {
+  ReadOutcome outcome;
+  try {
+    const SeriesSummary series =
+        SeriesSummary::Read(path, lag, outcome.histogram, blockSize, nullptr, options);
+    outcome.count = series.Count();
+    outcome.sum = series.Sum();
+    for (const SeriesBlock& block : series.Blocks()) {
+      outcome.mins.push_back(block.min);
+      outcome.maxes.push_back(block.max);
+      outcome.sums.push_back(block.sum);
+    }
+    outcome.offsets.assign(series.BlockOffsets().begin(), series.BlockOffsets().end());
+    const auto count = static_cast<double>(series.Count());
+    const SeriesColumns columns = series.Columns(0, count, 3);
+    if (columns.fromBlocks) outcome.rolling = series.RollingMeans(columns, blockSize);
+  } catch (const ReportReadError& error) {
+    outcome = {};
+    outcome.fault = error.what();
+  }
+  return outcome;
+}
+
+// A random series report: runs of counts of one width (as a real series drifts), then edits of
+// every kind a broken report has. Counts up to `lag`; in some reports now and then lag + 1.
+std::string RandomSeriesReport(test::SeededRandom& random, std::uint32_t lag) {
+  const auto below = [&](std::uint64_t n) { return static_cast<std::uint64_t>(random() % n); };
+  const std::uint64_t lines = below(4) == 0 ? below(20) : below(3000);
+  const int breaks = static_cast<int>(below(8));  // 0-5 CR LF, 6 LF, 7 either, line by line
+  std::string text = below(10) == 0 ? "\xEF\xBB\xBF" : "";
+  std::uint64_t value = below(std::uint64_t{lag} + 1);
+  const bool above = below(3) == 0;  // now and then a count just above the lag size
+  for (std::uint64_t i = 0; i < lines; ++i) {
+    if (below(50) == 0) value = below(std::uint64_t{lag} + 1);
+    const std::uint64_t step = below(5);
+    value = std::min<std::uint64_t>(lag, value + step < 2 ? 0 : value + step - 2);
+    text += std::to_string(above && below(400) == 0 ? std::uint64_t{lag} + 1 : value);
+    text += breaks == 6 || (breaks == 7 && below(2) == 0) ? "\n" : "\r\n";
+  }
+  if (below(10) == 0 && !text.empty()) text.resize(text.size() - 1 - below(2));
+  const char* const kBytes[] = {"x", " ", "\r", "\n", "\r\n", "0", "7", "-", "\xFF", "+1"};
+  const char* const kLines[] = {"\r\n",
+                                "\n",
+                                "12345678901\r\n",
+                                "00000000007\r\n",
+                                "4294967295\r\n",
+                                "9999999999\r\n",
+                                "\xEF\xBB\xBF"
+                                "1\r\n"};
+  for (int edits = below(2) == 0 ? 0 : static_cast<int>(1 + below(3)); edits > 0; --edits) {
+    const std::size_t at = text.empty() ? 0 : below(text.size() + 1);
+    switch (below(4)) {
+      case 0:  // a byte replaced
+        if (at < text.size()) text[at] = kBytes[below(std::size(kBytes))][0];
+        break;
+      case 1:  // bytes put in
+        text.insert(at, kBytes[below(std::size(kBytes))]);
+        break;
+      case 2:  // a byte taken out
+        if (at < text.size()) text.erase(at, 1);
+        break;
+      default: {  // a line put in at a line's start
+        const std::size_t line = text.rfind('\n', at == 0 ? 0 : at - 1);
+        text.insert(line == std::string::npos || at == 0 ? 0 : line + 1,
+                    kLines[below(std::size(kLines))]);
+      }
+    }
+  }
+  return text;
+}
+
+// The fast parse against its plain twin: the same summary, histogram and running sums, or the
+// same first fault (line and reason), on random reports valid and broken, with pieces so small
+// that lines and faults straddle them.
+TEST(SeriesSummaryTest, FastParseGivesWhatThePlainOneGives) {
+  test::SeededRandom random;
+  const TempDir dir;
+  // The lag sizes just below and at each width's greatest count among them.
+  constexpr std::uint32_t kLags[] = {1,   3,   8,   9,    10,   42,   98,   99,     100,
+                                     101, 998, 999, 1000, 5000, 9998, 9999, 10'000, 123'456};
+  constexpr std::uint32_t kBlockSizes[] = {1, 3, 7, 16, 1024};
+  constexpr std::size_t kPieces[] = {
+      1, 5, 16, 17, 31, 64, 333, 4099, SeriesReadOptions::kDefaultPieceBytes};
+  int faults = 0;
+  for (int round = 0; round < 600; ++round) {
+    const std::uint32_t lag = random() % 2 == 0 ? kLags[random() % std::size(kLags)]
+                                                : static_cast<std::uint32_t>(1 + random() % 12'000);
+    const std::string path = dir.Write("s.txt", RandomSeriesReport(random, lag));
+    const std::uint32_t blockSize = kBlockSizes[random() % std::size(kBlockSizes)];
+    const std::size_t piece = kPieces[random() % std::size(kPieces)];
+    SCOPED_TRACE(testing::Message() << "round " << round << ", L " << lag << ", block " << blockSize
+                                    << ", piece " << piece);
+    const ReadOutcome plain =
+        ReadWith(path, lag, blockSize, {.plainParse = true, .pieceBytes = piece});
+    const ReadOutcome fast =
+        ReadWith(path, lag, blockSize, {.plainParse = false, .pieceBytes = piece});
+    ASSERT_EQ(fast.fault, plain.fault) << test::ReadFile(path);
+    ASSERT_TRUE(fast == plain) << test::ReadFile(path);
+    faults += plain.fault.empty() ? 0 : 1;
+  }
+  // Both kinds of input were met.
+  EXPECT_GT(faults, 100);
+  EXPECT_LT(faults, 500);
 }
 
 }  // namespace
