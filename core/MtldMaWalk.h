@@ -142,7 +142,10 @@ class MtldMaWalk {
 
   // The token at q repeats the one at `source`: it turns new once the start passes `source`.
   void Schedule(std::uint64_t source, std::uint64_t q) {
-    if (q - start_ >= ring_.size()) GrowRing();
+    // The frontier may have run far ahead of the start through a long factor: the ring must
+    // then take every source from the start to q at once, not only twice what it took.
+    if (q - start_ >= ring_.size())
+      GrowRing(std::bit_ceil(static_cast<std::size_t>(q - start_ + 1)));
     ring_[source & (ring_.size() - 1)] = static_cast<std::uint32_t>(q + 1);
   }
 
@@ -162,14 +165,15 @@ class MtldMaWalk {
     }
   }
 
-  // The ring holds the scheduled flips of the sources from the start to the frontier.
-  void GrowRing() {
-    const std::size_t size = ring_.size();
-    std::vector<std::uint32_t> grown(size * 2, 0);
-    for (std::size_t i = 0; i < size; ++i) {
+  // The ring holds the scheduled flips of the sources from the start to the frontier; `size`
+  // is a power of two above its present one.
+  void GrowRing(std::size_t size) {
+    const std::size_t old = ring_.size();
+    std::vector<std::uint32_t> grown(size, 0);
+    for (std::size_t i = 0; i < old; ++i) {
       if (ring_[i] == 0) continue;
-      const std::uint64_t source = start_ + ((i - start_) & (size - 1));
-      grown[source & (size * 2 - 1)] = ring_[i];
+      const std::uint64_t source = start_ + ((i - start_) & (old - 1));
+      grown[source & (size - 1)] = ring_[i];
     }
     ring_.swap(grown);
   }

@@ -651,9 +651,11 @@ TEST(Measures, MovingAverageFactorsOfLongTexts) {
   // Thresholds and texts for every way the moving-average factors are found: the sweep over
   // factor ends in 16-bit lanes (a denominator up to some 250) and in 32-bit ones, the search
   // from every start (9 decimals), and the sweep giving way to that search where new words run
-  // on for longer than it keeps starts waiting. Long enough for the sweep's rings to wrap.
+  // on for longer than it keeps starts waiting. Long enough for the sweep's rings to wrap. After
+  // the new words, a word at once repeated: the search's frontier has run far ahead of its
+  // starts there, and its ring of the flips to come must take all between.
   test::SeededRandom random;
-  enum class Shape { Zipf, Recurring, NewWordsBetween };
+  enum class Shape { Zipf, Recurring, NewWordsBetween, NewWordsThenARepeat };
   struct Case {
     Shape shape;
     double threshold;
@@ -664,7 +666,9 @@ TEST(Measures, MovingAverageFactorsOfLongTexts) {
                         {Shape::Recurring, 0.6},
                         {Shape::Zipf, 0.720000001},
                         {Shape::NewWordsBetween, 0.72},
-                        {Shape::NewWordsBetween, 0.333}};
+                        {Shape::NewWordsBetween, 0.333},
+                        {Shape::NewWordsThenARepeat, 0.72},
+                        {Shape::NewWordsThenARepeat, 0.720000001}};
   for (const Case& c : cases) {
     SCOPED_TRACE("shape " + std::to_string(static_cast<int>(c.shape)) + ", threshold " +
                  std::to_string(c.threshold));
@@ -673,8 +677,12 @@ TEST(Measures, MovingAverageFactorsOfLongTexts) {
     for (int k = 0; k < 16000; ++k) {
       const int zipf =
           static_cast<int>(std::pow(3000.0, std::uniform_real_distribution<double>(0, 1)(random)));
-      if (c.shape == Shape::NewWordsBetween && k >= 3000 && k < 12000) {
+      const bool newWords =
+          c.shape == Shape::NewWordsBetween || c.shape == Shape::NewWordsThenARepeat;
+      if (newWords && k >= 3000 && k < 12000) {
         tokens.push_back(fresh++);
+      } else if (c.shape == Shape::NewWordsThenARepeat && k == 12001) {
+        tokens.push_back(tokens.back());
       } else if (c.shape == Shape::Recurring && k > 64 &&
                  std::uniform_int_distribution<int>(0, 2)(random) == 0) {
         tokens.push_back(tokens[tokens.size() - 1 - random() % 64]);
