@@ -196,11 +196,12 @@ import -window "$results" docs/results-distributions.png
 xdotool windowactivate --sync "$results" key alt+F4
 within 5 eval '! viewable "$results"' || { echo "the results window did not close" >&2; exit 1; }
 
-# A text of 200 MB, listed four times, keeps the run going long enough for its progress display.
+# A text of 200 MB, listed forty times, keeps the run going long enough for its progress display
+# and for the window to be minimised during it, on many cores too.
 yes "$(tr '\n' ' ' <samples/sample.txt)" | head -c 200000000 >"$work/long.txt" || true
 xdotool windowactivate --sync "$main"
 xdotool mousemove --window "$main" 100 50 click 1 key ctrl+a
-for _ in 1 2 3 4; do
+for _ in $(seq 40); do
   xdotool type --delay 5 "$work/long.txt"
   xdotool key Return
 done
