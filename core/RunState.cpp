@@ -137,7 +137,11 @@ void RunState::AddWords(const WordBatch& batch) {
 void RunState::Take(const WordBatch& batch) {
   ids_.resize(batch.words.size());
   wordTable_.Intern(batch.words, batch.hashes.data(), ids_.data(), batch.longWords);
-  h_.resize(wordTable_.size());
+  const std::size_t counted = sizeof(std::uint32_t) * wordTable_.size();
+  if (h_.size() < counted) {
+    h_.Room(counted - h_.size());
+    h_.Added(counted - h_.size());
+  }
   Enter(ids_);
 }
 
@@ -186,7 +190,7 @@ void RunState::Enter(std::span<const std::uint32_t> ids) {
   // Until the window is full, words only enter.
   for (; i < ids.size() && window_.size() < lag; ++i) {
     window_.push_back(ids[i]);
-    const std::uint32_t entered = h_[ids[i]]++;
+    const std::uint32_t entered = Counts()[ids[i]]++;
     types_ += entered == 0;
     hapaxes_ = hapaxes_ + (entered == 0) - (entered == 1);
     if (window_.size() == lag) NoteTrial(types_, hapaxes_);
@@ -214,7 +218,7 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   if (hapaxDist_.size() <= lag) hapaxDist_.resize(lag + 1);
   std::uint64_t* const typeDist = typeDist_.data();
   std::uint64_t* const hapaxDist = hapaxDist_.data();
-  std::uint32_t* const h = h_.data();
+  std::uint32_t* const h = Counts();
   std::uint32_t* const ring = window_.data();
   std::size_t oldest = oldest_;
   std::uint32_t types = types_;
@@ -333,7 +337,7 @@ void RunState::DiscardText() {
 
 void RunState::ResetText() {
   // Only the words in the window have a non-zero count; the table keeps its entries.
-  for (const std::uint32_t id : window_) h_[id] = 0;
+  for (const std::uint32_t id : window_) Counts()[id] = 0;
   window_.clear();
   oldest_ = 0;
   typeDist_.clear();

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "core/GrowingBuffer.h"
 #include "core/ReportNames.h"
 #include "core/RunMessages.h"
 #include "core/TextCutter.h"
@@ -120,7 +121,10 @@ class RunState : public WordSink {
 
   WordIdSink* idSink_ = nullptr;
   WordTable wordTable_;
-  std::vector<std::uint32_t> h_;            // by word id: occurrences in the window
+  // By word id: occurrences in the window, 4 bytes each. Grown by remapping, so that growing
+  // copies nothing and the new counts are the system's fresh zeros.
+  GrowingBuffer h_;
+  std::uint32_t* Counts() { return reinterpret_cast<std::uint32_t*>(h_.data()); }
   std::vector<std::uint32_t> window_;       // word ids; a ring once it holds L
   std::size_t oldest_ = 0;                  // where the ring's oldest id is
   std::unique_ptr<char16_t[]> foldBuffer_;  // scratch for case folding
