@@ -410,6 +410,7 @@ bool CutAhead(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, Word
 
 void CutText(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
              RunMessages* messages, std::size_t pieceBytes) {
+  if (source.Size() != ByteSource::kToTheEnd) words.ExpectBytes(source.Size());
   if (source.Size() >= kCutAheadBytes &&
       CutAhead(source, ansi, mode, words, messages, pieceBytes)) {
     return;

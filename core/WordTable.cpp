@@ -246,7 +246,7 @@ std::uint32_t WordTable::InternLong(std::string_view word, std::uint64_t hash,
     }
   }
   if (long_.Full()) {
-    GrowLong();
+    GrowLong(2 * (long_.mask + 1));
     for (at = check & long_.mask; long_.at[at].placePlusOne != 0;) at = (at + 1) & long_.mask;
   }
   const auto id = static_cast<std::uint32_t>(size_);
@@ -269,8 +269,14 @@ void WordTable::Grow() {
   short_ = std::move(slots);
 }
 
-void WordTable::GrowLong() {
-  Slots<LongSlot> slots(2 * (long_.mask + 1));
+void WordTable::ExpectLongWords(std::size_t count) {
+  std::size_t slots = long_.mask + 1;
+  while (4 * (count + 1) > 3 * slots) slots *= 2;
+  if (slots > long_.mask + 1) GrowLong(slots);
+}
+
+void WordTable::GrowLong(std::size_t count) {
+  Slots<LongSlot> slots(count);
   for (std::size_t i = 0; i <= long_.mask; ++i) {
     const LongSlot& slot = long_.at[i];
     if (slot.placePlusOne == 0) continue;

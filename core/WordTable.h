@@ -32,7 +32,14 @@ class WordTable {
   /// by at least 16 bytes that may be read.
   static void HashReadable(std::span<const std::string_view> words, std::uint64_t* hashes);
 
+  /// The longest word a slot holds; longer ones are long words.
+  static constexpr std::size_t kLongestInline = 11;
+
   std::size_t size() const { return size_; }
+  /// How many of the words are longer than a slot holds.
+  std::size_t LongWords() const { return long_.taken; }
+  /// Makes room for `count` long words in all without the table growing on the way.
+  void ExpectLongWords(std::size_t count);
 
  private:
   // Words of at most kInlineBytes and longer ones are kept in two tables, so that the short
@@ -41,7 +48,7 @@ class WordTable {
   //
   // A short word's slot is a quarter of a cache line: the id and the word itself. Read as two
   // integers (Key).
-  static constexpr std::size_t kInlineBytes = 11;
+  static constexpr std::size_t kInlineBytes = kLongestInline;
   struct alignas(16) Slot {
     std::uint32_t idPlusOne;  // 0 in a free slot, so that fresh pages are free slots
     char word[kInlineBytes];  // the bytes, then zeros
@@ -89,7 +96,8 @@ class WordTable {
   const char* StoredBytes(std::string_view word, std::uint64_t hash) const;
   std::string_view WordOf(const Slot& slot) const { return {slot.word, slot.size}; }
   void Grow();
-  void GrowLong();
+  // The table of long words, grown to `count` slots.
+  void GrowLong(std::size_t count);
   // Keeps a long word with its id in longs_ and returns its place there plus one, in units of
   // kPlaceBytes.
   std::uint32_t Store(std::string_view word, std::uint32_t id, std::span<GrowingBuffer> longWords);
