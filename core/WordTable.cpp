@@ -163,13 +163,13 @@ void WordTable::Intern(std::span<const std::string_view> words, const std::uint6
     __builtin_prefetch(SlotOf(words[i].size(), hashes[i]));
   }
   for (std::size_t i = 0; i < std::min(kFetchBytesAhead, count); ++i) {
-    __builtin_prefetch(StoredBytes(words[i], hashes[i]));
+    if (words[i].size() > kInlineBytes) __builtin_prefetch(StoredBytes(words[i], hashes[i]));
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (i + kFetchAhead < count) {
       __builtin_prefetch(SlotOf(words[i + kFetchAhead].size(), hashes[i + kFetchAhead]));
     }
-    if (i + kFetchBytesAhead < count) {
+    if (i + kFetchBytesAhead < count && words[i + kFetchBytesAhead].size() > kInlineBytes) {
       // The size and as many bytes as most long words have, which may reach into a second line.
       const char* const stored =
           StoredBytes(words[i + kFetchBytesAhead], hashes[i + kFetchBytesAhead]);
