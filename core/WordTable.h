@@ -92,7 +92,7 @@ class WordTable {
   // The slot where a lookup of a word of `size` bytes with `hash` begins.
   const void* SlotOf(std::size_t size, std::uint64_t hash) const;
   // Where a lookup of `word` will read: for a long word in the table with its hash, where its
-  // size and bytes are kept; else its own bytes, which are at hand.
+  // id, size and bytes are kept; else its own bytes, which are at hand.
   const char* StoredBytes(std::string_view word, std::uint64_t hash) const;
   std::string_view WordOf(const Slot& slot) const { return {slot.word, slot.size}; }
   void Grow();
