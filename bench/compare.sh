@@ -10,7 +10,9 @@
 #   bash bench/compare.sh            # LEXIDRIFT_BENCH_RUNS=5 rounds, LEXIDRIFT_BENCH_MB=200
 #
 # The texts are kept in build/bench/bench-data (LEXIDRIFT_BENCH_DATA) and made again only
-# when missing. Reports are deleted before each run, so no run pays for truncating old ones.
+# when missing. Reports are deleted before each run, so no run pays for truncating old ones, and
+# after it, so that no run waits for the system writing back another's (the 2 GB text's reports
+# are 2.4 GB).
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 "$here/deps.sh" "${build_packages[@]}" "${bench_packages[@]}"
@@ -133,7 +135,7 @@ run() {
   fi
   seconds[$1]+="$(echo "$end - $start" | bc) "
   memory[$1]+="$(awk -F': ' '/Maximum resident/ {print $2}' "$log") "
-  rm -f "$log"
+  rm -f "$log" "${target%????}"_*_LX*.txt
 }
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }

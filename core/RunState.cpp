@@ -1,6 +1,8 @@
 #include "core/RunState.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -134,10 +136,54 @@ void RunState::AddWords(const WordBatch& batch) {
   Take(folded_.Batch(batch.words, batch.longWords));
 }
 
+void RunState::ExpectBytes(std::uint64_t bytes) {
+  // Smaller texts leave the table to grow as it goes: it has little way to go.
+  constexpr std::uint64_t kForeseenBytes = std::uint64_t{32} << 20;
+  forecast_ = {};
+  if (bytes >= kForeseenBytes) forecast_ = {bytes, 0, 0, wordTable_.LongWords(), 0};
+}
+
+void RunState::ForeseeLongWords(std::span<const std::string_view> words) {
+  LongWordForecast& f = forecast_;
+  for (const std::string_view word : words) f.seenBytes += word.size() + 1;
+  if (f.firstBytes == 0) {
+    if (f.seenBytes >= f.textBytes / 64) {
+      f.firstBytes = f.seenBytes;
+      f.atFirst = wordTable_.LongWords();
+    }
+    return;
+  }
+  if (f.seenBytes < 2 * f.firstBytes) return;
+  const std::uint64_t textBytes = std::exchange(f.textBytes, 0);
+  // A few long words are not worth it.
+  constexpr std::size_t kFewLongWords = 4096;
+  const std::size_t seen = wordTable_.LongWords() - f.atStart;
+  if (seen < kFewLongWords || f.seenBytes >= textBytes) return;
+  // New words come as a power of the text's length (Heaps' law): its exponent from the two
+  // looks, between 0 (no new ones) and 1 (as many new ones in every stretch), each joined word
+  // being of the second kind.
+  const double atFirst = static_cast<double>(std::max<std::size_t>(f.atFirst - f.atStart, 1));
+  const double exponent =
+      std::clamp(std::log(static_cast<double>(seen) / atFirst) /
+                     std::log(static_cast<double>(f.seenBytes) / static_cast<double>(f.firstBytes)),
+                 0.0, 1.0);
+  const double expected =
+      static_cast<double>(seen) *
+      std::pow(static_cast<double>(textBytes) / static_cast<double>(f.seenBytes), exponent);
+  // Every long word takes more bytes than a slot holds, and a separator.
+  const double most = static_cast<double>(textBytes) / (WordTable::kLongestInline + 2);
+  wordTable_.ExpectLongWords(f.atStart + static_cast<std::size_t>(std::min(expected, most)));
+}
+
 void RunState::Take(const WordBatch& batch) {
   ids_.resize(batch.words.size());
   wordTable_.Intern(batch.words, batch.hashes.data(), ids_.data(), batch.longWords);
-  h_.resize(wordTable_.size());
+  if (forecast_.textBytes != 0) ForeseeLongWords(batch.words);
+  const std::size_t counted = sizeof(std::uint32_t) * wordTable_.size();
+  if (h_.size() < counted) {
+    h_.Room(counted - h_.size());
+    h_.Added(counted - h_.size());
+  }
   Enter(ids_);
 }
 
@@ -186,7 +232,7 @@ void RunState::Enter(std::span<const std::uint32_t> ids) {
   // Until the window is full, words only enter.
   for (; i < ids.size() && window_.size() < lag; ++i) {
     window_.push_back(ids[i]);
-    const std::uint32_t entered = h_[ids[i]]++;
+    const std::uint32_t entered = Counts()[ids[i]]++;
     types_ += entered == 0;
     hapaxes_ = hapaxes_ + (entered == 0) - (entered == 1);
     if (window_.size() == lag) NoteTrial(types_, hapaxes_);
@@ -214,7 +260,7 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   if (hapaxDist_.size() <= lag) hapaxDist_.resize(lag + 1);
   std::uint64_t* const typeDist = typeDist_.data();
   std::uint64_t* const hapaxDist = hapaxDist_.data();
-  std::uint32_t* const h = h_.data();
+  std::uint32_t* const h = Counts();
   std::uint32_t* const ring = window_.data();
   std::size_t oldest = oldest_;
   std::uint32_t types = types_;
@@ -333,13 +379,14 @@ void RunState::DiscardText() {
 
 void RunState::ResetText() {
   // Only the words in the window have a non-zero count; the table keeps its entries.
-  for (const std::uint32_t id : window_) h_[id] = 0;
+  for (const std::uint32_t id : window_) Counts()[id] = 0;
   window_.clear();
   oldest_ = 0;
   typeDist_.clear();
   hapaxDist_.clear();
   types_ = hapaxes_ = 0;
   wordCount_ = tokenTotal_ = typeSum_ = hapaxSum_ = 0;
+  forecast_ = {};
 }
 
 }  // namespace lexidrift

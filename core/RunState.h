@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "core/GrowingBuffer.h"
 #include "core/ReportNames.h"
 #include "core/RunMessages.h"
 #include "core/TextCutter.h"
@@ -69,6 +70,8 @@ class RunState : public WordSink {
   /// Takes several words at once; the same as AddWord on each, only faster. Takes over the
   /// buffers of long words that are new to the run.
   void AddWords(const WordBatch& batch) override;
+  /// A text of many bytes has its long words foreseen (ForeseeLongWords).
+  void ExpectBytes(std::uint64_t bytes) override;
 
   /// Writes the four reports of the text just read, next to `path` (the input path as listed),
   /// and makes ready for the next text. Throws RunError when a report cannot be written; the
@@ -108,6 +111,11 @@ class RunState : public WordSink {
   void ResetText();
   // Looks the words up and moves the window on by them.
   void Take(const WordBatch& batch);
+  // Once the first 1/64 and 1/32 of a large text are read, makes room in the word table for
+  // as many long words as the text will bring at the pace they came, so that the table does
+  // not grow all the way up (in modes 3 and 4 most words that join two across a line break are
+  // new: millions in a large text).
+  void ForeseeLongWords(std::span<const std::string_view> words);
   // `word` case-folded, in foldBuffer_.
   std::u16string_view Fold(std::u16string_view word);
   // Appends the word bytes of `word` (word bytes) case-folded to `out`.
@@ -120,7 +128,10 @@ class RunState : public WordSink {
 
   WordIdSink* idSink_ = nullptr;
   WordTable wordTable_;
-  std::vector<std::uint32_t> h_;            // by word id: occurrences in the window
+  // By word id: occurrences in the window, 4 bytes each. Grown by remapping, so that growing
+  // copies nothing and the new counts are the system's fresh zeros.
+  GrowingBuffer h_;
+  std::uint32_t* Counts() { return reinterpret_cast<std::uint32_t*>(h_.data()); }
   std::vector<std::uint32_t> window_;       // word ids; a ring once it holds L
   std::size_t oldest_ = 0;                  // where the ring's oldest id is
   std::unique_ptr<char16_t[]> foldBuffer_;  // scratch for case folding
@@ -140,6 +151,13 @@ class RunState : public WordSink {
     WordBatch Batch(std::span<const std::string_view> given, std::span<GrowingBuffer> longWords);
   };
   MadeWords folded_;
+  struct LongWordForecast {
+    std::uint64_t textBytes = 0;   // the text's size; 0 when there is nothing (more) to foresee
+    std::uint64_t seenBytes = 0;   // its words' bytes so far, with a separator each
+    std::uint64_t firstBytes = 0;  // those at the first look, 0 before it
+    std::size_t atStart = 0;       // the table's long words when the text began
+    std::size_t atFirst = 0;       // and at the first look
+  } forecast_;
   std::u16string units_;  // scratch for folding
 
   std::uint32_t types_ = 0;

@@ -115,6 +115,34 @@ inline bool AsciiLetterBlock(const unsigned char* at, std::uint32_t& letters) {
 #endif
 }
 
+/// Whether the sixteen bytes from `at` are ASCII and none is a line break (CR, LF) or U+0000;
+/// if so, `delimiters` gets bit k set where byte k is `delimiter`.
+inline bool LineBlockPlain(const unsigned char* at, unsigned char delimiter,
+                           std::uint32_t& delimiters) {
+  std::uint32_t mask = 0;
+  for (unsigned k = 0; k < 16; ++k) {
+    if (at[k] >= 0x80 || at[k] == kEndOfText || IsLineBreak(at[k])) return false;
+    mask |= std::uint32_t{at[k] == delimiter} << k;
+  }
+  delimiters = mask;
+  return true;
+}
+
+inline bool LineBlock(const unsigned char* at, unsigned char delimiter, std::uint32_t& delimiters) {
+#if LEXIDRIFT_SSE2
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                                       _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+  if ((_mm_movemask_epi8(bytes) | _mm_movemask_epi8(special)) != 0) return false;
+  delimiters = static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(delimiter)))));
+  return true;
+#else
+  return LineBlockPlain(at, delimiter, delimiters);
+#endif
+}
+
 /// The same for sixteen units from `at`, whose bytes then go to `bytes` (sixteen).
 inline bool AsciiLetterUnitBlockPlain(const char16_t* at, char* bytes, std::uint32_t& letters) {
   std::uint32_t mask = 0;

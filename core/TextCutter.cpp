@@ -173,7 +173,11 @@ class WordRunCutter final : public ModeCutter {
 class LineCutter final : public ModeCutter {
  public:
   LineCutter(InputMode mode, WordSink* sink, BatchRing* ring)
-      : ModeCutter(sink, ring), mode_(mode), delimiter_(Delimiter(mode)) {}
+      : ModeCutter(sink, ring),
+        mode_(mode),
+        delimiter_(Delimiter(mode)),
+        blockDelimiter_(
+            static_cast<unsigned char>(mode == InputMode::WordPerLine ? u'\n' : delimiter_)) {}
 
   // The bytes between the units treated specially (CR, LF, U+0000 and the delimiter, all ASCII)
   // are the words' bytes as they are, but for an ill-formed sequence, which becomes the bytes of
@@ -184,6 +188,17 @@ class LineCutter final : public ModeCutter {
     const unsigned char* const end = at + text.size();
     char* out = words_.Cursor();
     while (at < end) {
+      // Sixteen ASCII bytes without a line break or U+0000 at once.
+      if (scan::kBlocks && end - at >= 16) {
+        std::uint32_t delimiters;
+        if (scan::LineBlock(at, blockDelimiter_, delimiters)) {
+          out = words_.PutDelimitedBlock(reinterpret_cast<const char*>(at), delimiters, out);
+          afterCr_ = false;
+          lineHasUnits_ = true;
+          at += 16;
+          continue;
+        }
+      }
       const unsigned char* const stop = scan::FindControlSpaceOrNonAscii(at, end);
       if (stop != at) {
         out =
@@ -303,6 +318,8 @@ class LineCutter final : public ModeCutter {
 
   const InputMode mode_;
   const char16_t delimiter_;
+  // The byte that ends a word in a block: in mode 2 a line break, which no block holds.
+  const unsigned char blockDelimiter_;
   bool afterCr_ = false;       // a CR ended the last piece; an LF next is part of its break
   bool lineHasUnits_ = false;  // the current line has units, so the text's end ends it
   char16_t lead_ = 0;          // a lead surrogate that ended the last piece of units
@@ -393,6 +410,7 @@ bool CutAhead(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, Word
 
 void CutText(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
              RunMessages* messages, std::size_t pieceBytes) {
+  if (source.Size() != ByteSource::kToTheEnd) words.ExpectBytes(source.Size());
   if (source.Size() >= kCutAheadBytes &&
       CutAhead(source, ansi, mode, words, messages, pieceBytes)) {
     return;

@@ -33,6 +33,9 @@ class WordSink {
  public:
   virtual ~WordSink() = default;
   virtual void AddWord(std::u16string_view word) = 0;
+  /// Told before a text's words come: how many bytes the text has (ByteSource::Size), so that
+  /// memory may be made ready for them. Only a hint.
+  virtual void ExpectBytes(std::uint64_t bytes) { static_cast<void>(bytes); }
   /// Takes several words at once, in order; the same as AddWord on each.
   virtual void AddWords(const WordBatch& batch) {
     for (const std::string_view word : batch.words) AddWord(WordUnits(word));

@@ -99,6 +99,36 @@ class WordBuffer {
     return out;
   }
 
+  /// Sixteen bytes of a line with no line break, with bit k of `delimiters` set where byte k
+  /// ends a word: all are copied into the buffer, and each delimiter passes on the word before
+  /// it, an empty one too, and stays in the buffer between words.
+  char* PutDelimitedBlock(const char* bytes, std::uint32_t delimiters, char* out) {
+    // Sixteen delimiters add sixteen words, more than a batch has room for past its size.
+    if (batch_->size + 16 > batchWords_ + Batch::kBlockWords) {
+      cursor_ = out;
+      Flush();
+      out = cursor_;
+    }
+    out = Room(out, 16);
+    std::memcpy(out, bytes, 16);
+    if (delimiters == 0) return out + 16;
+    auto at = static_cast<unsigned>(std::countr_zero(delimiters));
+    FinishWord(out + at);
+    for (delimiters &= delimiters - 1; delimiters != 0; delimiters &= delimiters - 1) {
+      const auto next = static_cast<unsigned>(std::countr_zero(delimiters));
+      EmitWordFrom(out + at + 1, out + next);
+      at = next;
+    }
+    start_ = out + at + 1;
+    out += 16;
+    if (batch_->size >= batchWords_) {
+      cursor_ = out;
+      Flush();
+      out = cursor_;
+    }
+    return out;
+  }
+
   /// Passes on the word being built unless it is empty.
   char* EndWord(char* out) { return out == start_ && !inLongWord_ ? out : EmitWord(out); }
 

@@ -9,13 +9,17 @@
 namespace lexidrift {
 
 namespace {
-// A new word this long is kept in the buffer it was cut into when the table may take that over;
-// a shorter one is copied, since each buffer is a mapping and a process may have only so many.
+// A new word this long is kept in a buffer of its own: the one it was cut into when the table may
+// take that over, else a copy. A shorter one is copied into the table's store of long words,
+// since each buffer is a mapping and a process may have only so many.
 constexpr std::size_t kAdoptBytes = std::size_t{1} << 20;
 constexpr std::size_t kFirstSlotCount = std::size_t{1} << 12;
 // How many words ahead a batch fetches the table's memory: enough to keep several fetches in
 // flight, few enough that the lines are still cached when their word comes.
 constexpr std::size_t kFetchAhead = 24;
+constexpr std::size_t kFetchBytesAhead = 8;
+// How many of a long word's bytes are fetched ahead.
+constexpr std::size_t kFetchedBytes = 32;
 
 inline std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
   const Uint128 product = static_cast<Uint128>(a) * b;
@@ -87,19 +91,12 @@ inline std::uint64_t HashBytes(std::string_view word) {
 
 }  // namespace
 
-// A word as a slot holds it, bytes 4 to 15 of the slot: the first four bytes, and the rest
-// with the tag. Long words are matched by the tag and seven bytes of the hash, then by their
-// bytes.
+// A short word as a slot holds it, bytes 4 to 15 of the slot: the first four bytes, and the
+// rest with the size.
 struct WordTable::Key {
-  Key(std::string_view word, std::uint64_t hash) {
+  explicit Key(std::string_view word) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
     const std::size_t size = word.size();
-    if (size > kInlineBytes) {
-      isLong = true;
-      head = 0;
-      tail = (hash & kHashBits) | std::uint64_t{kLong} << 56;
-      return;
-    }
     // The bytes as one integer of up to eight and one of up to three, by overlapping loads.
     std::uint64_t first = 0;
     std::uint64_t rest = 0;
@@ -117,13 +114,12 @@ struct WordTable::Key {
     tail = first >> 32 | rest << 32 | std::uint64_t{size} << 56;
   }
 
-  // Whether `slot` holds the word: for a long word, whether it may.
   bool Matches(const Slot& slot) const {
     std::uint64_t slotHead;
     std::uint64_t slotTail;
     std::memcpy(&slotHead, &slot, sizeof slotHead);
     std::memcpy(&slotTail, reinterpret_cast<const char*>(&slot) + kTailAt, sizeof slotTail);
-    return slotTail == tail && (isLong || slotHead >> 32 == head);
+    return slotTail == tail && slotHead >> 32 == head;
   }
 
   void Write(Slot& slot) const {
@@ -131,18 +127,11 @@ struct WordTable::Key {
     std::memcpy(reinterpret_cast<char*>(&slot) + kTailAt, &tail, sizeof tail);
   }
 
-  // The bits of the hash a long word's slot keeps.
-  static constexpr std::uint64_t kHashBits = (std::uint64_t{1} << 56) - 1;
-
   std::uint32_t head;  // bytes 4-7
   std::uint64_t tail;  // bytes 8-15
-  bool isLong = false;
 };
 
-WordTable::WordTable()
-    : memory_(kFirstSlotCount * sizeof(Slot)),
-      slots_(static_cast<Slot*>(memory_.data())),
-      mask_(kFirstSlotCount - 1) {}
+WordTable::WordTable() : short_(kFirstSlotCount), long_(kFirstSlotCount) {}
 
 std::uint64_t WordTable::Hash(std::string_view word) { return HashBytes(word); }
 
@@ -165,98 +154,174 @@ std::uint32_t WordTable::Intern(std::string_view word) { return Intern(word, Has
 
 void WordTable::Intern(std::span<const std::string_view> words, const std::uint64_t* hashes,
                        std::uint32_t* ids, std::span<GrowingBuffer> longWords) {
-  for (std::size_t i = 0; i < std::min(kFetchAhead, words.size()); ++i) {
-    __builtin_prefetch(&slots_[hashes[i] & mask_]);
+  // The slots of each word are fetched kFetchAhead words ahead; a long word's stored bytes,
+  // which only its slot tells where to find, kFetchBytesAhead words ahead, by when its slot
+  // has come. The fetches stand in this function's own body: GCC takes a function (or lambda)
+  // that only prefetches for one without effect, and drops its calls.
+  const std::size_t count = words.size();
+  for (std::size_t i = 0; i < std::min(kFetchAhead, count); ++i) {
+    __builtin_prefetch(SlotOf(words[i].size(), hashes[i]));
   }
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i + kFetchAhead < words.size())
-      __builtin_prefetch(&slots_[hashes[i + kFetchAhead] & mask_]);
+  for (std::size_t i = 0; i < std::min(kFetchBytesAhead, count); ++i) {
+    if (words[i].size() > kInlineBytes) __builtin_prefetch(StoredBytes(words[i], hashes[i]));
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kFetchAhead < count) {
+      __builtin_prefetch(SlotOf(words[i + kFetchAhead].size(), hashes[i + kFetchAhead]));
+    }
+    if (i + kFetchBytesAhead < count && words[i + kFetchBytesAhead].size() > kInlineBytes) {
+      // The size and as many bytes as most long words have, which may reach into a second line.
+      const char* const stored =
+          StoredBytes(words[i + kFetchBytesAhead], hashes[i + kFetchBytesAhead]);
+      __builtin_prefetch(stored);
+      __builtin_prefetch(stored + sizeof(std::uint64_t) + kFetchedBytes - 1);
+    }
     ids[i] = Intern(words[i], hashes[i], longWords);
   }
 }
 
-std::string_view WordTable::WordOf(const Slot& slot) const {
-  if (slot.tag != kLong) return {slot.word, slot.tag};
-  std::uint32_t place;
-  std::memcpy(&place, slot.word, sizeof place);
-  const char* const stored = longs_.data() + kPlaceBytes * place;
-  std::uint64_t size;
-  std::memcpy(&size, stored, sizeof size);
-  if ((size & kElsewhere) == 0) return {stored + sizeof size, size};
+const void* WordTable::SlotOf(std::size_t size, std::uint64_t hash) const {
+  return size > kInlineBytes ? static_cast<const void*>(&long_.Home(hash >> 32))
+                             : static_cast<const void*>(&short_.Home(hash));
+}
+
+const char* WordTable::StoredBytes(std::string_view word, std::uint64_t hash) const {
+  if (word.size() <= kInlineBytes) return word.data();
+  const auto check = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t at = check & long_.mask;; at = (at + 1) & long_.mask) {
+    const LongSlot& slot = long_.at[at];
+    if (slot.placePlusOne == 0) return word.data();
+    if (slot.check == check) return StoredAt(slot);
+  }
+}
+
+std::string_view WordTable::WordAt(const char* stored) {
+  std::uint32_t size;
+  std::memcpy(&size, stored + sizeof(std::uint32_t), sizeof size);
+  if (size != kElsewhere) return {stored + kPlaceBytes, size};
+  std::uint64_t elsewhereSize;
   const char* bytes;
-  std::memcpy(&bytes, stored + sizeof size, sizeof bytes);
-  return {bytes, size & ~kElsewhere};
+  std::memcpy(&elsewhereSize, stored + kPlaceBytes, sizeof elsewhereSize);
+  std::memcpy(&bytes, stored + kPlaceBytes + sizeof elsewhereSize, sizeof bytes);
+  return {bytes, elsewhereSize};
+}
+
+std::uint32_t WordTable::IdAt(const char* stored) {
+  std::uint32_t id;
+  std::memcpy(&id, stored, sizeof id);
+  return id;
 }
 
 std::uint32_t WordTable::Intern(std::string_view word, std::uint64_t hash,
                                 std::span<GrowingBuffer> longWords) {
-  // Open addressing with linear probing; at most three slots in four are taken.
-  const Key key(word, hash);
-  std::size_t at = hash & mask_;
-  for (;; at = (at + 1) & mask_) {
-    const Slot& slot = slots_[at];
+  if (word.size() > kInlineBytes) return InternLong(word, hash, longWords);
+  const Key key(word);
+  std::size_t at = hash & short_.mask;
+  for (;; at = (at + 1) & short_.mask) {
+    const Slot& slot = short_.at[at];
     if (slot.idPlusOne == 0) break;
-    if (key.Matches(slot) && (!key.isLong || WordOf(slot) == word)) return slot.idPlusOne - 1;
+    if (key.Matches(slot)) return slot.idPlusOne - 1;
   }
-  if (4 * (size_ + 1) > 3 * (mask_ + 1)) {
+  if (short_.Full()) {
     Grow();
-    for (at = hash & mask_; slots_[at].idPlusOne != 0;) at = (at + 1) & mask_;
+    for (at = hash & short_.mask; short_.at[at].idPlusOne != 0;) at = (at + 1) & short_.mask;
   }
-  Slot& slot = slots_[at];
+  Slot& slot = short_.at[at];
   slot.idPlusOne = static_cast<std::uint32_t>(++size_);
+  ++short_.taken;
   key.Write(slot);
-  if (key.isLong) {
-    const std::uint32_t place = Store(word, longWords);
-    std::memcpy(slot.word, &place, sizeof place);
-  }
   return slot.idPlusOne - 1;
 }
 
-void WordTable::Grow() {
-  const std::size_t count = 2 * (mask_ + 1);
-  HugePages memory(count * sizeof(Slot));
-  auto* const slots = static_cast<Slot*>(memory.data());
-  const std::size_t mask = count - 1;
-  for (std::size_t i = 0; i <= mask_; ++i) {
-    const Slot& slot = slots_[i];
-    if (slot.idPlusOne == 0) continue;
-    // A long word's slot keeps the bits of its hash that place it; a short one is at hand.
-    std::uint64_t hash;
-    if (slot.tag == kLong) {
-      std::memcpy(&hash, reinterpret_cast<const char*>(&slot) + kTailAt, sizeof hash);
-    } else {
-      hash = HashBytes(WordOf(slot));
+std::uint32_t WordTable::InternLong(std::string_view word, std::uint64_t hash,
+                                    std::span<GrowingBuffer> longWords) {
+  const auto check = static_cast<std::uint32_t>(hash >> 32);
+  std::size_t at = check & long_.mask;
+  for (;; at = (at + 1) & long_.mask) {
+    const LongSlot& slot = long_.at[at];
+    if (slot.placePlusOne == 0) break;
+    if (slot.check == check) {
+      const char* const stored = StoredAt(slot);
+      if (WordAt(stored) == word) return IdAt(stored);
     }
-    std::size_t at = hash & mask;
-    while (slots[at].idPlusOne != 0) at = (at + 1) & mask;
-    slots[at] = slot;
   }
-  memory_ = std::move(memory);
-  slots_ = slots;
-  mask_ = mask;
+  if (long_.Full()) {
+    GrowLong(2 * (long_.mask + 1));
+    for (at = check & long_.mask; long_.at[at].placePlusOne != 0;) at = (at + 1) & long_.mask;
+  }
+  const auto id = static_cast<std::uint32_t>(size_);
+  long_.at[at] = {Store(word, id, longWords), check};
+  ++size_;
+  ++long_.taken;
+  return id;
 }
 
-std::uint32_t WordTable::Store(std::string_view word, std::span<GrowingBuffer> longWords) {
-  const std::size_t place = longs_.size() / kPlaceBytes;
-  if (place > UINT32_MAX) throw std::bad_alloc();
-  if (word.size() >= kAdoptBytes) {
-    for (GrowingBuffer& buffer : longWords) {
-      if (buffer.data() == word.data() && buffer.size() == word.size()) {
-        const char* const bytes = adopted_.emplace_back(std::move(buffer)).data();
-        const std::uint64_t size = word.size() | kElsewhere;
-        longs_.Append(reinterpret_cast<const char*>(&size), sizeof size);
-        longs_.Append(reinterpret_cast<const char*>(&bytes), sizeof bytes);
-        return static_cast<std::uint32_t>(place);
-      }
-    }
+void WordTable::Grow() {
+  Slots<Slot> slots(2 * (short_.mask + 1));
+  for (std::size_t i = 0; i <= short_.mask; ++i) {
+    const Slot& slot = short_.at[i];
+    if (slot.idPlusOne == 0) continue;
+    std::size_t at = HashBytes(WordOf(slot)) & slots.mask;
+    while (slots.at[at].idPlusOne != 0) at = (at + 1) & slots.mask;
+    slots.at[at] = slot;
   }
-  const std::uint64_t size = word.size();
+  slots.taken = short_.taken;
+  short_ = std::move(slots);
+}
+
+void WordTable::ExpectLongWords(std::size_t count) {
+  std::size_t slots = long_.mask + 1;
+  while (4 * (count + 1) > 3 * slots) slots *= 2;
+  if (slots > long_.mask + 1) GrowLong(slots);
+}
+
+void WordTable::GrowLong(std::size_t count) {
+  Slots<LongSlot> slots(count);
+  for (std::size_t i = 0; i <= long_.mask; ++i) {
+    const LongSlot& slot = long_.at[i];
+    if (slot.placePlusOne == 0) continue;
+    std::size_t at = slot.check & slots.mask;
+    while (slots.at[at].placePlusOne != 0) at = (at + 1) & slots.mask;
+    slots.at[at] = slot;
+  }
+  slots.taken = long_.taken;
+  long_ = std::move(slots);
+}
+
+std::uint32_t WordTable::Store(std::string_view word, std::uint32_t id,
+                               std::span<GrowingBuffer> longWords) {
+  const std::size_t place = longs_.size() / kPlaceBytes;
+  if (place >= UINT32_MAX) throw std::bad_alloc();
+  if (word.size() >= kAdoptBytes) {
+    // A buffer of its own: the one it was cut into where there is one, else a copy.
+    GrowingBuffer* own = nullptr;
+    for (GrowingBuffer& buffer : longWords) {
+      if (buffer.data() == word.data() && buffer.size() == word.size()) own = &buffer;
+    }
+    GrowingBuffer& kept = adopted_.emplace_back();
+    if (own != nullptr) {
+      kept = std::move(*own);
+    } else {
+      kept.Append(word.data(), word.size());
+    }
+    const char* const bytes = kept.data();
+    const std::uint64_t size = word.size();
+    char* const stored = longs_.Room(kPlaceBytes + sizeof size + sizeof bytes);
+    std::memcpy(stored, &id, sizeof id);
+    std::memcpy(stored + sizeof id, &kElsewhere, sizeof kElsewhere);
+    std::memcpy(stored + kPlaceBytes, &size, sizeof size);
+    std::memcpy(stored + kPlaceBytes + sizeof size, &bytes, sizeof bytes);
+    longs_.Added(kPlaceBytes + sizeof size + sizeof bytes);
+    return static_cast<std::uint32_t>(place + 1);
+  }
+  const auto size = static_cast<std::uint32_t>(word.size());
   const std::size_t padded = (word.size() + kPlaceBytes - 1) / kPlaceBytes * kPlaceBytes;
-  char* const stored = longs_.Room(sizeof size + padded);
-  std::memcpy(stored, &size, sizeof size);
-  std::memcpy(stored + sizeof size, word.data(), word.size());
-  longs_.Added(sizeof size + padded);
-  return static_cast<std::uint32_t>(place);
+  char* const stored = longs_.Room(kPlaceBytes + padded);
+  std::memcpy(stored, &id, sizeof id);
+  std::memcpy(stored + sizeof id, &size, sizeof size);
+  std::memcpy(stored + kPlaceBytes, word.data(), word.size());
+  longs_.Added(kPlaceBytes + padded);
+  return static_cast<std::uint32_t>(place + 1);
 }
 
 }  // namespace lexidrift

@@ -32,42 +32,89 @@ class WordTable {
   /// by at least 16 bytes that may be read.
   static void HashReadable(std::span<const std::string_view> words, std::uint64_t* hashes);
 
+  /// The longest word a slot holds; longer ones are long words.
+  static constexpr std::size_t kLongestInline = 11;
+
   std::size_t size() const { return size_; }
+  /// How many of the words are longer than a slot holds.
+  std::size_t LongWords() const { return long_.taken; }
+  /// Makes room for `count` long words in all without the table growing on the way.
+  void ExpectLongWords(std::size_t count);
 
  private:
-  // A quarter of a cache line, so that most lookups touch one line and nothing else: the id
-  // and the word itself when it has at most kInlineBytes; else where the word is kept and seven
-  // bytes of its hash, which place it when the table grows without the word being read again.
-  // Read as two integers (Key).
-  static constexpr std::size_t kInlineBytes = 11;
+  // Words of at most kInlineBytes and longer ones are kept in two tables, so that the short
+  // words, which most tokens are, stay in a small table whose lines the caches keep even where
+  // a text has millions of long words (modes 3 and 4 join words across line breaks).
+  //
+  // A short word's slot is a quarter of a cache line: the id and the word itself. Read as two
+  // integers (Key).
+  static constexpr std::size_t kInlineBytes = kLongestInline;
   struct alignas(16) Slot {
     std::uint32_t idPlusOne;  // 0 in a free slot, so that fresh pages are free slots
-    char word[kInlineBytes];  // the bytes, then zeros; or its place in longs_, then the hash
-    std::uint8_t tag;         // the size if inline, else kLong
+    char word[kInlineBytes];  // the bytes, then zeros
+    std::uint8_t size;
+  };
+  // A long word's slot: where the word is kept with its id, and the high half of its hash,
+  // whose low bits place the slot (so that the table grows without reading the words) and
+  // which tells almost every other word from it. Eight bytes, so that the table of a text's
+  // millions of long words takes half the fresh memory.
+  struct LongSlot {
+    std::uint32_t placePlusOne;  // in longs_, in units of kPlaceBytes; 0 in a free slot
+    std::uint32_t check;         // the hash's high half
   };
   struct Key;
-  static constexpr std::uint8_t kLong = 0xFF;
-  // In a long word's size in longs_: its bytes are in a buffer taken over, whose address follows.
-  static constexpr std::uint64_t kElsewhere = std::uint64_t{1} << 63;
+  // A long word's size in longs_ that says its bytes are in a buffer of their own: the size
+  // (eight bytes) and their address follow.
+  static constexpr std::uint32_t kElsewhere = UINT32_MAX;
   // Where a slot's second integer of the key (Key::tail) begins: bytes 8 to 15.
   static constexpr std::size_t kTailAt = 8;
   // The unit of a long word's place in longs_, in bytes.
   static constexpr std::size_t kPlaceBytes = 8;
 
+  // Open addressing with linear probing over a power of two of slots, at most three in four
+  // taken, on huge pages.
+  template <class S>
+  struct Slots {
+    explicit Slots(std::size_t count)
+        : memory(count * sizeof(S)), at(static_cast<S*>(memory.data())), mask(count - 1) {}
+    S& Home(std::uint64_t hash) const { return at[hash & mask]; }
+    bool Full() const { return 4 * (taken + 1) > 3 * (mask + 1); }
+    HugePages memory;
+    S* at;
+    std::size_t mask;  // slot count - 1
+    std::size_t taken = 0;
+  };
+
   std::uint32_t Intern(std::string_view word, std::uint64_t hash,
                        std::span<GrowingBuffer> longWords);
-  std::string_view WordOf(const Slot& slot) const;
+  std::uint32_t InternLong(std::string_view word, std::uint64_t hash,
+                           std::span<GrowingBuffer> longWords);
+  // The slot where a lookup of a word of `size` bytes with `hash` begins.
+  const void* SlotOf(std::size_t size, std::uint64_t hash) const;
+  // Where a lookup of `word` will read: for a long word in the table with its hash, where its
+  // id, size and bytes are kept; else its own bytes, which are at hand.
+  const char* StoredBytes(std::string_view word, std::uint64_t hash) const;
+  std::string_view WordOf(const Slot& slot) const { return {slot.word, slot.size}; }
   void Grow();
-  // Keeps a long word in longs_ and returns its place there, in units of 8 bytes.
-  std::uint32_t Store(std::string_view word, std::span<GrowingBuffer> longWords);
+  // The table of long words, grown to `count` slots.
+  void GrowLong(std::size_t count);
+  // Keeps a long word with its id in longs_ and returns its place there plus one, in units of
+  // kPlaceBytes.
+  std::uint32_t Store(std::string_view word, std::uint32_t id, std::span<GrowingBuffer> longWords);
+  // The long word kept at `stored` in longs_, and its id.
+  static std::string_view WordAt(const char* stored);
+  static std::uint32_t IdAt(const char* stored);
+  const char* StoredAt(const LongSlot& slot) const {
+    return longs_.data() + kPlaceBytes * (slot.placePlusOne - 1);
+  }
 
-  HugePages memory_;  // the slots
-  Slot* slots_;
-  std::size_t mask_;  // slot count - 1; the count is a power of two
+  Slots<Slot> short_;
+  Slots<LongSlot> long_;
   std::size_t size_ = 0;
-  // Words longer than a slot holds, each its size (8 bytes) and its bytes, from a multiple of 8
-  // bytes on: found by their place, so that the buffer may move as it grows. Very long words
-  // stay in the buffers they were cut into.
+  // Words longer than a slot holds, each its id and its size (4 bytes each) and its bytes, from
+  // a multiple of 8 bytes on: found by their place, so that the buffer may move as it grows.
+  // Very long words have buffers of their own, those they were cut into where they can be
+  // taken over.
   GrowingBuffer longs_;
   std::vector<GrowingBuffer> adopted_;
 };

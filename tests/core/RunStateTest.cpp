@@ -251,6 +251,55 @@ TEST(RunState, AMarkedTextWithALateIllFormedByteGivesNoWordAtAll) {
   EXPECT_EQ(ReadFile(dir / "marked_2_LXTYPE.txt"), "");
 }
 
+TEST(RunState, ForeseeingALargeTextsLongWordsChangesNoCount) {
+  // Told that the text is large, a state makes room for the long words its first parts
+  // foretell; its counts are those of a state that was not told, also for a second text.
+  test::SeededRandom random;
+  RunState told(50, "50", true, SeriesKept::InMemory);
+  RunState plain(50, "50", true, SeriesKept::InMemory);
+  for (int text = 0; text < 2; ++text) {
+    // About 3 MB of words: short ones and long ones that recur within a window, and new long
+    // ones as modes 3 and 4 make where a line break joins two words.
+    std::string bytes;
+    std::vector<std::size_t> ends;
+    while (bytes.size() < (std::size_t{3} << 20)) {
+      switch (random() % 4) {
+        case 0:
+          bytes += "joined" + std::to_string(random() % 40) + "\r\nxx" + std::to_string(random());
+          break;
+        case 1:
+          bytes += "a long word " + std::to_string(random() % 20);
+          break;
+        default:
+          bytes += std::string(1 + random() % 3, 'a') + std::to_string(random() % 300);
+      }
+      ends.push_back(bytes.size());
+    }
+    std::vector<std::string_view> words;
+    std::vector<std::uint64_t> hashes;
+    for (std::size_t i = 0, start = 0; i < ends.size(); start = ends[i++]) {
+      words.emplace_back(bytes.data() + start, ends[i] - start);
+      hashes.push_back(WordTable::Hash(words.back()));
+    }
+    told.ExpectBytes(std::uint64_t{64} << 20);
+    for (std::size_t done = 0; done < words.size(); done += 8192) {
+      const std::size_t n = std::min<std::size_t>(8192, words.size() - done);
+      for (RunState* state : {&told, &plain}) {
+        state->AddWords(
+            {std::span(words).subspan(done, n), std::span(hashes).subspan(done, n), {}});
+      }
+    }
+    const TextCounts expected = plain.EndText();
+    const TextCounts got = told.EndText();
+    EXPECT_EQ(got.summary.words, expected.summary.words) << "text " << text;
+    EXPECT_EQ(got.summary.typeSum, expected.summary.typeSum) << "text " << text;
+    EXPECT_TRUE(got.typeSeries == expected.typeSeries) << "text " << text;
+    EXPECT_TRUE(got.hapaxSeries == expected.hapaxSeries) << "text " << text;
+    EXPECT_TRUE(got.typeDistribution == expected.typeDistribution) << "text " << text;
+    EXPECT_TRUE(got.hapaxDistribution == expected.hapaxDistribution) << "text " << text;
+  }
+}
+
 TEST(ReportBase, DropsTheLastFourUtf16UnitsWhateverTheyAre) {
   struct Case {
     const char* path;

@@ -56,6 +56,8 @@ TEST(Scans, BlocksOfSixteenAgreeWithThePlainLoop) {
   test::SeededRandom random;
   int asciiBlocks = 0;
   int letterBlocks = 0;
+  int lineBlocks = 0;
+  int delimitedBlocks = 0;
   for (int round = 0; round < 20000; ++round) {
     const std::vector<char16_t> units = Units(random, 16 + random() % 16);
     const std::vector<unsigned char> bytes = Bytes(units);
@@ -75,6 +77,18 @@ TEST(Scans, BlocksOfSixteenAgreeWithThePlainLoop) {
     }
     letterBlocks += block;
 
+    for (const unsigned char delimiter : {' ', '\t', '\n'}) {
+      std::uint32_t delimiters = 0;
+      std::uint32_t plainDelimiters = 0;
+      const bool line = scan::LineBlock(bytes.data() + at, delimiter, delimiters);
+      ASSERT_EQ(line, scan::LineBlockPlain(bytes.data() + at, delimiter, plainDelimiters));
+      if (line) {
+        ASSERT_EQ(delimiters, plainDelimiters);
+      }
+      lineBlocks += line;
+      delimitedBlocks += line && delimiters != 0;
+    }
+
     char packed[16] = {};
     char plainPacked[16] = {};
     const bool unitBlock = scan::AsciiLetterUnitBlock(units.data() + at, packed, letters);
@@ -89,6 +103,8 @@ TEST(Scans, BlocksOfSixteenAgreeWithThePlainLoop) {
   EXPECT_GT(asciiBlocks, 1000);
   EXPECT_GT(letterBlocks, 1000);
   EXPECT_LT(letterBlocks, 19000);
+  EXPECT_GT(delimitedBlocks, 200);
+  EXPECT_LT(lineBlocks, 3 * 19000);
 }
 
 }  // namespace

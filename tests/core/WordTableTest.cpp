@@ -61,5 +61,30 @@ TEST(WordTable, GivesEqualIdsExactlyToWordsOfEqualUnits) {
   EXPECT_EQ(batched.size(), firstSeen.size());
 }
 
+TEST(WordTable, MakingRoomForLongWordsKeepsEveryId) {
+  // Room made for long words before any, between them and for fewer than there are: every
+  // word keeps its id, the long ones among them those of the words made room for.
+  test::SeededRandom random;
+  std::vector<std::string> words;
+  for (int i = 0; i < 50000; ++i) {
+    words.push_back(std::string(1 + random() % 24, 'a') + std::to_string(random() % 20000));
+  }
+  WordTable plain;
+  std::vector<std::uint32_t> ids;
+  for (const std::string& word : words) ids.push_back(plain.Intern(word));
+  for (const std::size_t at : {std::size_t{0}, std::size_t{1}, words.size() / 2}) {
+    for (const std::size_t room : {std::size_t{10}, std::size_t{100000}}) {
+      WordTable table;
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i == at) table.ExpectLongWords(room);
+        ASSERT_EQ(table.Intern(words[i]), ids[i]) << "word " << i << ", room at " << at;
+      }
+      EXPECT_EQ(table.LongWords(), plain.LongWords());
+    }
+  }
+  EXPECT_GT(plain.LongWords(), 1000u);
+  EXPECT_LT(plain.LongWords(), plain.size());
+}
+
 }  // namespace
 }  // namespace lexidrift
