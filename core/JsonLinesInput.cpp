@@ -18,8 +18,14 @@ namespace {
 
 constexpr std::size_t kReadBytes = std::size_t{1} << 20;
 
-// The JSON string `key` for messages: "text".
-std::string Quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+// The JSON string `key` for messages: "text". Appended, as g++ 12 at -O3 takes a literal plus a
+// string for an overlapping copy (-Wrestrict).
+std::string Quoted(std::string_view key) {
+  std::string quoted(1, '"');
+  quoted += key;
+  quoted += '"';
+  return quoted;
+}
 
 }  // namespace
 
