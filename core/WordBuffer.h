@@ -91,12 +91,7 @@ class WordBuffer {
       at = last;
     }
     out += 16;
-    if (batch_->size >= batchWords_) {
-      cursor_ = out;
-      Flush();
-      out = cursor_;
-    }
-    return out;
+    return FlushIfFull(out);
   }
 
   /// Sixteen bytes of a line with no line break, with bit k of `delimiters` set where byte k
@@ -104,11 +99,7 @@ class WordBuffer {
   /// it, an empty one too, and stays in the buffer between words.
   char* PutDelimitedBlock(const char* bytes, std::uint32_t delimiters, char* out) {
     // Sixteen delimiters add sixteen words, more than a batch has room for past its size.
-    if (batch_->size + 16 > batchWords_ + Batch::kBlockWords) {
-      cursor_ = out;
-      Flush();
-      out = cursor_;
-    }
+    if (batch_->size + 16 > batchWords_ + Batch::kBlockWords) out = FlushAt(out);
     out = Room(out, 16);
     std::memcpy(out, bytes, 16);
     if (delimiters == 0) return out + 16;
@@ -121,12 +112,7 @@ class WordBuffer {
     }
     start_ = out + at + 1;
     out += 16;
-    if (batch_->size >= batchWords_) {
-      cursor_ = out;
-      Flush();
-      out = cursor_;
-    }
-    return out;
+    return FlushIfFull(out);
   }
 
   /// Passes on the word being built unless it is empty.
@@ -135,12 +121,7 @@ class WordBuffer {
   /// Passes on the word being built, even an empty one.
   char* EmitWord(char* out) {
     FinishWord(out);
-    if (batch_->size >= batchWords_) {
-      cursor_ = out;
-      Flush();
-      out = cursor_;
-    }
-    return out;
+    return FlushIfFull(out);
   }
 
   /// The text has ended: passes on the words left, in its last batch.
@@ -173,6 +154,14 @@ class WordBuffer {
   void Use(Batch& batch, std::size_t building);
   // Passes on the finished words and goes on with the word being built at a buffer's start.
   void Flush();
+  // The same with the cursor at `out`: where the cursor is after it.
+  char* FlushAt(char* out) {
+    cursor_ = out;
+    Flush();
+    return cursor_;
+  }
+  // Flushes once the batch has its words: where the cursor is then.
+  char* FlushIfFull(char* out) { return batch_->size >= batchWords_ ? FlushAt(out) : out; }
   // The buffer is full: makes room, see the definition.
   char* MakeRoom(char* out);
 
