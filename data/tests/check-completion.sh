@@ -38,6 +38,9 @@ expect "lexidrift-batch --lag " ""
 expect "lexidrift-batch --format " "jsonl|tsv"
 expect "lexidrift-batch --lag 5 a" "a.txt"
 expect "lexidrift-batch -- --" ""
+expect "lexidrift-batch --measures=MT" "MTLD|MTLD_MA_Bid|MTLD_MA_Wrap"
+expect "lexidrift-batch --measures=MATTR,HD" "MATTR,HDD"
+expect "lexidrift-batch --measures a" "a.txt"
 # Every option --help lists is offered, with its = where --help writes one.
 options=$("$batch" --help | grep -oE '^  --[a-z-]+=?' | sed 's/^ *//' | sort | paste -sd'|')
 expect "lexidrift-batch --" "$options"

@@ -1,12 +1,15 @@
-// Prints the input modes for what the build writes from their table (core/InputModes.h):
-// `completion`, the choices the bash completion offers after --mode, each quoted; `manual`, the
-// INPUT MODES section of lexidrift-batch(1) for help2man, less its closing paragraph.
+// Prints from the program's tables what the build writes into the manual page and the bash
+// completion: `completion`, the choices the completion offers after --mode, each quoted, from the
+// input modes (core/InputModes.h); `manual`, the INPUT MODES section of lexidrift-batch(1) for
+// help2man, less its closing paragraph; `measures`, the column names --measures=NAMES takes
+// (core/MeasureList.h).
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "core/InputModes.h"
+#include "core/MeasureList.h"
 
 int main(int argc, char** argv) {
   using lexidrift::kInputModes;
@@ -26,8 +29,14 @@ int main(int argc, char** argv) {
       text += kInputModes[i].manual;
       text += '\n';
     }
+  } else if (what == "measures") {
+    for (const lexidrift::MeasureRow& row : lexidrift::kMeasures) {
+      if (!text.empty()) text += ' ';
+      text += row.name;
+    }
+    text += '\n';
   } else {
-    std::fputs("usage: lexidrift_input_mode_text completion|manual\n", stderr);
+    std::fputs("usage: lexidrift_table_text completion|manual|measures\n", stderr);
     return 2;
   }
   std::fputs(text.c_str(), stdout);
