@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Scans.h"  // the SSE2 switch
+#include "core/WalkStop.h"
 
 namespace lexidrift {
 
@@ -55,10 +56,11 @@ class FactorSweep {
   // below `starts` whose factors complete at e, their sum `startSum`. `seenOf(id)` is where the
   // sweep notes 1 + the position where it saw the word last; it must be 0 for the sequence's ids,
   // and is left set. False if the starts waiting at once spanned too many blocks: the factors given
-  // are then incomplete (every token was still given to onToken).
-  template <class IdAt, class SeenOf, class OnToken, class OnFactors>
+  // are then incomplete (every token was still given to onToken). `stopIfAsked()` is called every
+  // kStopCheckEvery positions, and throws to stop the sweep.
+  template <class IdAt, class SeenOf, class OnToken, class OnFactors, class StopIfAsked = NeverStop>
   bool Run(std::uint64_t length, std::uint64_t starts, std::uint64_t tokens, IdAt idAt,
-           SeenOf seenOf, OnToken onToken, OnFactors onFactors) {
+           SeenOf seenOf, OnToken onToken, OnFactors onFactors, StopIfAsked stopIfAsked = {}) {
     // The starts that can reach 10 tokens.
     const std::uint64_t entering = std::min(starts, length >= 9 ? length - 9 : 0);
     first_ = 0;
@@ -70,6 +72,7 @@ class FactorSweep {
     bool overflow = false;
     for (std::uint64_t e = 0; e < length; ++e) {
       if (e >= tokens && (overflow || (entered == entering && first_ == end_))) break;
+      if (e % kStopCheckEvery == 0) stopIfAsked();
       if (e + kSweepFetchAhead < length) __builtin_prefetch(&seenOf(idAt(e + kSweepFetchAhead)));
       const std::uint32_t id = idAt(e);
       std::uint32_t& seen = seenOf(id);
@@ -378,13 +381,14 @@ enum class Swept {
 
 // The factors of MTLD-MA by FactorSweep, in 16-bit lanes where the threshold allows, else in
 // 32-bit ones; with the arguments of FactorSweep::Run.
-template <class IdAt, class SeenOf, class OnToken, class OnFactors>
+template <class IdAt, class SeenOf, class OnToken, class OnFactors, class StopIfAsked = NeverStop>
 Swept SweepFactors(std::int64_t num, std::int64_t den, std::uint64_t length, std::uint64_t starts,
                    std::uint64_t tokens, IdAt idAt, SeenOf seenOf, OnToken onToken,
-                   OnFactors onFactors) {
+                   OnFactors onFactors, StopIfAsked stopIfAsked = {}) {
   const auto run = [&](auto&& sweep) {
-    return sweep.Run(length, starts, tokens, idAt, seenOf, onToken, onFactors) ? Swept::kAll
-                                                                               : Swept::kTokensOnly;
+    return sweep.Run(length, starts, tokens, idAt, seenOf, onToken, onFactors, stopIfAsked)
+               ? Swept::kAll
+               : Swept::kTokensOnly;
   };
   if (FactorSweep<std::int16_t>::Fits(den)) return run(FactorSweep<std::int16_t>(num, den));
   if (FactorSweep<std::int32_t>::Fits(den)) return run(FactorSweep<std::int32_t>(num, den));

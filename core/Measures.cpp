@@ -100,9 +100,11 @@ struct FactorSum {
 
 // Gives positions 0 .. length - 1 to `onToken(q, id, seen)` as the walks do (`seen` 1 + the
 // position of the type's previous occurrence, 0: none), where no factor is wanted.
-template <class IdAt, class SeenOf, class OnToken>
-void PassTokens(std::uint64_t length, IdAt idAt, SeenOf seenOf, OnToken onToken) {
+template <class IdAt, class SeenOf, class OnToken, class StopIfAsked>
+void PassTokens(std::uint64_t length, IdAt idAt, SeenOf seenOf, OnToken onToken,
+                StopIfAsked stopIfAsked) {
   for (std::uint64_t q = 0; q < length; ++q) {
+    if (q % kStopCheckEvery == 0) stopIfAsked();
     if (q + kSweepFetchAhead < length) __builtin_prefetch(&seenOf(idAt(q + kSweepFetchAhead)));
     const std::uint32_t id = idAt(q);
     std::uint32_t& seen = seenOf(id);
@@ -163,8 +165,8 @@ void Measures::Ids(std::span<const std::uint32_t> ids) {
   }
 }
 
-void Measures::TextEnded() {
-  Compute();
+void Measures::TextEnded(RunMessages* messages) {
+  Compute(messages);
   ids_.Clear();
   maxId_ = 0;
   tokens_ = 0;
@@ -183,7 +185,7 @@ struct Measures::WalkCounts {
   FactorSum wrapped;  // forward, running on into a copy of the text
 };
 
-void Measures::Compute() {
+void Measures::Compute(RunMessages* messages) {
   lastText_ = TextMeasures{};
   const std::uint64_t n = tokens_;
   lastText_.tokens = n;
@@ -194,7 +196,7 @@ void Measures::Compute() {
       forward_.resize(std::size_t{maxId_} + 1);
       seenBackward_.resize(std::size_t{maxId_} + 1);
     }
-    counts = WalkText(n);
+    counts = WalkText(n, messages);
   }
 
   std::vector<std::uint32_t> frequencies;
@@ -230,9 +232,13 @@ void Measures::Compute() {
   }
 }
 
-Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
+Measures::WalkCounts Measures::WalkText(std::uint64_t n, RunMessages* messages) {
   const auto* const ids = reinterpret_cast<const std::uint32_t*>(ids_.data());
   const auto idAt = [ids](std::uint64_t q) { return ids[q]; };
+  // The walks of a long text take a while after it is read: they ask too (from both threads).
+  const auto stopIfAsked = [messages] {
+    if (messages != nullptr && messages->CancelRequested()) throw RunCancelled{};
+  };
   WalkCounts counts(thresholdNum_, thresholdDen_);
   const MeasureSelection& chosen = settings_.selection;
   // MTLD-MA's factors forward run on into a copy of the text only for MTLD_MA_Wrap.
@@ -257,18 +263,19 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
     const auto onFactors = [&](std::uint64_t e, std::uint64_t count, std::uint64_t startSum) {
       factors.AddEndingAt(e, count, startSum);
     };
-    const Swept swept = bid ? SweepFactors(thresholdNum_, thresholdDen_, n, n, n, idBackward,
-                                           seenOf, onToken, onFactors)
-                            : (PassTokens(n, idBackward, seenOf, onToken), Swept::kAll);
+    const Swept swept =
+        bid ? SweepFactors(thresholdNum_, thresholdDen_, n, n, n, idBackward, seenOf, onToken,
+                           onFactors, stopIfAsked)
+            : (PassTokens(n, idBackward, seenOf, onToken, stopIfAsked), Swept::kAll);
     if (swept == Swept::kTokensOnly) {
       // The search from every start, from the beginning: the tokens are counted already.
       factors = {};
       for (std::uint64_t q = 0; q < n; ++q) seenBackward_[idAt(q)] = 0;
       walkBackward_->Run(
-          n, n, n, idBackward, seenOf, [](std::uint64_t, std::uint32_t, std::uint32_t) {},
-          onFactor);
+          n, n, n, idBackward, seenOf, [](std::uint64_t, std::uint32_t, std::uint32_t) {}, onFactor,
+          stopIfAsked);
     } else if (swept == Swept::kNothing) {
-      walkBackward_->Run(n, n, n, idBackward, seenOf, onToken, onFactor);
+      walkBackward_->Run(n, n, n, idBackward, seenOf, onToken, onFactor, stopIfAsked);
     }
     counts.backward = mtld;
     counts.bidBackward = factors;
@@ -329,9 +336,10 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
     wrapped.AddEndingAt(e, count, startSum);
     if (e < n) bidForward.AddEndingAt(e, count, startSum);
   };
-  const Swept swept = factorsForward ? SweepFactors(thresholdNum_, thresholdDen_, lengthForward, n,
-                                                    n, idForward, seenOf, onToken, onFactors)
-                                     : (PassTokens(n, idForward, seenOf, onToken), Swept::kAll);
+  const Swept swept = factorsForward
+                          ? SweepFactors(thresholdNum_, thresholdDen_, lengthForward, n, n,
+                                         idForward, seenOf, onToken, onFactors, stopIfAsked)
+                          : (PassTokens(n, idForward, seenOf, onToken, stopIfAsked), Swept::kAll);
   if (swept == Swept::kTokensOnly) {
     // The search from every start, from the beginning: the tokens are counted already.
     bidForward = {};
@@ -339,9 +347,9 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n) {
     for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
     walk_->Run(
         lengthForward, n, n, idForward, seenOf, [](std::uint64_t, std::uint32_t, std::uint32_t) {},
-        onFactor);
+        onFactor, stopIfAsked);
   } else if (swept == Swept::kNothing) {
-    walk_->Run(lengthForward, n, n, idForward, seenOf, onToken, onFactor);
+    walk_->Run(lengthForward, n, n, idForward, seenOf, onToken, onFactor, stopIfAsked);
   }
   for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
   counts.segmentsEnd = segmentsEnd;

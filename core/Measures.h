@@ -41,8 +41,9 @@ class Measures final : public WordIdSink {
   /// Throws TextError ("Cannot measure file", with the limit) once the text has more tokens
   /// than the measures take: they would be wrong.
   void Ids(std::span<const std::uint32_t> ids) override;
-  /// Ends the text whose ids came since the last call and computes its measures.
-  void TextEnded();
+  /// Ends the text whose ids came since the last call and computes its measures. With
+  /// `messages`, throws RunCancelled as soon as it asks, also in the walks over a long text.
+  void TextEnded(RunMessages* messages = nullptr);
 
   /// The measures of the text that ended last. MATTR and the moving hapax ratio come from the
   /// run's window sums for that text, `window`.
@@ -50,9 +51,9 @@ class Measures final : public WordIdSink {
 
  private:
   struct WalkCounts;
-  void Compute();
+  void Compute(RunMessages* messages);
   // Walks the text's ids forward and backward; notes its types in typeIds_ and their counts.
-  WalkCounts WalkText(std::uint64_t n);
+  WalkCounts WalkText(std::uint64_t n, RunMessages* messages);
 
   MeasureSettings settings_;
   bool keepIds_;  // false: no measure of the walks chosen; each type's count is taken as ids come

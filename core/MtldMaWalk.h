@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "core/WalkStop.h"
+
 namespace lexidrift {
 
 // The factors of MTLD-MA: for every start s, the first end e with e - s + 1 >= 10 where the
@@ -44,10 +46,11 @@ class MtldMaWalk {
   // frontier reaches it, with `seen` 1 + the position of the type's previous occurrence (0: none);
   // `onFactor(start, factorLength)` for every start whose factor completes. `seenOf(id)` is
   // where the walk notes 1 + the position where it saw the word last; it must be 0 for the
-  // sequence's ids, and is left set.
-  template <class IdAt, class SeenOf, class OnToken, class OnFactor>
+  // sequence's ids, and is left set. `stopIfAsked()` is called every kStopCheckEvery positions
+  // the frontier reaches and starts the walk takes, and throws to stop the walk.
+  template <class IdAt, class SeenOf, class OnToken, class OnFactor, class StopIfAsked = NeverStop>
   void Run(std::uint64_t length, std::uint64_t starts, std::uint64_t tokens, IdAt idAt,
-           SeenOf seenOf, OnToken onToken, OnFactor onFactor) {
+           SeenOf seenOf, OnToken onToken, OnFactor onFactor, StopIfAsked stopIfAsked = {}) {
     length_ = length;
     start_ = 0;
     frontier_ = 0;
@@ -56,6 +59,7 @@ class MtldMaWalk {
       end = std::min(end, length_);
       for (; frontier_ < end; ++frontier_) {
         const std::uint64_t q = frontier_;
+        if (q % kStopCheckEvery == 0) stopIfAsked();
         // The word's last sighting is a cache miss on a large vocabulary: fetched ahead.
         if (q + kFetchAhead < length_) __builtin_prefetch(&seenOf(idAt(q + kFetchAhead)));
         const std::uint32_t id = idAt(q);
@@ -75,6 +79,7 @@ class MtldMaWalk {
     };
 
     for (std::uint64_t s = 0; s < starts; ++s) {
+      if (s % kStopCheckEvery == 0) stopIfAsked();
       start_ = s;
       if (s > 0) Flip(s - 1);
       if (s + kMinFactor > length_) break;

@@ -328,7 +328,7 @@ FinishedText Texts::Read(Job& job, std::size_t index, QueuedText& queued) {
     CutText(input, settings_.ansiCodepage, mode_, job.state, &messages, settings_.pieceBytes);
     input.CheckUnchanged();
   }
-  if (job.measures) job.measures->TextEnded();
+  if (job.measures) job.measures->TextEnded(&messages);
   FinishedText text;
   text.name = queued.name;  // kept for the failure message, should FinishText throw
   text.summary = job.state.FinishText(queued.base, text.reports, &messages);

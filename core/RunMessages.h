@@ -58,7 +58,8 @@ class RunMessages {
   /// another thread than the run's.
   virtual void BytesRead(std::uint64_t bytes) { (void)bytes; }
 
-  /// Asked before each file, while one is read and while its distribution reports are written.
+  /// Asked before each file, while one is read, while its measures are computed and while its
+  /// distribution reports are written.
   /// True stops the run at once where no report of the text has been put in place: before the
   /// next file, or before the current one's reports are placed (their temporaries are removed).
   /// The run then ends with no message. May be asked from another thread than the run's.

@@ -99,7 +99,7 @@ AnalysisResult TextAnalyzer::Analyze(ByteSource& source, const AnsiCodepage& ans
   try {
     if (!engine_) engine_ = std::make_unique<Engine>(settings_);
     CutText(source, ansi, *InputModeFromIndex(settings_.modeIndex), engine_->state, messages);
-    if (engine_->measures) engine_->measures->TextEnded();
+    if (engine_->measures) engine_->measures->TextEnded(messages);
     TextCounts counts = engine_->state.EndText();
     TextAnalysis analysis{counts.summary, std::nullopt, {}, {}, {}, {}};
     if (engine_->measures) analysis.measures = engine_->measures->Values(counts.summary);

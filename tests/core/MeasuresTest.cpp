@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/ProcessingRun.h"
+#include "core/RunErrors.h"
 #include "core/RunState.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/SeededRandom.h"
@@ -644,6 +646,54 @@ TEST(MeasureList, TheReadmesTableGivesEachMeasureAsTheListDefinesIt) {
     EXPECT_EQ(rows[i][0], kMeasures[i].name);
     EXPECT_EQ(rows[i][1], kMeasures[i].formula) << kMeasures[i].name;
     EXPECT_EQ(rows[i][2], kMeasures[i].source) << kMeasures[i].name;
+  }
+}
+
+TEST(Measures, ACancelStopsTheWalksOfALongText) {
+  // Asked to stop after the text is read, the walks stop where they are, in each way they go:
+  // the sweeps with the backward walk on a thread of its own, the search from every start (a
+  // threshold of many decimals), and MTLD's walks alone. A cancel that never comes changes no
+  // value.
+  std::vector<std::u16string> words;
+  for (std::int64_t k = 0; k < 400000; ++k) {
+    const std::string word = "w" + std::to_string(k * 7919 % 5003);
+    words.emplace_back(word.begin(), word.end());
+  }
+  // Asked from the walks' two threads.
+  struct AskedMessages : test::RecordingMessages {
+    std::atomic<int> asked = 0;
+    int yesFrom = 0;  // the first time the answer is yes; 0: never
+    bool CancelRequested() override {
+      const int time = ++asked;
+      return yesFrom > 0 && time >= yesFrom;
+    }
+  };
+
+  std::vector<std::string> unknown;
+  for (const char* chosen : {"", "0.720000001", "MTLD"}) {
+    SCOPED_TRACE(chosen);
+    MeasureSettings settings;
+    if (std::string_view(chosen) == "0.720000001") settings.mtldThreshold = 0.720000001;
+    if (std::string_view(chosen) == "MTLD")
+      settings.selection = MeasureSelection::FromNames("MTLD", unknown);
+    const auto measure = [&](RunMessages* messages) {
+      RunState state(100, "100", true, SeriesKept::Not);
+      Measures measures(settings);
+      state.SetIdSink(&measures);
+      for (const std::u16string& word : words) state.AddWord(word);
+      measures.TextEnded(messages);
+      return measures.Values(state.EndText().summary);
+    };
+    AskedMessages stopping;
+    stopping.yesFrom = 3;  // the walks asked twice already
+    EXPECT_THROW(measure(&stopping), RunCancelled);
+    AskedMessages goingOn;
+    const TextMeasures values = measure(&goingOn);
+    EXPECT_GE(goingOn.asked, 3);
+    const TextMeasures plain = measure(nullptr);
+    for (const MeasureRow& row : kMeasures) {
+      EXPECT_EQ(values[row.measure], plain[row.measure]) << row.name;
+    }
   }
 }
 
