@@ -36,9 +36,9 @@ struct MeasuresOutcome {
 /// nothing written). Each text's outcome is handed to `done` on the thread of `context`, as it
 /// comes; `ended` follows, with this pass, once every worker has stopped. A text whose file now
 /// gives other figures than the run's (its words, trials or window sums) has its measures refused.
-/// Cancel stops the workers where they are (within a piece of a file, or after the walks of the
-/// text at hand); nothing is handed over after it. The destructor cancels and waits for the
-/// workers.
+/// Cancel stops the workers where they are (within a piece of a file, or within 65,536 steps of
+/// the measures' walks); nothing is handed over after it. The destructor cancels and waits for
+/// the workers.
 class BackgroundMeasures {
  public:
   BackgroundMeasures(QObject* context, const AnalysisSettings& settings,
