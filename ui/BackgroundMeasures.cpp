@@ -121,11 +121,12 @@ double BackgroundMeasures::Share() const {
                ? 1.0
                : static_cast<double>(state.handedOver) / static_cast<double>(state.texts.size());
   }
-  std::uint64_t read = state.measuredBytes.load(std::memory_order_relaxed);
+  // In halves of bytes: a finished text's twice, a text being read its bytes read so far.
+  std::uint64_t halves = 2 * state.measuredBytes.load(std::memory_order_relaxed);
   for (std::size_t worker = 0; worker < workers_.size(); ++worker) {
-    read += state.reading[worker].load(std::memory_order_relaxed);
+    halves += state.reading[worker].load(std::memory_order_relaxed);
   }
-  return std::min(1.0, static_cast<double>(read) / static_cast<double>(state.bytes));
+  return std::min(1.0, static_cast<double>(halves) / (2.0 * static_cast<double>(state.bytes)));
 }
 
 void BackgroundMeasures::Work(std::size_t worker) {

@@ -55,7 +55,9 @@ class BackgroundMeasures {
   std::size_t Texts() const;
   /// The texts handed over so far.
   std::size_t TextsDone() const;
-  /// The share of the texts' bytes read, 0 to 1.
+  /// How far the pass is, 0 to 1, by the texts' sizes: a text being measured counts half for
+  /// reading its bytes and the other half when its walks are done too, which take about as long
+  /// again after a long text is read.
   double Share() const;
 
  private:
