@@ -372,16 +372,11 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n, RunMessages* messages) 
 
 TextMeasures Measures::Values(const TextSummary& window) const {
   TextMeasures measures = lastText_;
-  if (window.tokenTotal > 0) {
-    const double tokens = static_cast<double>(window.tokenTotal);
-    if (settings_.selection.Has(Measure::MATTR)) {
-      measures.values[static_cast<std::size_t>(Measure::MATTR)] =
-          static_cast<double>(window.typeSum) / tokens;
-    }
-    if (settings_.selection.Has(Measure::MHR)) {
-      measures.values[static_cast<std::size_t>(Measure::MHR)] =
-          static_cast<double>(window.hapaxSum) / tokens;
-    }
+  if (settings_.selection.Has(Measure::MATTR)) {
+    measures.values[static_cast<std::size_t>(Measure::MATTR)] = window.Mattr();
+  }
+  if (settings_.selection.Has(Measure::MHR)) {
+    measures.values[static_cast<std::size_t>(Measure::MHR)] = window.HapaxRatio();
   }
   return measures;
 }

@@ -17,6 +17,16 @@ struct TextSummary {
   std::uint64_t typeSum = 0;             // sum of the types of all trials
   std::uint64_t hapaxSum = 0;            // sum of the hapaxes of all trials
   std::optional<TextMeasures> measures;  // when the run computes them (RunSettings::measures)
+
+  /// Types over tokens of all trials (MATTR), and the same for hapaxes; nothing without a trial.
+  std::optional<double> Mattr() const { return Ratio(typeSum); }
+  std::optional<double> HapaxRatio() const { return Ratio(hapaxSum); }
+
+ private:
+  std::optional<double> Ratio(std::uint64_t sum) const {
+    if (tokenTotal == 0) return std::nullopt;
+    return static_cast<double>(sum) / static_cast<double>(tokenTotal);
+  }
 };
 
 /// How a processing run speaks to its caller: the window shows message boxes, the batch command

@@ -14,11 +14,6 @@ namespace lexidrift {
 
 namespace {
 
-std::optional<double> Ratio(std::uint64_t sum, std::uint64_t tokenTotal) {
-  if (tokenTotal == 0) return std::nullopt;
-  return static_cast<double>(sum) / static_cast<double>(tokenTotal);
-}
-
 // The shortest decimal that reads back as `value`, as a user would have written it.
 std::string Shortest(double value) {
   char text[32];
@@ -41,13 +36,9 @@ std::optional<std::string> SettingsError(const AnalysisSettings& settings) {
   return std::nullopt;
 }
 
-std::optional<double> TextAnalysis::Mattr() const {
-  return Ratio(window.typeSum, window.tokenTotal);
-}
+std::optional<double> TextAnalysis::Mattr() const { return window.Mattr(); }
 
-std::optional<double> TextAnalysis::HapaxRatio() const {
-  return Ratio(window.hapaxSum, window.tokenTotal);
-}
+std::optional<double> TextAnalysis::HapaxRatio() const { return window.HapaxRatio(); }
 
 // The run's engine for one thread: the window counts, and the measures fed with its word ids.
 struct TextAnalyzer::Engine {

@@ -138,12 +138,8 @@ std::optional<double> ResultsTable::Number(const TextResult& row, int column) co
   constexpr double kNA = std::numeric_limits<double>::quiet_NaN();
   if (row.measures) return (*row.measures)[measure].value_or(kNA);
   // The run's window sums give these two as --measures computes them.
-  if (row.counted && (measure == Measure::MATTR || measure == Measure::MHR)) {
-    if (row.counted->tokenTotal == 0) return kNA;
-    const std::uint64_t sum =
-        measure == Measure::MATTR ? row.counted->typeSum : row.counted->hapaxSum;
-    return static_cast<double>(sum) / static_cast<double>(row.counted->tokenTotal);
-  }
+  if (row.counted && measure == Measure::MATTR) return row.counted->Mattr().value_or(kNA);
+  if (row.counted && measure == Measure::MHR) return row.counted->HapaxRatio().value_or(kNA);
   if (!reports) return {};
   if (measure == Measure::MATTR) return reports->Mattr().value_or(kNA);
   if (measure == Measure::MHR) return reports->HapaxRatio().value_or(kNA);
