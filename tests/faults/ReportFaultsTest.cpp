@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -115,7 +116,9 @@ TEST_P(ReportFaults, AReportThatCannotBeWrittenStopsTheRunAtIt) {
 
 // The batch command killed at random moments, by the signals users and the system send (a closed
 // terminal's SIGHUP, SIGQUIT, the out-of-memory killer's SIGKILL): every report is then either
-// absent, the old one or the complete new one, and nothing else is left in its folder.
+// absent, the old one or the complete new one, and nothing else is left in its folder. SIGKILL
+// alone, which no process can catch, may leave one complete new report under its hidden name, if
+// it falls between the naming of a replacement and its rename over the old report.
 TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
   test::SeededRandom random;
   const fs::path folder =
@@ -127,8 +130,9 @@ TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
   const std::string input = (folder / "input.txt").string();
   std::ofstream(input, std::ios::binary) << text;
 
+  pid_t child = 0;
   const auto run = [&](int signal, std::chrono::microseconds after) {
-    const pid_t child = ::fork();
+    child = ::fork();
     if (child == 0) {
       const rlimit noCore{1, 1};  // a limit of 1 byte makes no core dump, even through a pipe
       ::setrlimit(RLIMIT_CORE, &noCore);
@@ -182,11 +186,21 @@ TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
       EXPECT_TRUE(reports[i] == complete[i] || reports[i] == (old ? "old\r\n" : "absent"))
           << ReportSuffixes()[i] << " is neither the old report nor the complete new one";
     }
+    int hiddenReports = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
+      if (signal == SIGKILL && name.starts_with(".lexidrift-" + std::to_string(child) + "-")) {
+        const std::string content(ReadWholeFile(entry.path().string()).view());
+        EXPECT_NE(std::find(complete.begin(), complete.end(), content), complete.end())
+            << name << " is not a complete report";
+        ++hiddenReports;
+        fs::remove(entry.path());
+        continue;
+      }
       EXPECT_TRUE(name == "input.txt" || name.starts_with("input_50_"))
           << name << " was left by signal " << signal << " after " << after.count() << " us";
     }
+    EXPECT_LE(hiddenReports, 1) << "reports are placed one at a time";
   }
   fs::remove_all(folder);
 }
