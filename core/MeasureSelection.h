@@ -27,6 +27,10 @@ class MeasureSelection {
   void Add(Measure measure) { chosen_.set(static_cast<std::size_t>(measure)); }
   void Add(const MeasureSelection& other) { chosen_ |= other.chosen_; }
   bool Empty() const { return chosen_.none(); }
+  /// True if every measure of `other` is chosen here too.
+  bool Includes(const MeasureSelection& other) const {
+    return (chosen_ & other.chosen_) == other.chosen_;
+  }
   bool operator==(const MeasureSelection&) const = default;
 
  private:

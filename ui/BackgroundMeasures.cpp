@@ -141,7 +141,7 @@ void BackgroundMeasures::Work(std::size_t worker) {
     AnalysisResult result = analyzer.AnalyzeFile(text.path, &progress);
     state->measuredBytes += state->sizes[index];
     reading.store(0, std::memory_order_relaxed);
-    MeasuresOutcome outcome{text.id, std::nullopt, {}};
+    MeasuresOutcome outcome{text.id, std::nullopt, state->settings.measureSelection, {}};
     if (result.Ok()) {
       outcome.problem = Changed(text.counted, result.Analysis().window);
       if (outcome.problem.isEmpty()) outcome.measures = result.Analysis().measures;

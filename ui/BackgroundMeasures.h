@@ -28,6 +28,7 @@ struct MeasuredText {
 struct MeasuresOutcome {
   std::uint64_t id;
   std::optional<TextMeasures> measures;
+  MeasureSelection measured;  // the measures computed (the settings' selection)
   QString problem;  // the file failed or no longer gives the run's figures; empty if measured
 };
 

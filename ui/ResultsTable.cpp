@@ -78,9 +78,10 @@ int ResultsTable::FindText(std::uint64_t id) const {
 }
 
 void ResultsTable::SetMeasures(int row, std::optional<TextMeasures> measures,
-                               const QString& problem) {
+                               const MeasureSelection& measured, const QString& problem) {
   TextResult& text = rows_[static_cast<std::size_t>(row)];
   text.measures = std::move(measures);
+  text.measured = measured;
   text.measuresProblem = problem;
   text.measuresNote.clear();
   text.measuresWanted = text.measuring = false;
@@ -94,6 +95,19 @@ void ResultsTable::SetMeasuring(bool measuring) {
     text.measuring = measuring;
     RowChanged(static_cast<int>(i));
   }
+}
+
+bool ResultsTable::WantMissing(const MeasureSelection& shown) {
+  bool any = false;
+  for (TextResult& text : rows_) {
+    if (!text.counted || !text.measuresProblem.isEmpty()) continue;
+    if (!text.measuresWanted && (!text.measures || !text.measured.Includes(shown))) {
+      text.measuresWanted = true;
+      text.measuresNote.clear();
+    }
+    any |= text.measuresWanted;
+  }
+  return any;
 }
 
 void ResultsTable::GiveUpMeasures(const QString& why) {
@@ -136,7 +150,7 @@ std::optional<double> ResultsTable::Number(const TextResult& row, int column) co
   }
   const auto measure = static_cast<Measure>(column - kFirstMeasure);
   constexpr double kNA = std::numeric_limits<double>::quiet_NaN();
-  if (row.measures) return (*row.measures)[measure].value_or(kNA);
+  if (row.measures && row.measured.Has(measure)) return (*row.measures)[measure].value_or(kNA);
   // The run's window sums give these two as --measures computes them.
   if (row.counted && measure == Measure::MATTR) return row.counted->Mattr().value_or(kNA);
   if (row.counted && measure == Measure::MHR) return row.counted->HapaxRatio().value_or(kNA);
@@ -235,9 +249,9 @@ void ResultsTable::sort(int column, Qt::SortOrder order) {
   emit layoutChanged();
 }
 
-QString ResultsTable::Text(QChar separator) const {
+QString ResultsTable::Text(QChar separator, const MeasureSelection& selection) const {
   const bool tabs = separator == u'\t';
-  QString text = QString::fromStdString(MeasuresHeader());
+  QString text = QString::fromStdString(MeasuresHeader(selection));
   if (!tabs) text.replace(u'\t', separator);
   text += u'\n';
   for (const TextResult& row : rows_) {
@@ -245,6 +259,8 @@ QString ResultsTable::Text(QChar separator) const {
     fields << (tabs ? QString::fromStdString(TsvField(row.path.toStdString()))
                     : CsvField(row.path));
     for (int column = kTokens; column < kColumnCount; ++column) {
+      if (column >= kFirstMeasure && !selection.Has(static_cast<Measure>(column - kFirstMeasure)))
+        continue;
       const std::optional<double> value = Number(row, column);
       if (!value) {
         fields << QString();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/MeasureSelection.h"
 #include "core/Measures.h"
 #include "core/ReportSet.h"
 #include "core/RunMessages.h"
@@ -26,6 +27,7 @@ struct TextResult {
   /// A run's text, named for its measures, which are computed after the run; 0 for loaded sets.
   std::uint64_t id = 0;
   std::optional<TextMeasures> measures;  // once computed
+  MeasureSelection measured;             // the measures it holds (the others were not asked for)
   bool measuresWanted = false;           // not computed yet, and not given up
   bool measuring = false;                // being computed
   QString measuresProblem;               // why they are not shown: the file failed or changed
@@ -58,17 +60,22 @@ class ResultsTable : public QAbstractTableModel {
   void SetProblem(int row, const QString& problem);
   /// The row of the run's text named `id`, or -1.
   int FindText(std::uint64_t id) const;
-  /// A run's text measured: its measures, or why they are not shown.
-  void SetMeasures(int row, std::optional<TextMeasures> measures, const QString& problem);
+  /// A run's text measured: its measures (those of `measured`), or why they are not shown.
+  void SetMeasures(int row, std::optional<TextMeasures> measures, const MeasureSelection& measured,
+                   const QString& problem);
+  /// Asks again for the measures of the run's texts that lack any of `shown`, unless their files
+  /// failed or changed; true if any text is then wanted.
+  bool WantMissing(const MeasureSelection& shown);
   /// Marks the rows whose measures are wanted as being computed (or no longer).
   void SetMeasuring(bool measuring);
   /// Gives up the measures not computed yet, saying so in their rows.
   void GiveUpMeasures(const QString& why);
 
-  /// The whole table in --measures' columns and number format: a header line, then a line a
-  /// text, fields separated by tabs (paths escaped as the batch command does) or commas (fields
-  /// quoted where they need it). Unknown values are empty fields.
-  QString Text(QChar separator) const;
+  /// The whole table in the columns and number format of --measures=NAMES for the measures of
+  /// `selection`: a header line, then a line a text, fields separated by tabs (paths escaped as
+  /// the batch command does) or commas (fields quoted where they need it). Unknown values are
+  /// empty fields.
+  QString Text(QChar separator, const MeasureSelection& selection = MeasureSelection::All()) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -162,8 +162,13 @@ void TfrmResults::CreateControls() {
                   table_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
               action->setCheckable(true);
               action->setChecked(!TextTable->isColumnHidden(column));
-              connect(action, &QAction::toggled, this,
-                      [this, column](bool shown) { TextTable->setColumnHidden(column, !shown); });
+              connect(action, &QAction::toggled, this, [this, column](bool shown) {
+                if (column >= ResultsTable::kFirstMeasure) {
+                  ShowMeasure(static_cast<Measure>(column - ResultsTable::kFirstMeasure), shown);
+                } else {
+                  TextTable->setColumnHidden(column, !shown);
+                }
+              });
             }
             menu.exec(TextTable->horizontalHeader()->mapToGlobal(at));
           });
@@ -269,8 +274,10 @@ void TfrmResults::MeasureRest() {
   // Each text is done in list order, whichever way the table is sorted.
   std::sort(texts.begin(), texts.end(),
             [](const MeasuredText& a, const MeasuredText& b) { return a.id < b.id; });
+  AnalysisSettings settings = measureSettings_;
+  settings.measureSelection = ShownMeasures();
   measures_ = std::make_unique<BackgroundMeasures>(
-      this, measureSettings_, std::move(texts), OnlineCores(),
+      this, settings, std::move(texts), OnlineCores(),
       [this](const MeasuresOutcome& outcome) { MeasuresDone(outcome); },
       [this](const BackgroundMeasures* pass) { MeasuresEnded(pass); });
   table_.SetMeasuring(true);
@@ -279,9 +286,27 @@ void TfrmResults::MeasureRest() {
 
 bool TfrmResults::Measuring() const { return measures_ != nullptr; }
 
+MeasureSelection TfrmResults::ShownMeasures() const {
+  MeasureSelection shown;
+  for (const MeasureRow& row : kMeasures) {
+    if (!TextTable->isColumnHidden(ResultsTable::kFirstMeasure + static_cast<int>(row.measure)))
+      shown.Add(row.measure);
+  }
+  return shown;
+}
+
+void TfrmResults::ShowMeasure(Measure measure, bool shown) {
+  TextTable->setColumnHidden(ResultsTable::kFirstMeasure + static_cast<int>(measure), !shown);
+  // A pass going on computes the measures shown when it began: it starts again with the new one.
+  if (shown && table_.WantMissing(ShownMeasures()) && (measures_ || isVisible())) {
+    StopMeasures();
+    MeasureRest();
+  }
+}
+
 void TfrmResults::MeasuresDone(const MeasuresOutcome& outcome) {
   const int row = table_.FindText(outcome.id);
-  if (row >= 0) table_.SetMeasures(row, outcome.measures, outcome.problem);
+  if (row >= 0) table_.SetMeasures(row, outcome.measures, outcome.measured, outcome.problem);
   ShowStatus();
 }
 
@@ -567,14 +592,16 @@ bool TfrmResults::ExportPlot(const QString& path, PlotFormat format, QSize size)
 }
 
 bool TfrmResults::ExportTable(const QString& path, QChar separator) {
-  if (const auto fault = WriteWhole(path, table_.Text(separator).toUtf8())) {
+  if (const auto fault = WriteWhole(path, table_.Text(separator, ShownMeasures()).toUtf8())) {
     dialogs_->ShowError(this, *fault);
     return false;
   }
   return true;
 }
 
-void TfrmResults::CopyTable() { QApplication::clipboard()->setText(table_.Text(u'\t')); }
+void TfrmResults::CopyTable() {
+  QApplication::clipboard()->setText(table_.Text(u'\t', ShownMeasures()));
+}
 
 void TfrmResults::CopyPlot() {
   QImage image(plot_->size(), QImage::Format_RGB32);

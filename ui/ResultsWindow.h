@@ -36,7 +36,8 @@ struct MeasuresOutcome;
 /// (LoadReportSet), the window only draws. A run's measures are computed after it from its
 /// texts (BackgroundMeasures), on as many threads as there are cores, each row filled in as its
 /// text is done; closing the window or a new run stops them, and showing the window again goes
-/// on with the texts not done; Cancel gives them up.
+/// on with the texts not done; Cancel gives them up. Only the measures whose columns are shown
+/// are computed; a column shown again is computed then.
 class TfrmResults : public QWidget {
  public:
   enum class PlotFormat { Png, Svg, Pdf };
@@ -58,6 +59,11 @@ class TfrmResults : public QWidget {
   void MeasureRest();
   /// True while measures are being computed.
   bool Measuring() const;
+  /// The measures whose columns are shown: the only ones computed, exported and copied.
+  MeasureSelection ShownMeasures() const;
+  /// Shows or hides the column of `measure`; shown, it is computed for the run's texts that
+  /// lack it.
+  void ShowMeasure(Measure measure, bool shown);
   /// Loads the report sets that `paths` belong to (any of a set's four reports names it) and
   /// adds them to the table; a set that is there already is loaded again.
   void OpenReports(const QStringList& paths);

@@ -100,6 +100,7 @@ class ResultsWindowTest : public QObject {
   void refusesTheMeasuresOfATextChangedSince_data();
   void refusesTheMeasuresOfATextChangedSince();
   void cancelledMeasuresLeaveTheWindowUsable();
+  void computesAndExportsTheMeasuresShownOnly();
 
  private:
   QString Folder() const { return QString::fromStdString(folder_->path().string()); }
@@ -565,6 +566,60 @@ void ResultsWindowTest::cancelledMeasuresLeaveTheWindowUsable() {
   QTRY_VERIFY(!window->Measuring());
   QCOMPARE(table.rowCount(), 1);
   QVERIFY(table.Row(0).measures);
+}
+
+// Only the measures whose columns are shown are computed, exported and copied, as
+// --measures=NAMES gives them; a column shown again, during the pass or after it, is computed then.
+void ResultsWindowTest::computesAndExportsTheMeasuresShownOnly() {
+  window_.reset();
+  std::string words;
+  for (int i = 0; i < 20000; ++i) words += "w" + std::to_string(i * 7919 % 1201) + ' ';
+  const QString text = QString::fromStdString(folder_->Write("shown.txt", words));
+  RunToDone({text}, QStringLiteral("10"));
+  TfrmResults* window = Results();
+  QTRY_VERIFY(!window->Measuring());
+  for (const MeasureRow& row : kMeasures) {
+    window->ShowMeasure(row.measure, row.measure == Measure::MTLD || row.measure == Measure::HDD);
+  }
+  const auto exported = [&] {
+    const QString tsv = Folder() + "/shown.tsv";
+    if (!window->ExportTable(tsv, u'\t')) return QString();
+    QFile file(tsv);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  };
+  const auto batch = [&](const std::string& names) {
+    const test::ProgramResult run = test::RunProgram(
+        LEXIDRIFT_BATCH, {"--quiet", "--measures=" + names, "--lag", "10", text.toStdString()});
+    return QString::fromStdString(run.out).remove(QStringLiteral("Done!\n"));
+  };
+  const auto measured = [&](std::initializer_list<Measure> measures) {
+    MeasureSelection selection;
+    for (const Measure measure : measures) selection.Add(measure);
+    return window->Table().Row(0).measured == selection;
+  };
+  const int bid = ResultsTable::kFirstMeasure + static_cast<int>(Measure::MTLD_MA_Bid);
+
+  // A new run: MTLD and HD-D only; TTR shown while they are computed starts the pass again.
+  RunToDone({text}, QStringLiteral("10"));
+  QVERIFY(window->Measuring());
+  window->ShowMeasure(Measure::TTR, true);
+  QVERIFY(window->Measuring());
+  QTRY_VERIFY(!window->Measuring());
+  QVERIFY(measured({Measure::TTR, Measure::MTLD, Measure::HDD}));
+  QCOMPARE(Cell(0, bid), QString());  // not computed, not pending
+  QCOMPARE(exported(), batch("TTR,MTLD,HDD"));
+  // Hidden, a measure is no longer exported, and nothing is computed for it.
+  window->ShowMeasure(Measure::HDD, false);
+  QVERIFY(!window->Measuring());
+  QCOMPARE(exported(), batch("TTR,MTLD"));
+  // Shown after the pass, a measure is computed then, next to the others.
+  window->ShowMeasure(Measure::MTLD_MA_Bid, true);
+  QVERIFY(window->Measuring());
+  QCOMPARE(Cell(0, bid), QLatin1String(ResultsTable::kPending));
+  QVERIFY(!Cell(0, ResultsTable::kFirstMeasure + static_cast<int>(Measure::MTLD)).isEmpty());
+  QTRY_VERIFY(!window->Measuring());
+  QVERIFY(measured({Measure::TTR, Measure::MTLD, Measure::MTLD_MA_Bid}));
+  QCOMPARE(exported(), batch("TTR,MTLD,MTLD_MA_Bid"));
 }
 
 }  // namespace lexidrift
