@@ -8,11 +8,13 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/Corpus.h"
 #include "bench/NaiveRecount.h"
 #include "core/InputModes.h"
+#include "core/Measures.h"
 #include "core/ProcessingRun.h"
 #include "core/RunState.h"
 #include "core/TextReader.h"
@@ -241,6 +243,40 @@ BENCHMARK(BM_ProcessingRun)
     ->Args({2, 100})
     ->Args({3, 100})
     ->Args({4, 100})
+    ->Unit(benchmark::kMillisecond);
+
+// The measures of one text from its word ids, after the run has passed them on: the walks and the
+// spectrum, all 22 measures. Arg: the percentage of words that repeat one of the last 64 (0: long
+// MTLD factors, about 460 tokens; 35: short ones, about 60, as in prose).
+void BM_Measures(benchmark::State& state) {
+  CorpusOptions options;
+  options.seed = 42;
+  options.bytes = kTextBytes;
+  options.recurrence = static_cast<double>(state.range(0)) / 100;
+  const std::string text = GenerateCorpus(options);
+  std::unordered_map<std::string_view, std::uint32_t> idOf;
+  std::vector<std::uint32_t> ids;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    if (end > at) {
+      ids.push_back(idOf.try_emplace(std::string_view(text).substr(at, end - at),
+                                     static_cast<std::uint32_t>(idOf.size()))
+                        .first->second);
+    }
+    at = end + 1;
+  }
+  Measures measures{MeasureSettings{}};
+  for (auto _ : state) {
+    measures.Ids(ids);
+    measures.TextEnded();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ids.size()));
+}
+BENCHMARK(BM_Measures)
+    ->Arg(0)
+    ->Arg(35)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // The baseline that recounts every window, on a small part of the words: cost grows with L.
