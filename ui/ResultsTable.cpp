@@ -234,9 +234,14 @@ QVariant ResultsTable::headerData(int section, Qt::Orientation orientation, int 
 }
 
 void ResultsTable::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= kColumnCount) return;  // -1: no order asked for
   emit layoutAboutToBeChanged();
-  // Unknown and NA last in either order.
-  std::stable_sort(rows_.begin(), rows_.end(), [&](const TextResult& a, const TextResult& b) {
+  // The rows' indexes in their new order; unknown and NA last in either order.
+  std::vector<int> sortedRows(rows_.size());
+  for (std::size_t i = 0; i < sortedRows.size(); ++i) sortedRows[i] = static_cast<int>(i);
+  std::stable_sort(sortedRows.begin(), sortedRows.end(), [&](int i, int j) {
+    const TextResult& a = Row(i);
+    const TextResult& b = Row(j);
     if (column == kPath) return order == Qt::AscendingOrder ? a.path < b.path : b.path < a.path;
     const std::optional<double> x = Number(a, column);
     const std::optional<double> y = Number(b, column);
@@ -246,6 +251,24 @@ void ResultsTable::sort(int column, Qt::SortOrder order) {
     if (!xKnown) return false;
     return order == Qt::AscendingOrder ? *x < *y : *y < *x;
   });
+  std::vector<TextResult> sorted;
+  sorted.reserve(rows_.size());
+  std::vector<int> newRow(rows_.size());
+  for (const int i : sortedRows) {
+    newRow[static_cast<std::size_t>(i)] = static_cast<int>(sorted.size());
+    sorted.push_back(std::move(rows_[static_cast<std::size_t>(i)]));
+  }
+  rows_ = std::move(sorted);
+  // The selection and the current row stay with their texts.
+  const QModelIndexList before = persistentIndexList();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex& index : before) {
+    after.push_back(index.isValid()
+                        ? this->index(newRow[static_cast<std::size_t>(index.row())], index.column())
+                        : index);
+  }
+  changePersistentIndexList(before, after);
   emit layoutChanged();
 }
 

@@ -101,6 +101,7 @@ class ResultsWindowTest : public QObject {
   void refusesTheMeasuresOfATextChangedSince();
   void cancelledMeasuresLeaveTheWindowUsable();
   void computesAndExportsTheMeasuresShownOnly();
+  void sortingKeepsTheSelectionWithItsText();
 
  private:
   QString Folder() const { return QString::fromStdString(folder_->path().string()); }
@@ -620,6 +621,43 @@ void ResultsWindowTest::computesAndExportsTheMeasuresShownOnly() {
   QTRY_VERIFY(!window->Measuring());
   QVERIFY(measured({Measure::TTR, Measure::MTLD, Measure::MTLD_MA_Bid}));
   QCOMPARE(exported(), batch("TTR,MTLD,MTLD_MA_Bid"));
+}
+
+// Sorted by a header, the rows move and the selection and the current row move with their texts:
+// the row highlighted is still the text drawn.
+void ResultsWindowTest::sortingKeepsTheSelectionWithItsText() {
+  window_.reset();
+  const QString few = QString::fromStdString(folder_->Write("few.txt", "a b c a b c d"));
+  const QString many = QString::fromStdString(folder_->Write("many.txt", "a b c d e f g h i j"));
+  const QString most =
+      QString::fromStdString(folder_->Write("most.txt", "x y x y x y x y x y x y"));
+  RunToDone({few, many, most}, QStringLiteral("2"));
+  TfrmResults* window = Results();
+  QTRY_VERIFY(!window->Measuring());
+  QTRY_VERIFY(!window->Loading());
+  auto* view = FindControl<QTableView>(window, "TextTable");
+  const ResultsTable& table = window->Table();
+  const auto selectedPaths = [&] {
+    QStringList paths;
+    for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
+      paths << table.Row(index.row()).path;
+    }
+    paths.sort();
+    return paths;
+  };
+  view->selectRow(0);
+  view->selectionModel()->select(table.index(1, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QCOMPARE(selectedPaths(), (QStringList{few, many}));
+  QCOMPARE(table.Row(view->currentIndex().row()).path, few);
+
+  for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+    view->sortByColumn(ResultsTable::kTokens, order);
+    QCOMPARE(table.Row(0).path, order == Qt::DescendingOrder ? most : few);
+    QCOMPARE(selectedPaths(), (QStringList{few, many}));
+    QCOMPARE(table.Row(view->currentIndex().row()).path, few);
+  }
+  QCOMPARE(window->Plot().Texts().size(), std::size_t{2});
 }
 
 }  // namespace lexidrift
