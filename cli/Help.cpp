@@ -83,7 +83,7 @@ std::string HelpText() {
       "  --list FILE            reads paths from FILE, one a line, before the PATH arguments;\n"
       "                         - reads them from standard input\n"
       "  --jobs N               texts read at once, each on a thread of its own; output and\n"
-      "                         reports are those of one job [the number of cores]\n"
+      "                         reports are those of one job [the cores it may run on]\n"
       "  --reports DIR          writes the reports under DIR instead of next to each text: a\n"
       "                         relative path keeps its folders there, an absolute one its\n"
       "                         full path; missing folders are made\n"

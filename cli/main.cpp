@@ -35,7 +35,7 @@ using namespace lexidrift;
 constexpr std::string_view kVersion = "lexidrift-batch " LEXIDRIFT_VERSION "\n";
 
 struct Options {
-  Options() { settings.jobs = OnlineCores(); }  // unless --jobs says otherwise
+  Options() { settings.jobs = UsableCores(); }  // unless --jobs says otherwise
   RunSettings settings;
   std::vector<std::string> fileList;
   bool listGiven = false;

@@ -11,6 +11,7 @@
 
 #include "core/ProcessingRun.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -446,7 +447,14 @@ std::optional<std::string> LargeReportsNotice(std::size_t texts, std::int32_t la
          ", of L + 1 = " + std::to_string(static_cast<std::uint64_t>(lagSize) + 1) + " lines each.";
 }
 
-unsigned OnlineCores() {
+unsigned UsableCores() {
+#if defined(__linux__)
+  // A job of a cluster or a container sees every core of its machine online but may use few.
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+#endif
   const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
   return cores > 0 ? static_cast<unsigned>(cores) : 1;
 }

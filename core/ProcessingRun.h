@@ -61,8 +61,10 @@ struct RunSettings {
   Shard shard;
 };
 
-/// The number of cores online: the jobs a run takes unless told otherwise.
-unsigned OnlineCores();
+/// The number of cores this process may run on (as `taskset`, a cgroup's cpuset or a cluster's
+/// allocation leave it, and as `nproc` counts them), else of those online: the jobs a run takes
+/// unless told otherwise.
+unsigned UsableCores();
 
 /// The base of the reports of the input at `path` (ReportBase), under the settings' reports
 /// folder if they name one.

@@ -254,7 +254,7 @@ std::vector<PyAnalysis> AnalyzeMany(const py::iterable& items, const py::object&
                                     const py::object& hddDraws) {
   const Settings settings =
       ReadSettings(mode, lag, ignoreCase, codepage, series, measures, mtldThreshold, hddDraws);
-  std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t threads = UsableCores();
   if (!jobs.is_none()) {
     const auto given = IntIn(jobs, 1, 4096);
     if (!given)
@@ -524,10 +524,10 @@ PYBIND11_MODULE(_lexidrift, m) {
 
   const std::string manyDoc =
       std::string(
-          "Analyses many texts on `jobs` native threads (every core when None) with the GIL "
-          "released, and returns their Analysis objects in input order. Each item is a text "
-          "(str or bytes) or a path (os.PathLike, such as pathlib.Path). The first failure in "
-          "input order is raised.\n") +
+          "Analyses many texts on `jobs` native threads (when None, one for each core the process "
+          "may run on) with the GIL released, and returns their Analysis objects in input order. "
+          "Each item is a text (str or bytes) or a path (os.PathLike, such as pathlib.Path). The "
+          "first failure in input order is raised.\n") +
       kSettingsDoc;
   m.def("analyze_many", &AnalyzeMany, manyDoc.c_str(), py::arg("texts_or_paths"), py::kw_only(),
         py::arg("jobs") = py::none(), py::arg("mode") = 0, py::arg("lag") = 100,

@@ -243,7 +243,7 @@ void THlavniForm::ProcessClick() {
   settings.lagSize = VelikostLagu->Value();
   settings.lagText = VelikostLagu->text().toStdString();
   settings.caseSensitive = ChCaseSensitive->isChecked();
-  settings.jobs = OnlineCores();
+  settings.jobs = UsableCores();
   // The run computes no measure: the results window does, after "Done!". Those of an earlier
   // run stop, so that this one has the cores to itself.
   if (frmResults_) frmResults_->StopMeasures();

@@ -277,7 +277,7 @@ void TfrmResults::MeasureRest() {
   AnalysisSettings settings = measureSettings_;
   settings.measureSelection = ShownMeasures();
   measures_ = std::make_unique<BackgroundMeasures>(
-      this, settings, std::move(texts), OnlineCores(),
+      this, settings, std::move(texts), UsableCores(),
       [this](const MeasuresOutcome& outcome) { MeasuresDone(outcome); },
       [this](const BackgroundMeasures* pass) { MeasuresEnded(pass); });
   table_.SetMeasuring(true);

@@ -1,6 +1,7 @@
 #include "core/ProcessingRun.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -448,6 +449,27 @@ TEST_F(ProcessingRunTest, WithoutASecondThreadOneThreadDoesTheSame) {
               ReadFile(ReportName(dir / "paired_2", report.kind)))
         << report.suffix;
   }
+}
+
+// The jobs a run takes unless told: the cores this process may run on, as a cluster's job or
+// `taskset` leaves them, not every core of the machine.
+TEST(UsableCores, AreTheCoresTheProcessMayRunOn) {
+  cpu_set_t allowed;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&allowed)));
+  // One of them only, on a thread of its own (affinity is a thread's).
+  std::thread([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &allowed)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(UsableCores(), 1u);
+  }).join();
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterCharactersAboveTheFullStop) {
