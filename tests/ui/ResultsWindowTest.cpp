@@ -7,9 +7,11 @@
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -613,8 +615,17 @@ void ResultsWindowTest::computesAndExportsTheMeasuresShownOnly() {
   window->ShowMeasure(Measure::HDD, false);
   QVERIFY(!window->Measuring());
   QCOMPARE(exported(), batch("TTR,MTLD"));
-  // Shown after the pass, a measure is computed then, next to the others.
-  window->ShowMeasure(Measure::MTLD_MA_Bid, true);
+  // Shown after the pass from the header's menu, a measure is computed then, next to the others.
+  auto* header = FindControl<QTableView>(window, "TextTable")->horizontalHeader();
+  QTimer::singleShot(0, window, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    for (QAction* action : menu->actions()) {
+      if (action->text() == QLatin1String("MTLD_MA_Bid")) action->trigger();
+    }
+    menu->close();
+  });
+  emit header->customContextMenuRequested(QPoint(10, 5));
   QVERIFY(window->Measuring());
   QCOMPARE(Cell(0, bid), QLatin1String(ResultsTable::kPending));
   QVERIFY(!Cell(0, ResultsTable::kFirstMeasure + static_cast<int>(Measure::MTLD)).isEmpty());
