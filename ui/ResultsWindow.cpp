@@ -245,6 +245,7 @@ void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings&
   }
   measureSettings_ = settings;
   table_.SetRows(std::move(texts));
+  KeepSorted();
   for (int row = 0; row < table_.rowCount(); ++row) {
     const TextResult& text = table_.Row(row);
     queue_.push_back({text.reportBase, ReportName(text.reportBase, ReportKind::TypeSeries)});
@@ -307,7 +308,17 @@ void TfrmResults::ShowMeasure(Measure measure, bool shown) {
 void TfrmResults::MeasuresDone(const MeasuresOutcome& outcome) {
   const int row = table_.FindText(outcome.id);
   if (row >= 0) table_.SetMeasures(row, outcome.measures, outcome.measured, outcome.problem);
+  KeepSorted();
   ShowStatus();
+}
+
+void TfrmResults::KeepSorted() {
+  // Values that arrive take their places in the order the table was sorted in, as they would
+  // in a spreadsheet; the selection moves with its texts.
+  const QHeaderView* header = TextTable->horizontalHeader();
+  if (header->sortIndicatorSection() >= 0) {
+    table_.sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+  }
 }
 
 void TfrmResults::MeasuresEnded(const BackgroundMeasures* pass) {
@@ -433,6 +444,7 @@ void TfrmResults::LoadEnded() {
     } else {
       table_.SetProblem(row, fault.isEmpty() ? NotReadNote() : fault);
     }
+    KeepSorted();
   }
   loaded_.reset();
   StartNextLoad();

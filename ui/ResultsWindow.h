@@ -104,6 +104,8 @@ class TfrmResults : public QWidget {
   void CancelClick();
   void MeasuresDone(const MeasuresOutcome& outcome);
   void MeasuresEnded(const BackgroundMeasures* pass);
+  // Sorts the table again by the column it is sorted by, if any, after values arrived.
+  void KeepSorted();
   void ShowStatus();
   void ExportPlotClick(PlotFormat format);
   void ExportTableClick(QChar separator);

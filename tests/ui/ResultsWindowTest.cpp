@@ -635,7 +635,8 @@ void ResultsWindowTest::computesAndExportsTheMeasuresShownOnly() {
 }
 
 // Sorted by a header, the rows move and the selection and the current row move with their texts:
-// the row highlighted is still the text drawn.
+// the row highlighted is still the text drawn. Sorted before its values are known, the table
+// takes them into that order as they arrive.
 void ResultsWindowTest::sortingKeepsTheSelectionWithItsText() {
   window_.reset();
   const QString few = QString::fromStdString(folder_->Write("few.txt", "a b c a b c d"));
@@ -644,8 +645,7 @@ void ResultsWindowTest::sortingKeepsTheSelectionWithItsText() {
       QString::fromStdString(folder_->Write("most.txt", "x y x y x y x y x y x y"));
   RunToDone({few, many, most}, QStringLiteral("2"));
   TfrmResults* window = Results();
-  QTRY_VERIFY(!window->Measuring());
-  QTRY_VERIFY(!window->Loading());
+  QVERIFY(window->Measuring());
   auto* view = FindControl<QTableView>(window, "TextTable");
   const ResultsTable& table = window->Table();
   const auto selectedPaths = [&] {
@@ -659,6 +659,16 @@ void ResultsWindowTest::sortingKeepsTheSelectionWithItsText() {
   view->selectRow(0);
   view->selectionModel()->select(table.index(1, 0),
                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QCOMPARE(selectedPaths(), (QStringList{few, many}));
+  QCOMPARE(table.Row(view->currentIndex().row()).path, few);
+
+  // By types, none known yet: the measures then order the rows (10, 4 and 2 types).
+  view->sortByColumn(ResultsTable::kTypes, Qt::DescendingOrder);
+  QCOMPARE(table.Row(0).path, few);
+  QTRY_VERIFY(!window->Measuring());
+  QTRY_VERIFY(!window->Loading());
+  QCOMPARE((QStringList{table.Row(0).path, table.Row(1).path, table.Row(2).path}),
+           (QStringList{many, few, most}));
   QCOMPARE(selectedPaths(), (QStringList{few, many}));
   QCOMPARE(table.Row(view->currentIndex().row()).path, few);
 
