@@ -47,6 +47,7 @@ namespace lexidrift {
 namespace {
 
 constexpr int kProgressPollMs = 100;
+constexpr int kResortMs = 250;
 
 // Colours told apart also by those who confuse red and green (Okabe and Ito).
 const QColor kPalette[] = {{0, 114, 178},  {213, 94, 0},  {0, 158, 115}, {204, 121, 167},
@@ -234,6 +235,12 @@ void TfrmResults::CreateControls() {
   progressPoll_ = new QTimer(this);
   progressPoll_->setInterval(kProgressPollMs);
   connect(progressPoll_, &QTimer::timeout, this, &TfrmResults::ShowStatus);
+  // Arriving values are sorted in a few times a second, not one by one: a corpus of 20,000
+  // texts would be sorted 20,000 times.
+  resort_ = new QTimer(this);
+  resort_->setSingleShot(true);
+  resort_->setInterval(kResortMs);
+  connect(resort_, &QTimer::timeout, this, &TfrmResults::SortAsShown);
 }
 
 void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings& settings) {
@@ -245,7 +252,7 @@ void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings&
   }
   measureSettings_ = settings;
   table_.SetRows(std::move(texts));
-  KeepSorted();
+  SortAsShown();
   for (int row = 0; row < table_.rowCount(); ++row) {
     const TextResult& text = table_.Row(row);
     queue_.push_back({text.reportBase, ReportName(text.reportBase, ReportKind::TypeSeries)});
@@ -313,8 +320,13 @@ void TfrmResults::MeasuresDone(const MeasuresOutcome& outcome) {
 }
 
 void TfrmResults::KeepSorted() {
+  if (!resort_->isActive()) resort_->start();
+}
+
+void TfrmResults::SortAsShown() {
   // Values that arrive take their places in the order the table was sorted in, as they would
   // in a spreadsheet; the selection moves with its texts.
+  resort_->stop();
   const QHeaderView* header = TextTable->horizontalHeader();
   if (header->sortIndicatorSection() >= 0) {
     table_.sort(header->sortIndicatorSection(), header->sortIndicatorOrder());

@@ -104,8 +104,9 @@ class TfrmResults : public QWidget {
   void CancelClick();
   void MeasuresDone(const MeasuresOutcome& outcome);
   void MeasuresEnded(const BackgroundMeasures* pass);
-  // Sorts the table again by the column it is sorted by, if any, after values arrived.
+  // Sorts the table again by the column it is sorted by, if any, soon after values arrived.
   void KeepSorted();
+  void SortAsShown();
   void ShowStatus();
   void ExportPlotClick(PlotFormat format);
   void ExportTableClick(QChar separator);
@@ -141,6 +142,7 @@ class TfrmResults : public QWidget {
   Load current_;
   std::uint64_t loadBytes_ = 0;
   QTimer* progressPoll_;
+  QTimer* resort_;
 
   // The measures: the settings of the run they are of, the pass going on, and the passes stopped
   // whose workers have not ended yet.

@@ -667,8 +667,8 @@ void ResultsWindowTest::sortingKeepsTheSelectionWithItsText() {
   QCOMPARE(table.Row(0).path, few);
   QTRY_VERIFY(!window->Measuring());
   QTRY_VERIFY(!window->Loading());
-  QCOMPARE((QStringList{table.Row(0).path, table.Row(1).path, table.Row(2).path}),
-           (QStringList{many, few, most}));
+  QTRY_COMPARE((QStringList{table.Row(0).path, table.Row(1).path, table.Row(2).path}),
+               (QStringList{many, few, most}));
   QCOMPARE(selectedPaths(), (QStringList{few, many}));
   QCOMPARE(table.Row(view->currentIndex().row()).path, few);
 
