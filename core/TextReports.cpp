@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/ReportFile.h"
@@ -189,9 +192,85 @@ ReportNameState StateOfName(int folder, const char* name, struct stat* info) {
   return {ReportNameState::Kind::Regular, info->st_mode, info->st_uid};
 }
 
+// Writes one buffer at a time into a file, on a thread of its own.
+class ReportBytes::Writer {
+ public:
+  Writer() : thread_([this] { Work(); }) {}
+  ~Writer() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Starts writing `size` bytes at `bytes` into `fd`; nothing may be being written.
+  void Start(int fd, const char* bytes, std::size_t size) {
+    {
+      const std::lock_guard lock(mutex_);
+      fd_ = fd;
+      bytes_ = bytes;
+      size_ = size;
+      busy_ = true;
+    }
+    changed_.notify_all();
+  }
+  // Waits until the bytes are written; 0, or the errno of the write that failed.
+  int Wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    return std::exchange(error_, 0);
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return busy_ || stop_; });
+      if (!busy_) return;
+      lock.unlock();
+      const int error = WriteAll(fd_, bytes_, size_) ? 0 : errno;
+      lock.lock();
+      error_ = error;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int fd_ = -1;
+  const char* bytes_ = nullptr;
+  std::size_t size_ = 0;
+  bool busy_ = false;
+  bool stop_ = false;
+  int error_ = 0;
+  std::thread thread_;  // last: it starts once the rest is there
+};
+
 ReportBytes::ReportBytes() : memory_(std::make_unique_for_overwrite<char[]>(kMemoryBytes)) {}
 
 ReportBytes::~ReportBytes() { Clear(); }
+
+void ReportBytes::Settle() {
+  if (written_) return;
+  const int error = writer_->Wait();
+  written_ = true;
+  if (error != 0 && writeError_ == 0) writeError_ = error;
+}
+
+int ReportBytes::Temporary() {
+  Settle();
+  return fd_;
+}
+
+int ReportBytes::WriteError() {
+  Settle();
+  return writeError_;
+}
 
 void ReportBytes::Begin(int folder) {
   Clear();
@@ -210,6 +289,7 @@ void ReportBytes::Append(std::string_view bytes) {
 
 void ReportBytes::Spill() {
   const std::size_t size = std::exchange(used_, 0);
+  Settle();
   if (writeError_ != 0) return;
   if (fd_ < 0) {
     fd_ = folder_ >= 0 ? CreateUnnamed(folder_) : -1;
@@ -223,12 +303,29 @@ void ReportBytes::Spill() {
       return;
     }
   }
-  if (!WriteAll(fd_, memory_.get(), size)) writeError_ = errno;
+  if (!writer_) {
+    // Where no thread or second buffer can be had, the bytes are written here and now.
+    try {
+      writing_ = std::make_unique_for_overwrite<char[]>(kMemoryBytes);
+      writer_ = std::make_unique<Writer>();
+    } catch (const std::exception&) {
+      writing_.reset();
+      if (!WriteAll(fd_, memory_.get(), size)) writeError_ = errno;
+      return;
+    }
+  }
+  std::swap(memory_, writing_);
+  writer_->Start(fd_, writing_.get(), size);
+  written_ = false;
 }
 
-int ReportBytes::ReleaseTemporary() { return std::exchange(fd_, -1); }
+int ReportBytes::ReleaseTemporary() {
+  Settle();
+  return std::exchange(fd_, -1);
+}
 
 void ReportBytes::Clear() {
+  Settle();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   fdInFolder_ = false;

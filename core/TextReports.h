@@ -83,7 +83,9 @@ struct Distribution {
 
 /// The bytes of a report as they come: in memory up to kMemoryBytes, beyond that in an unnamed
 /// temporary in the report's folder (where it is given its name in the end) or in the system's
-/// temp folder. A write that fails is told when the report is put in place, its moment.
+/// temp folder. A write that fails is told when the report is put in place, its moment. Full
+/// buffers are written on a thread of its own while the next one fills, so that the thread
+/// counting the text does not wait for the system's copies.
 class ReportBytes {
  public:
   static constexpr std::size_t kMemoryBytes = std::size_t{1} << 20;
@@ -104,18 +106,22 @@ class ReportBytes {
   void Filled(const char* end) { used_ = static_cast<std::size_t>(end - memory_.get()); }
   void Append(std::string_view bytes);
 
-  /// The bytes still in memory, and the temporary holding those before them (-1: none).
+  /// The bytes still in memory, and the temporary holding those before them (-1: none), once
+  /// they are all written.
   std::string_view Memory() const { return {memory_.get(), used_}; }
-  int Temporary() const { return fd_; }
+  int Temporary();
   bool TemporaryInFolder() const { return fdInFolder_; }
-  int WriteError() const { return writeError_; }
+  int WriteError();
   /// Takes the temporary over (-1 if none), leaving the bytes in memory.
   int ReleaseTemporary();
   /// Forgets every byte and the temporary.
   void Clear();
 
  private:
+  class Writer;
   void Spill();
+  // Waits for the buffer being written, if one is.
+  void Settle();
 
   std::unique_ptr<char[]> memory_;
   std::size_t used_ = 0;
@@ -123,6 +129,11 @@ class ReportBytes {
   int fd_ = -1;
   bool fdInFolder_ = false;
   int writeError_ = 0;
+  // The buffer being written and the thread writing it, from the first full buffer on (the
+  // thread goes first).
+  std::unique_ptr<char[]> writing_;
+  std::unique_ptr<Writer> writer_;
+  bool written_ = true;  // nothing is being written
 };
 
 /// A text's reports once made, waiting to be put in place. Destroyed before Place, it leaves

@@ -335,18 +335,30 @@ TEST(BatchCommand, JsonLinesHoldTheMeasuresWithNullForNa) {
   EXPECT_EQ(dir.FileNames(), Strings{"one.txt"});
 }
 
+// A series report of 6,000 bytes, written whole at its end, and one of 3.6 MB, whose full
+// buffers are written while the text is read (on the writing thread): the write that fails is
+// told, and named, either way.
 TEST(BatchCommand, AReportOverTheFileSizeLimitEndsTheRunWithItsReason) {
-  TempDir dir;
-  std::string words;
-  for (int i = 0; i < 2000; ++i) words += "w ";
-  const std::string text = dir.Write("t.txt", words);  // L = 1: a series report of 6,000 bytes
-  ProgramOptions options;
-  options.limits = {{RLIMIT_FSIZE, 4096}};
-  const ProgramResult result = Batch({"--lag", "1", text}, options);
-  EXPECT_EQ(result.signal, 0) << "killed by SIGXFSZ";
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.err,
-            "Cannot write file \"" + (dir / "t_1_LXTYPE.txt") + "\". File too large.\n");
+  const struct {
+    int words;
+    rlim_t limit;
+  } cases[] = {{2000, 4096}, {1'200'000, 1'500'000}};
+  for (const auto& [count, limit] : cases) {
+    SCOPED_TRACE(count);
+    TempDir dir;
+    std::string words;
+    for (int i = 0; i < count; ++i) words += "w ";
+    const std::string text = dir.Write("t.txt", words);  // L = 1: 3 bytes a word
+    ProgramOptions options;
+    options.limits = {{RLIMIT_FSIZE, limit}};
+    const ProgramResult result = Batch({"--lag", "1", text}, options);
+    EXPECT_EQ(result.signal, 0) << "killed by SIGXFSZ";
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err,
+              "Cannot write file \"" + (dir / "t_1_LXTYPE.txt") + "\". File too large.\n");
+    // The distributions come first and are in place; nothing else is left.
+    EXPECT_EQ(dir.FileNames(), (Strings{"t.txt", "t_1_LXHAPXDist.txt", "t_1_LXTYPEDist.txt"}));
+  }
 }
 
 TEST(BatchCommand, LargeDistributionReportsAreAWarningAndTheRunGoesOn) {
