@@ -17,6 +17,7 @@
 
 #include "core/InputModes.h"
 #include "core/RunState.h"
+#include "tests/support/CoresAtMost.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TempDir.h"
 
@@ -457,19 +458,11 @@ TEST(UsableCores, AreTheCoresTheProcessMayRunOn) {
   cpu_set_t allowed;
   ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
   EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&allowed)));
-  // One of them only, on a thread of its own (affinity is a thread's).
-  std::thread([&] {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (CPU_ISSET(cpu, &allowed)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    }
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  {
+    const test::CoresAtMost one(1);
     EXPECT_EQ(UsableCores(), 1u);
-  }).join();
+  }
+  EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&allowed)));
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterCharactersAboveTheFullStop) {

@@ -1,7 +1,6 @@
 // The main window: its controls at start, its anchors, the open dialog and the processing run,
 // end to end on real files in a temporary folder.
 
-#include <sched.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -28,6 +27,7 @@
 
 #include "UiTestSupport.h"
 #include "core/ProcessingRun.h"
+#include "tests/support/CoresAtMost.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TempDir.h"
 #include "ui/InfoWindow.h"
@@ -67,30 +67,6 @@ const ControlPlace kPlaces[] = {
 QString ReadAll(const QString& path) {
   return QString::fromLatin1(test::ReadFile(path.toStdString()));
 }
-
-// Keeps this thread, and the threads it starts, to at most `count` of the cores it may use, until
-// its end.
-class CoresAtMost {
- public:
-  explicit CoresAtMost(int count) {
-    ::sched_getaffinity(0, sizeof before_, &before_);
-    cpu_set_t fewer;
-    CPU_ZERO(&fewer);
-    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < count; ++cpu) {
-      if (CPU_ISSET(cpu, &before_)) {
-        CPU_SET(cpu, &fewer);
-        ++kept;
-      }
-    }
-    ::sched_setaffinity(0, sizeof fewer, &fewer);
-  }
-  ~CoresAtMost() { ::sched_setaffinity(0, sizeof before_, &before_); }
-  CoresAtMost(const CoresAtMost&) = delete;
-  CoresAtMost& operator=(const CoresAtMost&) = delete;
-
- private:
-  cpu_set_t before_;
-};
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
@@ -681,7 +657,7 @@ void MainWindowTest::longRunKeepsTheWindowAliveAndCancelLeavesWholeReportSets() 
   // progress display comes up and is cancelled a tenth of a second in, the window taking events
   // all the while. The run takes a job for each core it may use, and on many it would be over
   // before the display came.
-  const CoresAtMost twoCores(2);
+  const test::CoresAtMost twoCores(2);
   constexpr int kTexts = 60;
   QByteArray text;
   for (int i = 0; text.size() < (8 << 20); ++i)
