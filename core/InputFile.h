@@ -31,7 +31,8 @@ class ByteSource {
 /// run). A file whose size is 0 when opened (/proc/cpuinfo and its kind) is read to its end, as
 /// long as its size stays 0. Every failure throws RunError naming the file: "Cannot open file"
 /// or "Cannot read file", and "The file changed while it was read" where it ends before its
-/// size, or does not end where its size said.
+/// size, or does not end where its size said. A file that ends before its size at its first read
+/// and is otherwise as it was opened (sysfs says 4096 bytes for a few) ends there.
 class InputFile : public ByteSource {
  public:
   explicit InputFile(std::string path);
@@ -49,6 +50,8 @@ class InputFile : public ByteSource {
 
  private:
   [[noreturn]] void Changed() const;
+  // Its size and modification time are what they were when opened.
+  bool Unchanged() const;
 
   std::string path_;
   int fd_ = -1;
