@@ -91,6 +91,17 @@ std::size_t MemoryText::ReadAt(std::uint64_t offset, char* to, std::size_t count
   return n;
 }
 
+std::size_t StringText::ReadAt(std::uint64_t offset, char* to, std::size_t count) {
+  if (offset >= bytes_.size()) return 0;
+  const std::size_t n = std::min<std::size_t>(count, bytes_.size() - offset);
+  std::memcpy(to, bytes_.data() + offset, n);
+  // In UTF-8 a 0 byte is U+0000 and nothing else.
+  for (char* at = to; (at = static_cast<char*>(std::memchr(at, '\0', n - (at - to))));) {
+    *at++ = separator_;
+  }
+  return n;
+}
+
 PieceReader::PieceReader(ByteSource& source, std::size_t pieceBytes, RunMessages* messages)
     : source_(source),
       messages_(messages),

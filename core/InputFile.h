@@ -70,6 +70,20 @@ class MemoryText : public ByteSource {
   std::string_view bytes_;
 };
 
+/// A text given as a string, not read from a file (a JSON string, a Python str): its UTF-8
+/// as it is, but for U+0000, which ends no text here and is read as `separator` (the input
+/// mode's, NulInString) so that it separates words as NUL from PDF or OCR extraction should.
+class StringText : public ByteSource {
+ public:
+  StringText(std::string_view utf8, char separator) : bytes_(utf8), separator_(separator) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::size_t ReadAt(std::uint64_t offset, char* to, std::size_t count) override;
+
+ private:
+  std::string_view bytes_;
+  char separator_;
+};
+
 /// How many bytes a text is read at a time.
 inline constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 

@@ -11,6 +11,7 @@
 
 #include "core/ReportNames.h"
 #include "tests/faults/FaultHarness.h"
+#include "tests/support/Reports.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift::faults {
@@ -77,6 +78,26 @@ TEST_P(CorpusFaults, AJsonLinesFileChangedWhileItIsReadStopsTheRun) {
     EXPECT_FALSE(fs::exists(LineReportBase(reports, input, 24, "4") + "_LXTYPE.txt"))
         << "its last line was measured";
     fs::remove(input);
+  }
+}
+
+// A U+0000 inside a JSON string ends no text, as it would a file read whole: it separates words
+// as the mode's delimiter does (a line break in mode 2), so the words after it are counted.
+TEST_P(CorpusFaults, AU0000InAJsonStringSeparatesWords) {
+  // The words at L = 1 of "a", U+0000, "b c", U+0000 twice and "d", in each input mode.
+  const std::uint64_t words[] = {4, 4, 4, 5, 4};
+  const std::string input = WriteInput("nul.jsonl", "{\"text\":\"a\\u0000b c\\u0000\\u0000d\"}\n");
+  for (int mode = 0; mode < 5; ++mode) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const std::string reports = Path("reports" + std::to_string(mode));
+    RunRequest request({input}, "1", mode);
+    request.jsonLinesText = "text";
+    request.reportsFolder = reports;
+    const RunResult result = Run(request);
+    EXPECT_EQ(result.message, "Done!");
+    const test::ReportSet set = test::CheckReports(LineReportBase(reports, input, 1, "1"), 1);
+    for (const std::string& problem : set.problems) ADD_FAILURE() << problem;
+    EXPECT_EQ(set.types.trials, words[mode]);
   }
 }
 
