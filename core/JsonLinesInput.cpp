@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/RunErrors.h"
 #include "core/WordTable.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/ReportNames.h"
+#include "lexidrift/ReportNames.h"
 #include "tests/faults/FaultHarness.h"
 #include "tests/support/Reports.h"
 #include "tests/support/TempDir.h"
