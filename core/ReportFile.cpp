@@ -169,9 +169,12 @@ ReportFile::ReportFile(std::string path, Links links)
     Fail("create", error);
   }
   if (exists && !S_ISREG(info.st_mode)) {
-    // A folder fails as creating the report would; of the rest, only what discards its bytes
-    // is written into.
-    if (!S_ISDIR(info.st_mode) && !Discards(info)) {
+    // A folder fails as creating the report would. A FIFO or device at the report's own name
+    // is the user's (a reader of the report through a pipe); reached through a link, only what
+    // discards its bytes is written into, and a block device never.
+    const bool linked = target_ != path_;
+    if (S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode) ||
+        (linked && !S_ISDIR(info.st_mode) && !Discards(info))) {
       throw RunError(FileErrorMessage(
           "create", path_, "It is " + KindOfName(info.st_mode) + ", not a regular file"));
     }
