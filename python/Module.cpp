@@ -8,6 +8,8 @@
 #include <pybind11/stl.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -18,7 +20,6 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,7 +27,6 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "core/InputModes.h"
@@ -88,9 +88,9 @@ std::string KeywordMessage(std::string message, std::string_view option, std::st
 // The settings every entry point takes, read from Python values, with messages that name the
 // keyword of a value out of range.
 struct Settings {
-  AnalysisSettings analysis;  // its measures always on: `types` needs their count
-  std::string lagText;        // for report names
-  bool measures = true;       // the user asked for measures (Analysis.measures is a dict)
+  AnalysisSettings analysis;         // its measures always on: `types` needs their count
+  std::string lagText;               // for report names
+  bool measures = true;              // the user asked for measures (Analysis.measures is a dict)
   py::object codepage = py::none();  // as given
   std::string key;                   // tells whether a thread's analyzer has these settings
 };
@@ -203,9 +203,8 @@ Settings ReadSettings(const py::handle& mode, const py::handle& lag, bool ignore
   s.mtldThreshold = py::cast<double>(mtldThreshold);
   if (!MtldThresholdIsExact(s.mtldThreshold)) {
     const std::string given = Repr(mtldThreshold);
-    Raise(PyExc_ValueError,
-          KeywordMessage(MtldThresholdRefusedMessage(given), "--mtld-threshold",
-                         "mtld_threshold", "\"" + given + "\"", given));
+    Raise(PyExc_ValueError, KeywordMessage(MtldThresholdRefusedMessage(given), "--mtld-threshold",
+                                           "mtld_threshold", "\"" + given + "\"", given));
   }
   s.hddDraws = static_cast<std::uint32_t>(ReadInt(hddDraws, "hdd_draws", 1, UINT32_MAX));
   if (const auto error = SettingsError(s)) Raise(PyExc_ValueError, *error);
@@ -227,10 +226,10 @@ struct Input {
   Kind kind;
   std::string_view bytes;
   std::vector<std::string_view> words;
-  std::string path;                     // as the system takes it
-  py::object shownPath = py::none();    // the path as Python shows it
-  py::object id = py::none();           // the row's name
-  std::uint64_t Size() const {          // bytes, or words
+  std::string path;                   // as the system takes it
+  py::object shownPath = py::none();  // the path as Python shows it
+  py::object id = py::none();         // the row's name
+  std::uint64_t Size() const {        // bytes, or words
     switch (kind) {
       case Kind::Utf8:
       case Kind::Bytes:
@@ -315,8 +314,8 @@ std::string_view TokenBytes(PyObject* token, Owners& owners) {
 // A text given as its tokens: any iterable of str but a str itself, each token one word.
 Input TokensInput(const py::handle& tokens, Owners& owners, const std::string& which) {
   if (PyUnicode_Check(tokens.ptr()) || PyBytes_Check(tokens.ptr())) {
-    Raise(PyExc_TypeError, which + " must be an iterable of str tokens, not a " +
-                               TypeName(tokens) + " (pass a whole text as a text)");
+    Raise(PyExc_TypeError, which + " must be an iterable of str tokens, not a " + TypeName(tokens) +
+                               " (pass a whole text as a text)");
   }
   if (!py::isinstance<py::iterable>(tokens)) {
     Raise(PyExc_TypeError, which + " must be an iterable of str tokens, not " + TypeName(tokens));
@@ -511,8 +510,8 @@ PyAnalysis ToPython(AnalysisResult&& result, const Input& input, const Settings&
     for (const char* action : {"read", "measure", "decode"}) {
       const std::string unnamed = std::string(" ") + action + " file \"\"";
       if (const auto at = message.find(unnamed); at != std::string::npos) {
-        message.replace(at, unnamed.size(), std::string(" ") + action + " " +
-                                                TextName(input, index, many));
+        message.replace(at, unnamed.size(),
+                        std::string(" ") + action + " " + TextName(input, index, many));
       }
     }
     if (message == "Out of memory.") PyErr_NoMemory();
@@ -616,8 +615,7 @@ std::vector<PyAnalysis> AnalyzeMany(const py::object& texts, const py::object& p
                                ", not a single " + TypeName(source));
   }
   if (!py::isinstance<py::iterable>(source)) {
-    Raise(PyExc_TypeError,
-          std::string(keyword) + " must be an iterable, not " + TypeName(source));
+    Raise(PyExc_TypeError, std::string(keyword) + " must be an iterable, not " + TypeName(source));
   }
   const Settings settings =
       ReadSettings(mode, lag, ignoreCase, codepage, series, measures, mtldThreshold, hddDraws);
@@ -638,9 +636,8 @@ std::vector<PyAnalysis> AnalyzeMany(const py::object& texts, const py::object& p
       if (!warned) warned = WarnIfFileName(*input, item, "paths=[...]");
       inputs.push_back(std::move(*input));
     } else {
-      Raise(PyExc_TypeError,
-            "texts are str or bytes (or os.PathLike paths), not " + TypeName(item) + " (" +
-                which + ")");
+      Raise(PyExc_TypeError, "texts are str or bytes (or os.PathLike paths), not " +
+                                 TypeName(item) + " (" + which + ")");
     }
   }
   if (!inputs.empty()) RefuseModeForTokens(mode, inputs.front());
@@ -696,9 +693,8 @@ class CollectingMessages : public Cancelling {
 };
 
 std::vector<PyAnalysis> Run(const py::object& paths, const py::object& mode, const py::object& lag,
-                            bool ignoreCase, const py::object& codepage,
-                            const py::object& measures, const py::object& mtldThreshold,
-                            const py::object& hddDraws) {
+                            bool ignoreCase, const py::object& codepage, const py::object& measures,
+                            const py::object& mtldThreshold, const py::object& hddDraws) {
   if (PyUnicode_Check(paths.ptr()) || PyBytes_Check(paths.ptr()) ||
       py::isinstance(paths, Os("PathLike"))) {
     Raise(PyExc_TypeError, "paths must be an iterable of paths, not a single " + TypeName(paths));
@@ -718,7 +714,8 @@ std::vector<PyAnalysis> Run(const py::object& paths, const py::object& mode, con
                       kMaxMeasuredTokens, settings.analysis.measureSelection};
   CollectingMessages messages;
   RunOutcome outcome = RunOutcome::Done;
-  RunWatched(1, [&] { outcome = ProcessingRun(fileList, run, messages); }, messages);
+  RunWatched(
+      1, [&] { outcome = ProcessingRun(fileList, run, messages); }, messages);
   if (outcome != RunOutcome::Done) Raise(gRunError, messages.message);
   std::vector<PyAnalysis> analyses;
   Input input(Input::Kind::Path);
@@ -917,7 +914,8 @@ std::string SettingsDoc(bool series) {
         (type_series, hapax_series, type_distribution, hapax_distribution).
 )";
   }
-  doc += R"(    measures: the measures computed: True all, False none, or only those a list of column
+  doc +=
+      R"(    measures: the measures computed: True all, False none, or only those a list of column
         names gives, in any case ("MATTR,MTLD,HDD" or ["MATTR", "MTLD", "HDD"]);
         Analysis.measures then holds those alone.
     mtld_threshold: the TTR that ends an MTLD factor, above 0 and below 1, at most 9
