@@ -1,4 +1,4 @@
-#include "core/TextAnalysis.h"
+#include "lexidrift/TextAnalysis.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,11 +7,13 @@
 
 #include "core/FileList.h"
 #include "core/InputFile.h"
-#include "core/InputModes.h"
-#include "core/RunErrors.h"
+#include "core/Measures.h"
 #include "core/RunState.h"
 #include "core/TextCutter.h"
+#include "core/TextReader.h"
 #include "core/WordTable.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 
@@ -69,7 +71,8 @@ AnalysisResult TextAnalyzer::AnalyzeBytes(std::string_view bytes, RunMessages* m
 }
 
 AnalysisResult TextAnalyzer::AnalyzeUtf8(std::string_view text, RunMessages* messages) {
-  MemoryText source(text);
+  if (settingsError_) return AnalysisFailure{AnalysisFailure::Kind::Settings, *settingsError_};
+  StringText source(text, NulInString(*InputModeFromIndex(settings_.modeIndex)));
   return Analyze(source, AnsiCodepage(), {}, messages);
 }
 

@@ -29,14 +29,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/InputModes.h"
-#include "core/LagSize.h"
-#include "core/MeasureList.h"
-#include "core/MeasureSelection.h"
-#include "core/ProcessingRun.h"
-#include "core/RunErrors.h"
-#include "core/TextAnalysis.h"
-#include "core/WordBytes.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/LagSize.h"
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSelection.h"
+#include "lexidrift/ProcessingRun.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/TextAnalysis.h"
+#include "lexidrift/UsableCores.h"
 
 namespace py = pybind11;
 
@@ -294,8 +294,9 @@ std::optional<Input> TextInput(const py::handle& text, Owners& owners) {
   return std::nullopt;
 }
 
-// The word bytes of a token: the UTF-8 Python keeps for it, or, for a str holding a lone
-// surrogate (which has none), made from its units.
+// The word bytes of a token: the UTF-8 Python keeps for it or, for a str holding a surrogate
+// (which has none), its UTF-16 units written as UTF-8, a pair as its character and a lone one
+// in the three-byte form, as the core writes the units of any word.
 std::string_view TokenBytes(PyObject* token, Owners& owners) {
   Py_ssize_t size = 0;
   if (const char* utf8 = PyUnicode_AsUTF8AndSize(token, &size)) {
@@ -305,10 +306,15 @@ std::string_view TokenBytes(PyObject* token, Owners& owners) {
   const py::object units = py::reinterpret_steal<py::object>(
       PyUnicode_AsEncodedString(token, "utf-16-le", "surrogatepass"));
   if (!units) throw py::error_already_set();
-  const std::string bytes = units.cast<std::string>();
-  std::u16string word(bytes.size() / 2, u'\0');
-  std::memcpy(word.data(), bytes.data(), word.size() * 2);
-  return owners.made.emplace_back(WordBytes(word));
+  int littleEndian = -1;  // a leading U+FEFF is a character here, not a mark
+  const py::object paired = py::reinterpret_steal<py::object>(
+      PyUnicode_DecodeUTF16(PyBytes_AS_STRING(units.ptr()), PyBytes_GET_SIZE(units.ptr()),
+                            "surrogatepass", &littleEndian));
+  if (!paired) throw py::error_already_set();
+  const py::object bytes = py::reinterpret_steal<py::object>(
+      PyUnicode_AsEncodedString(paired.ptr(), "utf-8", "surrogatepass"));
+  if (!bytes) throw py::error_already_set();
+  return owners.made.emplace_back(bytes.cast<std::string>());
 }
 
 // A text given as its tokens: any iterable of str but a str itself, each token one word.

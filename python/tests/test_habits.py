@@ -65,10 +65,11 @@ def test_tokens_equal_the_same_tokens_one_a_line_in_mode_2(tokens, ignore_case):
 
 
 def test_a_token_with_a_lone_surrogate_is_one_word():
-    # Python's str may hold one (from surrogateescape, say); it is a word of its own.
-    tokens = ["a\udcff", "a\udcff", "a", "\ud83d\ude00"]
+    # Python's str may hold one (from surrogateescape, say); it is a word of its own. A pair of
+    # surrogates is the character they make, as in UTF-16.
+    tokens = ["a\udcff", "a\udcff", "a", "\ud83d\ude00", "\U0001F600", "\ufeff\udcff"]
     result = lexidrift.analyze(tokens=tokens, lag=1)
-    assert (result.tokens, result.types) == (4, 3)
+    assert (result.tokens, result.types) == (6, 4)
 
 
 def test_a_list_of_path_strings_is_texts_with_a_warning_naming_paths(corpus):

@@ -13,11 +13,15 @@
 #include <variant>
 #include <vector>
 
-#include "core/Measures.h"
-#include "core/RunMessages.h"
-#include "core/TextReader.h"
+#include "lexidrift/InputSettings.h"
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSelection.h"
+#include "lexidrift/RunMessages.h"
+#include "lexidrift/TextSummary.h"
 
 namespace lexidrift {
+
+class ByteSource;
 
 /// What the batch command's options set for a run, less what concerns reports.
 struct AnalysisSettings {
@@ -96,11 +100,12 @@ class TextAnalyzer {
   /// A text given as the bytes of a file: decoded by its byte-order mark or the code page.
   /// With `messages`, stops when it asks to cancel (as AnalyzeFile).
   AnalysisResult AnalyzeBytes(std::string_view bytes, RunMessages* messages = nullptr);
-  /// A text given as Unicode in UTF-8: decoded as UTF-8 whatever the code page.
+  /// A text given as Unicode in UTF-8: decoded as UTF-8 whatever the code page, a U+0000 in it
+  /// separating words (StringText) instead of ending it.
   AnalysisResult AnalyzeUtf8(std::string_view text, RunMessages* messages = nullptr);
-  /// A text given as its words, each in its word bytes (WordBytes.h) and taken whole: no input
-  /// mode cuts them, and the code page does not apply; case folding does. With `messages`,
-  /// stops when it asks to cancel.
+  /// A text given as its words, each in its word bytes (its UTF-16 units written as UTF-8, a
+  /// lone surrogate in the three-byte form) and taken whole: no input mode cuts them, and the
+  /// code page does not apply; case folding does. With `messages`, stops when it asks to cancel.
   AnalysisResult AnalyzeWords(std::span<const std::string_view> words,
                               RunMessages* messages = nullptr);
   /// The text in the file at `path`, read a piece at a time as the run reads it. With
