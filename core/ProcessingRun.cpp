@@ -91,6 +91,10 @@ class JsonLinesQueue : public TextQueue {
     for (const FileIdentity& identity : identities) {
       inputs_.emplace(identity.device, identity.inode);
     }
+    for (const std::string& list : settings.listFiles) {
+      FileIdentity identity;
+      if (IsExistingFile(list, &identity)) inputs_.emplace(identity.device, identity.inode);
+    }
   }
   std::optional<QueuedText> Next() override;
 
@@ -174,7 +178,9 @@ std::optional<std::string> JsonLinesQueue::InputCollision(const std::string& bas
     const std::string name = ReportName(base, report.kind);
     struct stat info;
     if (::stat(name.c_str(), &info) == 0 && inputs_.contains({info.st_dev, info.st_ino})) {
-      for (const std::string& input : files_) {
+      std::vector<std::string> inputs = files_;
+      inputs.insert(inputs.end(), settings_.listFiles.begin(), settings_.listFiles.end());
+      for (const std::string& input : inputs) {
         FileIdentity identity;
         if (IsExistingFile(input, &identity) && identity.device == info.st_dev &&
             identity.inode == info.st_ino) {
@@ -524,7 +530,8 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
       const auto reportBase = [&](const std::string& path) {
         return ReportBaseFor(path, settings);
       };
-      if (const auto collision = FindReportCollision(fileList, identities, reportBase, &states)) {
+      if (const auto collision =
+              FindReportCollision(fileList, identities, reportBase, &states, settings.listFiles)) {
         messages.ShowMessage(ReportCollisionMessage(*collision));
         return RunOutcome::InputCollision;
       }
