@@ -13,5 +13,8 @@ lint_packages=(clang-format-14 clang-tidy-14)
 package_packages=(dpkg-dev file)
 package_check_packages=(desktop-file-utils appstream man-db)
 icon_packages=(librsvg2-bin)
+# Qt for Windows, built once into the cache (scripts/windows-qt.sh).
+windows_qt_packages=(g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools cmake ninja-build
+  xz-utils)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")

@@ -23,7 +23,9 @@
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QSplitter>
+#ifdef LEXIDRIFT_HAVE_QTSVG
 #include <QSvgGenerator>
+#endif
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
@@ -41,6 +43,7 @@
 #include "ui/DistributionChart.h"
 #include "ui/DriftPlot.h"
 #include "ui/ScreenFit.h"
+#include "ui/SvgWriter.h"
 
 namespace lexidrift {
 
@@ -584,12 +587,16 @@ bool TfrmResults::ExportPlot(const QString& path, PlotFormat format, QSize size)
       break;
     }
     case PlotFormat::Svg: {
+#ifdef LEXIDRIFT_HAVE_QTSVG
       QSvgGenerator generator;
       generator.setOutputDevice(&buffer);
       generator.setSize(size);
       generator.setViewBox(area);
       generator.setResolution(96);
       generator.setTitle(tr("Lexidrift: types and hapaxes per window"));
+#else
+      SvgWriter generator(&buffer, size, tr("Lexidrift: types and hapaxes per window"));
+#endif
       QPainter painter(&generator);
       painter.setFont(font());
       plot_->Paint(painter, area);
