@@ -1,9 +1,9 @@
-#include "cli/Help.h"
+#include "Help.h"
 
 #include <string_view>
 
-#include "core/InputModes.h"
-#include "core/MeasureList.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/MeasureList.h"
 
 namespace lexidrift {
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/RunErrors.h"
-#include "core/RunMessages.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/RunMessages.h"
 
 namespace lexidrift {
 

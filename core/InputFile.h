@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/RunErrors.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 
@@ -66,9 +66,6 @@ class MemoryText : public ByteSource {
  private:
   std::string_view bytes_;
 };
-
-/// How many bytes a text is read at a time.
-inline constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 /// Reads a source piece by piece through one buffer of fixed size. A decoder that cannot use
 /// the last bytes of a piece yet (a character cut in two) keeps them: they come first in the

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/RunErrors.h"
 #include "core/WordTable.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 

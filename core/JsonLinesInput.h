@@ -8,13 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace lexidrift {
+#include "lexidrift/InputSettings.h"
 
-/// Where a JSON Lines file keeps its texts: the key of the text, and of the id that names it.
-struct JsonLinesKeys {
-  std::string text;
-  std::optional<std::string> id;  // without it a text is named PATH:LINE
-};
+namespace lexidrift {
 
 /// One text of a JSON Lines file.
 struct JsonLinesText {

@@ -1,14 +1,16 @@
-#include "core/TextAnalysis.h"
+#include "lexidrift/TextAnalysis.h"
 
 #include <charconv>
 #include <exception>
 
 #include "core/FileList.h"
 #include "core/InputFile.h"
-#include "core/InputModes.h"
-#include "core/RunErrors.h"
+#include "core/Measures.h"
 #include "core/RunState.h"
 #include "core/TextCutter.h"
+#include "core/TextReader.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 

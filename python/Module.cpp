@@ -14,13 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/InputModes.h"
-#include "core/LagSize.h"
-#include "core/MeasureList.h"
-#include "core/MeasureSelection.h"
-#include "core/ProcessingRun.h"
-#include "core/RunErrors.h"
-#include "core/TextAnalysis.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/LagSize.h"
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSelection.h"
+#include "lexidrift/ProcessingRun.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/TextAnalysis.h"
+#include "lexidrift/UsableCores.h"
 
 namespace py = pybind11;
 

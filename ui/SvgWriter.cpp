@@ -1,4 +1,4 @@
-#include "ui/SvgWriter.h"
+#include "SvgWriter.h"
 
 #include <QBuffer>
 #include <QByteArray>

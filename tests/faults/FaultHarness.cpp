@@ -10,9 +10,10 @@
 #include <utility>
 
 #include "core/InputFile.h"
-#include "core/LagSize.h"
-#include "core/ProcessingRun.h"
-#include "core/ReportNames.h"
+#include "lexidrift/ExitStatus.h"
+#include "lexidrift/LagSize.h"
+#include "lexidrift/ProcessingRun.h"
+#include "lexidrift/ReportNames.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/Reports.h"
 #include "tests/support/RunProgram.h"

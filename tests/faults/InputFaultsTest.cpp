@@ -10,8 +10,8 @@
 #include <fstream>
 #include <random>
 
-#include "core/InputModes.h"
-#include "core/ProcessingRun.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/ProcessingRun.h"
 #include "tests/faults/FaultHarness.h"
 #include "tests/support/TempDir.h"
 

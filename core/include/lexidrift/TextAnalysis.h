@@ -12,11 +12,15 @@
 #include <variant>
 #include <vector>
 
-#include "core/Measures.h"
-#include "core/RunMessages.h"
-#include "core/TextReader.h"
+#include "lexidrift/InputSettings.h"
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSelection.h"
+#include "lexidrift/RunMessages.h"
+#include "lexidrift/TextSummary.h"
 
 namespace lexidrift {
+
+class ByteSource;
 
 /// What the batch command's options set for a run, less what concerns reports.
 struct AnalysisSettings {
