@@ -35,10 +35,18 @@ QString PathData(const QPainterPath& path) {
   for (int i = 0; i < path.elementCount(); ++i) {
     const QPainterPath::Element element = path.elementAt(i);
     switch (element.type) {
-      case QPainterPath::MoveToElement: data += u'M'; break;
-      case QPainterPath::LineToElement: data += u'L'; break;
-      case QPainterPath::CurveToElement: data += u'C'; break;
-      case QPainterPath::CurveToDataElement: data += u' '; break;
+      case QPainterPath::MoveToElement:
+        data += u'M';
+        break;
+      case QPainterPath::LineToElement:
+        data += u'L';
+        break;
+      case QPainterPath::CurveToElement:
+        data += u'C';
+        break;
+      case QPainterPath::CurveToDataElement:
+        data += u' ';
+        break;
     }
     data += Number(element.x) + u',' + Number(element.y);
   }
@@ -54,7 +62,8 @@ QColor BrushColor(const QBrush& brush) {
 
 void WriteColor(QXmlStreamWriter& xml, const QString& name, const QColor& color) {
   xml.writeAttribute(name, color.name(QColor::HexRgb));
-  if (color.alpha() != 255) xml.writeAttribute(name + u"-opacity", Number(color.alphaF()));
+  if (color.alpha() != 255)
+    xml.writeAttribute(name + QStringLiteral("-opacity"), Number(color.alpha() / 255.0));
 }
 
 }  // namespace
@@ -93,11 +102,11 @@ class SvgPaintEngine : public QPaintEngine {
     return !xml_.hasError();
   }
 
-  void updateState(const QPaintEngineState& state) override {
-    const DirtyFlags dirty = state.state();
-    if (dirty & DirtyPen) pen_ = state.pen();
-    if (dirty & DirtyBrush) brush_ = state.brush();
-    if (dirty & DirtyTransform) transform_ = state.transform();
+  void updateState(const QPaintEngineState& changed) override {
+    const DirtyFlags dirty = changed.state();
+    if (dirty & DirtyPen) pen_ = changed.pen();
+    if (dirty & DirtyBrush) brush_ = changed.brush();
+    if (dirty & DirtyTransform) transform_ = changed.transform();
     if (dirty & (DirtyClipEnabled | DirtyClipPath | DirtyClipRegion)) UpdateClip();
   }
 
@@ -131,8 +140,8 @@ class SvgPaintEngine : public QPaintEngine {
     xml_.writeAttribute(QStringLiteral("y"), Number(point.y()));
     xml_.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
     xml_.writeAttribute(QStringLiteral("font-family"), font.family());
-    const qreal pixels = font.pixelSize() > 0 ? font.pixelSize()
-                                              : font.pointSizeF() * kDotsPerInch / 72.0;
+    const qreal pixels =
+        font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * kDotsPerInch / 72.0;
     xml_.writeAttribute(QStringLiteral("font-size"), Number(pixels));
     xml_.writeAttribute(QStringLiteral("font-weight"), QString::number(font.weight()));
     if (font.italic()) xml_.writeAttribute(QStringLiteral("font-style"), QStringLiteral("italic"));
@@ -158,9 +167,9 @@ class SvgPaintEngine : public QPaintEngine {
     xml_.writeAttribute(QStringLiteral("width"), Number(target.width()));
     xml_.writeAttribute(QStringLiteral("height"), Number(target.height()));
     xml_.writeAttribute(QStringLiteral("preserveAspectRatio"), QStringLiteral("none"));
-    xml_.writeAttribute(QStringLiteral("http://www.w3.org/1999/xlink"), QStringLiteral("href"),
-                        QStringLiteral("data:image/png;base64,") +
-                            QString::fromLatin1(png.toBase64()));
+    xml_.writeAttribute(
+        QStringLiteral("http://www.w3.org/1999/xlink"), QStringLiteral("href"),
+        QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
     WriteTransform();
     xml_.writeEndElement();
   }
@@ -193,13 +202,23 @@ class SvgPaintEngine : public QPaintEngine {
       xml_.writeAttribute(QStringLiteral("vector-effect"), QStringLiteral("non-scaling-stroke"));
     }
     switch (pen_.capStyle()) {
-      case Qt::SquareCap: xml_.writeAttribute(QStringLiteral("stroke-linecap"), QStringLiteral("square")); break;
-      case Qt::RoundCap: xml_.writeAttribute(QStringLiteral("stroke-linecap"), QStringLiteral("round")); break;
-      default: xml_.writeAttribute(QStringLiteral("stroke-linecap"), QStringLiteral("butt")); break;
+      case Qt::SquareCap:
+        xml_.writeAttribute(QStringLiteral("stroke-linecap"), QStringLiteral("square"));
+        break;
+      case Qt::RoundCap:
+        xml_.writeAttribute(QStringLiteral("stroke-linecap"), QStringLiteral("round"));
+        break;
+      default:
+        xml_.writeAttribute(QStringLiteral("stroke-linecap"), QStringLiteral("butt"));
+        break;
     }
     switch (pen_.joinStyle()) {
-      case Qt::BevelJoin: xml_.writeAttribute(QStringLiteral("stroke-linejoin"), QStringLiteral("bevel")); break;
-      case Qt::RoundJoin: xml_.writeAttribute(QStringLiteral("stroke-linejoin"), QStringLiteral("round")); break;
+      case Qt::BevelJoin:
+        xml_.writeAttribute(QStringLiteral("stroke-linejoin"), QStringLiteral("bevel"));
+        break;
+      case Qt::RoundJoin:
+        xml_.writeAttribute(QStringLiteral("stroke-linejoin"), QStringLiteral("round"));
+        break;
       default:
         xml_.writeAttribute(QStringLiteral("stroke-linejoin"), QStringLiteral("miter"));
         xml_.writeAttribute(QStringLiteral("stroke-miterlimit"), Number(pen_.miterLimit()));
@@ -218,10 +237,10 @@ class SvgPaintEngine : public QPaintEngine {
   void WriteTransform() {
     if (transform_.isIdentity()) return;
     const QTransform& t = transform_;
-    xml_.writeAttribute(QStringLiteral("transform"), QStringLiteral("matrix(%1 %2 %3 %4 %5 %6)")
-                                                         .arg(Number(t.m11()), Number(t.m12()),
-                                                              Number(t.m21()), Number(t.m22()),
-                                                              Number(t.dx()), Number(t.dy())));
+    xml_.writeAttribute(QStringLiteral("transform"),
+                        QStringLiteral("matrix(%1 %2 %3 %4 %5 %6)")
+                            .arg(Number(t.m11()), Number(t.m12()), Number(t.m21()), Number(t.m22()),
+                                 Number(t.dx()), Number(t.dy())));
   }
 
   // What follows is drawn in a group clipped to the painter's clip, in the document's own
@@ -269,19 +288,29 @@ QPaintEngine* SvgWriter::paintEngine() const { return engine_.get(); }
 
 int SvgWriter::metric(PaintDeviceMetric metric) const {
   switch (metric) {
-    case PdmWidth: return size_.width();
-    case PdmHeight: return size_.height();
-    case PdmWidthMM: return qRound(size_.width() * 25.4 / kDotsPerInch);
-    case PdmHeightMM: return qRound(size_.height() * 25.4 / kDotsPerInch);
-    case PdmNumColors: return 0x7fffffff;
-    case PdmDepth: return 32;
+    case PdmWidth:
+      return size_.width();
+    case PdmHeight:
+      return size_.height();
+    case PdmWidthMM:
+      return qRound(size_.width() * 25.4 / kDotsPerInch);
+    case PdmHeightMM:
+      return qRound(size_.height() * 25.4 / kDotsPerInch);
+    case PdmNumColors:
+      return 0x7fffffff;
+    case PdmDepth:
+      return 32;
     case PdmDpiX:
     case PdmDpiY:
     case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY: return kDotsPerInch;
-    case PdmDevicePixelRatio: return 1;
-    case PdmDevicePixelRatioScaled: return qRound(devicePixelRatioFScale());
-    default: return QPaintDevice::metric(metric);
+    case PdmPhysicalDpiY:
+      return kDotsPerInch;
+    case PdmDevicePixelRatio:
+      return 1;
+    case PdmDevicePixelRatioScaled:
+      return qRound(devicePixelRatioFScale());
+    default:
+      return QPaintDevice::metric(metric);
   }
 }
 
