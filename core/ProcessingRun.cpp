@@ -318,7 +318,7 @@ void Texts::Work() {
 FinishedText Texts::Read(Job& job, std::size_t index, QueuedText& queued) {
   JobMessages messages(*this, index);
   if (queued.characters) {
-    MemoryText characters(*queued.characters);
+    StringText characters(*queued.characters, NulInString(mode_));
     job.state.BeginReports(queued.base, queued.states);
     CutText(characters, AnsiCodepage(), mode_, job.state, &messages, settings_.pieceBytes);
     queued.characters.reset();

@@ -68,7 +68,8 @@ AnalysisResult TextAnalyzer::AnalyzeBytes(std::string_view bytes) {
 }
 
 AnalysisResult TextAnalyzer::AnalyzeUtf8(std::string_view text) {
-  MemoryText source(text);
+  if (settingsError_) return AnalysisFailure{AnalysisFailure::Kind::Settings, *settingsError_};
+  StringText source(text, NulInString(*InputModeFromIndex(settings_.modeIndex)));
   return Analyze(source, AnsiCodepage(), {}, nullptr);
 }
 

@@ -98,7 +98,8 @@ class TextAnalyzer {
 
   /// A text given as the bytes of a file: decoded by its byte-order mark or the code page.
   AnalysisResult AnalyzeBytes(std::string_view bytes);
-  /// A text given as Unicode in UTF-8: decoded as UTF-8 whatever the code page.
+  /// A text given as Unicode in UTF-8: decoded as UTF-8 whatever the code page, a U+0000 in it
+  /// separating words (StringText) instead of ending it.
   AnalysisResult AnalyzeUtf8(std::string_view text);
   /// The text in the file at `path`, read a piece at a time as the run reads it. With
   /// `messages`, reports the bytes read and stops when it asks to cancel.
