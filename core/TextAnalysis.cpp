@@ -60,14 +60,14 @@ TextAnalyzer::TextAnalyzer(const AnalysisSettings& settings)
 
 TextAnalyzer::~TextAnalyzer() = default;
 
-AnalysisResult TextAnalyzer::AnalyzeBytes(std::string_view bytes) {
+AnalysisResult TextAnalyzer::AnalyzeBytes(std::string_view bytes, RunMessages* messages) {
   MemoryText text(bytes);
-  return Analyze(text, settings_.ansiCodepage, {}, nullptr);
+  return Analyze(text, settings_.ansiCodepage, {}, messages);
 }
 
-AnalysisResult TextAnalyzer::AnalyzeUtf8(std::string_view text) {
+AnalysisResult TextAnalyzer::AnalyzeUtf8(std::string_view text, RunMessages* messages) {
   MemoryText source(text);
-  return Analyze(source, AnsiCodepage(), {}, nullptr);
+  return Analyze(source, AnsiCodepage(), {}, messages);
 }
 
 AnalysisResult TextAnalyzer::AnalyzeFile(const std::string& path, RunMessages* messages) {

@@ -93,9 +93,11 @@ class TextAnalyzer {
   TextAnalyzer& operator=(const TextAnalyzer&) = delete;
 
   /// A text given as the bytes of a file: decoded by its byte-order mark or the code page.
-  AnalysisResult AnalyzeBytes(std::string_view bytes);
-  /// A text given as Unicode in UTF-8: decoded as UTF-8 whatever the code page.
-  AnalysisResult AnalyzeUtf8(std::string_view text);
+  /// With `messages`, stops when it asks to cancel.
+  AnalysisResult AnalyzeBytes(std::string_view bytes, RunMessages* messages = nullptr);
+  /// A text given as Unicode in UTF-8: decoded as UTF-8 whatever the code page. With
+  /// `messages`, stops when it asks to cancel.
+  AnalysisResult AnalyzeUtf8(std::string_view text, RunMessages* messages = nullptr);
   /// The text in the file at `path`, read a piece at a time as the run reads it. With
   /// `messages`, reports the bytes read and stops when it asks to cancel.
   AnalysisResult AnalyzeFile(const std::string& path, RunMessages* messages = nullptr);

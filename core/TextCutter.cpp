@@ -14,6 +14,8 @@
 
 #include "core/BatchRing.h"
 #include "core/InputModes.h"
+#include "core/RunErrors.h"
+#include "core/RunMessages.h"
 #include "core/Scans.h"
 #include "core/TextRules.h"
 #include "core/WordBuffer.h"
@@ -395,7 +397,11 @@ bool CutAhead(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, Word
     return false;  // no thread to be had (a process limit, say): one thread does it all
   }
   try {
-    ring.Drain(words);
+    // The counting thread asks too, so that a caller that can only be asked on its own thread
+    // (an interpreter's) stops a long text as soon as the cutting thread does.
+    ring.Drain(words, [messages] {
+      if (messages != nullptr && messages->CancelRequested()) throw RunCancelled{};
+    });
   } catch (...) {
     ring.Stop();
     cutting.join();

@@ -13,5 +13,7 @@ lint_packages=(clang-format-14 clang-tidy-14)
 package_packages=(dpkg-dev file)
 package_check_packages=(desktop-file-utils appstream man-db)
 icon_packages=(librsvg2-bin)
+# The R package (scripts/r-package.sh) and its check.
+r_packages=(r-base-dev r-cran-cpp11 r-cran-testthat)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
