@@ -14,6 +14,6 @@ package_packages=(dpkg-dev file)
 package_check_packages=(desktop-file-utils appstream man-db)
 icon_packages=(librsvg2-bin)
 # The R package (scripts/r-package.sh) and its check.
-r_packages=(r-base-dev r-cran-cpp11 r-cran-testthat)
+r_packages=(r-base-dev r-cran-cpp11 r-cran-testthat devscripts)  # devscripts: checkbashisms
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")

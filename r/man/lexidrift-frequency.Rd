@@ -37,6 +37,8 @@ Measures of how often each type occurs: f(t) is the frequency of type t, V(i) th
 }
 \seealso{\code{\link{lexidrift_measures}}, \code{\link{lexidrift_measure_names}}}
 \examples{
-lexidrift_measures("a b a c b a d e a b", lag = 4, measures = c("YuleK", "YuleI", "SimpsonD", "HerdanVm", "HonoreH", "SichelS", "BrunetW", "Entropy"))
+measures <- c("YuleK", "YuleI", "SimpsonD", "HerdanVm", "HonoreH", "SichelS", "BrunetW",
+              "Entropy")
+lexidrift_measures("a b a c b a d e a b", lag = 4, measures = measures)
 }
 \keyword{misc}

@@ -17,6 +17,7 @@ The hypergeometric distribution's D: the mean contribution of each type to the e
 }
 \seealso{\code{\link{lexidrift_measures}}, \code{\link{lexidrift_measure_names}}}
 \examples{
-lexidrift_measures("a b a c b a d e a b", lag = 4, measures = c("HDD"))
+measures <- c("HDD")
+lexidrift_measures("a b a c b a d e a b", lag = 4, measures = measures)
 }
 \keyword{misc}

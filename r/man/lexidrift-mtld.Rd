@@ -21,6 +21,7 @@ The measures of textual lexical diversity: how many tokens it takes, on average,
 }
 \seealso{\code{\link{lexidrift_measures}}, \code{\link{lexidrift_measure_names}}}
 \examples{
-lexidrift_measures("a b a c b a d e a b", lag = 4, measures = c("MTLD", "MTLD_MA_Bid", "MTLD_MA_Wrap"))
+measures <- c("MTLD", "MTLD_MA_Bid", "MTLD_MA_Wrap")
+lexidrift_measures("a b a c b a d e a b", lag = 4, measures = measures)
 }
 \keyword{misc}

@@ -34,6 +34,7 @@ Measures of the text's tokens N and types V alone. N is the tokens, V the types,
 }
 \seealso{\code{\link{lexidrift_measures}}, \code{\link{lexidrift_measure_names}}}
 \examples{
-lexidrift_measures("a b a c b a d e a b", lag = 4, measures = c("TTR", "RTTR", "CTTR", "HerdanC", "SummerS", "DugastU", "MaasA2"))
+measures <- c("TTR", "RTTR", "CTTR", "HerdanC", "SummerS", "DugastU", "MaasA2")
+lexidrift_measures("a b a c b a d e a b", lag = 4, measures = measures)
 }
 \keyword{misc}

@@ -22,6 +22,7 @@ Measures over windows or segments of L tokens (L is \code{lag}); all three are N
 }
 \seealso{\code{\link{lexidrift_measures}}, \code{\link{lexidrift_measure_names}}}
 \examples{
-lexidrift_measures("a b a c b a d e a b", lag = 4, measures = c("MATTR", "MHR", "MSTTR"))
+measures <- c("MATTR", "MHR", "MSTTR")
+lexidrift_measures("a b a c b a d e a b", lag = 4, measures = measures)
 }
 \keyword{misc}

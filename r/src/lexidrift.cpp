@@ -119,7 +119,7 @@ struct GivenSettings {
 };
 
 GivenSettings Take(int mode, int lag, bool ignoreCase, const cpp11::strings& codepage,
-                  SEXP measures, double mtldThreshold, double hddDraws, bool series) {
+                   SEXP measures, double mtldThreshold, double hddDraws, bool series) {
   GivenSettings read;
   AnalysisSettings& s = read.settings;
   s.modeIndex = mode;
@@ -141,7 +141,8 @@ GivenSettings Take(int mode, int lag, bool ignoreCase, const cpp11::strings& cod
       return read;
     }
   }
-  if (!(hddDraws >= 1 && hddDraws <= UINT32_MAX && hddDraws == static_cast<std::uint32_t>(hddDraws))) {
+  if (!(hddDraws >= 1 && hddDraws <= UINT32_MAX &&
+        hddDraws == static_cast<std::uint32_t>(hddDraws))) {
     char given[32];
     read.refused = InRWords(
         HddDrawsRefusedMessage({given, std::to_chars(given, given + sizeof given, hddDraws).ptr}));
@@ -284,12 +285,10 @@ cpp11::writable::list Results(const Outcome& outcome, const AnalysisSettings& se
       measures[column++][i] = a.measures ? OrNa((*a.measures)[row.measure]) : NA_REAL;
     }
     if (settings.series) {
-      series[i] = cpp11::writable::list({"types"_nm = Series(a.typeSeries),
-                                         "hapaxes"_nm = Series(a.hapaxSeries),
-                                         "type_distribution"_nm =
-                                             Distribution(a.typeDistribution, settings.lagSize),
-                                         "hapax_distribution"_nm =
-                                             Distribution(a.hapaxDistribution, settings.lagSize)});
+      series[i] = cpp11::writable::list(
+          {"types"_nm = Series(a.typeSeries), "hapaxes"_nm = Series(a.hapaxSeries),
+           "type_distribution"_nm = Distribution(a.typeDistribution, settings.lagSize),
+           "hapax_distribution"_nm = Distribution(a.hapaxDistribution, settings.lagSize)});
     }
   }
   cpp11::writable::list columns(static_cast<R_xlen_t>(measures.size()));
