@@ -13,12 +13,12 @@
 #include <utility>
 
 #include "core/BatchRing.h"
-#include "core/InputModes.h"
-#include "core/RunErrors.h"
-#include "core/RunMessages.h"
 #include "core/Scans.h"
-#include "core/TextRules.h"
 #include "core/WordBuffer.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/RunMessages.h"
+#include "lexidrift/TextRules.h"
 
 namespace lexidrift {
 
