@@ -25,12 +25,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/InputModes.h"
-#include "core/LagSize.h"
-#include "core/MeasureList.h"
-#include "core/MeasureSelection.h"
-#include "core/RunErrors.h"
-#include "core/TextAnalysis.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/LagSize.h"
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSelection.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/TextAnalysis.h"
 
 using namespace cpp11::literals;
 
