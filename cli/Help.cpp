@@ -4,6 +4,7 @@
 
 #include "core/InputModes.h"
 #include "core/MeasureList.h"
+#include "core/MeasureSettings.h"
 
 namespace lexidrift {
 
@@ -43,10 +44,22 @@ std::string ModeList() {
   return list + '\n';
 }
 
+// How many measures --measures prints without names.
+std::size_t DefaultMeasureCount() {
+  std::size_t count = 0;
+  for (const MeasureRow& row : kMeasures) count += row.inDefault;
+  return count;
+}
+
 // A measure's entry: its name, then its formula and source in their columns, or its own text.
 std::string MeasureEntry(const MeasureRow& row) {
   std::string entry = "  " + std::string(row.name);
-  entry.append(kFormulaColumn - entry.size(), ' ');
+  // A name too long for its column has the rest on the lines under it.
+  if (entry.size() < kFormulaColumn) {
+    entry.append(kFormulaColumn - entry.size(), ' ');
+  } else {
+    entry += '\n' + std::string(kFormulaColumn, ' ');
+  }
   if (!row.help.empty()) {
     for (const char c : row.help) {
       entry += c;
@@ -96,15 +109,23 @@ std::string HelpText() {
       "                         in the list (or among all JSON Lines) is K modulo N\n"
       "  --summary              prints path, words, trials, MATTR and hapax ratio per file\n"
       "  --measures             prints " +
-      std::to_string(kMeasures.size()) +
+      std::to_string(DefaultMeasureCount()) +
       " lexical-diversity measures per file (below),\n"
       "                         instead of --summary's line, which they include\n"
       "  --measures=NAMES       prints only the measures NAMES lists, comma-separated\n"
-      "                         (e.g. MATTR,MTLD,HDD), and computes only those\n"
+      "                         (e.g. MATTR,MTLD,HDD), and computes only those; all: all " +
+      std::to_string(kMeasures.size()) +
+      "\n"
       "  --format FORMAT        the lines of --summary or --measures: tsv, tab-separated under\n"
       "                         a header line, or jsonl, a JSON object per text [tsv]\n"
       "  --mtld-threshold X     the TTR that ends an MTLD factor, 0 < X < 1 [0.72]\n"
       "  --hdd-draws N          the draws of HD-D, at least 1 [42]\n"
+      "  --log-base B           the base of the log-based measures' logarithms, e, 10 or 2;\n"
+      "                         their column names end in _log10 or _log2 when not e [e]\n"
+      "  --vocd-seed N          the seed of vocd-D's random samples, drawn afresh for each\n"
+      "                         text [" +
+      std::to_string(kDefaultVocdSeed) +
+      "]\n"
       "  --quiet                shows no progress line on a terminal's standard error\n"
       "  --help                 prints this help\n"
       "  --version              prints the version\n"
@@ -121,8 +142,15 @@ std::string HelpText() {
       "tokens (N), types (V), then the measures below; NA where a formula divides by zero, takes\n"
       "the log of a value <= 0 or has nothing to average. Tokens are the words of the input mode,\n"
       "compared as the run compares them (exact, or case-folded with --ignore-case). f(t) is\n"
-      "the frequency of type t, V(i) the number of types occurring i times, ln the natural log.\n";
-  for (const MeasureRow& row : kMeasures) help += MeasureEntry(row);
+      "the frequency of type t, V(i) the number of types occurring i times, ln the natural log\n"
+      "(the log of --log-base in SummerS, DugastU, MaasA2 and HonoreH).\n";
+  for (const MeasureRow& row : kMeasures) {
+    if (row.inDefault) help += MeasureEntry(row);
+  }
+  help += "With --measures=all or by name (not among those --measures prints alone):\n";
+  for (const MeasureRow& row : kMeasures) {
+    if (!row.inDefault) help += MeasureEntry(row);
+  }
   help +=
       "MATTR, MHR and MSTTR are NA when N < L. The threshold is compared as the decimal it is\n"
       "written as: 18 types in 25 tokens are not below 0.72. --measures keeps each text's word\n"

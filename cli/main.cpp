@@ -277,16 +277,37 @@ Options ParseOptions(int argc, char** argv) {
         throw UsageError{"--format must be tsv or jsonl, not \"" + text + "\""};
       }
     } else if (arg == "--measures") {
-      // --measures: all of them; --measures=NAMES: those named.
+      // --measures: those it gave before the later ones came; --measures=NAMES: those named.
       if (inlineValue) {
         std::vector<std::string> unknown;
         const MeasureSelection named = MeasureSelection::FromNames(*inlineValue, unknown);
         if (!unknown.empty()) throw UsageError{UnknownMeasuresMessage(unknown)};
         selection.Add(named);
       } else {
-        selection = MeasureSelection::All();
+        selection.Add(MeasureSelection::Default());
       }
       measures = true;
+    } else if (arg == "--log-base") {
+      const std::string text = value();
+      if (text == "e") {
+        measureSettings.logBase = LogBase::E;
+      } else if (text == "10") {
+        measureSettings.logBase = LogBase::Ten;
+      } else if (text == "2") {
+        measureSettings.logBase = LogBase::Two;
+      } else {
+        throw UsageError{"--log-base must be e, 10 or 2, not \"" + text + "\""};
+      }
+    } else if (arg == "--vocd-seed") {
+      const std::string text = value();
+      std::uint64_t seed = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+      if (error != std::errc() || end != text.data() + text.size()) {
+        throw UsageError{
+            "--vocd-seed must be a whole number from 0 to 18446744073709551615, not \"" + text +
+            "\""};
+      }
+      measureSettings.vocdSeed = seed;
     } else if (arg == "--mtld-threshold") {
       const std::string text = value();
       double threshold = 0;
@@ -335,10 +356,12 @@ Options ParseOptions(int argc, char** argv) {
 class ConsoleMessages : public RunMessages {
  public:
   // `measures`: the measures chosen, when the run computes them.
-  ConsoleMessages(bool summary, std::optional<MeasureSelection> measures, TableFormat format)
-      : table_(summary || measures), measures_(measures), format_(format) {
+  ConsoleMessages(bool summary, std::optional<MeasureSelection> measures, TableFormat format,
+                  LogBase logBase)
+      : table_(summary || measures), measures_(measures), format_(format), logBase_(logBase) {
     if (table_ && format_ == TableFormat::Tsv) {
-      out.Write(TsvHeader(measures_ ? MeasuresColumns({}, *measures_) : SummaryColumns({})));
+      out.Write(
+          TsvHeader(measures_ ? MeasuresColumns({}, *measures_, logBase_) : SummaryColumns({})));
       out.Write("\n");
     }
   }
@@ -347,7 +370,7 @@ class ConsoleMessages : public RunMessages {
   void TextFinished(const std::string& path, const TextSummary& s) override {
     if (!table_) return;
     const std::vector<Column> columns =
-        measures_ ? MeasuresColumns(*s.measures, *measures_) : SummaryColumns(s);
+        measures_ ? MeasuresColumns(*s.measures, *measures_, logBase_) : SummaryColumns(s);
     out.Write(format_ == TableFormat::Tsv ? TsvLine(path, columns) : JsonLine(path, columns));
     out.Write("\n");
     out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
@@ -366,6 +389,7 @@ class ConsoleMessages : public RunMessages {
   bool table_;
   std::optional<MeasureSelection> measures_;
   TableFormat format_;
+  LogBase logBase_;
 };
 
 }  // namespace
@@ -383,11 +407,11 @@ int main(int argc, char** argv) {
   }
 
   RemoveTemporariesOnSignals();
-  ConsoleMessages messages(options.summary,
-                           options.settings.measures
-                               ? std::optional(options.settings.measures->selection)
-                               : std::nullopt,
-                           options.format);
+  ConsoleMessages messages(
+      options.summary,
+      options.settings.measures ? std::optional(options.settings.measures->selection)
+                                : std::nullopt,
+      options.format, options.settings.measures ? options.settings.measures->logBase : LogBase::E);
   const RunOutcome outcome =
       RunWithProgress(options.fileList, options.settings, messages, options.quiet);
   out.Flush();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/MeasureList.h"
+#include "core/Uint128.h"
 
 namespace lexidrift {
 
@@ -17,6 +18,7 @@ struct TextSummary {
   std::uint64_t typeSum = 0;             // sum of the types of all trials
   std::uint64_t hapaxSum = 0;            // sum of the hapaxes of all trials
   std::optional<TextMeasures> measures;  // when the run computes them (RunSettings::measures)
+  Uint128 typeSquareSum = 0;             // sum of the squares of the types of all trials
 
   /// Types over tokens of all trials (MATTR), and the same for hapaxes; nothing without a trial.
   std::optional<double> Mattr() const { return Ratio(typeSum); }

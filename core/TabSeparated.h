@@ -11,6 +11,7 @@
 
 #include "core/MeasureList.h"
 #include "core/MeasureSelection.h"
+#include "core/MeasureSettings.h"
 #include "core/RunMessages.h"
 
 namespace lexidrift {
@@ -42,8 +43,14 @@ std::vector<Column> SummaryColumns(const TextSummary& summary);
 
 /// --measures' columns: tokens, types, then each selected measure in its standard order, in the
 /// shortest form that reads back as the same double, NA where it is undefined.
+/// The log-based measures' names end in "_log10" or "_log2" when `base` is not e.
 std::vector<Column> MeasuresColumns(const TextMeasures& measures,
-                                    const MeasureSelection& selection = MeasureSelection::All());
+                                    const MeasureSelection& selection = MeasureSelection::Default(),
+                                    LogBase base = LogBase::E);
+
+/// A measure's column name: its name, with "_log10" or "_log2" after a log-based one's when
+/// `base` is not e.
+std::string_view MeasureColumnName(const MeasureRow& row, LogBase base);
 
 /// The tab-separated header of `columns`: "path", then their names.
 std::string TsvHeader(const std::vector<Column>& columns);
@@ -60,10 +67,12 @@ std::string SummaryLine(std::string_view path, const TextSummary& summary);
 
 /// The header of --measures' lines: path, tokens, types, then the names of the measures
 /// selected, in their standard order.
-std::string MeasuresHeader(const MeasureSelection& selection = MeasureSelection::All());
+std::string MeasuresHeader(const MeasureSelection& selection = MeasureSelection::Default(),
+                           LogBase base = LogBase::E);
 
 /// One --measures line (TSV) of the selected measures, without its line break.
 std::string MeasuresLine(std::string_view path, const TextMeasures& measures,
-                         const MeasureSelection& selection = MeasureSelection::All());
+                         const MeasureSelection& selection = MeasureSelection::Default(),
+                         LogBase base = LogBase::E);
 
 }  // namespace lexidrift
