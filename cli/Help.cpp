@@ -1,10 +1,10 @@
-#include "cli/Help.h"
+#include "Help.h"
 
 #include <string_view>
 
-#include "core/InputModes.h"
-#include "core/MeasureList.h"
-#include "core/MeasureSettings.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSettings.h"
 
 namespace lexidrift {
 

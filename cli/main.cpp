@@ -17,16 +17,20 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/Help.h"
-#include "cli/ProgressLine.h"
-#include "core/InputModes.h"
-#include "core/LagSize.h"
-#include "core/Measures.h"
-#include "core/ProcessingRun.h"
-#include "core/ReportFile.h"
-#include "core/RunErrors.h"
-#include "core/TabSeparated.h"
-#include "core/TextRules.h"
+#include "Help.h"
+#include "ProgressLine.h"
+#include "lexidrift/ExitStatus.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/JsonLinesOutput.h"
+#include "lexidrift/LagSize.h"
+#include "lexidrift/MeasureSettings.h"
+#include "lexidrift/ProcessingRun.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/TableColumns.h"
+#include "lexidrift/TemporariesOnSignals.h"
+#include "lexidrift/TextRules.h"
+#include "lexidrift/TsvOutput.h"
+#include "lexidrift/UsableCores.h"
 
 namespace {
 

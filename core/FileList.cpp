@@ -9,7 +9,7 @@
 #include <map>
 #include <utility>
 
-#include "core/ReportNames.h"
+#include "lexidrift/ReportNames.h"
 
 namespace lexidrift {
 

@@ -13,10 +13,10 @@
 
 #include "core/FactorSweep.h"
 #include "core/MtldMaWalk.h"
-#include "core/RunErrors.h"
 #include "core/SpectrumMeasures.h"
 #include "core/Uint128.h"
 #include "core/VocdD.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 

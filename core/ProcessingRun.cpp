@@ -9,7 +9,7 @@
 //   TextReports  the four reports, each given its name once complete (ReportFile where that
 //                cannot serve).
 
-#include "core/ProcessingRun.h"
+#include "lexidrift/ProcessingRun.h"
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -30,12 +30,12 @@
 #include <thread>
 
 #include "core/FileList.h"
-#include "core/InputModes.h"
 #include "core/JsonLinesInput.h"
 #include "core/Measures.h"
-#include "core/RunErrors.h"
 #include "core/RunState.h"
 #include "core/TextCutter.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 
@@ -318,7 +318,7 @@ void Texts::Work() {
 FinishedText Texts::Read(Job& job, std::size_t index, QueuedText& queued) {
   JobMessages messages(*this, index);
   if (queued.characters) {
-    MemoryText characters(*queued.characters);
+    StringText characters(*queued.characters, NulInString(mode_));
     job.state.BeginReports(queued.base, queued.states);
     CutText(characters, AnsiCodepage(), mode_, job.state, &messages, settings_.pieceBytes);
     queued.characters.reset();
@@ -445,18 +445,6 @@ std::optional<std::string> LargeReportsNotice(std::size_t texts, std::int32_t la
          (texts == 1 ? std::string("the text")
                      : "each of the " + std::to_string(texts) + " texts") +
          ", of L + 1 = " + std::to_string(static_cast<std::uint64_t>(lagSize) + 1) + " lines each.";
-}
-
-unsigned UsableCores() {
-#if defined(__linux__)
-  // A job of a cluster or a container sees every core of its machine online but may use few.
-  cpu_set_t allowed;
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
-    return static_cast<unsigned>(CPU_COUNT(&allowed));
-  }
-#endif
-  const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return cores > 0 ? static_cast<unsigned>(cores) : 1;
 }
 
 std::string ReportBaseFor(const std::string& path, const RunSettings& settings) {

@@ -15,17 +15,6 @@
 
 namespace lexidrift {
 
-/// Makes every signal that would end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, ...)
-/// remove the temporaries that have a name before it ends the program as it would have (its exit
-/// status the signal's). A signal the program ignores or handles itself stays so. Temporaries
-/// without a name need nothing: they vanish with the program, however it ends.
-void RemoveTemporariesOnSignals();
-
-/// Notes the name of a temporary that exists for a moment, for the signal handlers to remove;
-/// returns where it is noted (-1: it could not be), for ForgetTemporary once it is gone.
-int NoteTemporary(const std::string& path);
-void ForgetTemporary(int slot);
-
 /// A report written whole at its moment, where the quick way of TextReports cannot serve: the
 /// report is checked to be creatable at once, as creating it would, and put in place at Commit.
 /// Where the report's name is a symbolic link, the report replaces the link's target; links that
@@ -74,10 +63,6 @@ class ReportFile {
   }
   /// Appends bytes as they are.
   void Append(std::string_view bytes);
-  /// Appends `label`, a tab, the decimal `value` and CR LF.
-  void WriteLabelLine(std::string_view label, std::uint64_t value);
-  /// Appends `count` lines of "0".
-  void WriteZeroLines(std::uint64_t count);
   /// Puts the complete report in place.
   void Commit();
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/MeasureList.h"
-#include "core/MeasureSettings.h"
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSettings.h"
 
 namespace lexidrift {
 

@@ -1,14 +1,16 @@
-#include "core/TextAnalysis.h"
+#include "lexidrift/TextAnalysis.h"
 
 #include <charconv>
 #include <exception>
 
 #include "core/FileList.h"
 #include "core/InputFile.h"
-#include "core/InputModes.h"
-#include "core/RunErrors.h"
+#include "core/Measures.h"
 #include "core/RunState.h"
 #include "core/TextCutter.h"
+#include "core/TextReader.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 
@@ -66,7 +68,8 @@ AnalysisResult TextAnalyzer::AnalyzeBytes(std::string_view bytes) {
 }
 
 AnalysisResult TextAnalyzer::AnalyzeUtf8(std::string_view text) {
-  MemoryText source(text);
+  if (settingsError_) return AnalysisFailure{AnalysisFailure::Kind::Settings, *settingsError_};
+  StringText source(text, NulInString(*InputModeFromIndex(settings_.modeIndex)));
   return Analyze(source, AnsiCodepage(), {}, nullptr);
 }
 

@@ -17,9 +17,10 @@
 #include <thread>
 #include <utility>
 
+#include "core/NamedTemporaries.h"
 #include "core/ReportFile.h"
-#include "core/ReportNames.h"
-#include "core/RunErrors.h"
+#include "lexidrift/ReportNames.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 
@@ -260,11 +261,6 @@ void ReportBytes::Settle() {
   const int error = writer_->Wait();
   written_ = true;
   if (error != 0 && writeError_ == 0) writeError_ = error;
-}
-
-int ReportBytes::Temporary() {
-  Settle();
-  return fd_;
 }
 
 int ReportBytes::WriteError() {

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ReportNames.h"
-#include "core/RunMessages.h"
+#include "lexidrift/ReportNames.h"
+#include "lexidrift/RunMessages.h"
 
 namespace lexidrift {
 
@@ -106,10 +106,8 @@ class ReportBytes {
   void Filled(const char* end) { used_ = static_cast<std::size_t>(end - memory_.get()); }
   void Append(std::string_view bytes);
 
-  /// The bytes still in memory, and the temporary holding those before them (-1: none), once
-  /// they are all written.
+  /// The bytes still in memory; those before them are in the temporary (ReleaseTemporary).
   std::string_view Memory() const { return {memory_.get(), used_}; }
-  int Temporary();
   bool TemporaryInFolder() const { return fdInFolder_; }
   int WriteError();
   /// Takes the temporary over (-1 if none), leaving the bytes in memory.

@@ -14,13 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/InputModes.h"
-#include "core/LagSize.h"
-#include "core/MeasureList.h"
-#include "core/MeasureSelection.h"
-#include "core/ProcessingRun.h"
-#include "core/RunErrors.h"
-#include "core/TextAnalysis.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/LagSize.h"
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSelection.h"
+#include "lexidrift/ProcessingRun.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/TextAnalysis.h"
+#include "lexidrift/UsableCores.h"
 
 namespace py = pybind11;
 
@@ -70,12 +71,12 @@ std::optional<long long> IntIn(const py::handle& value, long long low, long long
   return number;
 }
 
-// measures=True: all of them; False: none; a str of comma-separated column names, or an iterable
-// of names: those, as the batch command's --measures=NAMES takes them.
+// measures=True: those --measures gives without names; False: none; a str of comma-separated column
+// names, or an iterable of names: those, as the batch command's --measures=NAMES takes them.
 void ReadMeasures(const py::handle& measures, AnalysisSettings& s) {
   if (PyBool_Check(measures.ptr())) {
     s.measures = measures.cast<bool>();
-    s.measureSelection = MeasureSelection::All();
+    s.measureSelection = MeasureSelection::Default();
     return;
   }
   std::string names;
@@ -547,6 +548,11 @@ PYBIND11_MODULE(_lexidrift, m) {
         py::arg("measures") = false, py::arg("mtld_threshold") = 0.72, py::arg("hdd_draws") = 42);
 
   py::list names;
-  for (const MeasureRow& row : kMeasures) names.append(std::string(row.name));
+  py::list all;
+  for (const MeasureRow& row : kMeasures) {
+    if (row.inDefault) names.append(std::string(row.name));
+    all.append(std::string(row.name));
+  }
   m.attr("MEASURES") = py::tuple(names);
+  m.attr("ALL_MEASURES") = py::tuple(all);
 }

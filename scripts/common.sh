@@ -13,5 +13,9 @@ lint_packages=(clang-format-14 clang-tidy-14)
 package_packages=(dpkg-dev file)
 package_check_packages=(desktop-file-utils appstream man-db)
 icon_packages=(librsvg2-bin)
+# The Windows build (scripts/windows.sh): mingw-w64 with POSIX threads, wine to run its programs
+# and tests, the tools that fetch Debian's source packages, and zip.
+windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 googletest dpkg-dev zip cmake
+  ninja-build)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")

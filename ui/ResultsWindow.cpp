@@ -1,4 +1,4 @@
-#include "ui/ResultsWindow.h"
+#include "ResultsWindow.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -33,14 +33,15 @@
 #include <algorithm>
 #include <set>
 
-#include "core/ProcessingRun.h"
-#include "core/ReportNames.h"
-#include "core/ReportSet.h"
-#include "ui/BackgroundMeasures.h"
-#include "ui/Dialogs.h"
-#include "ui/DistributionChart.h"
-#include "ui/DriftPlot.h"
-#include "ui/ScreenFit.h"
+#include "BackgroundMeasures.h"
+#include "Dialogs.h"
+#include "DistributionChart.h"
+#include "DriftPlot.h"
+#include "ScreenFit.h"
+#include "lexidrift/ProcessingRun.h"
+#include "lexidrift/ReportNames.h"
+#include "lexidrift/ReportSet.h"
+#include "lexidrift/UsableCores.h"
 
 namespace lexidrift {
 
@@ -154,7 +155,13 @@ void TfrmResults::CreateControls() {
   TextTable->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
   TextTable->verticalHeader()->setDefaultSectionSize(TextTable->fontMetrics().height() + 6);
   TextTable->setColumnWidth(ResultsTable::kPath, 260);
-  // Columns are hidden and shown again from the header's menu.
+  // Columns are hidden and shown again from the header's menu; the measures --measures gives
+  // only by name start hidden.
+  for (const MeasureRow& row : kMeasures) {
+    if (!row.inDefault) {
+      TextTable->setColumnHidden(ResultsTable::kFirstMeasure + static_cast<int>(row.measure), true);
+    }
+  }
   connect(TextTable->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
           [this](const QPoint& at) {
             QMenu menu;

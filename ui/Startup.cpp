@@ -1,11 +1,11 @@
-#include "ui/Startup.h"
+#include "Startup.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QSettings>
 
-#include "ui/InfoWindow.h"
-#include "ui/MainWindow.h"
+#include "InfoWindow.h"
+#include "MainWindow.h"
 
 namespace lexidrift {
 

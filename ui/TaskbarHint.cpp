@@ -1,4 +1,4 @@
-#include "ui/TaskbarHint.h"
+#include "TaskbarHint.h"
 
 #include <xcb/xcb.h>
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/ReportFile.h"
-#include "ui/Startup.h"
+#include "Startup.h"
+#include "lexidrift/TemporariesOnSignals.h"
 
 int main(int argc, char** argv) {
   // Over `ulimit -f` a report's write fails with "File too large" in the error box, not a kill.

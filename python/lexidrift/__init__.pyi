@@ -7,6 +7,7 @@ StrPath = Union[str, bytes, PathLike[str], PathLike[bytes]]
 Text = Union[str, bytes, bytearray, memoryview]
 
 MEASURES: tuple[str, ...]
+ALL_MEASURES: tuple[str, ...]
 COLUMNS: tuple[str, ...]
 
 class RunError(Exception): ...

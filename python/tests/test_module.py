@@ -116,6 +116,14 @@ def test_a_str_is_its_utf8_whatever_the_code_page():
     assert lexidrift.analyze(text.encode(), codepage="windows-1252").tokens == 2
 
 
+@pytest.mark.parametrize("mode,tokens", [(0, 4), (1, 4), (2, 4), (3, 5), (4, 4)])
+def test_a_nul_in_a_str_separates_words_as_the_modes_delimiter_and_ends_bytes(mode, tokens):
+    # A str is no file read whole: U+0000 (left by PDF and OCR extraction) ends nothing there.
+    text = "a\u0000b c\u0000\u0000d"
+    assert lexidrift.analyze(text, mode=mode, lag=1).tokens == tokens
+    assert lexidrift.analyze(text.encode(), mode=mode, lag=1).tokens == 1
+
+
 def report_lines(values):
     return b"".join(b"%d\r\n" % value for value in values)
 

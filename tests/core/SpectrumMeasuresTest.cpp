@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/MeasureSelection.h"
 #include "core/Measures.h"
 #include "core/RunState.h"
-#include "core/TabSeparated.h"
 #include "core/VocdD.h"
+#include "lexidrift/MeasureSelection.h"
+#include "lexidrift/TsvOutput.h"
 #include "tests/reference/PeerMeasures.h"
 #include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"

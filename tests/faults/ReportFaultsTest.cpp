@@ -21,7 +21,7 @@
 #include <random>
 #include <thread>
 
-#include "core/ReportNames.h"
+#include "lexidrift/ReportNames.h"
 #include "tests/reference/PlainText.h"
 #include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"

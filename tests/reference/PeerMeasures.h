@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/MeasureSettings.h"
+#include "lexidrift/MeasureSettings.h"
 
 namespace lexidrift::reference {
 

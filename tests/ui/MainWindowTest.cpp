@@ -26,7 +26,7 @@
 #include <cstring>
 
 #include "UiTestSupport.h"
-#include "core/ProcessingRun.h"
+#include "lexidrift/ProcessingRun.h"
 #include "tests/support/CoresAtMost.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TempDir.h"

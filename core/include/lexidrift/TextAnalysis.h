@@ -12,11 +12,15 @@
 #include <variant>
 #include <vector>
 
-#include "core/Measures.h"
-#include "core/RunMessages.h"
-#include "core/TextReader.h"
+#include "lexidrift/InputSettings.h"
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSelection.h"
+#include "lexidrift/RunMessages.h"
+#include "lexidrift/TextSummary.h"
 
 namespace lexidrift {
+
+class ByteSource;
 
 /// What the batch command's options set for a run, less what concerns reports.
 struct AnalysisSettings {
@@ -25,7 +29,7 @@ struct AnalysisSettings {
   bool caseSensitive = true;
   AnsiCodepage ansiCodepage;  // decodes texts without a byte-order mark
   bool measures = true;       // the 22 measures; keeps 4 bytes a token while a text is read
-  MeasureSelection measureSelection = MeasureSelection::All();  // of those, the ones computed
+  MeasureSelection measureSelection = MeasureSelection::Default();  // of those, the ones computed
   double mtldThreshold = 0.72;
   std::uint32_t hddDraws = 42;
   bool series = false;  // hands over the series and distributions; 8 bytes a trial
@@ -94,7 +98,8 @@ class TextAnalyzer {
 
   /// A text given as the bytes of a file: decoded by its byte-order mark or the code page.
   AnalysisResult AnalyzeBytes(std::string_view bytes);
-  /// A text given as Unicode in UTF-8: decoded as UTF-8 whatever the code page.
+  /// A text given as Unicode in UTF-8: decoded as UTF-8 whatever the code page, a U+0000 in it
+  /// separating words (StringText) instead of ending it.
   AnalysisResult AnalyzeUtf8(std::string_view text);
   /// The text in the file at `path`, read a piece at a time as the run reads it. With
   /// `messages`, reports the bytes read and stops when it asks to cancel.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/MeasureSelection.h"
+#include "lexidrift/MeasureSelection.h"
 
 namespace lexidrift {
 
@@ -21,6 +21,11 @@ constexpr std::string_view LogBaseName(LogBase base) {
 
 /// The seed of vocd-D's samples when none is given.
 inline constexpr std::uint64_t kDefaultVocdSeed = 42;
+
+/// True if `threshold` lies between 0 and 1 (both excluded) and its shortest decimal form has at
+/// most 9 decimals: MTLD then compares type-token ratios with that decimal exactly, so 18 types in
+/// 25 tokens are not below 0.72.
+bool MtldThresholdIsExact(double threshold);
 
 struct MeasureSettings {
   std::int32_t lagSize = 100;   // L: the length of MSTTR's segments (at least 1)
