@@ -239,7 +239,9 @@ TEST_P(InputFaults, AFileWhoseSizeIsNotItsLengthIsReadToItsEnd) {
     const std::string made = Path(name + ".txt");
     fs::create_symlink(c.source, made);
     const std::string copy = WriteInput(name + "-copy.txt", test::ReadFile(c.source));
-    if (c.size != 0) ASSERT_LT(fs::file_size(copy), c.size) << "it holds less than it says";
+    if (c.size != 0) {
+      ASSERT_LT(fs::file_size(copy), c.size) << "it holds less than it says";
+    }
     const RunResult result = Run(RunRequest({made, copy}, c.lagText));
     EXPECT_EQ(result.message, "Done!");
     const std::uint64_t lag = std::stoul(c.lagText);
