@@ -13,6 +13,8 @@ lint_packages=(clang-format-14 clang-tidy-14)
 package_packages=(dpkg-dev file)
 package_check_packages=(desktop-file-utils appstream man-db)
 icon_packages=(librsvg2-bin)
+# The R package (scripts/r-package.sh) and its check.
+r_packages=(r-base-dev r-cran-cpp11 r-cran-testthat devscripts)  # devscripts: checkbashisms
 # The Windows build (scripts/windows.sh): mingw-w64 with POSIX threads, wine to run its programs
 # and tests, the tools that fetch Debian's source packages, and zip.
 windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 googletest dpkg-dev zip cmake
