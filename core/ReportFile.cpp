@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/FileList.h"
 #include "core/NamedTemporaries.h"
 #include "lexidrift/RunErrors.h"
 
@@ -48,6 +50,13 @@ int FollowLinks(std::string& path, struct stat& info, bool& exists) {
     path = target.starts_with('/') ? std::string(target) : Folder(path) + std::string(target);
   }
   return ELOOP;
+}
+
+// True for the devices that take any bytes and keep none: null, zero and full (major 1).
+bool Discards(const struct stat& info) {
+  if (!S_ISCHR(info.st_mode) || major(info.st_rdev) != 1) return false;
+  const unsigned minor_number = minor(info.st_rdev);
+  return minor_number == 3 || minor_number == 5 || minor_number == 7;
 }
 
 // Whatever would stop an existing report being opened for writing (a read-only file) stops it
@@ -144,15 +153,31 @@ const std::array<ReportFile::NumberLine, 10000> ReportFile::kNumberLines = [] {
   return lines;
 }();
 
-ReportFile::ReportFile(std::string path)
+ReportFile::ReportFile(std::string path, Links links)
     : path_(std::move(path)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
   if (path_.find('\0') != std::string::npos) Fail("create", ENOENT);
   target_ = path_;
   struct stat info;
   bool exists = false;
-  if (const int error = FollowLinks(target_, info, exists)) Fail("create", error);
+  if (links == Links::Refused) {
+    exists = ::lstat(path_.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) Fail("create", errno);
+    if (exists && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      throw RunError(UnsafeReportNameMessage({path_, KindOfName(info.st_mode)}));
+    }
+  } else if (const int error = FollowLinks(target_, info, exists)) {
+    Fail("create", error);
+  }
   if (exists && !S_ISREG(info.st_mode)) {
-    // A device or FIFO (or a folder, which fails as creating it would).
+    // A folder fails as creating the report would. A FIFO or device at the report's own name
+    // is the user's (a reader of the report through a pipe); reached through a link, only what
+    // discards its bytes is written into, and a block device never.
+    const bool linked = target_ != path_;
+    if (S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode) ||
+        (linked && !S_ISDIR(info.st_mode) && !Discards(info))) {
+      throw RunError(FileErrorMessage(
+          "create", path_, "It is " + KindOfName(info.st_mode) + ", not a regular file"));
+    }
     way_ = Way::Direct;
     OpenDirect();
     return;
