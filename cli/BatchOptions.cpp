@@ -225,6 +225,7 @@ std::vector<OptionRow> MakeTable() {
        [](O& o, const std::string& path) {
          for (std::string& line : ReadListFile(path)) o.fileList.push_back(std::move(line));
          o.listGiven = true;
+         if (path != "-") o.settings.listFiles.push_back(path);
        }},
       {"--jobs", V::Required, "N",
        "texts read at once, each on a thread of its own; output and\n"

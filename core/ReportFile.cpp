@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -253,7 +254,21 @@ void ReportFile::Flush() {
   written_ += size;
 }
 
-void ReportFile::CopyTemporaryInto(int to) {
+bool ReportFile::Overwrite(const char* at, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(reportFd_, at, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    at += written;
+    size -= static_cast<std::size_t>(written);
+    rewritten_ += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
+void ReportFile::CopyTemporaryInto() {
   for (std::uint64_t offset = 0; offset < written_;) {
     const ssize_t got =
         ::pread(fd_, buffer_.get(),
@@ -261,7 +276,7 @@ void ReportFile::CopyTemporaryInto(int to) {
                 static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) Fail("write", got < 0 ? errno : EIO);
-    if (!WriteAll(to, buffer_.get(), static_cast<std::size_t>(got))) Fail("write", errno);
+    if (!Overwrite(buffer_.get(), static_cast<std::size_t>(got))) FailRewriting(errno);
     offset += static_cast<std::uint64_t>(got);
   }
 }
@@ -314,14 +329,31 @@ void ReportFile::Rewrite() {
       Fail("write", errno);
     }
   }
-  created_ = false;  // from here on it is the report, whatever happens
+  oldSize_ = regular ? static_cast<std::uint64_t>(info.st_size) : 0;
+  rewriting_ = regular;
   if (fd_ >= 0) {
-    CopyTemporaryInto(reportFd_);
-  } else if (!WriteAll(reportFd_, buffer_.get(), std::exchange(used_, 0))) {
-    Fail("write", errno);
+    CopyTemporaryInto();
+  } else if (!Overwrite(buffer_.get(), std::exchange(used_, 0))) {
+    FailRewriting(errno);
   }
-  if (regular && ::ftruncate(reportFd_, static_cast<off_t>(size)) != 0) Fail("write", errno);
-  if (::close(std::exchange(reportFd_, -1)) != 0) Fail("write", errno);
+  if (regular && ::ftruncate(reportFd_, static_cast<off_t>(size)) != 0) FailRewriting(errno);
+  created_ = false;                                     // it is the report now
+  rewritten_ = std::max<std::uint64_t>(rewritten_, 1);  // its old content is gone
+  if (::close(std::exchange(reportFd_, -1)) != 0) FailRewriting(errno);
+}
+
+void ReportFile::FailRewriting(int errno_value) {
+  used_ = 0;
+  if (rewritten_ == 0) {
+    // Nothing of the old content was overwritten: the room reserved for the new goes again,
+    // and the old report stays whole (or the one made for it goes, as destroying this does).
+    if (rewriting_ && !created_) ::ftruncate(reportFd_, static_cast<off_t>(oldSize_));
+    throw RunError(FileErrorMessage("write", path_, errno_value));
+  }
+  created_ = false;
+  throw RunError(FileErrorMessage("write", path_,
+                                  std::generic_category().message(errno_value) +
+                                      ". It is left damaged: partly new, partly old"));
 }
 
 void ReportFile::Fail(std::string_view action, int errno_value) {
