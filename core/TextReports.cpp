@@ -94,6 +94,37 @@ int CreateUnnamed(int folder) {
   return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
 }
 
+// Where a file system has no files without a name (NFS, SMB, sshfs and other FUSE mounts, vfat),
+// one that has a name for a moment: made under a fresh hidden name in `folder` (its path
+// `folderPath`, noted for the signals meanwhile) and unlinked at once. -1 with errno if none.
+int CreateUnlinked(int folder, const std::string& folderPath) {
+  static std::atomic<std::uint64_t> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char hidden[48];
+    std::snprintf(hidden, sizeof hidden, ".lexidrift-%d-u%llu", static_cast<int>(::getpid()),
+                  static_cast<unsigned long long>(counter.fetch_add(1)));
+    const int slot = NoteTemporary(folderPath + hidden);
+    const int fd = ::openat(folder, hidden, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int error = errno;
+    if (fd >= 0) ::unlinkat(folder, hidden, 0);
+    ForgetTemporary(slot);
+    if (fd >= 0 || error != EEXIST) {
+      errno = error;
+      return fd;
+    }
+  }
+  return -1;
+}
+
+// True for the errors of a file system that makes no file without a name.
+bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// The system's temp folder's path, with its slash.
+std::string SystemTempPath() {
+  const char* path = std::getenv("TMPDIR");
+  return std::string(path == nullptr || *path == '\0' ? "/tmp" : path) + "/";
+}
+
 // The system's temp folder, opened once; -1 with errno (why it cannot be opened) if it cannot.
 int SystemTempFolder() {
   static int error = 0;
@@ -296,9 +327,14 @@ void ReportBytes::Spill() {
   if (fd_ < 0) {
     fd_ = folder_ >= 0 ? CreateUnnamed(folder_) : -1;
     fdInFolder_ = fd_ >= 0;
-    if (fd_ < 0) {
-      const int temp = SystemTempFolder();
-      fd_ = temp >= 0 ? CreateUnnamed(temp) : -1;
+    const int unnamedError = errno;
+    const int temp = fd_ < 0 ? SystemTempFolder() : -1;
+    if (fd_ < 0 && temp >= 0) fd_ = CreateUnnamed(temp);
+    // Neither can make a file without a name: one named for a moment, as ReportFile makes them.
+    if (fd_ < 0 && temp >= 0 && NoUnnamedFiles(errno)) fd_ = CreateUnlinked(temp, SystemTempPath());
+    if (fd_ < 0 && folder_ >= 0 && NoUnnamedFiles(unnamedError)) {
+      // The folder's own path is unknown here; the signals reach it through this process's fd.
+      fd_ = CreateUnlinked(folder_, "/proc/self/fd/" + std::to_string(folder_) + "/");
     }
     if (fd_ < 0) {
       writeError_ = errno;
