@@ -1,9 +1,5 @@
 // lexidrift-batch: the processing run from the command line, for scripts, tests and benchmarks.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -19,6 +15,7 @@
 
 #include "Help.h"
 #include "ProgressLine.h"
+#include "lexidrift/Console.h"
 #include "lexidrift/ExitStatus.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/JsonLinesOutput.h"
@@ -73,7 +70,7 @@ class StandardOutput {
   /// Counts a closed descriptor 1 as a failure at once: nothing printed could be seen, and a
   /// report opened later would take its number. The run then stops before its first file.
   void CheckOpen() {
-    if (::fcntl(STDOUT_FILENO, F_GETFD) == -1) error_ = errno;
+    error_ = StandardOutputError();
   }
 
  private:
@@ -125,31 +122,12 @@ std::vector<std::string> ReadListFile(const std::string& path) {
   const auto failErrno = [&](const char* action, int errnoValue) {
     return fail(action, std::generic_category().message(errnoValue));
   };
-  const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw failErrno("open", errno);
-  struct Closer {
-    int fd;
-    bool owned;
-    ~Closer() {
-      if (owned) ::close(fd);
-    }
-  } const closer{fd, !standardInput};
-  struct stat info;
-  if (::fstat(fd, &info) != 0) throw failErrno("open", errno);
-  if (S_ISDIR(info.st_mode)) throw failErrno("open", EISDIR);
-
   try {
     ListLines splitter;
-    std::vector<char> buffer(std::size_t{1} << 16);
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw failErrno("read", errno);
-      }
-      if (got == 0) break;
-      splitter.Add({buffer.data(), static_cast<std::size_t>(got)});
+    std::string action;
+    if (const int error = ReadInPieces(
+            path, [&](std::string_view bytes) { splitter.Add(bytes); }, action)) {
+      throw failErrno(action.c_str(), error);
     }
     splitter.Finish();
     return std::move(splitter.lines);
@@ -372,11 +350,10 @@ class ConsoleMessages : public RunMessages {
   TableFormat format_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Over `ulimit -f` a write fails with "File too large" and the run ends with that error.
-  std::signal(SIGXFSZ, SIG_IGN);
+int Main(int argc, char** argv) {
+  // Standard streams in binary; over `ulimit -f` a write fails with "File too large" and the run
+  // ends with that error.
+  PrepareCommandLine();
   out.CheckOpen();
   Options options;
   try {
@@ -416,3 +393,18 @@ int main(int argc, char** argv) {
   }
   return ExitStatusOf(outcome);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// Windows hands over the arguments as UTF-16: as UTF-8 they are what every other system gives.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments = ArgumentsAsUtf8(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  return Main(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif

@@ -1,9 +1,5 @@
 #include "core/JsonLinesInput.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <simdjson.h>
 #include <cerrno>
 #include <cstdio>
@@ -38,14 +34,15 @@ JsonLinesReader::JsonLinesReader(std::string path, const JsonLinesKeys& keys)
   if (path_.find('\0') != std::string::npos) {
     throw RunError(FileErrorMessage("open", path_, ENOENT));
   }
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw RunError(FileErrorMessage("open", path_, errno));
-  struct stat info;
-  if (::fstat(fd_, &info) == 0) size_ = static_cast<std::uint64_t>(info.st_size);
+  int error = 0;
+  file_ = platform::Open(path_, platform::kRead | platform::kMayBlock, error);
+  if (file_ == platform::kNoHandle) throw RunError(FileErrorMessage("open", path_, error));
+  platform::FileStatus info;
+  if (platform::StatusOf(file_, info) == 0) size_ = info.size;
 }
 
 JsonLinesReader::~JsonLinesReader() {
-  if (fd_ >= 0) ::close(fd_);
+  platform::Close(file_);
 }
 
 bool JsonLinesReader::ReadLine() {
@@ -65,11 +62,9 @@ bool JsonLinesReader::ReadLine() {
       break;
     }
     buffer_.resize(kReadBytes);
-    ssize_t got;
-    do {
-      got = ::read(fd_, buffer_.data(), buffer_.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) throw RunError(FileErrorMessage("read", path_, errno));
+    int error = 0;
+    const std::ptrdiff_t got = platform::Read(file_, buffer_.data(), buffer_.size(), error);
+    if (got < 0) throw RunError(FileErrorMessage("read", path_, error));
     buffer_.resize(static_cast<std::size_t>(got));
     bytesRead_ += static_cast<std::uint64_t>(got);
     ended_ = got == 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/Platform.h"
 #include "lexidrift/InputSettings.h"
 
 namespace lexidrift {
@@ -50,7 +51,7 @@ class JsonLinesReader {
 
   std::string path_;
   JsonLinesKeys keys_;
-  int fd_ = -1;
+  platform::Handle file_ = platform::kNoHandle;
   std::uint64_t size_ = 0;
   std::unique_ptr<Parser> parser_;
   std::string buffer_;     // bytes read and not yet taken as lines
