@@ -38,7 +38,16 @@ unsigned UsableCores() {
 
 void AdviseSequential(Handle) {}
 
-int Reserve(Handle, std::uint64_t) { return 0; }
+int Reserve(Handle file, std::uint64_t size) {
+  if (size == 0) return 0;
+#if defined(__APPLE__)
+  fstore_t store{F_ALLOCATEALL, F_PEOFPOSMODE, 0, static_cast<off_t>(size), 0};
+  return ::fcntl(Fd(file), F_PREALLOCATE, &store) == 0 || errno == ENOTSUP ? 0 : errno;
+#else
+  const int error = ::posix_fallocate(Fd(file), 0, static_cast<off_t>(size));
+  return error == EINVAL || error == EOPNOTSUPP ? 0 : error;
+#endif
+}
 
 int CreatedMode() {
   // Only umask tells, and only by changing it: set back at once, before any thread exists that
