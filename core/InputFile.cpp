@@ -43,8 +43,10 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, char* to, std::size_t count)
   const std::ptrdiff_t got = platform::ReadAt(file_, to, count, offset, error);
   if (got < 0) throw RunError(FileErrorMessage("read", path_, error));
   const auto done = static_cast<std::size_t>(got);
-  // It ends before its size: cut short while it was read.
-  if (done < count && size_ != 0) Changed();
+  // It ends before its size. Where that is at its first read and the file is as it was opened,
+  // its size says more than it holds (sysfs gives 4096 for a few bytes): it ends here. Elsewhere
+  // it was cut short while it was read.
+  if (done < count && size_ != 0 && !(offset == 0 && Unchanged())) Changed();
   if (size_ == 0) {
     // Read to its end as long as its size stays 0, as a file the system makes up as it is read
     // does: a file that had none and grows has changed, and a growing file is never read on.
@@ -57,15 +59,17 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, char* to, std::size_t count)
   return done;
 }
 
-void InputFile::CheckUnchanged() const {
+bool InputFile::Unchanged() const {
   platform::FileStatus status;
   if (const int failure = platform::StatusOf(file_, status)) {
     throw RunError(FileErrorMessage("read", path_, failure));
   }
-  if (status.size != size_ || status.modifiedSeconds != modifiedSeconds_ ||
-      status.modifiedNanoseconds != modifiedNanoseconds_) {
-    Changed();
-  }
+  return status.size == size_ && status.modifiedSeconds == modifiedSeconds_ &&
+         status.modifiedNanoseconds == modifiedNanoseconds_;
+}
+
+void InputFile::CheckUnchanged() const {
+  if (!Unchanged()) Changed();
 }
 
 void InputFile::Changed() const {
@@ -76,6 +80,17 @@ std::size_t MemoryText::ReadAt(std::uint64_t offset, char* to, std::size_t count
   if (offset >= bytes_.size()) return 0;
   const std::size_t n = std::min<std::size_t>(count, bytes_.size() - offset);
   std::memcpy(to, bytes_.data() + offset, n);
+  return n;
+}
+
+std::size_t StringText::ReadAt(std::uint64_t offset, char* to, std::size_t count) {
+  if (offset >= bytes_.size()) return 0;
+  const std::size_t n = std::min<std::size_t>(count, bytes_.size() - offset);
+  std::memcpy(to, bytes_.data() + offset, n);
+  // In UTF-8 a 0 byte is U+0000 and nothing else.
+  for (char* at = to; (at = static_cast<char*>(std::memchr(at, '\0', n - (at - to))));) {
+    *at++ = separator_;
+  }
   return n;
 }
 

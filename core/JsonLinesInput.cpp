@@ -1,9 +1,11 @@
 #include "core/JsonLinesInput.h"
 
 #include <simdjson.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/WordTable.h"
 #include "lexidrift/RunErrors.h"
@@ -38,7 +40,13 @@ JsonLinesReader::JsonLinesReader(std::string path, const JsonLinesKeys& keys)
   file_ = platform::Open(path_, platform::kRead | platform::kMayBlock, error);
   if (file_ == platform::kNoHandle) throw RunError(FileErrorMessage("open", path_, error));
   platform::FileStatus info;
-  if (platform::StatusOf(file_, info) == 0) size_ = info.size;
+  if ((error = platform::StatusOf(file_, info)) != 0) {
+    platform::Close(std::exchange(file_, platform::kNoHandle));
+    throw RunError(FileErrorMessage("open", path_, error));
+  }
+  size_ = info.size;
+  modifiedSeconds_ = info.modifiedSeconds;
+  modifiedNanoseconds_ = info.modifiedNanoseconds;
 }
 
 JsonLinesReader::~JsonLinesReader() {
@@ -61,17 +69,43 @@ bool JsonLinesReader::ReadLine() {
       if (line_.empty()) return false;  // no line after the last break
       break;
     }
-    buffer_.resize(kReadBytes);
-    int error = 0;
-    const std::ptrdiff_t got = platform::Read(file_, buffer_.data(), buffer_.size(), error);
-    if (got < 0) throw RunError(FileErrorMessage("read", path_, error));
-    buffer_.resize(static_cast<std::size_t>(got));
-    bytesRead_ += static_cast<std::uint64_t>(got);
-    ended_ = got == 0;
+    ReadMore();
   }
   ++lineNumber_;
   if (line_.ends_with('\r')) line_.pop_back();
   return true;
+}
+
+void JsonLinesReader::ReadMore() {
+  // Up to the size the file had when opened, so that a file that grows has an end.
+  const std::size_t wanted =
+      size_ == 0
+          ? kReadBytes
+          : static_cast<std::size_t>(std::min<std::uint64_t>(kReadBytes, size_ - bytesRead_));
+  buffer_.resize(wanted);
+  int error = 0;
+  const std::ptrdiff_t read = platform::ReadAt(file_, buffer_.data(), wanted, bytesRead_, error);
+  if (read < 0) throw RunError(FileErrorMessage("read", path_, error));
+  const auto got = static_cast<std::size_t>(read);
+  buffer_.resize(got);
+  bytesRead_ += got;
+  if (size_ != 0 && got < wanted) Changed();  // it ends before its size: cut while it was read
+  ended_ = size_ == 0 ? got == 0 : bytesRead_ == size_;
+  if (ended_ || size_ == 0) {
+    // What was read is the file as it was opened only if its size and time are still those.
+    platform::FileStatus info;
+    if ((error = platform::StatusOf(file_, info)) != 0) {
+      throw RunError(FileErrorMessage("read", path_, error));
+    }
+    if (info.size != size_ || info.modifiedSeconds != modifiedSeconds_ ||
+        info.modifiedNanoseconds != modifiedNanoseconds_) {
+      Changed();
+    }
+  }
+}
+
+void JsonLinesReader::Changed() const {
+  throw RunError(FileErrorMessage("read", path_, "The file changed while it was read"));
 }
 
 void JsonLinesReader::Fail(std::string_view reason) const {

@@ -26,6 +26,10 @@ struct JsonLinesText {
 /// counts, an empty one after the last LF does not. Any line that is not a JSON object, lacks
 /// the text's key (or the id's), or holds something else there than a string (or, for the id,
 /// a string or a number) ends the reading with RunError: `Cannot read file "P". Line N: REASON`.
+/// The file is read up to its size when opened, and a file whose size or modification time is
+/// then no longer that, or that ends before it, fails with "The file changed while it was read":
+/// its lines may be no state the file was ever in. A file of size 0 (/proc) is read to its end as
+/// long as its size stays 0.
 class JsonLinesReader {
  public:
   /// Throws RunError if the file cannot be opened.
@@ -48,11 +52,16 @@ class JsonLinesReader {
   // The next line into line_, false at the end.
   bool ReadLine();
   [[noreturn]] void Fail(std::string_view reason) const;
+  // The next bytes of the file into buffer_ (none at its end); throws RunError.
+  void ReadMore();
+  [[noreturn]] void Changed() const;
 
   std::string path_;
   JsonLinesKeys keys_;
   platform::Handle file_ = platform::kNoHandle;
   std::uint64_t size_ = 0;
+  std::int64_t modifiedSeconds_ = 0;
+  std::int64_t modifiedNanoseconds_ = 0;
   std::unique_ptr<Parser> parser_;
   std::string buffer_;     // bytes read and not yet taken as lines
   std::size_t taken_ = 0;  // of buffer_

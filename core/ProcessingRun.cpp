@@ -147,6 +147,13 @@ std::optional<QueuedText> JsonLinesQueue::Next() {
       queued.base = ReportBaseUnder(settings_.reportsFolder, path + "/" + text->fileName + ".txt",
                                     settings_.lagText);
       queued.failure = InputCollision(queued.base);
+      for (const ReportRow& report : kReports) {
+        if (queued.failure) break;
+        if (const auto unsafe = FindUnsafeReportName(settings_.reportsFolder,
+                                                     ReportName(queued.base, report.kind))) {
+          queued.failure = UnsafeReportNameMessage(*unsafe);
+        }
+      }
     }
   } catch (const std::exception&) {
     queued.failure = FailureText({});
@@ -165,6 +172,31 @@ std::optional<std::string> JsonLinesQueue::InputCollision(const std::string& bas
         if (IsExistingFile(input, &identity) && identity == info.identity) {
           return ReportCollisionMessage({name, input});
         }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The first name under the reports folder that a report of a listed text would be written
+// through (FindUnsafeReportName): for a JSON Lines file, along its reports' folder.
+std::optional<UnsafeReportName> FindUnsafeReportNames(const std::vector<std::string>& fileList,
+                                                      const RunSettings& settings) {
+  std::set<std::string> sound;
+  for (const std::string& path : fileList) {
+    if (settings.jsonLines) {
+      const std::string base = ReportBaseUnder(settings.reportsFolder, path + "/0.txt", "");
+      if (auto unsafe = FindUnsafeReportName(settings.reportsFolder,
+                                             base.substr(0, base.rfind('/') + 1), &sound)) {
+        return unsafe;
+      }
+      continue;
+    }
+    const std::string base = ReportBaseFor(path, settings);
+    for (const ReportRow& report : kReports) {
+      if (auto unsafe =
+              FindUnsafeReportName(settings.reportsFolder, ReportName(base, report.kind), &sound)) {
+        return unsafe;
       }
     }
   }
@@ -225,7 +257,7 @@ class Texts {
     explicit Job(const RunSettings& settings)
         : state(settings.lagSize, settings.lagText, settings.caseSensitive,
                 settings.writeReports ? SeriesKept::InReports : SeriesKept::Not) {
-      state.CreateReportFolders(!settings.reportsFolder.empty());
+      state.ReportsUnder(settings.reportsFolder);
       if (settings.measures) {
         measures.emplace(*settings.measures);
         state.SetIdSink(&*measures);
@@ -310,7 +342,7 @@ void Texts::Work() {
 FinishedText Texts::Read(Job& job, std::size_t index, QueuedText& queued) {
   JobMessages messages(*this, index);
   if (queued.characters) {
-    MemoryText characters(*queued.characters);
+    StringText characters(*queued.characters, NulInString(mode_));
     job.state.BeginReports(queued.base, queued.states);
     CutText(characters, AnsiCodepage(), mode_, job.state, &messages, settings_.pieceBytes);
     queued.characters.reset();
@@ -471,6 +503,12 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
     if (!mode) {
       messages.ShowMessage(std::string(kDoneMessage));
       return RunOutcome::Done;
+    }
+    if (settings.writeReports && !settings.reportsFolder.empty()) {
+      if (const auto unsafe = FindUnsafeReportNames(fileList, settings)) {
+        messages.ShowMessage(UnsafeReportNameMessage(*unsafe));
+        return RunOutcome::InputCollision;
+      }
     }
     std::vector<ReportNameStates> states;
     if (settings.writeReports && !jsonLines) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/FileList.h"
 #include "core/NamedTemporaries.h"
 #include "lexidrift/RunErrors.h"
 
@@ -128,15 +129,33 @@ const std::array<ReportFile::NumberLine, 10000> ReportFile::kNumberLines = [] {
   return lines;
 }();
 
-ReportFile::ReportFile(std::string path)
+ReportFile::ReportFile(std::string path, Links links)
     : path_(std::move(path)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
   if (path_.find('\0') != std::string::npos) Fail("create", ENOENT);
   target_ = path_;
   platform::FileStatus info;
   bool exists = false;
-  if (const int error = FollowLinks(target_, info, exists)) Fail("create", error);
+  if (links == Links::Refused) {
+    const int error = platform::Status(path_, false, info);
+    exists = error == 0;
+    if (!exists && error != ENOENT) Fail("create", error);
+    if (exists && info.kind != platform::FileKind::Regular &&
+        info.kind != platform::FileKind::Folder) {
+      throw RunError(UnsafeReportNameMessage({path_, KindOfName(info.kind)}));
+    }
+  } else if (const int error = FollowLinks(target_, info, exists)) {
+    Fail("create", error);
+  }
   if (exists && info.kind != platform::FileKind::Regular) {
-    // A device or FIFO (or a folder, which fails as creating it would).
+    // A folder fails as creating the report would. A FIFO or device at the report's own name
+    // is the user's (a reader of the report through a pipe); reached through a link, only what
+    // discards its bytes is written into, and a block device never.
+    const bool linked = target_ != path_;
+    if (info.kind == platform::FileKind::BlockDevice || info.kind == platform::FileKind::Socket ||
+        (linked && info.kind != platform::FileKind::Folder && !info.discards)) {
+      throw RunError(FileErrorMessage("create", path_,
+                                      "It is " + KindOfName(info.kind) + ", not a regular file"));
+    }
     way_ = Way::Direct;
     OpenDirect();
     return;

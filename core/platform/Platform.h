@@ -29,7 +29,16 @@ struct FileIdentity {
   friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
 
-enum class FileKind : std::uint8_t { Regular, Folder, Link, Other };
+enum class FileKind : std::uint8_t {
+  Regular,
+  Folder,
+  Link,
+  Fifo,
+  Socket,
+  CharacterDevice,
+  BlockDevice,
+  Other
+};
 
 /// What the system says of a file.
 struct FileStatus {
@@ -40,6 +49,7 @@ struct FileStatus {
   FileIdentity identity;
   std::uint32_t mode = 0;  // permission bits (POSIX); 0666 or 0444 on Windows
   std::uint32_t owner = 0;
+  bool discards = false;  // a device that takes any bytes and keeps none (null, zero, full)
 };
 
 /// The status of the file at `path`, following symbolic links or not. 0, or the errno.

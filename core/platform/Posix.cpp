@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/platform/Platform.h"
+#include "core/platform/PosixMoments.h"
 
 namespace lexidrift::platform {
 
@@ -75,14 +76,19 @@ Handle CreateUnnamedIn(Handle folder, int& error) {
     std::uint64_t bits = (seed + counter.fetch_add(1)) * 0x9E3779B97F4A7C15u;
     std::string name = ".lexidrift-";
     for (int i = 0; i < 8; ++i, bits >>= 5) name += "abcdefghijklmnopqrstuvwxyz234567"[bits & 31];
+    // Noted for the moment it has a name, for a signal that ends the program meanwhile.
+    const int slot = NoteMoment(folder, name.c_str());
     const int fd = ::openat(Fd(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::unlinkat(Fd(folder), name.c_str(), 0);  // a moment only: no signal handler needed
-      return fd;
+    const int failure = errno;
+    if (fd >= 0) ::unlinkat(Fd(folder), name.c_str(), 0);
+    ForgetMoment(slot);
+    if (fd >= 0) return fd;
+    if (failure != EEXIST) {
+      error = failure;
+      return kNoHandle;
     }
-    if (errno != EEXIST) break;
   }
-  error = errno;
+  error = EEXIST;
   return kNoHandle;
 }
 

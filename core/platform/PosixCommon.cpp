@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/platform/Platform.h"
+#include "core/platform/PosixMoments.h"
 
 namespace lexidrift::platform {
 
@@ -20,11 +23,32 @@ namespace {
 
 int Fd(Handle handle) { return static_cast<int>(handle); }
 
+// True for the devices that take any bytes and keep none, known by their device numbers.
+bool Discards(const struct stat& info) {
+  static const std::vector<dev_t> devices = [] {
+    std::vector<dev_t> found;
+    for (const char* path : {"/dev/null", "/dev/zero", "/dev/full"}) {
+      struct stat device;
+      if (::stat(path, &device) == 0 && S_ISCHR(device.st_mode)) found.push_back(device.st_rdev);
+    }
+    return found;
+  }();
+  for (const dev_t device : devices) {
+    if (info.st_rdev == device) return true;
+  }
+  return false;
+}
+
 void Fill(const struct stat& info, FileStatus& status) {
-  status.kind = S_ISREG(info.st_mode)   ? FileKind::Regular
-                : S_ISDIR(info.st_mode) ? FileKind::Folder
-                : S_ISLNK(info.st_mode) ? FileKind::Link
-                                        : FileKind::Other;
+  status.kind = S_ISREG(info.st_mode)    ? FileKind::Regular
+                : S_ISDIR(info.st_mode)  ? FileKind::Folder
+                : S_ISLNK(info.st_mode)  ? FileKind::Link
+                : S_ISFIFO(info.st_mode) ? FileKind::Fifo
+                : S_ISSOCK(info.st_mode) ? FileKind::Socket
+                : S_ISCHR(info.st_mode)  ? FileKind::CharacterDevice
+                : S_ISBLK(info.st_mode)  ? FileKind::BlockDevice
+                                         : FileKind::Other;
+  status.discards = S_ISCHR(info.st_mode) && Discards(info);
   status.size = static_cast<std::uint64_t>(info.st_size);
 #if defined(__APPLE__)
   status.modifiedSeconds = info.st_mtimespec.tv_sec;
@@ -227,10 +251,45 @@ std::size_t OpenFilesAllowed() {
 
 namespace {
 
+// A fixed table, as a signal handler may not allocate.
+constexpr int kMoments = 16;
+enum MomentState : int { kFree, kFilling, kNoted };
+struct Moment {
+  std::atomic<int> state{kFree};
+  int folder = -1;
+  char name[256];
+};
+Moment gMoments[kMoments];
+
+}  // namespace
+
+int NoteMoment(Handle folder, const char* name) {
+  const std::size_t size = std::strlen(name);
+  if (size >= sizeof gMoments[0].name) return -1;
+  for (int i = 0; i < kMoments; ++i) {
+    int expected = kFree;
+    if (!gMoments[i].state.compare_exchange_strong(expected, kFilling)) continue;
+    gMoments[i].folder = Fd(folder);
+    std::memcpy(gMoments[i].name, name, size + 1);
+    gMoments[i].state.store(kNoted);
+    return i;
+  }
+  return -1;
+}
+
+void ForgetMoment(int slot) {
+  if (slot >= 0) gMoments[slot].state.store(kFree);
+}
+
+namespace {
+
 void (*gCleanup)() = nullptr;
 
 extern "C" void CleanUpAndRaise(int signal) {
   const int savedErrno = errno;
+  for (Moment& moment : gMoments) {
+    if (moment.state.load() == kNoted) ::unlinkat(moment.folder, moment.name, 0);
+  }
   gCleanup();
   struct sigaction action {};
   action.sa_handler = SIG_DFL;

@@ -67,7 +67,8 @@ enum class RunOutcome {
   Done,            // "Done!" was shown
   LagRefused,      // the lag size was below 1; nothing was examined
   MissingFile,     // a listed path is no existing file; nothing was processed
-  InputCollision,  // a report would replace a listed input; nothing was processed
+  InputCollision,  // a report would replace a listed input, or be written through a link
+                   // under the reports folder; nothing was processed
   Failed,          // an I/O error ended the run; earlier reports stay
   Cancelled,       // RunMessages::CancelRequested said so; every report set is whole or untouched
 };
