@@ -55,10 +55,14 @@ std::optional<std::string> CheckFileList(std::vector<std::string>& fileList,
 std::optional<ReportCollision> FindReportCollision(
     const std::vector<std::string>& fileList, const std::vector<FileIdentity>& identities,
     const std::function<std::string(const std::string&)>& reportBase,
-    std::vector<ReportNameStates>* states) {
+    std::vector<ReportNameStates>* states, const std::vector<std::string>& otherInputs) {
   std::map<FileIdentity, const std::string*> inputs;
   for (std::size_t i = 0; i < fileList.size() && i < identities.size(); ++i) {
     inputs.emplace(identities[i], &fileList[i]);
+  }
+  for (const std::string& other : otherInputs) {
+    FileIdentity identity;
+    if (IsExistingFile(other, &identity)) inputs.emplace(identity, &other);
   }
   if (states != nullptr) states->assign(fileList.size(), {});
   // Each name is looked up within its folder, opened once for all the texts in it.

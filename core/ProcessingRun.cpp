@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <new>
@@ -84,6 +85,10 @@ class JsonLinesQueue : public TextQueue {
                  const RunSettings& settings, RunMessages& messages)
       : files_(files), settings_(settings), messages_(messages) {
     for (const FileIdentity& identity : identities) inputs_.insert(identity);
+    for (const std::string& list : settings.listFiles) {
+      FileIdentity identity;
+      if (IsExistingFile(list, &identity)) inputs_.insert(identity);
+    }
   }
   std::optional<QueuedText> Next() override;
 
@@ -167,7 +172,9 @@ std::optional<std::string> JsonLinesQueue::InputCollision(const std::string& bas
     const std::string name = ReportName(base, report.kind);
     platform::FileStatus info;
     if (platform::Status(name, true, info) == 0 && inputs_.contains(info.identity)) {
-      for (const std::string& input : files_) {
+      std::vector<std::string> inputs = files_;
+      inputs.insert(inputs.end(), settings_.listFiles.begin(), settings_.listFiles.end());
+      for (const std::string& input : inputs) {
         FileIdentity identity;
         if (IsExistingFile(input, &identity) && identity == info.identity) {
           return ReportCollisionMessage({name, input});
@@ -199,6 +206,44 @@ std::optional<UnsafeReportName> FindUnsafeReportNames(const std::vector<std::str
         return unsafe;
       }
     }
+  }
+  return std::nullopt;
+}
+
+// Under the reports folder a relative path keeps its folders and an absolute one (or one that
+// climbs above the working folder) is placed by its full path, so that tmp/x.txt and /tmp/x.txt
+// would share their reports. Two listed files whose reports would meet there, though next to
+// them they would not, end the run before anything is written: the message saying so, or none.
+// (Files of one folder whose names differ in their last four characters share their reports
+// wherever these go, as they do next to them.)
+std::optional<std::string> FindSharedReports(const std::vector<std::string>& fileList,
+                                             const std::vector<FileIdentity>& identities,
+                                             const RunSettings& settings) {
+  struct Owner {
+    std::size_t line;
+    std::string fullBase;  // the base its reports would have next to it, from its full path
+  };
+  std::map<std::string, Owner> owners;  // by the reports' place under the folder
+  for (std::size_t line = 0; line < fileList.size() && line < identities.size(); ++line) {
+    const std::string& path = fileList[line];
+    std::error_code error;
+    const std::string full = std::filesystem::absolute(path, error).lexically_normal().string();
+    if (error) continue;
+    const bool jsonLines = settings.jsonLines.has_value();
+    // A JSON Lines file's reports go into a folder of its own, named by its path.
+    const std::string place =
+        jsonLines ? ReportBaseUnder(settings.reportsFolder, path + "/0.txt", "")
+                  : ReportName(ReportBaseFor(path, settings), ReportKind::TypeDistribution);
+    const std::string fullBase = jsonLines ? full : ReportBase(full, settings.lagText);
+    const auto [owner, isNew] = owners.emplace(place, Owner{line, fullBase});
+    if (isNew || owner->second.fullBase == fullBase) continue;
+    const FileIdentity& other = identities[owner->second.line];
+    if (other.device == identities[line].device && other.inode == identities[line].inode) continue;
+    const std::string shown = jsonLines ? place.substr(0, place.rfind('/')) : place;
+    return "The inputs \"" + fileList[owner->second.line] + "\" and \"" + path +
+           "\" are different files whose reports would have the same names under the reports "
+           "folder (\"" +
+           shown + "\"). The procedure will be terminated.";
   }
   return std::nullopt;
 }
@@ -509,13 +554,18 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
         messages.ShowMessage(UnsafeReportNameMessage(*unsafe));
         return RunOutcome::InputCollision;
       }
+      if (const auto shared = FindSharedReports(fileList, identities, settings)) {
+        messages.ShowMessage(*shared);
+        return RunOutcome::InputCollision;
+      }
     }
     std::vector<ReportNameStates> states;
     if (settings.writeReports && !jsonLines) {
       const auto reportBase = [&](const std::string& path) {
         return ReportBaseFor(path, settings);
       };
-      if (const auto collision = FindReportCollision(fileList, identities, reportBase, &states)) {
+      if (const auto collision =
+              FindReportCollision(fileList, identities, reportBase, &states, settings.listFiles)) {
         messages.ShowMessage(ReportCollisionMessage(*collision));
         return RunOutcome::InputCollision;
       }

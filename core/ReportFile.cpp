@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -234,7 +235,19 @@ void ReportFile::Flush() {
   written_ += size;
 }
 
-void ReportFile::CopyTemporaryInto(platform::Handle to) {
+int ReportFile::Overwrite(const char* at, std::size_t size) {
+  while (size > 0) {
+    int error = 0;
+    const std::ptrdiff_t written = platform::Write(reportFd_, at, size, error);
+    if (written < 0) return error;
+    at += written;
+    size -= static_cast<std::size_t>(written);
+    rewritten_ += static_cast<std::uint64_t>(written);
+  }
+  return 0;
+}
+
+void ReportFile::CopyTemporaryInto() {
   for (std::uint64_t offset = 0; offset < written_;) {
     int error = 0;
     const std::ptrdiff_t got = platform::ReadAt(
@@ -242,8 +255,8 @@ void ReportFile::CopyTemporaryInto(platform::Handle to) {
         static_cast<std::size_t>(std::min<std::uint64_t>(kBufferBytes, written_ - offset)), offset,
         error);
     if (got <= 0) Fail("write", got < 0 ? error : EIO);
-    if ((error = platform::WriteAll(to, buffer_.get(), static_cast<std::size_t>(got))) != 0) {
-      Fail("write", error);
+    if ((error = Overwrite(buffer_.get(), static_cast<std::size_t>(got))) != 0) {
+      FailRewriting(error);
     }
     offset += static_cast<std::uint64_t>(got);
   }
@@ -299,19 +312,35 @@ void ReportFile::Rewrite() {
   if (regular) {
     if (const int error = platform::Reserve(reportFd_, size)) Fail("write", error);
   }
-  created_ = false;  // from here on it is the report, whatever happens
+  oldSize_ = regular ? info.size : 0;
+  rewriting_ = regular;
   if (fd_ != platform::kNoHandle) {
-    CopyTemporaryInto(reportFd_);
-  } else if (const int error =
-                 platform::WriteAll(reportFd_, buffer_.get(), std::exchange(used_, 0))) {
-    Fail("write", error);
+    CopyTemporaryInto();
+  } else if (const int error = Overwrite(buffer_.get(), std::exchange(used_, 0))) {
+    FailRewriting(error);
   }
   if (regular) {
-    if (const int error = platform::Truncate(reportFd_, size)) Fail("write", error);
+    if (const int error = platform::Truncate(reportFd_, size)) FailRewriting(error);
   }
+  created_ = false;                                     // it is the report now
+  rewritten_ = std::max<std::uint64_t>(rewritten_, 1);  // its old content is gone
   if (const int error = platform::Close(std::exchange(reportFd_, platform::kNoHandle))) {
-    Fail("write", error);
+    FailRewriting(error);
   }
+}
+
+void ReportFile::FailRewriting(int errno_value) {
+  used_ = 0;
+  if (rewritten_ == 0) {
+    // Nothing of the old content was overwritten: the room reserved for the new goes again,
+    // and the old report stays whole (or the one made for it goes, as destroying this does).
+    if (rewriting_ && !created_) platform::Truncate(reportFd_, oldSize_);
+    throw RunError(FileErrorMessage("write", path_, errno_value));
+  }
+  created_ = false;
+  throw RunError(FileErrorMessage("write", path_,
+                                  std::generic_category().message(errno_value) +
+                                      ". It is left damaged: partly new, partly old"));
 }
 
 void ReportFile::Fail(std::string_view action, int errno_value) {

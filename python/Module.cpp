@@ -121,14 +121,14 @@ long long ReadInt(const py::handle& value, const char* keyword, long long low, l
   return *number;
 }
 
-// measures=True: all of them; False: none; a str of comma-separated column names, or an iterable
-// of names: those, as the batch command's --measures=NAMES takes them.
+// measures=True: those --measures gives without names; False: none; a str of comma-separated column
+// names, or an iterable of names: those, as the batch command's --measures=NAMES takes them.
 void ReadMeasures(const py::handle& measures, Settings& settings) {
   AnalysisSettings& s = settings.analysis;
   s.measures = true;
   if (PyBool_Check(measures.ptr())) {
     settings.measures = measures.cast<bool>();
-    s.measureSelection = settings.measures ? MeasureSelection::All() : MeasureSelection();
+    s.measureSelection = settings.measures ? MeasureSelection::Default() : MeasureSelection();
     return;
   }
   std::string names;
@@ -1082,6 +1082,11 @@ PYBIND11_MODULE(_lexidrift, m) {
   m.def("run", &Run);
 
   py::list names;
-  for (const MeasureRow& row : kMeasures) names.append(std::string(row.name));
+  py::list all;
+  for (const MeasureRow& row : kMeasures) {
+    if (row.inDefault) names.append(std::string(row.name));
+    all.append(std::string(row.name));
+  }
   m.attr("MEASURES") = py::tuple(names);
+  m.attr("ALL_MEASURES") = py::tuple(all);
 }

@@ -77,6 +77,9 @@ std::ptrdiff_t ReadAt(Handle file, char* to, std::size_t count, std::uint64_t of
 /// Reads up to `count` bytes where the file stands (a pipe, a terminal). 0 at the end; -1 with
 /// `error` set when a read fails.
 std::ptrdiff_t Read(Handle file, char* to, std::size_t count, int& error);
+/// Writes up to `size` bytes where the file stands, again where a signal interrupted it: how many
+/// were written, or -1 with `error` set.
+std::ptrdiff_t Write(Handle file, const char* at, std::size_t size, int& error);
 /// Writes all `size` bytes where the file stands. 0, or the errno of the write that failed.
 int WriteAll(Handle file, const char* at, std::size_t size);
 /// Closes `file` (kNoHandle: nothing). 0, or the errno.

@@ -139,6 +139,17 @@ std::ptrdiff_t Read(Handle file, char* to, std::size_t count, int& error) {
   }
 }
 
+std::ptrdiff_t Write(Handle file, const char* at, std::size_t size, int& error) {
+  for (;;) {
+    const ssize_t written = ::write(Fd(file), at, size);
+    if (written >= 0) return written;
+    if (errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
 int WriteAll(Handle file, const char* at, std::size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(Fd(file), at, size);

@@ -8,6 +8,7 @@ Text = Union[str, bytes, bytearray, memoryview]
 Measures = Union[bool, str, Iterable[str]]
 
 MEASURES: tuple[str, ...]
+ALL_MEASURES: tuple[str, ...]
 SETTINGS: tuple[str, ...]
 COLUMNS: tuple[str, ...]
 

@@ -215,7 +215,8 @@ TEST(BatchCommand, UsageErrorsPrintOneLineAndWriteNothing) {
       {{"--measures=MTLD,1,mattr,ttr-", a},
        "--measures names no measure \"1\", \"ttr-\"; the measures are TTR, RTTR, CTTR, HerdanC, "
        "SummerS, DugastU, MaasA2, YuleK, YuleI, SimpsonD, HerdanVm, HonoreH, SichelS, BrunetW, "
-       "Entropy, MATTR, MHR, MSTTR, MTLD, MTLD_MA_Bid, MTLD_MA_Wrap, HDD"},
+       "Entropy, MATTR, MHR, MSTTR, MTLD, MTLD_MA_Bid, MTLD_MA_Wrap, HDD, vocdD, MATTR_SD, OrlovZ, "
+       "MicheaM, Evenness, JarvisEvenness"},
       {{"--mtld-threshold", "1", a},
        "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 decimals, not \"1\""},
       {{"--mtld-threshold=0.1234567891", a},

@@ -521,6 +521,7 @@ TEST(Measures, AgreeWithTheDefinitionsOnProse) {
     EXPECT_EQ(measures.tokens, tokens.size());
     EXPECT_EQ(measures.types, numbers.size());
     for (std::size_t m = 0; m < kMeasureCount; ++m) {
+      if (!kMeasures[m].inDefault) continue;  // not chosen here (tests/core/SpectrumMeasuresTest)
       ASSERT_TRUE(measures.values[m].has_value()) << kMeasures[m].name;
       ExpectClose(measures.values[m], expected[m], kMeasures[m].name);
     }

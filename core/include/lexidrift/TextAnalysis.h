@@ -30,7 +30,7 @@ struct AnalysisSettings {
   bool caseSensitive = true;
   AnsiCodepage ansiCodepage;  // decodes texts without a byte-order mark
   bool measures = true;       // the 22 measures; keeps 4 bytes a token while a text is read
-  MeasureSelection measureSelection = MeasureSelection::All();  // of those, the ones computed
+  MeasureSelection measureSelection = MeasureSelection::Default();  // of those, the ones computed
   double mtldThreshold = 0.72;
   std::uint32_t hddDraws = 42;
   bool series = false;  // hands over the series and distributions; 8 bytes a trial
