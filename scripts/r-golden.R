@@ -43,7 +43,8 @@ settings <- list(
   list(mode = 0, lag = 50, ignore_case = TRUE),
   list(mode = 1, lag = 5, ignore_case = FALSE),
   list(mode = 3, lag = 3, ignore_case = FALSE),
-  list(mode = 4, lag = 2, ignore_case = TRUE)
+  list(mode = 4, lag = 2, ignore_case = TRUE),
+  list(mode = 0, lag = 20, ignore_case = FALSE, measures = "all")
 )
 failures <- 0
 fail <- function(...) {
@@ -54,15 +55,17 @@ number <- function(x) ifelse(is.na(x), "NA", sprintf("%.17g", x))
 values <- 0
 for (s in settings) {
   label <- sprintf("mode %d, lag %d%s", s$mode, s$lag, if (s$ignore_case) ", ignoring case" else "")
-  reports <- file.path(folder, sprintf("reports-%d-%d", s$mode, s$lag))
-  expected <- file.path(folder, sprintf("batch-%d-%d.tsv", s$mode, s$lag))
+  reports <- file.path(folder, sprintf("reports-%d-%d-%d", s$mode, s$lag, length(s$measures)))
+  expected <- file.path(folder, sprintf("batch-%d-%d-%d.tsv", s$mode, s$lag, length(s$measures)))
+  if (!is.null(s$measures)) label <- paste0(label, ", measures ", s$measures)
+  measures <- if (is.null(s$measures)) "--measures" else paste0("--measures=", s$measures)
   status <- system2(batch, c("--mode", s$mode, "--lag", s$lag, if (s$ignore_case) "--ignore-case",
-                             "--measures", "--jobs", "2", "--reports", reports, "--quiet",
+                             measures, "--jobs", "2", "--reports", reports, "--quiet",
                              "--list", list_file), stdout = expected, stderr = FALSE)
   if (status != 0) stop("the batch command failed: ", label)
 
   from_files <- lexidrift_files(paths, lag = s$lag, mode = s$mode, ignore_case = s$ignore_case,
-                                jobs = 2)
+                                measures = s$measures, jobs = 2)
   # The same texts in memory, as R strings (the marks and UTF-16 decoded by R).
   texts <- vapply(paths, function(p) {
     bytes <- readBin(p, "raw", file.size(p))
@@ -75,11 +78,11 @@ for (s in settings) {
     text
   }, "", USE.NAMES = FALSE)
   in_memory <- lexidrift_measures(texts, lag = s$lag, mode = s$mode,
-                                  ignore_case = s$ignore_case)
+                                  ignore_case = s$ignore_case, measures = s$measures)
   if (!identical(in_memory[-1], from_files[-1])) fail(label, ": texts in memory differ from files")
   table <- from_files[, setdiff(names(from_files), "trials")]
   names(table)[1] <- "path"
-  got <- file.path(folder, sprintf("r-%d-%d.tsv", s$mode, s$lag))
+  got <- file.path(folder, sprintf("r-%d-%d-%d.tsv", s$mode, s$lag, length(s$measures)))
   writeLines(c(paste(names(table), collapse = "\t"),
                do.call(paste, c(lapply(table[-1], number), list(sep = "\t"))) |>
                  (\(lines) paste(table$path, lines, sep = "\t"))()), got)

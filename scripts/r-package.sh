@@ -5,7 +5,7 @@
 # (r-base-dev) and the build packages. Prints the tarball's path as its last line.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-"$here/deps.sh" "${build_packages[@]}" "${r_packages[@]}"
+"$here/deps.sh" g++ cmake ninja-build pkg-config libicu-dev libsimdjson-dev "${r_packages[@]}"
 cd "$root"
 out="$root/build/r-package"
 rm -rf "$out"

@@ -97,8 +97,8 @@ signal_interrupt <- function() {
   invokeRestart("abort")
 }
 
-# The texts of `x` as one character vector (a token list's words one a line, read in the
-# one-word-per-line mode) with their names.
+# The texts of `x`: a character vector of texts, or a list of character vectors of words (NULL
+# for NA), with their names.
 read_texts <- function(x, call) {
   if (inherits(x, "tokens") && is.list(x) && !is.null(attr(x, "types")) &&
       all(vapply(x, is.numeric, logical(1)))) {
@@ -108,19 +108,17 @@ read_texts <- function(x, call) {
   }
   if (is.list(x)) {
     words <- lapply(x, function(tokens) {
-      if (is.null(tokens)) return(NA_character_)
+      if (is.null(tokens) || identical(tokens, NA)) return(NULL)
       if (!is.character(tokens)) {
         stop(lexidrift_condition("lexidrift_input_error", paste0(
           "a list of tokens holds character vectors, not ", class(tokens)[1L]), call))
       }
-      if (anyNA(tokens) || any(grepl("[\r\n]", tokens))) {
-        stop(lexidrift_condition("lexidrift_input_error",
-                                 "a token must not be NA nor hold a line break", call))
+      if (anyNA(tokens)) {
+        stop(lexidrift_condition("lexidrift_input_error", "a token must not be NA", call))
       }
-      if (length(tokens) == 0L) "" else paste0(c(tokens, ""), collapse = "\n")
+      as.vector(tokens)
     })
-    return(list(texts = enc2utf8(as.character(unlist(words, use.names = FALSE))),
-                names = names(x), tokens = TRUE))
+    return(list(texts = words, names = names(x), kind = 2L))
   }
   if (inherits(x, "corpus")) x <- structure(as.character(unclass(x)), names = names(x))
   if (!is.character(x)) {
@@ -128,7 +126,7 @@ read_texts <- function(x, call) {
       "x must be a character vector, a list of character vectors (tokens), or a corpus or ",
       "tokens object, not ", class(x)[1L]), call))
   }
-  list(texts = enc2utf8(as.vector(x)), names = names(x), tokens = FALSE)
+  list(texts = as.vector(x), names = names(x), kind = 0L)
 }
 
 document_names <- function(names, count) {
@@ -138,14 +136,14 @@ document_names <- function(names, count) {
 }
 
 # The compiled analysis of texts or files, with its failures signalled.
-analyze <- function(values, files, settings, measures, series, call) {
-  result <- .Call(C_lexidrift_analyze, values, files, settings$mode, settings$lag,
+analyze <- function(values, kind, settings, measures, series, call) {
+  result <- .Call(C_lexidrift_analyze, values, kind, settings$mode, settings$lag,
                   settings$ignore_case, settings$codepage, settings$measures, measures,
                   settings$mtld_threshold, settings$hdd_draws, series, settings$jobs)
   if (isTRUE(result$interrupted)) signal_interrupt()
   if (!is.null(result$error)) {
     class <- if (result$error == "settings") "lexidrift_settings_error" else "lexidrift_file_error"
-    path <- if (files) values[result$index] else NULL
+    path <- if (kind == 1L) values[result$index] else NULL
     stop(lexidrift_condition(class, result$message, call, path = path))
   }
   result
@@ -185,10 +183,9 @@ lexidrift_measures <- function(x, lag = 100, mode = "standard", ignore_case = FA
                                jobs = 1) {
   call <- match.call()
   texts <- read_texts(x, call)
-  if (texts$tokens) mode <- "one_per_line"
   settings <- read_settings(lag, mode, ignore_case, measures, mtld_threshold, hdd_draws, NULL,
                             jobs, call)
-  result <- analyze(texts$texts, FALSE, settings, TRUE, FALSE, call)
+  result <- analyze(texts$texts, texts$kind, settings, TRUE, FALSE, call)
   measures_frame(document_names(texts$names, length(texts$texts)), result)
 }
 
@@ -197,9 +194,8 @@ lexidrift_series <- function(x, lag = 100, mode = "standard", ignore_case = FALS
   call <- match.call()
   form <- match.arg(form)
   texts <- read_texts(x, call)
-  if (texts$tokens) mode <- "one_per_line"
   settings <- read_settings(lag, mode, ignore_case, NULL, 0.72, 42, NULL, jobs, call)
-  result <- analyze(texts$texts, FALSE, settings, FALSE, TRUE, call)
+  result <- analyze(texts$texts, texts$kind, settings, FALSE, TRUE, call)
   series_result(document_names(texts$names, length(texts$texts)), result, settings$lag, form)
 }
 
@@ -218,7 +214,7 @@ lexidrift_files <- function(paths, lag = 100, mode = "standard", ignore_case = F
   }
   settings <- read_settings(lag, mode, ignore_case, measures, mtld_threshold, hdd_draws,
                             codepage, jobs, call)
-  result <- analyze(as.vector(paths), TRUE, settings, !series, series, call)
+  result <- analyze(as.vector(paths), 1L, settings, !series, series, call)
   document <- as.vector(paths)
   if (series) series_result(document, result, settings$lag, form)
   else measures_frame(document, result)

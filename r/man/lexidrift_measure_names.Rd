@@ -11,7 +11,8 @@ lexidrift_measure_names(details = FALSE)
 lexidrift_modes()
 }
 \arguments{
-\item{details}{\code{TRUE} for a data.frame with \code{name}, \code{formula} and \code{source}.}
+\item{details}{\code{TRUE} for a data.frame with \code{name}, \code{formula}, \code{source} and
+  \code{default} (whether \code{lexidrift_measures(measures = NULL)} gives it).}
 }
 \value{A character vector, or a data.frame; \code{lexidrift_modes()} a data.frame with
   \code{name}, \code{number} and \code{description}.}

@@ -20,7 +20,8 @@ lexidrift_measures(x, lag = 100, mode = "standard", ignore_case = FALSE,
   \code{"standard"} (0, runs of letters within a line), \code{"arabic"} (1),
   \code{"one_per_line"} (2), \code{"spaces"} (3), \code{"tabs"} (4).}
 \item{ignore_case}{words compare by Unicode case folding.}
-\item{measures}{\code{NULL} for all, or the names of those to compute (any case), as
+\item{measures}{\code{NULL} for the columns the batch command's \code{--measures} prints
+  without names, \code{"all"} for every column, or the names of those to compute (any case), as
   \code{--measures=NAMES} takes them; their columns alone are returned, in the table's order.}
 \item{mtld_threshold}{the TTR that ends an MTLD factor: above 0 and below 1, at most 9 decimals.}
 \item{hdd_draws}{the draws of HD-D, a whole number of at least 1.}

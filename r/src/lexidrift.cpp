@@ -88,25 +88,43 @@ class InterruptCheck : public RunMessages {
   std::chrono::steady_clock::time_point lastAsked_{};
 };
 
-// A text or a path, taken from R before the work starts; NA has neither.
+// What R passes: texts, paths of files, or lists of words.
+enum class ItemKind { Text = 0, File = 1, Words = 2 };
+
+// A text, a path or a text's words, taken from R before the work starts; NA has none.
 struct Item {
   bool missing = false;
-  std::string_view text;  // the UTF-8 of a text (owned by R)
-  std::string path;       // a file's path in the native encoding
+  std::string_view text;                // the UTF-8 of a text (owned by R)
+  std::string path;                     // a file's path in the native encoding
+  std::vector<std::string_view> words;  // the UTF-8 of each word (owned by R)
 };
 
-std::vector<Item> ReadItems(const cpp11::strings& values, bool files) {
-  std::vector<Item> items(static_cast<std::size_t>(values.size()));
-  for (R_xlen_t i = 0; i < values.size(); ++i) {
-    const SEXP value = STRING_ELT(values, i);
+std::string_view Utf8(SEXP value) {
+  const char* utf8 = Rf_translateCharUTF8(value);  // R's own bytes when already UTF-8 or ASCII
+  return {utf8, std::strlen(utf8)};
+}
+
+std::vector<Item> ReadItems(SEXP values, ItemKind kind) {
+  const R_xlen_t n = Rf_xlength(values);
+  std::vector<Item> items(static_cast<std::size_t>(n));
+  for (R_xlen_t i = 0; i < n; ++i) {
     Item& item = items[static_cast<std::size_t>(i)];
+    if (kind == ItemKind::Words) {
+      const SEXP words = VECTOR_ELT(values, i);  // a character vector, or NULL for NA
+      item.missing = words == R_NilValue;
+      item.words.reserve(static_cast<std::size_t>(Rf_xlength(words)));
+      for (R_xlen_t k = 0; k < Rf_xlength(words); ++k) {
+        item.words.push_back(Utf8(STRING_ELT(words, k)));
+      }
+      continue;
+    }
+    const SEXP value = STRING_ELT(values, i);
     if (value == NA_STRING) {
       item.missing = true;
-    } else if (files) {
+    } else if (kind == ItemKind::File) {
       item.path = R_ExpandFileName(Rf_translateChar(value));
     } else {
-      const char* utf8 = Rf_translateCharUTF8(value);  // R's own bytes when already UTF-8
-      item.text = {utf8, std::strlen(utf8)};
+      item.text = Utf8(value);
     }
   }
   return items;
@@ -128,7 +146,7 @@ GivenSettings Take(int mode, int lag, bool ignoreCase, const cpp11::strings& cod
   s.series = series;
   s.mtldThreshold = mtldThreshold;
   if (measures == R_NilValue) {
-    s.measureSelection = MeasureSelection::All();
+    s.measureSelection = MeasureSelection::Default();
   } else {
     std::string names;
     for (const cpp11::r_string name : cpp11::strings(measures)) {
@@ -168,13 +186,20 @@ struct Outcome {
   bool interrupted = false;
 };
 
-AnalysisResult AnalyzeItem(TextAnalyzer& analyzer, const Item& item, bool files,
+AnalysisResult AnalyzeItem(TextAnalyzer& analyzer, const Item& item, ItemKind kind,
                            RunMessages& messages) {
-  return files ? analyzer.AnalyzeFile(item.path, &messages)
-               : analyzer.AnalyzeUtf8(item.text, &messages);
+  switch (kind) {
+    case ItemKind::File:
+      return analyzer.AnalyzeFile(item.path, &messages);
+    case ItemKind::Words:
+      return analyzer.AnalyzeWords(item.words, &messages);
+    case ItemKind::Text:
+      break;
+  }
+  return analyzer.AnalyzeUtf8(item.text, &messages);
 }
 
-Outcome AnalyzeAll(const std::vector<Item>& items, bool files, const AnalysisSettings& settings,
+Outcome AnalyzeAll(const std::vector<Item>& items, ItemKind kind, const AnalysisSettings& settings,
                    int jobs) {
   Outcome outcome;
   outcome.results.resize(items.size());
@@ -188,7 +213,7 @@ Outcome AnalyzeAll(const std::vector<Item>& items, bool files, const AnalysisSet
     TextAnalyzer analyzer(settings);
     for (std::size_t i; !failed && !interrupted && (i = next++) < items.size();) {
       if (items[i].missing) continue;
-      outcome.results[i].emplace(AnalyzeItem(analyzer, items[i], files, check));
+      outcome.results[i].emplace(AnalyzeItem(analyzer, items[i], kind, check));
       if (!outcome.results[i]->Ok()) failed = true;
     }
   };
@@ -318,7 +343,7 @@ extern "C" SEXP lexidrift_check_settings(SEXP mode, SEXP lag, SEXP ignoreCase, S
 
 // list(tokens, types, trials, measures, series), or list(error, message, index) for the first
 // text that failed, or list(interrupted = TRUE).
-extern "C" SEXP lexidrift_analyze(SEXP values, SEXP files, SEXP mode, SEXP lag, SEXP ignoreCase,
+extern "C" SEXP lexidrift_analyze(SEXP values, SEXP kind, SEXP mode, SEXP lag, SEXP ignoreCase,
                                   SEXP codepage, SEXP measures, SEXP wantMeasures,
                                   SEXP mtldThreshold, SEXP hddDraws, SEXP series, SEXP jobs) {
   BEGIN_CPP11
@@ -328,9 +353,9 @@ extern "C" SEXP lexidrift_analyze(SEXP values, SEXP files, SEXP mode, SEXP lag, 
            cpp11::as_cpp<double>(hddDraws), cpp11::as_cpp<bool>(series));
   if (!given.refused.empty()) return Failure("settings", given.refused, -1);
   given.settings.measures = cpp11::as_cpp<bool>(wantMeasures);
-  const bool fromFiles = cpp11::as_cpp<bool>(files);
-  const std::vector<Item> items = ReadItems(cpp11::strings(values), fromFiles);
-  const Outcome outcome = AnalyzeAll(items, fromFiles, given.settings, cpp11::as_cpp<int>(jobs));
+  const auto itemKind = static_cast<ItemKind>(cpp11::as_cpp<int>(kind));
+  const std::vector<Item> items = ReadItems(values, itemKind);
+  const Outcome outcome = AnalyzeAll(items, itemKind, given.settings, cpp11::as_cpp<int>(jobs));
   if (outcome.interrupted) return cpp11::writable::list({"interrupted"_nm = cpp11::as_sexp(true)});
   for (std::size_t i = 0; i < outcome.results.size(); ++i) {
     const auto& result = outcome.results[i];
@@ -371,16 +396,20 @@ extern "C" SEXP lexidrift_mode_refused(SEXP given) {
   END_CPP11
 }
 
-// The measures' table: name, formula, source, in the batch command's column order.
+// The measures' table: name, formula, source and whether the batch command's --measures prints
+// it without names, in its column order.
 extern "C" SEXP lexidrift_measure_table() {
   BEGIN_CPP11
   cpp11::writable::strings names, formulas, sources;
+  cpp11::writable::logicals byDefault;
   for (const MeasureRow& row : kMeasures) {
     names.push_back(std::string(row.name));
     formulas.push_back(std::string(row.formula));
     sources.push_back(std::string(row.source));
+    byDefault.push_back(row.inDefault ? TRUE : FALSE);
   }
-  return cpp11::writable::list({"name"_nm = names, "formula"_nm = formulas, "source"_nm = sources});
+  return cpp11::writable::list({"name"_nm = names, "formula"_nm = formulas, "source"_nm = sources,
+                                "default"_nm = byDefault});
   END_CPP11
 }
 

@@ -48,9 +48,11 @@ test_that("the measures and series of small texts are those worked out by hand",
 })
 
 test_that("the columns are document, counts, then the measures in the table's order", {
-  m <- lexidrift_measures("a b c")
-  expect_identical(names(m), c("document", "tokens", "types", "trials",
-                               lexidrift_measure_names()))
+  table <- lexidrift_measure_names(details = TRUE)
+  expect_identical(names(lexidrift_measures("a b c")),
+                   c("document", "tokens", "types", "trials", table$name[table$default]))
+  expect_identical(names(lexidrift_measures("a b c", measures = "all")),
+                   c("document", "tokens", "types", "trials", lexidrift_measure_names()))
   chosen <- lexidrift_measures("a b a", lag = 2, measures = c("hdd", "TTR", "mattr"))
   expect_identical(names(chosen), c("document", "tokens", "types", "trials", "TTR", "MATTR",
                                     "HDD"))
@@ -82,12 +84,18 @@ test_that("a character vector, a token list, a corpus, tokens objects and files 
 })
 
 test_that("a token is one word whatever it holds, and an empty one counts", {
-  m <- lexidrift_measures(list(c("new york", "new", "", "york!"), character()), lag = 2)
-  expect_identical(m$tokens, c(4, 0))
-  expect_identical(m$types, c(4, 0))
-  expect_identical(m$document, c("text1", "text2"))
-  expect_error(lexidrift_measures(list(c("a", "b\nc"))), class = "lexidrift_input_error")
-  expect_error(lexidrift_measures(list(c("a", NA))), class = "lexidrift_input_error")
+  tokens <- list(c("new york", "new", "", "york!", "a\nb", "new york"), character(), NULL,
+                 c("Stra\u00dfe", "STRASSE"))
+  m <- lexidrift_measures(tokens, lag = 2, mode = "spaces")  # no mode applies to tokens
+  expect_identical(m$tokens, c(6, 0, NA, 2))
+  expect_identical(m$types, c(5, 0, NA, 2))
+  expect_identical(m$document, c("text1", "text2", "text3", "text4"))
+  expect_identical(lexidrift_measures(tokens[4], lag = 2, ignore_case = TRUE)$types, 1)
+  expect_identical(lexidrift_series(tokens[1], lag = 2, form = "list")[[1]]$types,
+                   c(2L, 2L, 2L, 2L, 2L))
+  expect_error(lexidrift_measures(list(c("a", NA))), "a token must not be NA", fixed = TRUE,
+               class = "lexidrift_input_error")
+  expect_error(lexidrift_measures(list(1:3)), class = "lexidrift_input_error")
 })
 
 test_that("NA texts give rows of NA and no series; names are kept, missing ones made", {
