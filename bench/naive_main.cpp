@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "bench/NaiveRecount.h"
+#include "tests/reference/NaiveRecount.h"
 #include "lexidrift/LagSize.h"
 #include "lexidrift/RunErrors.h"
 #include "lexidrift/TableColumns.h"
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   }
   const std::string path = argv[3];
   try {
-    const auto s = lexidrift::bench::NaiveRecount(lexidrift::bench::StandardWords(path), lag);
+    const auto s = lexidrift::NaiveRecount(lexidrift::StandardWords(path), lag);
     std::cout << lexidrift::TsvHeader(lexidrift::SummaryColumns({})) << '\n'
               << lexidrift::TsvLine(path, lexidrift::SummaryColumns(s)) << '\n';
   } catch (const lexidrift::RunError& error) {
