@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "tests/reference/NaiveRecount.h"
 #include "lexidrift/LagSize.h"
 #include "lexidrift/RunErrors.h"
 #include "lexidrift/TableColumns.h"
 #include "lexidrift/TsvOutput.h"
+#include "tests/reference/NaiveRecount.h"
 
 int main(int argc, char** argv) {
   if (argc != 4 || std::string_view(argv[1]) != "--lag") {

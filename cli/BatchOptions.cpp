@@ -35,6 +35,13 @@ constexpr std::array<std::string_view, 2> kFormatNames = {"tsv", "jsonl"};
 static_assert(kFormatNames.size() == static_cast<std::size_t>(TableFormat::JsonLines) + 1,
               "every TableFormat needs its name in kFormatNames");
 
+// How many measures --measures prints without names.
+std::size_t DefaultMeasureCount() {
+  std::size_t count = 0;
+  for (const MeasureRow& row : kMeasures) count += row.inDefault;
+  return count;
+}
+
 // The input modes as "0 standard text, 1 Arabic text, ...", broken into lines under the
 // option's description.
 std::string ModeList() {
@@ -218,6 +225,7 @@ std::vector<OptionRow> MakeTable() {
        [](O& o, const std::string& path) {
          for (std::string& line : ReadListFile(path)) o.fileList.push_back(std::move(line));
          o.listGiven = true;
+         if (path != "-") o.settings.listFiles.push_back(path);
        }},
       {"--jobs", V::Required, "N",
        "texts read at once, each on a thread of its own; output and\n"
@@ -265,17 +273,18 @@ std::vector<OptionRow> MakeTable() {
       {"--summary", V::None, "", "prints path, words, trials, MATTR and hapax ratio per file", "",
        [](O& o, const std::string&) { o.summary = true; }},
       {"--measures", V::None, "",
-       "prints " + std::to_string(kMeasures.size()) +
+       "prints " + std::to_string(DefaultMeasureCount()) +
            " lexical-diversity measures per file (below),\n"
            "instead of --summary's line, which they include",
        "",
        [](O& o, const std::string&) {
-         o.selection = MeasureSelection::All();
+         o.selection.Add(MeasureSelection::Default());
          o.measures = true;
        }},
       {"--measures", V::InlineOnly, "NAMES",
        "prints only the measures NAMES lists, comma-separated\n"
-       "(e.g. MATTR,MTLD,HDD), and computes only those",
+       "(e.g. MATTR,MTLD,HDD), and computes only those; all: all " +
+           std::to_string(kMeasures.size()),
        "",
        [](O& o, const std::string& names) {
          std::vector<std::string> unknown;
@@ -318,6 +327,31 @@ std::vector<OptionRow> MakeTable() {
          o.measureSettings.hddDraws = *draws;
        },
        [](const O& o) { return std::to_string(o.measureSettings.hddDraws); }},
+      {"--log-base", V::Required, "B",
+       "the base of the log-based measures' logarithms, e, 10 or 2;\n"
+       "their column names end in _log10 or _log2 when not e",
+       "",
+       [](O& o, const std::string& text) {
+         for (const LogBase base : {LogBase::E, LogBase::Ten, LogBase::Two}) {
+           if (text == LogBaseName(base)) {
+             o.measureSettings.logBase = base;
+             return;
+           }
+         }
+         throw UsageError{"--log-base must be e, 10 or 2, not \"" + text + "\""};
+       },
+       [](const O& o) { return std::string(LogBaseName(o.measureSettings.logBase)); }},
+      {"--vocd-seed", V::Required, "N",
+       "the seed of vocd-D's random samples, drawn afresh for each\ntext", "",
+       [](O& o, const std::string& text) {
+         const auto seed = WholeNumber<std::uint64_t>(text);
+         if (!seed) {
+           throw UsageError{"--vocd-seed must be a whole number from 0 to " +
+                            std::to_string(UINT64_MAX) + ", not \"" + text + "\""};
+         }
+         o.measureSettings.vocdSeed = *seed;
+       },
+       [](const O& o) { return std::to_string(o.measureSettings.vocdSeed); }},
       {"--quiet", V::None, "", "shows no progress line on a terminal's standard error", "",
        [](O& o, const std::string&) { o.quiet = true; }},
       {"--help", V::None, "", "prints this help", "",

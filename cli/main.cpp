@@ -75,10 +75,12 @@ StandardOutput out;
 class ConsoleMessages : public RunMessages {
  public:
   // `measures`: the measures chosen, when the run computes them.
-  ConsoleMessages(bool summary, std::optional<MeasureSelection> measures, TableFormat format)
-      : table_(summary || measures), measures_(measures), format_(format) {
+  ConsoleMessages(bool summary, std::optional<MeasureSelection> measures, TableFormat format,
+                  LogBase logBase)
+      : table_(summary || measures), measures_(measures), format_(format), logBase_(logBase) {
     if (table_ && format_ == TableFormat::Tsv) {
-      out.Write(TsvHeader(measures_ ? MeasuresColumns({}, *measures_) : SummaryColumns({})));
+      out.Write(
+          TsvHeader(measures_ ? MeasuresColumns({}, *measures_, logBase_) : SummaryColumns({})));
       out.Write("\n");
     }
   }
@@ -87,7 +89,7 @@ class ConsoleMessages : public RunMessages {
   void TextFinished(const std::string& path, const TextSummary& s) override {
     if (!table_) return;
     const std::vector<Column> columns =
-        measures_ ? MeasuresColumns(*s.measures, *measures_) : SummaryColumns(s);
+        measures_ ? MeasuresColumns(*s.measures, *measures_, logBase_) : SummaryColumns(s);
     out.Write(format_ == TableFormat::Tsv ? TsvLine(path, columns) : JsonLine(path, columns));
     out.Write("\n");
     out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
@@ -106,6 +108,7 @@ class ConsoleMessages : public RunMessages {
   bool table_;
   std::optional<MeasureSelection> measures_;
   TableFormat format_;
+  LogBase logBase_;
 };
 
 }  // namespace
@@ -133,11 +136,11 @@ int main(int argc, char** argv) {
   }
 
   RemoveTemporariesOnSignals();
-  ConsoleMessages messages(options.summary,
-                           options.settings.measures
-                               ? std::optional(options.settings.measures->selection)
-                               : std::nullopt,
-                           options.format);
+  ConsoleMessages messages(
+      options.summary,
+      options.settings.measures ? std::optional(options.settings.measures->selection)
+                                : std::nullopt,
+      options.format, options.settings.measures ? options.settings.measures->logBase : LogBase::E);
   const RunOutcome outcome =
       RunWithProgress(options.fileList, options.settings, messages, options.quiet);
   out.Flush();

@@ -91,6 +91,10 @@ class JsonLinesQueue : public TextQueue {
     for (const FileIdentity& identity : identities) {
       inputs_.emplace(identity.device, identity.inode);
     }
+    for (const std::string& list : settings.listFiles) {
+      FileIdentity identity;
+      if (IsExistingFile(list, &identity)) inputs_.emplace(identity.device, identity.inode);
+    }
   }
   std::optional<QueuedText> Next() override;
 
@@ -154,6 +158,13 @@ std::optional<QueuedText> JsonLinesQueue::Next() {
       queued.base = ReportBaseUnder(settings_.reportsFolder, path + "/" + text->fileName + ".txt",
                                     settings_.lagText);
       queued.failure = InputCollision(queued.base);
+      for (const ReportRow& report : kReports) {
+        if (queued.failure) break;
+        if (const auto unsafe = FindUnsafeReportName(settings_.reportsFolder,
+                                                     ReportName(queued.base, report.kind))) {
+          queued.failure = UnsafeReportNameMessage(*unsafe);
+        }
+      }
     }
   } catch (const std::exception&) {
     queued.failure = FailureText({});
@@ -167,7 +178,9 @@ std::optional<std::string> JsonLinesQueue::InputCollision(const std::string& bas
     const std::string name = ReportName(base, report.kind);
     struct stat info;
     if (::stat(name.c_str(), &info) == 0 && inputs_.contains({info.st_dev, info.st_ino})) {
-      for (const std::string& input : files_) {
+      std::vector<std::string> inputs = files_;
+      inputs.insert(inputs.end(), settings_.listFiles.begin(), settings_.listFiles.end());
+      for (const std::string& input : inputs) {
         FileIdentity identity;
         if (IsExistingFile(input, &identity) && identity.device == info.st_dev &&
             identity.inode == info.st_ino) {
@@ -175,6 +188,69 @@ std::optional<std::string> JsonLinesQueue::InputCollision(const std::string& bas
         }
       }
     }
+  }
+  return std::nullopt;
+}
+
+// The first name under the reports folder that a report of a listed text would be written
+// through (FindUnsafeReportName): for a JSON Lines file, along its reports' folder.
+std::optional<UnsafeReportName> FindUnsafeReportNames(const std::vector<std::string>& fileList,
+                                                      const RunSettings& settings) {
+  std::set<std::string> sound;
+  for (const std::string& path : fileList) {
+    if (settings.jsonLines) {
+      const std::string base = ReportBaseUnder(settings.reportsFolder, path + "/0.txt", "");
+      if (auto unsafe = FindUnsafeReportName(settings.reportsFolder,
+                                             base.substr(0, base.rfind('/') + 1), &sound)) {
+        return unsafe;
+      }
+      continue;
+    }
+    const std::string base = ReportBaseFor(path, settings);
+    for (const ReportRow& report : kReports) {
+      if (auto unsafe =
+              FindUnsafeReportName(settings.reportsFolder, ReportName(base, report.kind), &sound)) {
+        return unsafe;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Under the reports folder a relative path keeps its folders and an absolute one (or one that
+// climbs above the working folder) is placed by its full path, so that tmp/x.txt and /tmp/x.txt
+// would share their reports. Two listed files whose reports would meet there, though next to
+// them they would not, end the run before anything is written: the message saying so, or none.
+// (Files of one folder whose names differ in their last four characters share their reports
+// wherever these go, as they do next to them.)
+std::optional<std::string> FindSharedReports(const std::vector<std::string>& fileList,
+                                             const std::vector<FileIdentity>& identities,
+                                             const RunSettings& settings) {
+  struct Owner {
+    std::size_t line;
+    std::string fullBase;  // the base its reports would have next to it, from its full path
+  };
+  std::map<std::string, Owner> owners;  // by the reports' place under the folder
+  for (std::size_t line = 0; line < fileList.size() && line < identities.size(); ++line) {
+    const std::string& path = fileList[line];
+    std::error_code error;
+    const std::string full = std::filesystem::absolute(path, error).lexically_normal().string();
+    if (error) continue;
+    const bool jsonLines = settings.jsonLines.has_value();
+    // A JSON Lines file's reports go into a folder of its own, named by its path.
+    const std::string place =
+        jsonLines ? ReportBaseUnder(settings.reportsFolder, path + "/0.txt", "")
+                  : ReportName(ReportBaseFor(path, settings), ReportKind::TypeDistribution);
+    const std::string fullBase = jsonLines ? full : ReportBase(full, settings.lagText);
+    const auto [owner, isNew] = owners.emplace(place, Owner{line, fullBase});
+    if (isNew || owner->second.fullBase == fullBase) continue;
+    const FileIdentity& other = identities[owner->second.line];
+    if (other.device == identities[line].device && other.inode == identities[line].inode) continue;
+    const std::string shown = jsonLines ? place.substr(0, place.rfind('/')) : place;
+    return "The inputs \"" + fileList[owner->second.line] + "\" and \"" + path +
+           "\" are different files whose reports would have the same names under the reports "
+           "folder (\"" +
+           shown + "\"). The procedure will be terminated.";
   }
   return std::nullopt;
 }
@@ -233,7 +309,7 @@ class Texts {
     explicit Job(const RunSettings& settings)
         : state(settings.lagSize, settings.lagText, settings.caseSensitive,
                 settings.writeReports ? SeriesKept::InReports : SeriesKept::Not) {
-      state.CreateReportFolders(!settings.reportsFolder.empty());
+      state.ReportsUnder(settings.reportsFolder);
       if (settings.measures) {
         measures.emplace(*settings.measures);
         state.SetIdSink(&*measures);
@@ -481,12 +557,23 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
       messages.ShowMessage(std::string(kDoneMessage));
       return RunOutcome::Done;
     }
+    if (settings.writeReports && !settings.reportsFolder.empty()) {
+      if (const auto unsafe = FindUnsafeReportNames(fileList, settings)) {
+        messages.ShowMessage(UnsafeReportNameMessage(*unsafe));
+        return RunOutcome::InputCollision;
+      }
+      if (const auto shared = FindSharedReports(fileList, identities, settings)) {
+        messages.ShowMessage(*shared);
+        return RunOutcome::InputCollision;
+      }
+    }
     std::vector<ReportNameStates> states;
     if (settings.writeReports && !jsonLines) {
       const auto reportBase = [&](const std::string& path) {
         return ReportBaseFor(path, settings);
       };
-      if (const auto collision = FindReportCollision(fileList, identities, reportBase, &states)) {
+      if (const auto collision =
+              FindReportCollision(fileList, identities, reportBase, &states, settings.listFiles)) {
         messages.ShowMessage(ReportCollisionMessage(*collision));
         return RunOutcome::InputCollision;
       }

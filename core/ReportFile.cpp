@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,9 +13,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "core/FileList.h"
 #include "core/NamedTemporaries.h"
 #include "lexidrift/RunErrors.h"
 
@@ -48,6 +51,13 @@ int FollowLinks(std::string& path, struct stat& info, bool& exists) {
     path = target.starts_with('/') ? std::string(target) : Folder(path) + std::string(target);
   }
   return ELOOP;
+}
+
+// True for the devices that take any bytes and keep none: null, zero and full (major 1).
+bool Discards(const struct stat& info) {
+  if (!S_ISCHR(info.st_mode) || major(info.st_rdev) != 1) return false;
+  const unsigned minor_number = minor(info.st_rdev);
+  return minor_number == 3 || minor_number == 5 || minor_number == 7;
 }
 
 // Whatever would stop an existing report being opened for writing (a read-only file) stops it
@@ -144,15 +154,31 @@ const std::array<ReportFile::NumberLine, 10000> ReportFile::kNumberLines = [] {
   return lines;
 }();
 
-ReportFile::ReportFile(std::string path)
+ReportFile::ReportFile(std::string path, Links links)
     : path_(std::move(path)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
   if (path_.find('\0') != std::string::npos) Fail("create", ENOENT);
   target_ = path_;
   struct stat info;
   bool exists = false;
-  if (const int error = FollowLinks(target_, info, exists)) Fail("create", error);
+  if (links == Links::Refused) {
+    exists = ::lstat(path_.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) Fail("create", errno);
+    if (exists && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      throw RunError(UnsafeReportNameMessage({path_, KindOfName(info.st_mode)}));
+    }
+  } else if (const int error = FollowLinks(target_, info, exists)) {
+    Fail("create", error);
+  }
   if (exists && !S_ISREG(info.st_mode)) {
-    // A device or FIFO (or a folder, which fails as creating it would).
+    // A folder fails as creating the report would. A FIFO or device at the report's own name
+    // is the user's (a reader of the report through a pipe); reached through a link, only what
+    // discards its bytes is written into, and a block device never.
+    const bool linked = target_ != path_;
+    if (S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode) ||
+        (linked && !S_ISDIR(info.st_mode) && !Discards(info))) {
+      throw RunError(FileErrorMessage(
+          "create", path_, "It is " + KindOfName(info.st_mode) + ", not a regular file"));
+    }
     way_ = Way::Direct;
     OpenDirect();
     return;
@@ -228,7 +254,21 @@ void ReportFile::Flush() {
   written_ += size;
 }
 
-void ReportFile::CopyTemporaryInto(int to) {
+bool ReportFile::Overwrite(const char* at, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(reportFd_, at, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    at += written;
+    size -= static_cast<std::size_t>(written);
+    rewritten_ += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
+void ReportFile::CopyTemporaryInto() {
   for (std::uint64_t offset = 0; offset < written_;) {
     const ssize_t got =
         ::pread(fd_, buffer_.get(),
@@ -236,7 +276,7 @@ void ReportFile::CopyTemporaryInto(int to) {
                 static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) Fail("write", got < 0 ? errno : EIO);
-    if (!WriteAll(to, buffer_.get(), static_cast<std::size_t>(got))) Fail("write", errno);
+    if (!Overwrite(buffer_.get(), static_cast<std::size_t>(got))) FailRewriting(errno);
     offset += static_cast<std::uint64_t>(got);
   }
 }
@@ -289,14 +329,31 @@ void ReportFile::Rewrite() {
       Fail("write", errno);
     }
   }
-  created_ = false;  // from here on it is the report, whatever happens
+  oldSize_ = regular ? static_cast<std::uint64_t>(info.st_size) : 0;
+  rewriting_ = regular;
   if (fd_ >= 0) {
-    CopyTemporaryInto(reportFd_);
-  } else if (!WriteAll(reportFd_, buffer_.get(), std::exchange(used_, 0))) {
-    Fail("write", errno);
+    CopyTemporaryInto();
+  } else if (!Overwrite(buffer_.get(), std::exchange(used_, 0))) {
+    FailRewriting(errno);
   }
-  if (regular && ::ftruncate(reportFd_, static_cast<off_t>(size)) != 0) Fail("write", errno);
-  if (::close(std::exchange(reportFd_, -1)) != 0) Fail("write", errno);
+  if (regular && ::ftruncate(reportFd_, static_cast<off_t>(size)) != 0) FailRewriting(errno);
+  created_ = false;                                     // it is the report now
+  rewritten_ = std::max<std::uint64_t>(rewritten_, 1);  // its old content is gone
+  if (::close(std::exchange(reportFd_, -1)) != 0) FailRewriting(errno);
+}
+
+void ReportFile::FailRewriting(int errno_value) {
+  used_ = 0;
+  if (rewritten_ == 0) {
+    // Nothing of the old content was overwritten: the room reserved for the new goes again,
+    // and the old report stays whole (or the one made for it goes, as destroying this does).
+    if (rewriting_ && !created_) ::ftruncate(reportFd_, static_cast<off_t>(oldSize_));
+    throw RunError(FileErrorMessage("write", path_, errno_value));
+  }
+  created_ = false;
+  throw RunError(FileErrorMessage("write", path_,
+                                  std::generic_category().message(errno_value) +
+                                      ". It is left damaged: partly new, partly old"));
 }
 
 void ReportFile::Fail(std::string_view action, int errno_value) {

@@ -19,8 +19,13 @@ namespace lexidrift {
 /// report is checked to be creatable at once, as creating it would, and put in place at Commit.
 /// Where the report's name is a symbolic link, the report replaces the link's target; links that
 /// lead round in a loop fail as creating the report would ("Too many levels of symbolic links").
-/// Where the target is no regular file (a device, a FIFO), the report is written into it
-/// directly, never waiting for a FIFO without reader ("No such device or address"). Otherwise it
+/// Under the reports folder (Links::Refused) no link is followed: it fails the report, as a
+/// FIFO, a socket or a device there does. Elsewhere a link that leads to a FIFO, a socket or a
+/// device fails it too ("It is a FIFO, not a regular file"), but for the devices that discard
+/// what they are given (/dev/null, /dev/zero, /dev/full), which take the report as they take
+/// any bytes (a full one with "No space left on device"); a FIFO or a character device at the
+/// report's own name is written into directly, never waiting for a FIFO without reader ("No
+/// such device or address"); a block device never is. Otherwise it
 /// is written into a temporary beside the target and renamed onto it; where no temporary can be
 /// made there (a folder the user cannot write) or the target cannot be replaced (another user's
 /// report in a sticky folder, a mount point), the report is rewritten in place, its new size
@@ -31,7 +36,12 @@ namespace lexidrift {
 /// report as it was and no temporary behind.
 class ReportFile {
  public:
-  explicit ReportFile(std::string path);
+  /// How a report's name is taken where it is no regular file.
+  enum class Links {
+    Followed,  // next to the inputs: a link leads to the file it names, as the user's own
+    Refused,   // under the reports folder: a link, FIFO, device or socket fails the report
+  };
+  explicit ReportFile(std::string path, Links links = Links::Followed);
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
   ~ReportFile();
@@ -89,8 +99,13 @@ class ReportFile {
   // Renames the temporary onto the target; false where that cannot be done (Rewrite then).
   bool Replace();
   void Rewrite();
-  void CopyTemporaryInto(int to);
+  // Writes into the report being rewritten in place, counting the bytes overwritten.
+  bool Overwrite(const char* at, std::size_t size);
+  void CopyTemporaryInto();
   [[noreturn]] void Fail(std::string_view action, int errno_value);
+  // A write into the report being rewritten failed: where none of its old content was yet
+  // overwritten, the old report is kept whole; after that, the message says it is damaged.
+  [[noreturn]] void FailRewriting(int errno_value);
 
   std::string path_;    // the report's name
   std::string target_;  // the file it leads to, through symbolic links
@@ -101,6 +116,9 @@ class ReportFile {
   int slot_ = -1;              // where that name waits for a signal
   int reportFd_ = -1;          // the report opened to be rewritten
   bool created_ = false;       // that open created it: removed unless written
+  bool rewriting_ = false;     // a regular file rewritten in place, from oldSize_
+  std::uint64_t oldSize_ = 0;
+  std::uint64_t rewritten_ = 0;  // bytes of it overwritten so far
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };

@@ -12,6 +12,7 @@
 
 #include "core/ReportFile.h"
 #include "core/TextReader.h"
+#include "core/Uint128.h"
 #include "core/WordBytes.h"
 #include "lexidrift/RunErrors.h"
 
@@ -331,7 +332,12 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
 
 TextSummary RunState::Summary() const {
   const std::uint64_t trials = tokenTotal_ / static_cast<std::uint64_t>(lagSize_);
-  return {wordCount_, trials, tokenTotal_, typeSum_, hapaxSum_, std::nullopt};
+  TextSummary summary{wordCount_, trials, tokenTotal_, typeSum_, hapaxSum_, std::nullopt};
+  // From the distribution (at most L + 1 counts), so that the trials pay nothing for it.
+  for (std::size_t types = 0; types < typeDist_.size(); ++types) {
+    summary.typeSquareSum += Uint128{typeDist_[types]} * types * types;
+  }
+  return summary;
 }
 
 TextSummary RunState::FinishText(const std::string& path) {

@@ -85,9 +85,10 @@ class RunState : public WordSink {
   /// Passes every word id on to `sink` too (nothing to detach it). For measures beyond the
   /// window's.
   void SetIdSink(WordIdSink* sink) { idSink_ = sink; }
-  /// Makes the folders reports go into where they are missing (reports under a folder of their
-  /// own).
-  void CreateReportFolders(bool create) { reports_.CreateFolders(create); }
+  /// Reports go under the folder `folder` (--reports), not next to their inputs: the folders
+  /// they go into are made where they are missing, and nothing under `folder` is written
+  /// through. Empty: next to the inputs.
+  void ReportsUnder(const std::string& folder) { reports_.ReportsUnder(folder); }
 
   /// The current text's figures so far.
   TextSummary Summary() const;

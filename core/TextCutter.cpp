@@ -16,6 +16,8 @@
 #include "core/Scans.h"
 #include "core/WordBuffer.h"
 #include "lexidrift/InputModes.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/RunMessages.h"
 #include "lexidrift/TextRules.h"
 
 namespace lexidrift {
@@ -401,7 +403,11 @@ bool CutAhead(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, Word
     return false;  // no thread to be had (a process limit, say): one thread does it all
   }
   try {
-    ring.Drain(words);
+    // The counting thread asks too, so that a caller that can only be asked on its own thread
+    // (an interpreter's) stops a long text as soon as the cutting thread does.
+    ring.Drain(words, [messages] {
+      if (messages != nullptr && messages->CancelRequested()) throw RunCancelled{};
+    });
   } catch (...) {
     ring.Stop();
     cutting.join();

@@ -5,7 +5,10 @@
 # - every test again under AddressSanitizer and UndefinedBehaviorSanitizer, leak checks on
 #   (preset `asan`: the core, the batch command and the window);
 # - each fuzz target for a bounded time;
-# - the Python wheel, installed into a fresh venv and tested there (scripts/python-wheel.sh);
+# - the Python wheel, installed into a fresh venv and tested there (scripts/python-wheel.sh),
+#   then in a minimal Debian 12 root without ICU or simdjson (scripts/python-minimal-root.sh);
+# - the R package: R CMD check --as-cran, installed, and the same numbers as the batch command
+#   (scripts/r-check.sh);
 # - the Debian package, built and checked unpacked into a scratch root (scripts/package-check.sh);
 # - the Slurm recipe on a one-node cluster of its own on 127.0.0.1 (scripts/slurm/check.sh).
 # Any finding or sanitizer report fails the run (-fno-sanitize-recover=all, halt_on_error).
@@ -31,5 +34,7 @@ cmake --build --preset asan -j 2
 ctest --preset asan -j 2
 bash scripts/fuzz.sh 20
 bash scripts/python-wheel.sh ci
+bash scripts/python-minimal-root.sh ci
+bash scripts/r-check.sh build/ci/cli/lexidrift-batch
 bash scripts/package-check.sh
 bash scripts/slurm/check.sh build/ci/cli/lexidrift-batch

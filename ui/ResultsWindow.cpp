@@ -23,7 +23,9 @@
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QSplitter>
+#ifdef LEXIDRIFT_HAVE_QTSVG
 #include <QSvgGenerator>
+#endif
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
@@ -38,6 +40,7 @@
 #include "DistributionChart.h"
 #include "DriftPlot.h"
 #include "ScreenFit.h"
+#include "SvgWriter.h"
 #include "lexidrift/ProcessingRun.h"
 #include "lexidrift/ReportNames.h"
 #include "lexidrift/ReportSet.h"
@@ -155,7 +158,13 @@ void TfrmResults::CreateControls() {
   TextTable->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
   TextTable->verticalHeader()->setDefaultSectionSize(TextTable->fontMetrics().height() + 6);
   TextTable->setColumnWidth(ResultsTable::kPath, 260);
-  // Columns are hidden and shown again from the header's menu.
+  // Columns are hidden and shown again from the header's menu; the measures --measures gives
+  // only by name start hidden.
+  for (const MeasureRow& row : kMeasures) {
+    if (!row.inDefault) {
+      TextTable->setColumnHidden(ResultsTable::kFirstMeasure + static_cast<int>(row.measure), true);
+    }
+  }
   connect(TextTable->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
           [this](const QPoint& at) {
             QMenu menu;
@@ -585,12 +594,16 @@ bool TfrmResults::ExportPlot(const QString& path, PlotFormat format, QSize size)
       break;
     }
     case PlotFormat::Svg: {
+#ifdef LEXIDRIFT_HAVE_QTSVG
       QSvgGenerator generator;
       generator.setOutputDevice(&buffer);
       generator.setSize(size);
       generator.setViewBox(area);
       generator.setResolution(96);
       generator.setTitle(tr("Lexidrift: types and hapaxes per window"));
+#else
+      SvgWriter generator(&buffer, size, tr("Lexidrift: types and hapaxes per window"));
+#endif
       QPainter painter(&generator);
       painter.setFont(font());
       plot_->Paint(painter, area);

@@ -98,8 +98,10 @@ TEST(BatchCommand, MeasuresPrintOneLinePerFile) {
   ASSERT_EQ(lines.size(), 3u) << result.out;
   const Strings header = Cells(lines[0]);
   Strings names = {"path", "tokens", "types"};
-  for (const MeasureRow& row : kMeasures) names.emplace_back(row.name);
-  EXPECT_EQ(header, names);  // every measure, in the list's order
+  for (const MeasureRow& row : kMeasures) {
+    if (row.inDefault) names.emplace_back(row.name);
+  }
+  EXPECT_EQ(header, names);  // the measures --measures gives, in the list's order
   EXPECT_EQ(result.err, "Done!\n");
 
   // a b a c a b d with A folded into a: a:3 b:2 c:1 d:1.
@@ -253,7 +255,8 @@ TEST(BatchCommand, UsageErrorsPrintOneLineAndWriteNothing) {
       {{"--measures=MTLD,1,mattr,ttr-", a},
        "--measures names no measure \"1\", \"ttr-\"; the measures are TTR, RTTR, CTTR, HerdanC, "
        "SummerS, DugastU, MaasA2, YuleK, YuleI, SimpsonD, HerdanVm, HonoreH, SichelS, BrunetW, "
-       "Entropy, MATTR, MHR, MSTTR, MTLD, MTLD_MA_Bid, MTLD_MA_Wrap, HDD"},
+       "Entropy, MATTR, MHR, MSTTR, MTLD, MTLD_MA_Bid, MTLD_MA_Wrap, HDD, vocdD, MATTR_SD, OrlovZ, "
+       "MicheaM, Evenness, JarvisEvenness"},
       {{"--mtld-threshold", "1", a},
        "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 decimals, not \"1\""},
       {{"--mtld-threshold=0.1234567891", a},

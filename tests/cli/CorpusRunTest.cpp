@@ -19,8 +19,8 @@ namespace lexidrift {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ProgramOptions;
 using test::Batch;
+using test::ProgramOptions;
 using test::ProgramResult;
 using test::ReadFile;
 using test::TempDir;

@@ -302,8 +302,9 @@ TEST(Measures, HandWorkedTexts) {
       EXPECT_TRUE(worked.insert(measure).second) << Name(measure) << " twice";
       ExpectClose(measures[measure], value, Name(measure));
     }
+    // Every measure the settings choose has its value here; those they leave out are NA.
     for (const MeasureRow& row : kMeasures) {
-      if (c.expected.empty()) {
+      if (c.expected.empty() || !c.settings.selection.Has(row.measure)) {
         ExpectClose(measures[row.measure], NA, row.name);
       } else {
         EXPECT_TRUE(worked.contains(row.measure)) << row.name << " has no hand-worked value";
@@ -434,7 +435,8 @@ TEST(Measures, AgreeWithTheDefinitionsOnRandomTexts) {
       }
       const TextMeasures measures = run.Text(words);
       const Values expected =
-          MeasureDefinitions{tokens, settings.lagSize, settings.mtldThreshold, settings.hddDraws}.Compute();
+          MeasureDefinitions{tokens, settings.lagSize, settings.mtldThreshold, settings.hddDraws}
+              .Compute();
       EXPECT_EQ(measures.tokens, tokens.size());
       EXPECT_EQ(measures.types, std::set<int>(tokens.begin(), tokens.end()).size());
       for (std::size_t m = 0; m < kMeasureCount; ++m) {
@@ -472,6 +474,7 @@ TEST(Measures, AgreeWithTheDefinitionsOnProse) {
     EXPECT_EQ(measures.tokens, tokens.size());
     EXPECT_EQ(measures.types, numbers.size());
     for (std::size_t m = 0; m < kMeasureCount; ++m) {
+      if (!kMeasures[m].inDefault) continue;  // not chosen here (tests/core/SpectrumMeasuresTest)
       ASSERT_TRUE(measures.values[m].has_value()) << kMeasures[m].name;
       ExpectClose(measures.values[m], expected[m], kMeasures[m].name);
     }
@@ -710,8 +713,8 @@ TEST(Measures, MovingAverageFactorsOfLongTexts) {
     ASSERT_TRUE(forward && backward && bidForward && bidBackward) << "no factor to compare";
     ExpectClose(measures[Measure::MTLD], (*forward + *backward) / 2, "MTLD");
     ExpectClose(measures[Measure::MTLD_MA_Bid], (*bidForward + *bidBackward) / 2, "MTLD_MA_Bid");
-    ExpectClose(measures[Measure::MTLD_MA_Wrap], MeasureDefinitions::Mean(slow.Factors(twice, tokens.size())),
-                "MTLD_MA_Wrap");
+    ExpectClose(measures[Measure::MTLD_MA_Wrap],
+                MeasureDefinitions::Mean(slow.Factors(twice, tokens.size())), "MTLD_MA_Wrap");
   }
 }
 

@@ -27,8 +27,8 @@
 namespace lexidrift {
 namespace {
 
-using test::MeasuresLine;
 using test::Batch;
+using test::MeasuresLine;
 using test::ProgramResult;
 using test::ReadFile;
 using test::TempDir;

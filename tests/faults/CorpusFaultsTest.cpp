@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "lexidrift/ReportNames.h"
 #include "tests/faults/FaultHarness.h"
 #include "tests/support/Reports.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift::faults {
@@ -98,6 +102,177 @@ TEST_P(CorpusFaults, AU0000InAJsonStringSeparatesWords) {
     const test::ReportSet set = test::CheckReports(LineReportBase(reports, input, 1, "1"), 1);
     for (const std::string& problem : set.problems) ADD_FAILURE() << problem;
     EXPECT_EQ(set.types.trials, words[mode]);
+  }
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Under the reports folder a relative path keeps its folders and an absolute one is placed by its
+// full path: two different files that would meet there (tmp/x.txt and /tmp/x.txt) are refused
+// before anything is written, instead of the second's reports silently replacing the first's.
+TEST_P(CorpusFaults, TwoInputsWhoseReportsWouldMeetUnderTheReportsFolderAreRefused) {
+  const fs::path before = fs::current_path();
+  fs::current_path(Path("."));
+  const std::string absolute = WriteInput("x.txt", "a b a c\n");
+  const std::string relative = fs::path(absolute).relative_path().string();  // tmp/.../x.txt
+  fs::create_directories(fs::path(Path(relative)).parent_path());
+  WriteInput(relative, "c d\n");
+  const std::string lines = WriteInput("c.jsonl", "{\"text\":\"a b\"}\n");
+  const std::string linesRelative = fs::path(lines).relative_path().string();
+  WriteInput(linesRelative, "{\"text\":\"c d\"}\n");
+  WriteInput("x.dat", "e f\n");
+  const std::string reports = Path("reports");
+  struct Case {
+    const char* name;
+    std::vector<std::string> list;
+    bool refused;
+    bool jsonLines = false;
+  } const cases[] = {
+      {"a relative path and an absolute one of another file", {relative, absolute}, true},
+      {"one file listed by its full path and by a path that climbs to it",
+       {absolute, "../" + fs::path(Path(".")).parent_path().filename().string() + "/x.txt"},
+       false},
+      {"two names in one folder that differ in their last four characters",
+       {absolute, Path("x.dat")},
+       false},
+      {"JSON Lines files by a relative and an absolute path", {linesRelative, lines}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(reports);
+    RunRequest request(c.list, "1");
+    request.reportsFolder = reports;
+    if (c.jsonLines) request.jsonLinesText = "text";
+    const RunResult result = Run(request);
+    if (!c.refused) {
+      EXPECT_EQ(result.message, "Done!");
+      continue;
+    }
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(result.saidDone);
+    const std::string place = c.jsonLines
+                                  ? reports + "/" + linesRelative
+                                  : ReportBaseUnder(reports, absolute, "1") + "_LXTYPEDist.txt";
+    EXPECT_EQ(result.message, "The inputs \"" + c.list[0] + "\" and \"" + c.list[1] +
+                                  "\" are different files whose reports would have the same "
+                                  "names under the reports folder (\"" +
+                                  place + "\"). The procedure will be terminated.");
+    EXPECT_FALSE(fs::exists(reports)) << "nothing is written";
+  }
+  fs::current_path(before);
+}
+
+// Runs `command` as the user nobody, as another user of a shared folder would.
+void AsNobody(std::vector<std::string> command) {
+  command.insert(command.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+  const test::ProgramResult ran = test::RunProgram("/usr/bin/setpriv", command);
+  ASSERT_EQ(ran.exitStatus, 0) << ran.err;
+}
+
+// A loop device over a small file of zeros, detached at the end; none where it cannot be had.
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::string& backing) : backing_(backing) {
+    std::ofstream(backing, std::ios::binary) << std::string(1 << 20, '\0');
+    const test::ProgramResult ran =
+        test::RunProgram("/usr/sbin/losetup", {"-f", "--show", backing});
+    if (ran.exitStatus == 0) device_ = ran.out.substr(0, ran.out.find('\n'));
+  }
+  ~LoopDevice() {
+    if (!device_.empty()) test::RunProgram("/usr/sbin/losetup", {"-d", device_});
+  }
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+  const std::string& device() const { return device_; }
+  bool Untouched() const { return test::ReadFile(backing_) == std::string(1 << 20, '\0'); }
+
+ private:
+  std::string backing_;
+  std::string device_;
+};
+
+// A reports folder shared with other users (world-writable and sticky, as /tmp or a cluster's
+// scratch): a link another user plants at a report's name or a folder's, or a FIFO or device
+// there, is refused with its name before any report is written, and nothing outside the folder
+// is touched.
+TEST_P(CorpusFaults, LinksPlantedInASharedReportsFolderAreRefusedBeforeAnyReport) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: another user plants the links";
+  fs::permissions(Path("."), fs::perms(0755));  // nobody may reach the shared folder
+  const std::string outside = Path("outside");
+  fs::create_directory(outside);
+  const std::string victim = WriteInput("outside/victim.txt", "precious\n");
+  ASSERT_EQ(::mkfifo((outside + "/fifo").c_str(), 0666), 0);
+  LoopDevice loop(Path("loop-backing"));
+  const std::string input = WriteInput("in.txt", "a b a c\n");
+  const std::string lines = WriteInput("in.jsonl", "{\"text\":\"a b a c\"}\n");
+
+  enum class At { Report, Folder };
+  struct Case {
+    const char* name;
+    At at;
+    std::string target;  // empty: a FIFO made there
+    bool jsonLines;
+  } const cases[] = {
+      {"a link at a report's name to a file outside", At::Report, victim, false},
+      {"a link at a folder's name to a folder outside", At::Folder, outside, false},
+      {"a link at a report's name to a FIFO", At::Report, outside + "/fifo", false},
+      {"a link at a report's name to a loop device", At::Report, loop.device(), false},
+      {"a FIFO at a report's name", At::Report, "", false},
+      {"a link at a JSON Lines text's report to a file outside", At::Report, victim, true},
+      {"a link at the folder of a JSON Lines file's reports", At::Folder, outside, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string_view(c.name).find("loop") != std::string_view::npos && loop.device().empty()) {
+      ADD_FAILURE() << "no loop device could be had";
+      continue;
+    }
+    const std::string shared = Path("shared" + std::to_string(&c - cases));
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    const std::string listed = c.jsonLines ? lines : input;
+    const std::string base =
+        c.jsonLines ? LineReportBase(shared, lines, 1, "3") : ReportBaseUnder(shared, input, "3");
+    const std::string report = base + "_LXTYPE.txt";
+    // The first folder under the shared one, and where the planted name is.
+    const std::string top =
+        shared + "/" +
+        report.substr(shared.size() + 1).substr(0, report.substr(shared.size() + 1).find('/'));
+    const std::string planted = c.at == At::Folder ? top : report;
+    if (c.at == At::Report) {
+      AsNobody({"mkdir", "-p", fs::path(report).parent_path().string()});
+    }
+    if (c.target.empty()) {
+      AsNobody({"mkfifo", planted});
+    } else {
+      AsNobody({"ln", "-s", c.target, planted});
+    }
+    RunRequest request({listed}, "3");
+    request.reportsFolder = shared;
+    if (c.jsonLines) request.jsonLinesText = "text";
+    const RunResult result = Run(request);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(result.saidDone);
+    EXPECT_EQ(result.message,
+              "The reports folder holds \"" + planted + "\", " +
+                  (c.target.empty() ? "a FIFO" : "a symbolic link") +
+                  ": no report is written through it. The procedure will be terminated.");
+    EXPECT_EQ(test::ReadFile(victim), "precious\n");
+    EXPECT_EQ(NamesIn(outside), (std::vector<std::string>{"fifo", "victim.txt"}));
+    if (!loop.device().empty()) {
+      EXPECT_TRUE(loop.Untouched()) << "the loop device was written";
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(shared)) {
+      EXPECT_TRUE(entry.is_directory() || entry.path() == planted) << entry.path() << " written";
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -559,7 +560,10 @@ void ResultsWindowTest::cancelledMeasuresLeaveTheWindowUsable() {
   QFile tsvFile(tsv);
   QVERIFY(tsvFile.open(QIODevice::ReadOnly));
   const QStringList fields = QString::fromUtf8(tsvFile.readAll()).split(u'\n')[1].split(u'\t');
-  QCOMPARE(fields.size(), 3 + static_cast<int>(kMeasureCount));
+  // The measures shown at first: those --measures gives without names.
+  const auto shownAtFirst = std::count_if(kMeasures.begin(), kMeasures.end(),
+                                          [](const MeasureRow& row) { return row.inDefault; });
+  QCOMPARE(fields.size(), 3 + static_cast<int>(shownAtFirst));
   QVERIFY(!fields[1].isEmpty() && fields[2].isEmpty());
 
   // Shown again, the window does not take up what was cancelled; a new run is measured.

@@ -51,6 +51,8 @@ struct RunSettings {
   unsigned jobs = 1;          // texts read at once, each on a thread of its own
   bool writeReports = true;   // false: no report at all, no series made
   std::string reportsFolder;  // where the reports go; empty: next to each input
+  /// Files the file list was read from (--list): inputs too, which no report may replace.
+  std::vector<std::string> listFiles;
   /// Every listed file is JSON Lines, each line a text at this key: its characters, cut as
   /// UTF-8 (the code page does not apply). Their reports go under reportsFolder, in a folder
   /// named by the file's path, each named by the text's id or its line number.
@@ -67,7 +69,8 @@ enum class RunOutcome {
   Done,            // "Done!" was shown
   LagRefused,      // the lag size was below 1; nothing was examined
   MissingFile,     // a listed path is no existing file; nothing was processed
-  InputCollision,  // a report would replace a listed input; nothing was processed
+  InputCollision,  // a report would replace a listed input, or be written through a link
+                   // under the reports folder; nothing was processed
   Failed,          // an I/O error ended the run; earlier reports stay
   Cancelled,       // RunMessages::CancelRequested said so; every report set is whole or untouched
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -28,8 +29,8 @@ struct AnalysisSettings {
   std::int32_t lagSize = 100;  // L, at least 1
   bool caseSensitive = true;
   AnsiCodepage ansiCodepage;  // decodes texts without a byte-order mark
-  bool measures = true;       // the measures of kMeasures; keeps 4 bytes a token while read
-  MeasureSelection measureSelection = MeasureSelection::All();  // of those, the ones computed
+  bool measures = true;       // the measures; keeps 4 bytes a token while a text is read
+  MeasureSelection measureSelection = MeasureSelection::Default();  // of those, the ones computed
   double mtldThreshold = 0.72;
   std::uint32_t hddDraws = 42;
   bool series = false;  // hands over the series and distributions; 8 bytes a trial
@@ -97,10 +98,16 @@ class TextAnalyzer {
   TextAnalyzer& operator=(const TextAnalyzer&) = delete;
 
   /// A text given as the bytes of a file: decoded by its byte-order mark or the code page.
-  AnalysisResult AnalyzeBytes(std::string_view bytes);
+  /// With `messages`, stops when it asks to cancel (as AnalyzeFile).
+  AnalysisResult AnalyzeBytes(std::string_view bytes, RunMessages* messages = nullptr);
   /// A text given as Unicode in UTF-8: decoded as UTF-8 whatever the code page, a U+0000 in it
   /// separating words (StringText) instead of ending it.
-  AnalysisResult AnalyzeUtf8(std::string_view text);
+  AnalysisResult AnalyzeUtf8(std::string_view text, RunMessages* messages = nullptr);
+  /// A text given as its words, each in its word bytes (its UTF-16 units written as UTF-8, a
+  /// lone surrogate in the three-byte form) and taken whole: no input mode cuts them, and the
+  /// code page does not apply; case folding does. With `messages`, stops when it asks to cancel.
+  AnalysisResult AnalyzeWords(std::span<const std::string_view> words,
+                              RunMessages* messages = nullptr);
   /// The text in the file at `path`, read a piece at a time as the run reads it. With
   /// `messages`, reports the bytes read and stops when it asks to cancel.
   AnalysisResult AnalyzeFile(const std::string& path, RunMessages* messages = nullptr);
@@ -109,6 +116,9 @@ class TextAnalyzer {
 
  private:
   struct Engine;
+  // Analyses the words `feed` gives the engine's word sink (the cutter's, or the caller's own).
+  template <class Feed>
+  AnalysisResult Analyze(const Feed& feed, const std::string& path, RunMessages* messages);
   AnalysisResult Analyze(ByteSource& source, const AnsiCodepage& ansi, const std::string& path,
                          RunMessages* messages);
 
