@@ -1,9 +1,5 @@
 #include "BatchOptions.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "lexidrift/Console.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/LagSize.h"
 #include "lexidrift/MeasureList.h"
@@ -109,31 +106,12 @@ std::vector<std::string> ReadListFile(const std::string& path) {
   const auto failErrno = [&](const char* action, int errnoValue) {
     return fail(action, std::generic_category().message(errnoValue));
   };
-  const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw failErrno("open", errno);
-  struct Closer {
-    int fd;
-    bool owned;
-    ~Closer() {
-      if (owned) ::close(fd);
-    }
-  } const closer{fd, !standardInput};
-  struct stat info;
-  if (::fstat(fd, &info) != 0) throw failErrno("open", errno);
-  if (S_ISDIR(info.st_mode)) throw failErrno("open", EISDIR);
-
   try {
     ListLines splitter;
-    std::vector<char> buffer(std::size_t{1} << 16);
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw failErrno("read", errno);
-      }
-      if (got == 0) break;
-      splitter.Add({buffer.data(), static_cast<std::size_t>(got)});
+    std::string action;
+    if (const int error = ReadInPieces(
+            path, [&](std::string_view bytes) { splitter.Add(bytes); }, action)) {
+      throw failErrno(action.c_str(), error);
     }
     splitter.Finish();
     return std::move(splitter.lines);
@@ -270,6 +248,25 @@ std::vector<OptionRow> MakeTable() {
        "takes the K-th of N shares of the texts: those whose position\n"
        "in the list (or among all JSON Lines) is K modulo N",
        "", [](O& o, const std::string& text) { o.settings.shard = ShardFromText(text); }},
+      {"--growth", V::None, "",
+       "writes a fifth report, NAME_L_LXGROWTH.txt, the vocabulary growth\n"
+       "curve: the types of the text after each token, one a line",
+       "",
+       [](O& o, const std::string&) {
+         if (o.settings.growthStep == 0) o.settings.growthStep = 1;
+       }},
+      {"--growth-step", V::Required, "K",
+       "the growth curve after every K-th token only (tokens K, 2K, ...;\n"
+       "a rest of fewer than K tokens has no line); implies --growth",
+       "1",
+       [](O& o, const std::string& text) {
+         const auto step = WholeNumber<std::uint64_t>(text);
+         if (!step || *step < 1) {
+           throw UsageError{"--growth-step must be a whole number of at least 1, not \"" + text +
+                            "\""};
+         }
+         o.settings.growthStep = *step;
+       }},
       {"--summary", V::None, "", "prints path, words, trials, MATTR and hapax ratio per file", "",
        [](O& o, const std::string&) { o.summary = true; }},
       {"--measures", V::None, "",
@@ -384,6 +381,9 @@ void Complete(BatchOptions& options, std::vector<std::string>& paths) {
     if (settings.writeReports && settings.reportsFolder.empty()) {
       throw UsageError{"texts in JSON Lines need --reports DIR or --no-reports"};
     }
+  }
+  if (settings.growthStep > 0 && !settings.writeReports) {
+    throw UsageError{"--growth writes a report: it cannot go with --no-reports"};
   }
   if (options.formatGiven && !options.summary && !options.measures) {
     throw UsageError{"--format applies to --summary or --measures"};
