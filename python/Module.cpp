@@ -520,7 +520,9 @@ PyAnalysis ToPython(AnalysisResult&& result, const Input& input, const Settings&
                         std::string(" ") + action + " " + TextName(input, index, many));
       }
     }
-    if (message == "Out of memory.") PyErr_NoMemory();
+    if (message == "Out of memory.") {
+      Raise(PyExc_MemoryError, "Out of memory analysing " + TextName(input, index, many) + ".");
+    }
     Raise(gRunError, message);
   }
   return {std::make_shared<const TextAnalysis>(std::move(result.Analysis())),
