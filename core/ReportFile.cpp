@@ -347,7 +347,10 @@ void ReportFile::FailRewriting(int errno_value) {
   if (rewritten_ == 0) {
     // Nothing of the old content was overwritten: the room reserved for the new goes again,
     // and the old report stays whole (or the one made for it goes, as destroying this does).
-    if (rewriting_ && !created_) ::ftruncate(reportFd_, static_cast<off_t>(oldSize_));
+    if (rewriting_ && !created_) {
+      // A failure to give it back is not told: the write's own failure is.
+      [[maybe_unused]] const int givenBack = ::ftruncate(reportFd_, static_cast<off_t>(oldSize_));
+    }
     throw RunError(FileErrorMessage("write", path_, errno_value));
   }
   created_ = false;
