@@ -270,6 +270,25 @@ std::vector<OptionRow> MakeTable() {
        "takes the K-th of N shares of the texts: those whose position\n"
        "in the list (or among all JSON Lines) is K modulo N",
        "", [](O& o, const std::string& text) { o.settings.shard = ShardFromText(text); }},
+      {"--growth", V::None, "",
+       "writes a fifth report, NAME_L_LXGROWTH.txt, the vocabulary growth\n"
+       "curve: the types of the text after each token, one a line",
+       "",
+       [](O& o, const std::string&) {
+         if (o.settings.growthStep == 0) o.settings.growthStep = 1;
+       }},
+      {"--growth-step", V::Required, "K",
+       "the growth curve after every K-th token only (tokens K, 2K, ...;\n"
+       "a rest of fewer than K tokens has no line); implies --growth",
+       "1",
+       [](O& o, const std::string& text) {
+         const auto step = WholeNumber<std::uint64_t>(text);
+         if (!step || *step < 1) {
+           throw UsageError{"--growth-step must be a whole number of at least 1, not \"" + text +
+                            "\""};
+         }
+         o.settings.growthStep = *step;
+       }},
       {"--summary", V::None, "", "prints path, words, trials, MATTR and hapax ratio per file", "",
        [](O& o, const std::string&) { o.summary = true; }},
       {"--measures", V::None, "",
@@ -384,6 +403,9 @@ void Complete(BatchOptions& options, std::vector<std::string>& paths) {
     if (settings.writeReports && settings.reportsFolder.empty()) {
       throw UsageError{"texts in JSON Lines need --reports DIR or --no-reports"};
     }
+  }
+  if (settings.growthStep > 0 && !settings.writeReports) {
+    throw UsageError{"--growth writes a report: it cannot go with --no-reports"};
   }
   if (options.formatGiven && !options.summary && !options.measures) {
     throw UsageError{"--format applies to --summary or --measures"};

@@ -57,7 +57,8 @@ std::optional<std::string> CheckFileList(std::vector<std::string>& fileList,
 std::optional<ReportCollision> FindReportCollision(
     const std::vector<std::string>& fileList, const std::vector<FileIdentity>& identities,
     const std::function<std::string(const std::string&)>& reportBase,
-    std::vector<ReportNameStates>* states, const std::vector<std::string>& otherInputs) {
+    std::vector<ReportNameStates>* states, const std::vector<std::string>& otherInputs,
+    bool growth) {
   std::map<std::pair<dev_t, ino_t>, const std::string*> inputs;
   for (std::size_t i = 0; i < fileList.size() && i < identities.size(); ++i) {
     inputs.emplace(std::pair(identities[i].device, identities[i].inode), &fileList[i]);
@@ -76,14 +77,16 @@ std::optional<ReportCollision> FindReportCollision(
     const std::size_t folderSize = slash == std::string::npos ? 0 : slash + 1;
     const std::shared_ptr<const ReportFolder> folder =
         folders.Get(std::string_view(base).substr(0, folderSize));
-    for (std::size_t kind = 0; kind < kReports.size(); ++kind) {
-      const std::string report = ReportName(base, kReports[kind].kind);
+    for (const ReportKind kind : WrittenKinds(growth)) {
+      const std::string report = ReportName(base, kind);
       if (report.find('\0') != std::string::npos) continue;
       struct stat info;
       if (folder->fd() >= 0) {
         const char* const name = report.c_str() + folderSize;
         const ReportNameState state = StateOfName(folder->fd(), name, &info);
-        if (states != nullptr) (*states)[line][kind] = state;
+        if (states != nullptr && kind != ReportKind::Growth) {
+          (*states)[line][static_cast<std::size_t>(kind)] = state;
+        }
         if (state.kind == ReportNameState::Kind::Absent) continue;
         // A link is followed to the file it names; a regular file is known already.
         if (state.kind != ReportNameState::Kind::Regular &&

@@ -43,12 +43,13 @@ struct ReportCollision {
 /// links or as a hard link, the same file as a listed input (`identities`, as CheckFileList
 /// gives them). Reports that share a name with each other are fine: the later replaces the
 /// earlier. Fills `states` (if given) with what it learnt of every report name, by line. The
-/// files of `otherInputs` (the list file) are inputs too, whose reports are not looked at.
+/// files of `otherInputs` (the list file) are inputs too, whose reports are not looked at. With
+/// `growth`, the growth curve's report is looked at too.
 std::optional<ReportCollision> FindReportCollision(
     const std::vector<std::string>& fileList, const std::vector<FileIdentity>& identities,
     const std::function<std::string(const std::string&)>& reportBase,
     std::vector<ReportNameStates>* states = nullptr,
-    const std::vector<std::string>& otherInputs = {});
+    const std::vector<std::string>& otherInputs = {}, bool growth = false);
 
 /// "The report "R" would replace the input file "P". The procedure will be terminated."
 std::string ReportCollisionMessage(const ReportCollision& collision);

@@ -158,10 +158,10 @@ std::optional<QueuedText> JsonLinesQueue::Next() {
       queued.base = ReportBaseUnder(settings_.reportsFolder, path + "/" + text->fileName + ".txt",
                                     settings_.lagText);
       queued.failure = InputCollision(queued.base);
-      for (const ReportRow& report : kReports) {
+      for (const ReportKind kind : WrittenKinds(settings_.growthStep > 0)) {
         if (queued.failure) break;
-        if (const auto unsafe = FindUnsafeReportName(settings_.reportsFolder,
-                                                     ReportName(queued.base, report.kind))) {
+        if (const auto unsafe =
+                FindUnsafeReportName(settings_.reportsFolder, ReportName(queued.base, kind))) {
           queued.failure = UnsafeReportNameMessage(*unsafe);
         }
       }
@@ -174,8 +174,8 @@ std::optional<QueuedText> JsonLinesQueue::Next() {
 }
 
 std::optional<std::string> JsonLinesQueue::InputCollision(const std::string& base) const {
-  for (const ReportRow& report : kReports) {
-    const std::string name = ReportName(base, report.kind);
+  for (const ReportKind kind : WrittenKinds(settings_.growthStep > 0)) {
+    const std::string name = ReportName(base, kind);
     struct stat info;
     if (::stat(name.c_str(), &info) == 0 && inputs_.contains({info.st_dev, info.st_ino})) {
       std::vector<std::string> inputs = files_;
@@ -207,9 +207,9 @@ std::optional<UnsafeReportName> FindUnsafeReportNames(const std::vector<std::str
       continue;
     }
     const std::string base = ReportBaseFor(path, settings);
-    for (const ReportRow& report : kReports) {
+    for (const ReportKind kind : WrittenKinds(settings.growthStep > 0)) {
       if (auto unsafe =
-              FindUnsafeReportName(settings.reportsFolder, ReportName(base, report.kind), &sound)) {
+              FindUnsafeReportName(settings.reportsFolder, ReportName(base, kind), &sound)) {
         return unsafe;
       }
     }
@@ -310,6 +310,7 @@ class Texts {
         : state(settings.lagSize, settings.lagText, settings.caseSensitive,
                 settings.writeReports ? SeriesKept::InReports : SeriesKept::Not) {
       state.ReportsUnder(settings.reportsFolder);
+      if (settings.writeReports) state.SetGrowthStep(settings.growthStep);
       if (settings.measures) {
         measures.emplace(*settings.measures);
         state.SetIdSink(&*measures);
@@ -572,8 +573,8 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
       const auto reportBase = [&](const std::string& path) {
         return ReportBaseFor(path, settings);
       };
-      if (const auto collision =
-              FindReportCollision(fileList, identities, reportBase, &states, settings.listFiles)) {
+      if (const auto collision = FindReportCollision(fileList, identities, reportBase, &states,
+                                                     settings.listFiles, settings.growthStep > 0)) {
         messages.ShowMessage(ReportCollisionMessage(*collision));
         return RunOutcome::InputCollision;
       }

@@ -373,6 +373,7 @@ void ReadyReports::Place() {
     throw RunError(message);
   }
   for (Report& report : reports_) {
+    if (report.path.empty()) continue;  // no growth curve
     if (report.writeError != 0) {
       // Lines that could not be kept (no room, no temp folder) fail the report, but whatever
       // stops it being created (a folder the user cannot write) is the reason given first.
@@ -465,14 +466,21 @@ void TextReports::Locate(const std::string& base, const ReportNameStates* states
       states_[i] = StateOfName(folder, name.c_str());
     }
   }
+  growthState_ = {};
+  if (writeGrowth_ && folder >= 0) {
+    const std::string name =
+        ReportName(std::string_view(base).substr(folderSize), ReportKind::Growth);
+    growthState_ = StateOfName(folder, name.c_str());
+  }
 }
 
 void TextReports::Begin(const std::string& base, const ReportNameStates* states) {
   Locate(base, states);
   // A series goes into a temporary beside its report only where it is to be renamed onto it.
   const int folder = folder_->fd();
-  for (std::size_t i = 0; i < 2; ++i) {
-    const bool fast = folder >= 0 && states_[2 + i].kind != ReportNameState::Kind::Other;
+  for (std::size_t i = 0; i < series_.size(); ++i) {
+    const ReportNameState& state = i < 2 ? states_[2 + i] : growthState_;
+    const bool fast = folder >= 0 && state.kind != ReportNameState::Kind::Other;
     series_[i].Begin(fast ? folder : -1);
   }
 }
@@ -487,10 +495,11 @@ ReadyReports TextReports::Ready(const std::string& base, Distribution types, Dis
   ready.underReportsFolder_ = !reportsFolder_.empty();
   const int folder = ready.folder_->fd();
   Distribution* dists[] = {&types, &hapaxes};
-  for (std::size_t i = 0; i < kReports.size(); ++i) {
+  for (std::size_t i = 0; i < kReports.size() + (writeGrowth_ ? 1 : 0); ++i) {
     ReadyReports::Report& report = ready.reports_[i];
-    report.path = ReportName(base, kReports[i].kind);
-    report.state = states_[i];
+    const bool growth = i == kReports.size();
+    report.path = ReportName(base, growth ? ReportKind::Growth : kReports[i].kind);
+    report.state = growth ? growthState_ : states_[i];
     report.careful = folder < 0 || report.state.kind == ReportNameState::Kind::Other;
     const bool distribution = i < 2;
     if (distribution && !report.careful) {

@@ -143,10 +143,10 @@ class ReadyReports {
   ReadyReports& operator=(ReadyReports&&) noexcept;
   ~ReadyReports();
 
-  /// Puts the four reports in place in order. Throws RunError naming a report that cannot be
-  /// written ("Cannot create file", "Cannot write file"), or the folder that could not be made
-  /// for them ("Cannot create folder"); the reports before it are then in place and the ones
-  /// after it as they were.
+  /// Puts the four reports in place in order, then the growth curve's if there is one. Throws
+  /// RunError naming a report that cannot be written ("Cannot create file", "Cannot write file"),
+  /// or the folder that could not be made for them ("Cannot create folder"); the reports before it
+  /// are then in place and the ones after it as they were.
   void Place();
   bool Empty() const { return folder_ == nullptr; }
 
@@ -168,7 +168,7 @@ class ReadyReports {
   std::shared_ptr<const ReportFolder> folder_;
   int folderError_ = 0;
   bool underReportsFolder_ = false;  // no link is followed, nothing but a file written
-  std::array<Report, kReports.size()> reports_;
+  std::array<Report, kReports.size() + 1> reports_;  // the growth curve's last (no path: none)
 };
 
 /// The reports of the texts one thread works on, one text at a time. A text's series come
@@ -189,6 +189,10 @@ class TextReports {
   void ReportsUnder(const std::string& folder) { reportsFolder_ = folder; }
   ReportBytes& TypeSeries() { return series_[0]; }
   ReportBytes& HapaxSeries() { return series_[1]; }
+  /// The growth curve's lines go here while the text is read, if it is written (WriteGrowth).
+  ReportBytes& Growth() { return series_[2]; }
+  void WriteGrowth(bool write) { writeGrowth_ = write; }
+  bool WritesGrowth() const { return writeGrowth_; }
   /// The text has ended: its reports, ready to be placed, with its distributions. Begins the
   /// text named `base` first if it was not begun. With `messages`, throws RunCancelled when the
   /// run is cancelled while a distribution is made (one written at its moment, in place, is
@@ -206,8 +210,10 @@ class TextReports {
   std::shared_ptr<const ReportFolder> folder_;
   std::string base_;
   ReportNameStates states_;
-  std::array<ReportBytes, 2> series_;
-  ReportBytes scratch_;  // a distribution's bytes on their way into its temporary
+  ReportNameState growthState_;
+  bool writeGrowth_ = false;
+  std::array<ReportBytes, 3> series_;  // the type and hapax series, the growth curve
+  ReportBytes scratch_;                // a distribution's bytes on their way into its temporary
 };
 
 }  // namespace lexidrift

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lexidrift/ReportNames.h"
 #include "lexidrift/TsvOutput.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -428,6 +429,43 @@ TEST(BatchCommand, AFailedWriteToStandardOutputIsAnError) {
   ProgramOptions options;
   options.output = Output::BrokenPipe;
   EXPECT_EQ(Batch({"--summary", a}, options).signal, SIGPIPE);
+}
+
+}  // namespace
+}  // namespace lexidrift
+
+namespace lexidrift {
+namespace {
+
+// --growth-step writes the fifth report and changes none of the four; --log-base names the
+// log-based columns in both formats, and --measures=all adds the later measures after the 22.
+TEST(BatchCommand, GrowthAndLogBaseReachTheRun) {
+  TempDir dir;
+  const std::string text = dir.Write("t.txt", "a b a c b d a e");
+  ASSERT_EQ(Batch({"--lag", "3", text}).exitStatus, 0);
+  std::vector<std::string> four;
+  for (const ReportRow& report : kReports)
+    four.push_back(ReadFile(ReportName(dir / "t_3", report.kind)));
+  EXPECT_FALSE(std::filesystem::exists(dir / "t_3_LXGROWTH.txt"));
+  const ProgramResult growth = Batch({"--lag", "3", "--growth-step", "3", text});
+  ASSERT_EQ(growth.exitStatus, 0) << growth.err;
+  EXPECT_EQ(ReadFile(dir / "t_3_LXGROWTH.txt"), "2\r\n4\r\n");  // after tokens 3 and 6
+  for (std::size_t i = 0; i < kReports.size(); ++i) {
+    EXPECT_EQ(ReadFile(ReportName(dir / "t_3", kReports[i].kind)), four[i]) << kReports[i].suffix;
+  }
+
+  const ProgramResult tsv =
+      Batch({"--no-reports", "--measures=TTR,MaasA2,HonoreH,Evenness", "--log-base", "2", text});
+  EXPECT_TRUE(
+      tsv.out.starts_with("path\ttokens\ttypes\tTTR\tMaasA2_log2\tHonoreH_log2\tEvenness\n"))
+      << tsv.out;
+  const ProgramResult jsonl =
+      Batch({"--no-reports", "--measures=MaasA2", "--log-base=10", "--format", "jsonl", text});
+  EXPECT_NE(jsonl.out.find("\"MaasA2_log10\":"), std::string::npos) << jsonl.out;
+  const ProgramResult all = Batch({"--no-reports", "--measures=all", text});
+  EXPECT_NE(all.out.find("\tHDD\tvocdD\tMATTR_SD\tOrlovZ\tMicheaM\tEvenness\tJarvisEvenness\n"),
+            std::string::npos)
+      << all.out;
 }
 
 }  // namespace

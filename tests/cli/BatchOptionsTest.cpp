@@ -129,6 +129,12 @@ class BatchOptionsTest : public ::testing::Test {
            EXPECT_EQ(o.settings.shard.index, 1u);  // K counts from 1, the index from 0
            EXPECT_EQ(o.settings.shard.count, 5u);
          }},
+        {"--growth",
+         {"--growth", a_},
+         [](const BatchOptions& o) { EXPECT_EQ(o.settings.growthStep, 1u); }},
+        {"--growth-step",
+         {"--growth-step", "250", "--growth", a_},  // --growth keeps the step given
+         [](const BatchOptions& o) { EXPECT_EQ(o.settings.growthStep, 250u); }},
         {"--summary",
          {"--summary", a_},
          [](const BatchOptions& o) {
@@ -215,6 +221,12 @@ class BatchOptionsTest : public ::testing::Test {
          "--jsonl-id needs --jsonl-text"},
         {"--shard", {"--shard", "3/2", a_}, "--shard must be K/N with 1 <= K <= N, not \"3/2\""},
         {"--shard", {"--shard", "0/2", a_}, "--shard must be K/N with 1 <= K <= N, not \"0/2\""},
+        {"--growth",
+         {"--growth", "--no-reports", a_},
+         "--growth writes a report: it cannot go with --no-reports"},
+        {"--growth-step",
+         {"--growth-step=0", a_},
+         "--growth-step must be a whole number of at least 1, not \"0\""},
         {"--summary", {"--summary=yes", a_}, "--summary takes no value"},
         {"--measures", {"--measures=MTLD,1", a_}, UnknownMeasuresMessage({"1"})},
         {"--format", {"--format", "jsonl", a_}, "--format applies to --summary or --measures"},

@@ -59,6 +59,9 @@ struct RunSettings {
   std::optional<JsonLinesKeys> jsonLines;
   /// Listed files, or with jsonLines the lines of all of them, in the shard.
   Shard shard;
+  /// With reports, K > 0 writes a fifth report, the growth curve: the types after every K-th
+  /// token of the text (ReportKind::Growth).
+  std::uint64_t growthStep = 0;
 };
 
 /// The base of the reports of the input at `path` (ReportBase), under the settings' reports
