@@ -261,7 +261,7 @@ const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t off
       min = std::min(min, least);
       max = std::max(max, most);
       blockSum += total;
-      static_assert(kMost <= kMostInRuns);
+      static_assert(kMost <= kMostInRuns, "a run's values must fit the lanes' counts");
       for (int k = 0; k < kRun.lines; ++k) ++lanes[values[k] * kLanes + k % kLanes];
       untilBlock -= kRun.lines;
       count += kRun.lines;
