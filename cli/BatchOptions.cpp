@@ -1,9 +1,5 @@
 #include "BatchOptions.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "lexidrift/Console.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/LagSize.h"
 #include "lexidrift/MeasureList.h"
@@ -109,31 +106,12 @@ std::vector<std::string> ReadListFile(const std::string& path) {
   const auto failErrno = [&](const char* action, int errnoValue) {
     return fail(action, std::generic_category().message(errnoValue));
   };
-  const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw failErrno("open", errno);
-  struct Closer {
-    int fd;
-    bool owned;
-    ~Closer() {
-      if (owned) ::close(fd);
-    }
-  } const closer{fd, !standardInput};
-  struct stat info;
-  if (::fstat(fd, &info) != 0) throw failErrno("open", errno);
-  if (S_ISDIR(info.st_mode)) throw failErrno("open", EISDIR);
-
   try {
     ListLines splitter;
-    std::vector<char> buffer(std::size_t{1} << 16);
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw failErrno("read", errno);
-      }
-      if (got == 0) break;
-      splitter.Add({buffer.data(), static_cast<std::size_t>(got)});
+    std::string action;
+    if (const int error = ReadInPieces(
+            path, [&](std::string_view bytes) { splitter.Add(bytes); }, action)) {
+      throw failErrno(action.c_str(), error);
     }
     splitter.Finish();
     return std::move(splitter.lines);

@@ -25,7 +25,8 @@ for file in bin/lexidrift bin/lexidrift-batch share/applications/$id.desktop \
   share/icons/hicolor/256x256/apps/$id.png share/man/man1/lexidrift.1 \
   share/man/man1/lexidrift-batch.1 share/bash-completion/completions/lexidrift-batch \
   share/doc/lexidrift/README.md lib/python3/dist-packages/lexidrift/__init__.py \
-  lib/python3/dist-packages/lexidrift/plot.py; do
+  lib/python3/dist-packages/lexidrift/plot.py share/lexidrift/slurm/lexidrift-shards.sbatch \
+  share/lexidrift/slurm/merge.sh; do
   [ -f "$usr/$file" ] || fail "the package lacks /usr/$file"
 done
 depends=$(dpkg-deb --field "$deb" Depends)

@@ -19,6 +19,7 @@
 #include "lexidrift/ReportNames.h"
 #include "lexidrift/RunErrors.h"
 #include "lexidrift/TsvOutput.h"
+#include "tests/support/Batch.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TableLines.h"
 #include "tests/support/TempDir.h"
@@ -26,15 +27,12 @@
 namespace lexidrift {
 namespace {
 
+using test::Batch;
 using test::MeasuresLine;
 using test::ProgramResult;
 using test::ReadFile;
 using test::TempDir;
 using Strings = std::vector<std::string>;
-
-ProgramResult Batch(const Strings& arguments) {
-  return test::RunProgram(LEXIDRIFT_BATCH, arguments);
-}
 
 // Empty when the two are equal, else where they first differ: a diff of two series reports of a
 // megabyte would take gigabytes.
