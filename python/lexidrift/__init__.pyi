@@ -48,6 +48,10 @@ class Analysis:
     @property
     def measures(self) -> Optional[dict[str, Optional[float]]]: ...
     @property
+    def log_base(self) -> str: ...
+    @property
+    def growth(self) -> Optional[Series]: ...
+    @property
     def mode(self) -> Optional[int]: ...
     @property
     def lag(self) -> int: ...
@@ -84,6 +88,9 @@ def analyze(
     measures: Measures = True,
     mtld_threshold: float = 0.72,
     hdd_draws: int = 42,
+    growth: Union[bool, int] = False,
+    log_base: Union[str, int] = "e",
+    vocd_seed: int = 42,
 ) -> Analysis: ...
 def analyze_many(
     texts: Optional[Iterable[Union[Text, PathLike[str], PathLike[bytes]]]] = None,
@@ -100,6 +107,9 @@ def analyze_many(
     measures: Measures = True,
     mtld_threshold: float = 0.72,
     hdd_draws: int = 42,
+    growth: Union[bool, int] = False,
+    log_base: Union[str, int] = "e",
+    vocd_seed: int = 42,
 ) -> list[Analysis]: ...
 def run(
     paths: Iterable[StrPath],

@@ -351,3 +351,40 @@ TEST(TextAnalysis, AFileChangedWhileItIsReadHasNoAnalysis) {
 
 }  // namespace
 }  // namespace lexidrift
+
+namespace lexidrift {
+namespace {
+
+// The growth curve, the log base, the vocd seed and the later measures as the batch command's
+// --growth-step, --log-base, --vocd-seed and --measures=all give them; with and without series.
+TEST(TextAnalysis, GrowthAndLogBaseEqualTheBatchCommands) {
+  TempDir dir;
+  const std::string path = dir.Write("text.txt", LongText());
+  const ProgramResult batch = Batch({"--measures=all", "--lag", "100", "--growth-step", "3",
+                                     "--log-base", "10", "--vocd-seed", "7", path});
+  ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+  for (const bool series : {true, false}) {
+    SCOPED_TRACE(series);
+    AnalysisSettings settings = With(0, 100);
+    settings.series = series;
+    settings.measureSelection = MeasureSelection::All();
+    settings.growthStep = 3;
+    settings.logBase = LogBase::Ten;
+    settings.vocdSeed = 7;
+    const AnalysisResult result = AnalyzeFile(path, settings);
+    ASSERT_TRUE(result.Ok()) << result.Failure().message;
+    const TextAnalysis& analysis = result.Analysis();
+    EXPECT_EQ(batch.out, MeasuresHeader(MeasureSelection::All(), LogBase::Ten) + "\n" +
+                             TsvLine(path, MeasuresColumns(*analysis.measures,
+                                                           MeasureSelection::All(), LogBase::Ten)) +
+                             "\n");
+    std::string lines;
+    for (const std::uint32_t v : analysis.growth) lines += std::to_string(v) + "\r\n";
+    EXPECT_EQ(lines, ReadFile(dir / "text_100_LXGROWTH.txt"));
+    EXPECT_EQ(analysis.growth.size(), analysis.window.words / 3);
+  }
+  EXPECT_TRUE(AnalyzeFile(path, With(0, 100)).Analysis().growth.empty());  // none asked for
+}
+
+}  // namespace
+}  // namespace lexidrift
