@@ -384,11 +384,12 @@ Input TokensInput(const py::handle& tokens, Owners& owners, const std::string& w
   return input;
 }
 
-// A str that is the name of an existing file, short and of one line, is most likely meant as
-// a path: warns once, naming the keyword that takes paths.
+// A str that is the name of an existing file, short, of one line and with a "." or a "/", is
+// most likely meant as a path: warns, naming the keyword that takes paths.
 bool WarnIfFileName(const Input& input, const py::handle& text, const char* keyword) {
   if (input.kind != Input::Kind::Utf8 || input.bytes.empty() || input.bytes.size() > 4096 ||
-      input.bytes.find_first_of("\n\r") != std::string_view::npos) {
+      input.bytes.find_first_of("\n\r") != std::string_view::npos ||
+      input.bytes.find_first_of("./") == std::string_view::npos) {
     return false;
   }
   struct stat status {};
@@ -442,7 +443,7 @@ void RunWatched(std::size_t jobs, const std::function<void()>& work, Cancelling&
         const std::lock_guard lock(mutex);
         threads.emplace_back(body);
         ++running;
-      } catch (const std::system_error&) {
+      } catch (const std::exception&) {
         break;  // no more threads to be had (a process or container limit): fewer jobs
       }
     }
@@ -562,7 +563,9 @@ PyAnalysis ToPython(AnalysisResult&& result, const Input& input, const Settings&
                         std::string(" ") + action + " " + TextName(input, index, many));
       }
     }
-    if (message == "Out of memory.") PyErr_NoMemory();
+    if (message == "Out of memory.") {
+      Raise(PyExc_MemoryError, "Out of memory analysing " + TextName(input, index, many) + ".");
+    }
     Raise(gRunError, message);
   }
   return {std::make_shared<const TextAnalysis>(std::move(result.Analysis())),
@@ -646,6 +649,9 @@ PyAnalysis Analyze(const py::object& text, const py::object& path, const py::obj
   return ToPython(std::move(*result), *input, settings, 0, false);
 }
 
+// How many of the texts given to analyze_many are looked up as file names.
+constexpr std::size_t kLookedUpTexts = 8;
+
 std::vector<PyAnalysis> AnalyzeMany(const py::object& texts, const py::object& paths,
                                     const py::object& tokens, const py::object& ids,
                                     const py::object& jobs, const py::object& mode,
@@ -687,7 +693,10 @@ std::vector<PyAnalysis> AnalyzeMany(const py::object& texts, const py::object& p
     } else if (py::isinstance(item, Os("PathLike"))) {
       inputs.push_back(PathInput(item));
     } else if (auto input = TextInput(item, owners)) {
-      if (!warned) warned = WarnIfFileName(*input, item, "paths=[...]");
+      // A list of file names shows in its first items: the rest are not looked up.
+      if (!warned && inputs.size() < kLookedUpTexts) {
+        warned = WarnIfFileName(*input, item, "paths=[...]");
+      }
       inputs.push_back(std::move(*input));
     } else {
       Raise(PyExc_TypeError, "texts are str or bytes (or os.PathLike paths), not " +
