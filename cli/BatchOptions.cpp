@@ -1,9 +1,5 @@
 #include "BatchOptions.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "lexidrift/Console.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/LagSize.h"
 #include "lexidrift/MeasureList.h"
@@ -30,10 +27,6 @@ constexpr std::size_t kHelpColumn = 25;
 constexpr std::size_t kModeListIndent = kHelpColumn + 2;
 // No line of the help is longer.
 constexpr std::size_t kWidth = 90;
-
-constexpr std::array<std::string_view, 2> kFormatNames = {"tsv", "jsonl"};
-static_assert(kFormatNames.size() == static_cast<std::size_t>(TableFormat::JsonLines) + 1,
-              "every TableFormat needs its name in kFormatNames");
 
 // How many measures --measures prints without names.
 std::size_t DefaultMeasureCount() {
@@ -109,31 +102,12 @@ std::vector<std::string> ReadListFile(const std::string& path) {
   const auto failErrno = [&](const char* action, int errnoValue) {
     return fail(action, std::generic_category().message(errnoValue));
   };
-  const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw failErrno("open", errno);
-  struct Closer {
-    int fd;
-    bool owned;
-    ~Closer() {
-      if (owned) ::close(fd);
-    }
-  } const closer{fd, !standardInput};
-  struct stat info;
-  if (::fstat(fd, &info) != 0) throw failErrno("open", errno);
-  if (S_ISDIR(info.st_mode)) throw failErrno("open", EISDIR);
-
   try {
     ListLines splitter;
-    std::vector<char> buffer(std::size_t{1} << 16);
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw failErrno("read", errno);
-      }
-      if (got == 0) break;
-      splitter.Add({buffer.data(), static_cast<std::size_t>(got)});
+    std::string action;
+    if (const int error = ReadInPieces(
+            path, [&](std::string_view bytes) { splitter.Add(bytes); }, action)) {
+      throw failErrno(action.c_str(), error);
     }
     splitter.Finish();
     return std::move(splitter.lines);
@@ -180,9 +154,9 @@ std::string Shortest(double value) {
 
 std::string FormatNames() {
   std::string names;
-  for (std::size_t i = 0; i < kFormatNames.size(); ++i) {
-    if (i > 0) names += i + 1 == kFormatNames.size() ? " or " : ", ";
-    names += kFormatNames[i];
+  for (std::size_t i = 0; i < kTableFormatNames.size(); ++i) {
+    if (i > 0) names += i + 1 == kTableFormatNames.size() ? " or " : ", ";
+    names += kTableFormatNames[i];
   }
   return names;
 }
@@ -318,8 +292,8 @@ std::vector<OptionRow> MakeTable() {
        "",
        [](O& o, const std::string& text) {
          o.formatGiven = true;
-         for (std::size_t i = 0; i < kFormatNames.size(); ++i) {
-           if (text == kFormatNames[i]) {
+         for (std::size_t i = 0; i < kTableFormatNames.size(); ++i) {
+           if (text == kTableFormatNames[i]) {
              o.format = static_cast<TableFormat>(i);
              return;
            }
@@ -428,7 +402,7 @@ std::span<const OptionRow> BatchOptionTable() {
 }
 
 std::string_view FormatName(TableFormat format) {
-  return kFormatNames[static_cast<std::size_t>(format)];
+  return kTableFormatNames[static_cast<std::size_t>(format)];
 }
 
 BatchOptions ParseBatchOptions(std::span<const std::string_view> arguments) {

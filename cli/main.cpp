@@ -1,13 +1,8 @@
 // lexidrift-batch: the processing run from the command line, for scripts, tests and benchmarks.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -20,6 +15,7 @@
 #include "BatchOptions.h"
 #include "Help.h"
 #include "ProgressLine.h"
+#include "lexidrift/Console.h"
 #include "lexidrift/ExitStatus.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/JsonLinesOutput.h"
@@ -60,7 +56,7 @@ class StandardOutput {
   /// Counts a closed descriptor 1 as a failure at once: nothing printed could be seen, and a
   /// report opened later would take its number. The run then stops before its first file.
   void CheckOpen() {
-    if (::fcntl(STDOUT_FILENO, F_GETFD) == -1) error_ = errno;
+    error_ = StandardOutputError();
   }
 
  private:
@@ -69,6 +65,15 @@ class StandardOutput {
 };
 
 StandardOutput out;
+
+// ProcessingRun with a ProgressLine on standard error when it is a terminal and `quiet` is
+// false; otherwise the plain run.
+RunOutcome RunWithProgress(std::vector<std::string>& fileList, const RunSettings& settings,
+                           RunMessages& messages, bool quiet) {
+  if (quiet || !ProgressLineShows()) return ProcessingRun(fileList, settings, messages);
+  ProgressLine progress(messages, stderr);
+  return ProcessingRun(fileList, settings, progress);
+}
 
 // Prints the table of --summary or --measures, if asked for: a header line (TSV only), then a
 // line per text as it ends.
@@ -111,11 +116,10 @@ class ConsoleMessages : public RunMessages {
   LogBase logBase_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Over `ulimit -f` a write fails with "File too large" and the run ends with that error.
-  std::signal(SIGXFSZ, SIG_IGN);
+int Main(int argc, char** argv) {
+  // Standard streams in binary; over `ulimit -f` a write fails with "File too large" and the run
+  // ends with that error.
+  PrepareCommandLine();
   out.CheckOpen();
   BatchOptions options;
   try {
@@ -165,3 +169,18 @@ int main(int argc, char** argv) {
   }
   return ExitStatusOf(outcome);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// Windows hands over the arguments as UTF-16: as UTF-8 they are what every other system gives.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments = ArgumentsAsUtf8(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  return Main(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif

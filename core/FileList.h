@@ -3,8 +3,6 @@
 // The list check: which listed paths name texts to read, and whether any report of theirs
 // would replace one of them. Nothing is read or written here.
 
-#include <sys/types.h>
-
 #include <functional>
 #include <optional>
 #include <set>
@@ -13,14 +11,12 @@
 #include <vector>
 
 #include "core/TextReports.h"
+#include "core/platform/Platform.h"
 
 namespace lexidrift {
 
-/// Which file a listed path names: files are the same when their device and inode are.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-};
+/// Which file a listed path names: files are the same when their identities are.
+using platform::FileIdentity;
 
 /// True if `path` names a regular file, after following symbolic links; a link counts only
 /// when its target can be opened for reading. Folders, FIFOs, sockets and devices are not
@@ -72,7 +68,7 @@ std::optional<UnsafeReportName> FindUnsafeReportName(std::string_view folder,
 
 /// What a name that is neither a folder nor a regular file is, for messages: "a symbolic link",
 /// "a FIFO", "a socket", "a device".
-std::string KindOfName(mode_t mode);
+std::string KindOfName(platform::FileKind kind);
 
 /// "The reports folder holds "P", a symbolic link: no report is written through it. The
 /// procedure will be terminated."

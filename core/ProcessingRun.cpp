@@ -11,11 +11,6 @@
 
 #include "lexidrift/ProcessingRun.h"
 
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -34,6 +29,7 @@
 #include "core/Measures.h"
 #include "core/RunState.h"
 #include "core/TextCutter.h"
+#include "core/platform/Platform.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/RunErrors.h"
 
@@ -88,12 +84,10 @@ class JsonLinesQueue : public TextQueue {
   JsonLinesQueue(const std::vector<std::string>& files, const std::vector<FileIdentity>& identities,
                  const RunSettings& settings, RunMessages& messages)
       : files_(files), settings_(settings), messages_(messages) {
-    for (const FileIdentity& identity : identities) {
-      inputs_.emplace(identity.device, identity.inode);
-    }
+    for (const FileIdentity& identity : identities) inputs_.insert(identity);
     for (const std::string& list : settings.listFiles) {
       FileIdentity identity;
-      if (IsExistingFile(list, &identity)) inputs_.emplace(identity.device, identity.inode);
+      if (IsExistingFile(list, &identity)) inputs_.insert(identity);
     }
   }
   std::optional<QueuedText> Next() override;
@@ -107,7 +101,7 @@ class JsonLinesQueue : public TextQueue {
   const std::vector<std::string>& files_;
   const RunSettings& settings_;
   RunMessages& messages_;
-  std::set<std::pair<dev_t, ino_t>> inputs_;
+  std::set<FileIdentity> inputs_;
   std::size_t file_ = 0;  // the file read now, or the next one
   std::unique_ptr<JsonLinesReader> reader_;
   std::uint64_t lines_ = 0;                           // lines of all files come to so far
@@ -176,14 +170,13 @@ std::optional<QueuedText> JsonLinesQueue::Next() {
 std::optional<std::string> JsonLinesQueue::InputCollision(const std::string& base) const {
   for (const ReportKind kind : WrittenKinds(settings_.growthStep > 0)) {
     const std::string name = ReportName(base, kind);
-    struct stat info;
-    if (::stat(name.c_str(), &info) == 0 && inputs_.contains({info.st_dev, info.st_ino})) {
+    platform::FileStatus info;
+    if (platform::Status(name, true, info) == 0 && inputs_.contains(info.identity)) {
       std::vector<std::string> inputs = files_;
       inputs.insert(inputs.end(), settings_.listFiles.begin(), settings_.listFiles.end());
       for (const std::string& input : inputs) {
         FileIdentity identity;
-        if (IsExistingFile(input, &identity) && identity.device == info.st_dev &&
-            identity.inode == info.st_ino) {
+        if (IsExistingFile(input, &identity) && identity == info.identity) {
           return ReportCollisionMessage({name, input});
         }
       }
@@ -486,9 +479,7 @@ void Texts::ShowNext() {
 // How many finished texts may wait for their turn: each holds four descriptors.
 std::size_t TextsAhead(unsigned jobs) {
   std::size_t ahead = kTextsAheadPerJob * jobs;
-  rlimit files{};
-  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
-    const auto room = static_cast<std::size_t>(files.rlim_cur);
+  if (const std::size_t room = platform::OpenFilesAllowed(); room != 0) {
     const std::size_t kept = 64 + std::size_t{20} * jobs;  // the run's own and each job's reading
     ahead = std::min(ahead, room > kept ? (room - kept) / 4 : 1);
   }
@@ -499,9 +490,10 @@ std::size_t TextsAhead(unsigned jobs) {
 std::uint64_t TotalBytes(const std::vector<std::string>& fileList) {
   std::uint64_t total = 0;
   for (const std::string& path : fileList) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error) total += size;
+    platform::FileStatus status;
+    if (platform::Status(path, true, status) == 0 && status.kind == platform::FileKind::Regular) {
+      total += status.size;
+    }
   }
   return total;
 }

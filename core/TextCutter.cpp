@@ -28,15 +28,21 @@ namespace {
 constexpr std::size_t kCutAheadBytes = std::size_t{1} << 20;
 
 // The UTF-8 path reads one- and two-byte characters as words' and skips every longer one.
-static_assert(!IsWordChar(0x0800) && detail::kFirstSeparatorAbove <= 0x0800);
+static_assert(
+    !IsWordChar(0x0800) && detail::kFirstSeparatorAbove <= 0x0800,
+    "a character of three bytes or more is now a word character: the UTF-8 path misses it");
 
 // The delimited modes find the units they treat specially by looking for those up to U+0020.
-static_assert(u'\r' <= 0x20 && u'\n' <= 0x20 && kEndOfText <= 0x20 && [] {
-  for (const InputModeRow& row : kInputModes) {
-    if (!CutsWordRuns(row.mode) && Delimiter(row.mode) > 0x20) return false;
-  }
-  return true;
-}());
+static_assert(
+    u'\r' <= 0x20 && u'\n' <= 0x20 && kEndOfText <= 0x20 &&
+        [] {
+          for (const InputModeRow& row : kInputModes) {
+            if (!CutsWordRuns(row.mode) && Delimiter(row.mode) > 0x20) return false;
+          }
+          return true;
+        }(),
+    "a delimited mode's delimiter, CR, LF or the end of text lies above U+0020, where the "
+    "delimited modes do not look");
 
 constexpr auto kAsciiWordChar = [] {
   std::array<bool, 128> table{};

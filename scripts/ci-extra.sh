@@ -2,6 +2,8 @@
 # CI's second step, after `scripts/test.sh ci`:
 # - the format check (.clang-format) and clang-tidy (.clang-tidy) on core/ and cli/;
 # - the core's tests again with its SIMD blocks compiled out (preset `scalar`);
+# - the core and the batch command on portable POSIX calls only (preset `posix`), and a check that
+#   no file of the core outside its platform layer includes a system header;
 # - every test again under AddressSanitizer and UndefinedBehaviorSanitizer, leak checks on
 #   (preset `asan`: the core, the batch command and the window);
 # - each fuzz target for a bounded time;
@@ -26,6 +28,16 @@ run-clang-tidy-14 -quiet -p build/ci "$root/(core|cli)/.*\.cpp" >build/clang-tid
 cmake --preset scalar
 cmake --build --preset scalar -j 2
 ctest --preset scalar -j 2
+
+system_headers='^#include <(unistd|fcntl|signal|sched|dirent|pthread|windows|io|direct|limits)\.h>|^#include <(sys|linux|mach)/'
+mapfile -t core_files < <(git ls-files 'core/*.cpp' 'core/*.h' ':!core/platform/*')
+if grep -nE "$system_headers" "${core_files[@]}"; then
+  echo "ci-extra: only core/platform/ may include a system header" >&2
+  exit 1
+fi
+cmake --preset posix
+cmake --build --preset posix -j 2
+ctest --preset posix -j 2
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -457,6 +457,11 @@ TEST_F(ProcessingRunTest, WithoutASecondThreadOneThreadDoesTheSame) {
 // The jobs a run takes unless told: the cores this process may run on, as a cluster's job or
 // `taskset` leaves them, not every core of the machine.
 TEST(UsableCores, AreTheCoresTheProcessMayRunOn) {
+#if !defined(LEXIDRIFT_PLATFORM_LINUX)
+  // Without Linux's affinity mask, the cores online.
+  EXPECT_EQ(UsableCores(), static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_ONLN)));
+  GTEST_SKIP() << "the affinity mask is Linux's";
+#endif
   cpu_set_t allowed;
   ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
   EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&allowed)));

@@ -205,6 +205,14 @@ TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
         fs::remove(entry.path());
         continue;
       }
+#if !defined(LEXIDRIFT_PLATFORM_LINUX)
+      // Without unnamed files, a temporary has its hidden name from the start: only a signal that
+      // runs no handler leaves it.
+      if (signal == SIGKILL && name.starts_with(".lexidrift-")) {
+        fs::remove(entry.path());
+        continue;
+      }
+#endif
       EXPECT_TRUE(name == "input.txt" || name.starts_with("input_50_"))
           << name << " was left by signal " << signal << " after " << after.count() << " us";
     }

@@ -28,6 +28,7 @@
 
 #include "UiTestSupport.h"
 #include "core/Measures.h"
+#include "tests/support/Batch.h"
 #include "tests/support/Reports.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -427,8 +428,8 @@ void ResultsWindowTest::opensAfterDoneOnly() {
 
   const QString tsv = Folder() + "/table.tsv";
   QVERIFY(window->ExportTable(tsv, u'\t'));
-  const test::ProgramResult batch = test::RunProgram(
-      LEXIDRIFT_BATCH, {"--quiet", "--measures", "--lag", "5", a.toStdString(), b.toStdString()});
+  const test::ProgramResult batch =
+      test::Batch({"--quiet", "--measures", "--lag", "5", a.toStdString(), b.toStdString()});
   QCOMPARE(batch.exitStatus, 0);
   const QString expected = QString::fromStdString(batch.out).remove(QStringLiteral("Done!\n"));
   QFile tsvFile(tsv);
@@ -595,8 +596,8 @@ void ResultsWindowTest::computesAndExportsTheMeasuresShownOnly() {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   };
   const auto batch = [&](const std::string& names) {
-    const test::ProgramResult run = test::RunProgram(
-        LEXIDRIFT_BATCH, {"--quiet", "--measures=" + names, "--lag", "10", text.toStdString()});
+    const test::ProgramResult run =
+        test::Batch({"--quiet", "--measures=" + names, "--lag", "10", text.toStdString()});
     return QString::fromStdString(run.out).remove(QStringLiteral("Done!\n"));
   };
   const auto measured = [&](std::initializer_list<Measure> measures) {

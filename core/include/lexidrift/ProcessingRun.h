@@ -40,7 +40,7 @@ struct Shard {
 
 /// What a run takes besides its file list.
 struct RunSettings {
-  int modeIndex = 0;            // 0-4; any other index processes no file
+  int modeIndex = 0;            // an index in kInputModes; any other processes no file
   std::int32_t lagSize = 100;   // L; below 1 the run is refused
   std::string lagText = "100";  // used verbatim in report names
   bool caseSensitive = true;
