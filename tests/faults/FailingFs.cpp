@@ -3,9 +3,9 @@
 //   failing_fs MOUNTPOINT ALLOWED [ERRNO [hidden]]
 // One flat folder held in memory. Files may be created and renamed, but none without a name (as
 // on NFS, SMB and other FUSE mounts), and no name that starts with "." unless `hidden` is given
-// (so that no temporary can be made beside a report, which is then rewritten in place). Once a file's room has been reserved (fallocate), ALLOWED more bytes are
-// written into it, and every write after them fails with ERRNO (EIO unless given). Runs in the
-// foreground until unmounted.
+// (so that no temporary can be made beside a report, which is then rewritten in place). Once a
+// file's room has been reserved (fallocate), ALLOWED more bytes are written into it, and every
+// write after them fails with ERRNO (EIO unless given). Runs in the foreground until unmounted.
 
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
