@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -33,6 +34,7 @@
 #include "lexidrift/LagSize.h"
 #include "lexidrift/MeasureList.h"
 #include "lexidrift/MeasureSelection.h"
+#include "lexidrift/MeasureSettings.h"
 #include "lexidrift/ProcessingRun.h"
 #include "lexidrift/RunErrors.h"
 #include "lexidrift/TableColumns.h"
@@ -384,11 +386,12 @@ Input TokensInput(const py::handle& tokens, Owners& owners, const std::string& w
   return input;
 }
 
-// A str that is the name of an existing file, short and of one line, is most likely meant as
-// a path: warns once, naming the keyword that takes paths.
+// A str that is the name of an existing file, short, of one line and with a "." or a "/", is
+// most likely meant as a path: warns, naming the keyword that takes paths.
 bool WarnIfFileName(const Input& input, const py::handle& text, const char* keyword) {
   if (input.kind != Input::Kind::Utf8 || input.bytes.empty() || input.bytes.size() > 4096 ||
-      input.bytes.find_first_of("\n\r") != std::string_view::npos) {
+      input.bytes.find_first_of("\n\r") != std::string_view::npos ||
+      input.bytes.find_first_of("./") == std::string_view::npos) {
     return false;
   }
   struct stat status {};
@@ -442,7 +445,7 @@ void RunWatched(std::size_t jobs, const std::function<void()>& work, Cancelling&
         const std::lock_guard lock(mutex);
         threads.emplace_back(body);
         ++running;
-      } catch (const std::system_error&) {
+      } catch (const std::exception&) {
         break;  // no more threads to be had (a process or container limit): fewer jobs
       }
     }
@@ -562,7 +565,9 @@ PyAnalysis ToPython(AnalysisResult&& result, const Input& input, const Settings&
                         std::string(" ") + action + " " + TextName(input, index, many));
       }
     }
-    if (message == "Out of memory.") PyErr_NoMemory();
+    if (message == "Out of memory.") {
+      Raise(PyExc_MemoryError, "Out of memory analysing " + TextName(input, index, many) + ".");
+    }
     Raise(gRunError, message);
   }
   return {std::make_shared<const TextAnalysis>(std::move(result.Analysis())),
@@ -592,6 +597,21 @@ TextAnalyzer& ThreadAnalyzer(const Settings& settings) {
     key = settings.key;
   }
   return *analyzer;
+}
+
+// With measures=False the types are still counted, as the measures count them, which takes at
+// most kMaxMeasuredTokens tokens a text: a call with a text that might have more (every word
+// takes a byte at least) is analysed without them, its types None, as before there were any.
+template <typename Inputs>
+void CountTypesWithinTheLimit(Settings& settings, const Inputs& inputs) {
+  if (settings.measures) return;
+  for (const Input& input : inputs) {
+    if (input.Size() + 1 >= kMaxMeasuredTokens) {
+      settings.analysis.measures = false;
+      settings.key += " without types";
+      return;
+    }
+  }
 }
 
 void RefuseModeForTokens(const py::handle& mode, const Input& input) {
@@ -627,6 +647,7 @@ PyAnalysis Analyze(const py::object& text, const py::object& path, const py::obj
     WarnIfFileName(*input, text, "path=");
   }
   RefuseModeForTokens(mode, *input);
+  CountTypesWithinTheLimit(settings, std::span<const Input>(&*input, 1));
   if (!id.is_none()) input->id = id;
   std::optional<AnalysisResult> result;
   const std::uint64_t size = input->Size();
@@ -645,6 +666,9 @@ PyAnalysis Analyze(const py::object& text, const py::object& path, const py::obj
   }
   return ToPython(std::move(*result), *input, settings, 0, false);
 }
+
+// How many of the texts given to analyze_many are looked up as file names.
+constexpr std::size_t kLookedUpTexts = 8;
 
 std::vector<PyAnalysis> AnalyzeMany(const py::object& texts, const py::object& paths,
                                     const py::object& tokens, const py::object& ids,
@@ -687,7 +711,10 @@ std::vector<PyAnalysis> AnalyzeMany(const py::object& texts, const py::object& p
     } else if (py::isinstance(item, Os("PathLike"))) {
       inputs.push_back(PathInput(item));
     } else if (auto input = TextInput(item, owners)) {
-      if (!warned) warned = WarnIfFileName(*input, item, "paths=[...]");
+      // A list of file names shows in its first items: the rest are not looked up.
+      if (!warned && inputs.size() < kLookedUpTexts) {
+        warned = WarnIfFileName(*input, item, "paths=[...]");
+      }
       inputs.push_back(std::move(*input));
     } else {
       Raise(PyExc_TypeError, "texts are str or bytes (or os.PathLike paths), not " +
@@ -695,6 +722,7 @@ std::vector<PyAnalysis> AnalyzeMany(const py::object& texts, const py::object& p
     }
   }
   if (!inputs.empty()) RefuseModeForTokens(mode, inputs.front());
+  CountTypesWithinTheLimit(settings, inputs);
   if (!ids.is_none()) {
     if (PyUnicode_Check(ids.ptr())) Raise(PyExc_TypeError, "ids must be an iterable, not a str");
     const py::list names = py::reinterpret_steal<py::list>(PySequence_List(ids.ptr()));
@@ -753,19 +781,26 @@ std::vector<PyAnalysis> Run(const py::object& paths, const py::object& mode, con
       py::isinstance(paths, Os("PathLike"))) {
     Raise(PyExc_TypeError, "paths must be an iterable of paths, not a single " + TypeName(paths));
   }
-  const Settings settings =
+  Settings settings =
       ReadSettings(mode, lag, ignoreCase, codepage, false, measures, mtldThreshold, hddDraws);
   std::vector<std::string> fileList;
-  for (const py::handle path : paths) fileList.push_back(PathInput(path).path);
+  std::vector<Input> inputs;
+  for (const py::handle path : paths) {
+    inputs.push_back(PathInput(path));
+    fileList.push_back(inputs.back().path);
+  }
+  CountTypesWithinTheLimit(settings, inputs);
   RunSettings run;
   run.modeIndex = settings.analysis.modeIndex;
   run.lagSize = settings.analysis.lagSize;
   run.lagText = settings.lagText;
   run.caseSensitive = settings.analysis.caseSensitive;
   run.ansiCodepage = settings.analysis.ansiCodepage;
-  run.measures =
-      MeasureSettings{run.lagSize, settings.analysis.mtldThreshold, settings.analysis.hddDraws,
-                      kMaxMeasuredTokens, settings.analysis.measureSelection};
+  if (settings.analysis.measures) {
+    run.measures =
+        MeasureSettings{run.lagSize, settings.analysis.mtldThreshold, settings.analysis.hddDraws,
+                        kMaxMeasuredTokens, settings.analysis.measureSelection};
+  }
   CollectingMessages messages;
   RunOutcome outcome = RunOutcome::Done;
   RunWatched(
@@ -1042,7 +1077,9 @@ PYBIND11_MODULE(_lexidrift, m) {
             if (!a.analysis->measures) return py::none();
             return py::cast(a.analysis->measures->types);
           },
-          "V: the distinct words, compared as the run compares them.")
+          "V: the distinct words, compared as the run compares them; None only with "
+          "measures=False for a call with a text that might pass the measures' token limit "
+          "(2 GiB of text or more).")
       .def_property_readonly(
           "trials", [](const PyAnalysis& a) { return a.analysis->window.trials; },
           "The full windows of L words: N - L + 1, or 0 when N < L.")

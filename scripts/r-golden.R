@@ -6,6 +6,7 @@ args <- commandArgs(trailingOnly = TRUE)
 batch <- args[1]
 folder <- args[2]
 library(lexidrift)
+`%||%` <- function(a, b) if (is.null(a)) b else a
 
 set.seed(20270103)
 corpus <- file.path(folder, "corpus")
@@ -44,7 +45,8 @@ settings <- list(
   list(mode = 1, lag = 5, ignore_case = FALSE),
   list(mode = 3, lag = 3, ignore_case = FALSE),
   list(mode = 4, lag = 2, ignore_case = TRUE),
-  list(mode = 0, lag = 20, ignore_case = FALSE, measures = "all")
+  list(mode = 0, lag = 20, ignore_case = FALSE, measures = "all"),
+  list(mode = 0, lag = 20, ignore_case = TRUE, measures = "all", log_base = "10", vocd_seed = 7)
 )
 failures <- 0
 fail <- function(...) {
@@ -55,17 +57,20 @@ number <- function(x) ifelse(is.na(x), "NA", sprintf("%.17g", x))
 values <- 0
 for (s in settings) {
   label <- sprintf("mode %d, lag %d%s", s$mode, s$lag, if (s$ignore_case) ", ignoring case" else "")
-  reports <- file.path(folder, sprintf("reports-%d-%d-%d", s$mode, s$lag, length(s$measures)))
-  expected <- file.path(folder, sprintf("batch-%d-%d-%d.tsv", s$mode, s$lag, length(s$measures)))
+  reports <- file.path(folder, sprintf("reports-%d-%d-%d", s$mode, s$lag, length(s)) )
+  expected <- file.path(folder, sprintf("batch-%d-%d-%d.tsv", s$mode, s$lag, length(s)))
   if (!is.null(s$measures)) label <- paste0(label, ", measures ", s$measures)
   measures <- if (is.null(s$measures)) "--measures" else paste0("--measures=", s$measures)
   status <- system2(batch, c("--mode", s$mode, "--lag", s$lag, if (s$ignore_case) "--ignore-case",
-                             measures, "--jobs", "2", "--reports", reports, "--quiet",
+                             measures, if (!is.null(s$log_base)) c("--log-base", s$log_base),
+                             if (!is.null(s$vocd_seed)) c("--vocd-seed", s$vocd_seed),
+                             "--jobs", "2", "--reports", reports, "--quiet",
                              "--list", list_file), stdout = expected, stderr = FALSE)
   if (status != 0) stop("the batch command failed: ", label)
 
   from_files <- lexidrift_files(paths, lag = s$lag, mode = s$mode, ignore_case = s$ignore_case,
-                                measures = s$measures, jobs = 2)
+                                measures = s$measures, jobs = 2, log_base = s$log_base %||% "e",
+                                vocd_seed = s$vocd_seed %||% 42)
   # The same texts in memory, as R strings (the marks and UTF-16 decoded by R).
   texts <- vapply(paths, function(p) {
     bytes <- readBin(p, "raw", file.size(p))
@@ -78,11 +83,12 @@ for (s in settings) {
     text
   }, "", USE.NAMES = FALSE)
   in_memory <- lexidrift_measures(texts, lag = s$lag, mode = s$mode,
-                                  ignore_case = s$ignore_case, measures = s$measures)
+                                  ignore_case = s$ignore_case, measures = s$measures,
+                                  log_base = s$log_base %||% "e", vocd_seed = s$vocd_seed %||% 42)
   if (!identical(in_memory[-1], from_files[-1])) fail(label, ": texts in memory differ from files")
   table <- from_files[, setdiff(names(from_files), "trials")]
   names(table)[1] <- "path"
-  got <- file.path(folder, sprintf("r-%d-%d-%d.tsv", s$mode, s$lag, length(s$measures)))
+  got <- file.path(folder, sprintf("r-%d-%d-%d.tsv", s$mode, s$lag, length(s)))
   writeLines(c(paste(names(table), collapse = "\t"),
                do.call(paste, c(lapply(table[-1], number), list(sep = "\t"))) |>
                  (\(lines) paste(table$path, lines, sep = "\t"))()), got)

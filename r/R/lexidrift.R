@@ -49,6 +49,29 @@ read_lag <- function(lag, call) {
   settings_error(.Call(C_lexidrift_lag_refused, shown(lag)), call)
 }
 
+log_bases <- c("e", "10", "2")
+
+read_log_base <- function(log_base, call) {
+  if ((is.character(log_base) || is.numeric(log_base)) && length(log_base) == 1L &&
+      !is.na(log_base)) {
+    number <- match(as.character(log_base), log_bases)
+    if (!is.na(number)) return(number - 1L)
+  }
+  settings_error(paste0("log_base must be \"e\", 10 or 2, not \"", shown(log_base), "\""), call)
+}
+
+# The seed as the decimal the core reads (a double is exact up to 2^53; a larger seed is given as
+# a string of digits).
+read_vocd_seed <- function(vocd_seed, call) {
+  if (is.numeric(vocd_seed) && length(vocd_seed) == 1L && !is.na(vocd_seed) &&
+      vocd_seed >= 0 && vocd_seed <= 2^53 && vocd_seed == trunc(vocd_seed)) {
+    return(format(vocd_seed, scientific = FALSE))
+  }
+  if (is.character(vocd_seed) && length(vocd_seed) == 1L && !is.na(vocd_seed)) return(vocd_seed)
+  settings_error(paste0("vocd_seed must be a whole number from 0 to 18446744073709551615, not \"",
+                        shown(vocd_seed), "\""), call)
+}
+
 read_jobs <- function(jobs, call) {
   if (is.null(whole_number(jobs, 1, 4096))) {
     settings_error(paste0("jobs must be a whole number of at least 1, not \"", shown(jobs), "\""),
@@ -59,7 +82,7 @@ read_jobs <- function(jobs, call) {
 
 # The settings of every function, checked; the ranges by the core, with its messages.
 read_settings <- function(lag, mode, ignore_case, measures, mtld_threshold, hdd_draws, codepage,
-                          jobs, call) {
+                          jobs, call, log_base = "e", vocd_seed = 42) {
   if (!is.logical(ignore_case) || length(ignore_case) != 1L || is.na(ignore_case)) {
     settings_error(paste0("ignore_case must be TRUE or FALSE, not ", shown(ignore_case)), call)
   }
@@ -83,10 +106,12 @@ read_settings <- function(lag, mode, ignore_case, measures, mtld_threshold, hdd_
                    ignore_case = ignore_case, codepage = as.character(codepage),
                    measures = if (is.null(measures)) NULL else enc2utf8(measures),
                    mtld_threshold = as.double(mtld_threshold),
-                   hdd_draws = as.double(hdd_draws), jobs = read_jobs(jobs, call))
+                   hdd_draws = as.double(hdd_draws), jobs = read_jobs(jobs, call),
+                   log_base = read_log_base(log_base, call),
+                   vocd_seed = read_vocd_seed(vocd_seed, call))
   refused <- .Call(C_lexidrift_check_settings, settings$mode, settings$lag, ignore_case,
                    settings$codepage, settings$measures, settings$mtld_threshold,
-                   settings$hdd_draws)
+                   settings$hdd_draws, settings$log_base, settings$vocd_seed)
   if (!is.null(refused)) settings_error(refused, call)
   settings
 }
@@ -139,7 +164,8 @@ document_names <- function(names, count) {
 analyze <- function(values, kind, settings, measures, series, call) {
   result <- .Call(C_lexidrift_analyze, values, kind, settings$mode, settings$lag,
                   settings$ignore_case, settings$codepage, settings$measures, measures,
-                  settings$mtld_threshold, settings$hdd_draws, series, settings$jobs)
+                  settings$mtld_threshold, settings$hdd_draws, series, settings$jobs,
+                  settings$log_base, settings$vocd_seed)
   if (isTRUE(result$interrupted)) signal_interrupt()
   if (!is.null(result$error)) {
     class <- if (result$error == "settings") "lexidrift_settings_error" else "lexidrift_file_error"
@@ -162,7 +188,9 @@ series_result <- function(document, result, lag, form) {
   if (form == "list") return(series)
   lengths <- vapply(series, function(s) length(s$types), numeric(1))
   positions <- lapply(lengths, function(n) if (n > 0) seq(lag, length.out = n) else integer())
-  counts <- lapply(series, function(s) if (is.null(s)) integer() else seq_along(s$type_distribution) - 1L)
+  counts <- lapply(series, function(s) {
+    if (is.null(s)) integer() else seq_along(s$type_distribution) - 1L
+  })
   list(
     series = data.frame(
       document = rep(document, lengths),
@@ -180,11 +208,11 @@ series_result <- function(document, result, lag, form) {
 
 lexidrift_measures <- function(x, lag = 100, mode = "standard", ignore_case = FALSE,
                                measures = NULL, mtld_threshold = 0.72, hdd_draws = 42,
-                               jobs = 1) {
+                               jobs = 1, log_base = "e", vocd_seed = 42) {
   call <- match.call()
   texts <- read_texts(x, call)
   settings <- read_settings(lag, mode, ignore_case, measures, mtld_threshold, hdd_draws, NULL,
-                            jobs, call)
+                            jobs, call, log_base, vocd_seed)
   result <- analyze(texts$texts, texts$kind, settings, TRUE, FALSE, call)
   measures_frame(document_names(texts$names, length(texts$texts)), result)
 }
@@ -202,7 +230,7 @@ lexidrift_series <- function(x, lag = 100, mode = "standard", ignore_case = FALS
 lexidrift_files <- function(paths, lag = 100, mode = "standard", ignore_case = FALSE,
                             codepage = NULL, measures = NULL, mtld_threshold = 0.72,
                             hdd_draws = 42, series = FALSE, form = c("long", "list"),
-                            jobs = 1) {
+                            jobs = 1, log_base = "e", vocd_seed = 42) {
   call <- match.call()
   form <- match.arg(form)
   if (!is.character(paths) || anyNA(paths)) {
@@ -213,7 +241,7 @@ lexidrift_files <- function(paths, lag = 100, mode = "standard", ignore_case = F
     settings_error(paste0("series must be TRUE or FALSE, not ", shown(series)), call)
   }
   settings <- read_settings(lag, mode, ignore_case, measures, mtld_threshold, hdd_draws,
-                            codepage, jobs, call)
+                            codepage, jobs, call, log_base, vocd_seed)
   result <- analyze(as.vector(paths), 1L, settings, !series, series, call)
   document <- as.vector(paths)
   if (series) series_result(document, result, settings$lag, form)

@@ -6,7 +6,8 @@ The 22 measures of the batch command's \code{--measures} table, one row per text
 }
 \usage{
 lexidrift_measures(x, lag = 100, mode = "standard", ignore_case = FALSE,
-                   measures = NULL, mtld_threshold = 0.72, hdd_draws = 42, jobs = 1)
+                   measures = NULL, mtld_threshold = 0.72, hdd_draws = 42, jobs = 1,
+                   log_base = "e", vocd_seed = 42)
 }
 \arguments{
 \item{x}{the texts: a character vector (each element a text; its names become \code{document}),
@@ -25,6 +26,12 @@ lexidrift_measures(x, lag = 100, mode = "standard", ignore_case = FALSE,
   \code{--measures=NAMES} takes them; their columns alone are returned, in the table's order.}
 \item{mtld_threshold}{the TTR that ends an MTLD factor: above 0 and below 1, at most 9 decimals.}
 \item{hdd_draws}{the draws of HD-D, a whole number of at least 1.}
+\item{log_base}{the base of the logarithms of the log-based measures (\code{SummerS},
+  \code{DugastU}, \code{MaasA2}, \code{HonoreH}): \code{"e"}, \code{10} or \code{2}; their
+  columns are then named with it (\code{MaasA2_log10}), as the batch command's
+  \code{--log-base} names them.}
+\item{vocd_seed}{the seed of vocd-D's random samples, drawn afresh for each text: a whole number
+  (a string of digits for one above 2^53).}
 \item{jobs}{texts measured at once, each on a thread of its own; 1 uses R's thread alone. The
   result does not depend on it.}
 }

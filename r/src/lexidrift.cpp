@@ -30,6 +30,7 @@
 #include "lexidrift/MeasureList.h"
 #include "lexidrift/MeasureSelection.h"
 #include "lexidrift/RunErrors.h"
+#include "lexidrift/TableColumns.h"
 #include "lexidrift/TextAnalysis.h"
 
 using namespace cpp11::literals;
@@ -137,9 +138,19 @@ struct GivenSettings {
 };
 
 GivenSettings Take(int mode, int lag, bool ignoreCase, const cpp11::strings& codepage,
-                   SEXP measures, double mtldThreshold, double hddDraws, bool series) {
+                   SEXP measures, double mtldThreshold, double hddDraws, bool series, int logBase,
+                   const std::string& vocdSeed) {
   GivenSettings read;
   AnalysisSettings& s = read.settings;
+  static constexpr LogBase kBases[] = {LogBase::E, LogBase::Ten, LogBase::Two};
+  s.logBase = kBases[logBase];
+  const char* const seedEnd = vocdSeed.data() + vocdSeed.size();
+  const auto [end, error] = std::from_chars(vocdSeed.data(), seedEnd, s.vocdSeed);
+  if (vocdSeed.empty() || error != std::errc() || end != seedEnd) {
+    read.refused = "vocd_seed must be a whole number from 0 to " + std::to_string(UINT64_MAX) +
+                   ", not \"" + vocdSeed + "\"";
+    return read;
+  }
   s.modeIndex = mode;
   s.lagSize = lag;
   s.caseSensitive = !ignoreCase;
@@ -287,7 +298,7 @@ cpp11::writable::list Results(const Outcome& outcome, const AnalysisSettings& se
   for (const MeasureRow& row : kMeasures) {
     if (!settings.measures || !settings.measureSelection.Has(row.measure)) continue;
     measures.emplace_back(n);
-    measureNames.push_back(std::string(row.name));
+    measureNames.push_back(std::string(MeasureColumnName(row, settings.logBase)));
   }
   cpp11::writable::list series(settings.series ? n : 0);
   for (R_xlen_t i = 0; i < n; ++i) {
@@ -330,12 +341,14 @@ using namespace lexidrift;
 
 // The settings' refusal, or NULL when all are in range.
 extern "C" SEXP lexidrift_check_settings(SEXP mode, SEXP lag, SEXP ignoreCase, SEXP codepage,
-                                         SEXP measures, SEXP mtldThreshold, SEXP hddDraws) {
+                                         SEXP measures, SEXP mtldThreshold, SEXP hddDraws,
+                                         SEXP logBase, SEXP vocdSeed) {
   BEGIN_CPP11
   const GivenSettings given =
       Take(cpp11::as_cpp<int>(mode), cpp11::as_cpp<int>(lag), cpp11::as_cpp<bool>(ignoreCase),
            cpp11::strings(codepage), measures, cpp11::as_cpp<double>(mtldThreshold),
-           cpp11::as_cpp<double>(hddDraws), false);
+           cpp11::as_cpp<double>(hddDraws), false, cpp11::as_cpp<int>(logBase),
+           cpp11::as_cpp<std::string>(vocdSeed));
   if (given.refused.empty()) return R_NilValue;
   return cpp11::as_sexp(given.refused);
   END_CPP11
@@ -345,12 +358,14 @@ extern "C" SEXP lexidrift_check_settings(SEXP mode, SEXP lag, SEXP ignoreCase, S
 // text that failed, or list(interrupted = TRUE).
 extern "C" SEXP lexidrift_analyze(SEXP values, SEXP kind, SEXP mode, SEXP lag, SEXP ignoreCase,
                                   SEXP codepage, SEXP measures, SEXP wantMeasures,
-                                  SEXP mtldThreshold, SEXP hddDraws, SEXP series, SEXP jobs) {
+                                  SEXP mtldThreshold, SEXP hddDraws, SEXP series, SEXP jobs,
+                                  SEXP logBase, SEXP vocdSeed) {
   BEGIN_CPP11
   GivenSettings given =
       Take(cpp11::as_cpp<int>(mode), cpp11::as_cpp<int>(lag), cpp11::as_cpp<bool>(ignoreCase),
            cpp11::strings(codepage), measures, cpp11::as_cpp<double>(mtldThreshold),
-           cpp11::as_cpp<double>(hddDraws), cpp11::as_cpp<bool>(series));
+           cpp11::as_cpp<double>(hddDraws), cpp11::as_cpp<bool>(series),
+           cpp11::as_cpp<int>(logBase), cpp11::as_cpp<std::string>(vocdSeed));
   if (!given.refused.empty()) return Failure("settings", given.refused, -1);
   given.settings.measures = cpp11::as_cpp<bool>(wantMeasures);
   const auto itemKind = static_cast<ItemKind>(cpp11::as_cpp<int>(kind));

@@ -27,6 +27,13 @@ test_that("every setting out of range is refused with its message", {
          "hdd_draws must be a whole number of at least 1, not \"1.5\""),
     list(quote(lexidrift_measures("a", jobs = 0)),
          "jobs must be a whole number of at least 1, not \"0\""),
+    list(quote(lexidrift_measures("a", log_base = 3)),
+         "log_base must be \"e\", 10 or 2, not \"3\""),
+    list(quote(lexidrift_measures("a", vocd_seed = -1)),
+         "vocd_seed must be a whole number from 0 to 18446744073709551615, not \"-1\""),
+    list(quote(lexidrift_files("a", vocd_seed = "18446744073709551616")),
+         paste0("vocd_seed must be a whole number from 0 to 18446744073709551615, not ",
+                "\"18446744073709551616\"")),
     list(quote(lexidrift_series("a", lag = -1)),
          "lag must be a whole number of at least 1, not \"-1\""),
     list(quote(lexidrift_files("a", codepage = "no-such-page")),
@@ -58,8 +65,8 @@ test_that("a missing file is an error naming it, and nothing is printed", {
   expect_silent(e <- tryCatch(lexidrift_files(missing), error = identity))
   expect_s3_class(e, "lexidrift_file_error")
   expect_identical(e$path, missing)
-  expect_identical(conditionMessage(e), paste0("The file \"", missing,
-                                               "\" does not exist! The procedure will be terminated."))
+  expect_identical(conditionMessage(e), paste0(
+    "The file \"", missing, "\" does not exist! The procedure will be terminated."))
   expect_error(lexidrift_files(tempdir()), class = "lexidrift_file_error")
 })
 
@@ -73,4 +80,26 @@ test_that("every measure has its formula on a help page", {
     expect_true(grepl(table$formula[i], text, fixed = TRUE), label = table$name[i])
     expect_true(grepl(table$source[i], text, fixed = TRUE), label = table$name[i])
   }
+})
+
+test_that("a log base names the log-based columns and changes only them", {
+  text <- "a b a c b a d e a b f"
+  e <- lexidrift_measures(text, lag = 3, measures = c("TTR", "MaasA2", "HerdanC"))
+  ten <- lexidrift_measures(text, lag = 3, measures = c("TTR", "MaasA2", "HerdanC"),
+                            log_base = 10)
+  expect_identical(names(ten)[5:7], c("TTR", "HerdanC", "MaasA2_log10"))
+  expect_identical(ten[c("TTR", "HerdanC")], e[c("TTR", "HerdanC")])
+  # (log10 N - log10 V)/(log10 N)^2 is ln 10 times (ln N - ln V)/(ln N)^2
+  expect_equal(ten$MaasA2_log10, e$MaasA2 * log(10), tolerance = 1e-12)
+  expect_identical(names(lexidrift_measures(text, measures = "MaasA2", log_base = "2"))[5],
+                   "MaasA2_log2")
+})
+
+test_that("vocd-D depends on its seed alone, not on the other texts", {
+  words <- strsplit(paste(rep("the cat and the dog and a bird saw the other cat", 10),
+                          collapse = " "), " ")[[1]]
+  alone <- lexidrift_measures(list(words), measures = "vocdD", vocd_seed = 7)$vocdD
+  expect_false(is.na(alone))
+  expect_identical(lexidrift_measures(list(words[1:60], words), measures = "vocdD",
+                                      vocd_seed = "7", jobs = 2)$vocdD[2], alone)
 })
