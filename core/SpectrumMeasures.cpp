@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/CorrectlyRoundedMath.h"
 #include "core/Uint128.h"
 
 namespace lexidrift {
+
+// The logarithms, powers and exponentials here are the core's correctly rounded ones, so that the
+// measures are the same bits on every platform; std::sqrt is correctly rounded by IEEE 754 itself.
 
 FrequencySpectrum SpectrumOf(std::vector<std::uint32_t> frequencies) {
   std::sort(frequencies.begin(), frequencies.end());
@@ -37,15 +41,15 @@ void SetClosedFormMeasures(const FrequencySpectrum& spectrum, std::uint64_t toke
 
   const double nd = static_cast<double>(n);
   const double vd = static_cast<double>(v);
-  const double lnN = std::log(nd);
+  const double lnN = crmath::Log(nd);
   // ln N - ln V without the loss of digits when V is close to N.
-  const double lnNOverV = std::log1p(static_cast<double>(n - v) / vd);
+  const double lnNOverV = crmath::Log1p(static_cast<double>(n - v) / vd);
   value(Measure::TTR) = vd / nd;
   value(Measure::RTTR) = vd / std::sqrt(nd);
   value(Measure::CTTR) = vd / std::sqrt(2.0 * nd);
   if (n >= 2) {
-    value(Measure::HerdanC) = std::log(vd) / lnN;
-    if (v >= 2) value(Measure::SummerS) = std::log(std::log(vd)) / std::log(lnN);
+    value(Measure::HerdanC) = crmath::Log(vd) / lnN;
+    if (v >= 2) value(Measure::SummerS) = crmath::Log(crmath::Log(vd)) / crmath::Log(lnN);
     if (n > v) value(Measure::DugastU) = lnN * lnN / lnNOverV;
     value(Measure::MaasA2) = lnNOverV / (lnN * lnN);
     value(Measure::SimpsonD) = static_cast<double>(squares - n) / (nd * static_cast<double>(n - 1));
@@ -59,11 +63,11 @@ void SetClosedFormMeasures(const FrequencySpectrum& spectrum, std::uint64_t toke
       std::sqrt(static_cast<double>(squares * v - nn) / (vd * static_cast<double>(nn)));
   if (once < v) value(Measure::HonoreH) = 100.0 * lnN * vd / static_cast<double>(v - once);
   value(Measure::SichelS) = static_cast<double>(twice) / vd;
-  value(Measure::BrunetW) = std::pow(nd, std::pow(vd, -0.172));
+  value(Measure::BrunetW) = crmath::Pow(nd, crmath::Pow(vd, -0.172));
   double entropy = 0.0;
   for (const auto& [i, types] : spectrum) {
     const double p = static_cast<double>(i) / nd;
-    entropy += static_cast<double>(types) * p * std::log2(nd / static_cast<double>(i));
+    entropy += static_cast<double>(types) * p * crmath::Log2(nd / static_cast<double>(i));
   }
   value(Measure::Entropy) = entropy;
 }
@@ -82,9 +86,9 @@ std::optional<double> Hdd(const FrequencySpectrum& spectrum, std::uint64_t token
     if (n - i >= draws) {
       double logRatio = 0.0;
       for (std::uint64_t k = 0; k < draws; ++k) {
-        logRatio += std::log1p(-static_cast<double>(i) / static_cast<double>(n - k));
+        logRatio += crmath::Log1p(-static_cast<double>(i) / static_cast<double>(n - k));
       }
-      chance = -std::expm1(logRatio);
+      chance = -crmath::Expm1(logRatio);
     }
     sum += static_cast<double>(types) * chance;
   }
