@@ -3,8 +3,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/InputModes.h"
 #include "core/TextReader.h"
+#include "lexidrift/InputModes.h"
 #include "tests/reference/PlainText.h"
 #include "tests/reference/WordCutter.h"
 #include "tests/support/Collectors.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/RunMessages.h"
+#include "lexidrift/RunMessages.h"
 
 namespace lexidrift::bench {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ReportNames.h"
+#include "lexidrift/ReportNames.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <string_view>
 
 #include "bench/NaiveRecount.h"
-#include "core/LagSize.h"
-#include "core/RunErrors.h"
-#include "core/TabSeparated.h"
+#include "lexidrift/LagSize.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/TableColumns.h"
+#include "lexidrift/TsvOutput.h"
 
 int main(int argc, char** argv) {
   if (argc != 4 || std::string_view(argv[1]) != "--lag") {
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
   const std::string path = argv[3];
   try {
     const auto s = lexidrift::bench::NaiveRecount(lexidrift::bench::StandardWords(path), lag);
-    std::cout << lexidrift::kSummaryHeader << '\n' << lexidrift::SummaryLine(path, s) << '\n';
+    std::cout << lexidrift::TsvHeader(lexidrift::SummaryColumns({})) << '\n'
+              << lexidrift::TsvLine(path, lexidrift::SummaryColumns(s)) << '\n';
   } catch (const lexidrift::RunError& error) {
     std::cerr << error.what() << '\n';
     return 1;

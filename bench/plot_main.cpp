@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ReportSet.h"
+#include "lexidrift/ReportSet.h"
 #include "ui/DriftPlot.h"
 
 namespace {

@@ -1,47 +1,18 @@
-#include "cli/Help.h"
+#include "Help.h"
 
 #include <string_view>
 
-#include "core/InputModes.h"
-#include "core/MeasureList.h"
+#include "BatchOptions.h"
+#include "lexidrift/MeasureList.h"
 
 namespace lexidrift {
 
 namespace {
 
-// Where an option's description starts, and its continuation lines under it.
-constexpr std::size_t kOptionIndent = 27;
-// No line of the help is longer.
-constexpr std::size_t kWidth = 90;
 // The columns of the measures: name, formula, source.
 constexpr std::size_t kFormulaColumn = 16;
 constexpr std::size_t kSourceColumn = 51;
 constexpr std::size_t kLeastGap = 3;
-
-// The input modes as "0 standard text, 1 Arabic text, ...", broken into lines of the option's
-// description.
-std::string ModeList() {
-  std::string list;
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < kInputModes.size(); ++i) {
-    std::string item = std::to_string(i) + ' ' + std::string(kInputModes[i].brief);
-    if (i + 1 < kInputModes.size()) item += ',';
-    if (column > 0 && column + 1 + item.size() > kWidth) {
-      list += '\n';
-      column = 0;
-    }
-    if (column == 0) {
-      list.append(kOptionIndent, ' ');
-      column = kOptionIndent;
-    } else {
-      list += ' ';
-      ++column;
-    }
-    list += item;
-    column += item.size();
-  }
-  return list + '\n';
-}
 
 // A measure's entry: its name, then its formula and source in their columns, or its own text.
 std::string MeasureEntry(const MeasureRow& row) {
@@ -72,42 +43,9 @@ std::string HelpText() {
       "Slides a window of L words along each text and writes four reports next to it:\n"
       "the type and hapax series and their distributions.\n"
       "\n"
-      "Options:\n"
-      "  --mode N               input mode [0]\n";
-  help += ModeList();
+      "Options:\n";
+  help += OptionsHelp();
   help +=
-      "  --lag TEXT             lag size L, read as the window's field reads it; the text\n"
-      "                         goes verbatim into report names [100]\n"
-      "  --ignore-case          words compare by Unicode case folding [exact]\n"
-      "  --ansi-codepage NAME   decodes files without a byte-order mark [UTF-8]\n"
-      "  --list FILE            reads paths from FILE, one a line, before the PATH arguments;\n"
-      "                         - reads them from standard input\n"
-      "  --jobs N               texts read at once, each on a thread of its own; output and\n"
-      "                         reports are those of one job [the cores it may run on]\n"
-      "  --reports DIR          writes the reports under DIR instead of next to each text: a\n"
-      "                         relative path keeps its folders there, an absolute one its\n"
-      "                         full path; missing folders are made\n"
-      "  --no-reports           writes no report at all (only --summary or --measures lines)\n"
-      "  --jsonl-text KEY       reads each input as JSON Lines: a text a line, the string at\n"
-      "                         KEY of its object (UTF-8); needs --reports DIR or --no-reports\n"
-      "  --jsonl-id KEY         names each text by its string or number at KEY, in the table\n"
-      "                         and its reports [PATH:LINE, and the line number]\n"
-      "  --shard K/N            takes the K-th of N shares of the texts: those whose position\n"
-      "                         in the list (or among all JSON Lines) is K modulo N\n"
-      "  --summary              prints path, words, trials, MATTR and hapax ratio per file\n"
-      "  --measures             prints " +
-      std::to_string(kMeasures.size()) +
-      " lexical-diversity measures per file (below),\n"
-      "                         instead of --summary's line, which they include\n"
-      "  --measures=NAMES       prints only the measures NAMES lists, comma-separated\n"
-      "                         (e.g. MATTR,MTLD,HDD), and computes only those\n"
-      "  --format FORMAT        the lines of --summary or --measures: tsv, tab-separated under\n"
-      "                         a header line, or jsonl, a JSON object per text [tsv]\n"
-      "  --mtld-threshold X     the TTR that ends an MTLD factor, 0 < X < 1 [0.72]\n"
-      "  --hdd-draws N          the draws of HD-D, at least 1 [42]\n"
-      "  --quiet                shows no progress line on a terminal's standard error\n"
-      "  --help                 prints this help\n"
-      "  --version              prints the version\n"
       "\n"
       "With --summary or --measures, standard output holds their lines alone; \"Done!\" goes to\n"
       "standard error. In tab-separated output a path's tab, carriage return, line feed and\n"

@@ -1,4 +1,4 @@
-#include "cli/ProgressLine.h"
+#include "ProgressLine.h"
 
 #include <unistd.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ProcessingRun.h"
+#include "lexidrift/ProcessingRun.h"
 
 namespace lexidrift {
 

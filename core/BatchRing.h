@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/GrowingBuffer.h"
-#include "core/TextCutter.h"
+#include "core/WordSink.h"
 
 namespace lexidrift {
 

@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <utility>
 
-#include "core/ReportNames.h"
+#include "lexidrift/ReportNames.h"
 
 namespace lexidrift {
 
@@ -98,6 +99,46 @@ std::optional<ReportCollision> FindReportCollision(
 std::string ReportCollisionMessage(const ReportCollision& collision) {
   return "The report \"" + collision.report + "\" would replace the input file \"" +
          collision.input + "\". The procedure will be terminated.";
+}
+
+std::string KindOfName(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISBLK(mode) || S_ISCHR(mode)) return "a device";
+  return "neither a folder nor a regular file";
+}
+
+std::optional<UnsafeReportName> FindUnsafeReportName(std::string_view folder,
+                                                     std::string_view report,
+                                                     std::set<std::string>* sound) {
+  std::string root(folder);
+  while (root.size() > 1 && root.ends_with('/')) root.pop_back();
+  if (!root.ends_with('/')) root += '/';
+  if (!report.starts_with(root)) return std::nullopt;  // not under it
+  for (std::size_t end = report.find('/', root.size());; end = report.find('/', end + 1)) {
+    const bool last = end == std::string_view::npos;
+    if (last && report.ends_with('/')) break;  // a folder's name, looked at up to its slash
+    const std::string path(report.substr(0, last ? report.size() : end));
+    if (!last && sound != nullptr && sound->contains(path)) continue;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) break;  // nothing there yet: the run makes what is below
+      continue;                    // what cannot be seen fails as creating the report would
+    }
+    // A regular file where a folder would be, or a folder at the report's name, fails as
+    // creating the report would; it leads nowhere else.
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+      return UnsafeReportName{path, KindOfName(info.st_mode)};
+    if (last) break;
+    if (sound != nullptr && S_ISDIR(info.st_mode)) sound->insert(path);
+  }
+  return std::nullopt;
+}
+
+std::string UnsafeReportNameMessage(const UnsafeReportName& name) {
+  return "The reports folder holds \"" + name.path + "\", " + name.what +
+         ": no report is written through it. The procedure will be terminated.";
 }
 
 }  // namespace lexidrift

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/RunErrors.h"
-#include "core/RunMessages.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/RunMessages.h"
 
 namespace lexidrift {
 
@@ -51,7 +51,10 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, char* to, std::size_t count)
       throw RunError(FileErrorMessage("read", path_, errno));
     }
     if (got == 0) {
-      if (size_ != 0) Changed();  // it ends before its size: cut short while it was read
+      // It ends before its size. Where that is at its first read and the file is as it was
+      // opened, its size says more than it holds (sysfs gives 4096 for a few bytes): it ends
+      // here. Elsewhere it was cut short while it was read.
+      if (size_ != 0 && !(offset == 0 && Unchanged())) Changed();
       break;
     }
     done += static_cast<std::size_t>(got);
@@ -66,13 +69,15 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, char* to, std::size_t count)
   return done;
 }
 
-void InputFile::CheckUnchanged() const {
+bool InputFile::Unchanged() const {
   struct stat info;
   if (::fstat(fd_, &info) != 0) throw RunError(FileErrorMessage("read", path_, errno));
-  if (static_cast<std::uint64_t>(info.st_size) != size_ ||
-      info.st_mtim.tv_sec != modified_.tv_sec || info.st_mtim.tv_nsec != modified_.tv_nsec) {
-    Changed();
-  }
+  return static_cast<std::uint64_t>(info.st_size) == size_ &&
+         info.st_mtim.tv_sec == modified_.tv_sec && info.st_mtim.tv_nsec == modified_.tv_nsec;
+}
+
+void InputFile::CheckUnchanged() const {
+  if (!Unchanged()) Changed();
 }
 
 void InputFile::Changed() const {
@@ -83,6 +88,17 @@ std::size_t MemoryText::ReadAt(std::uint64_t offset, char* to, std::size_t count
   if (offset >= bytes_.size()) return 0;
   const std::size_t n = std::min<std::size_t>(count, bytes_.size() - offset);
   std::memcpy(to, bytes_.data() + offset, n);
+  return n;
+}
+
+std::size_t StringText::ReadAt(std::uint64_t offset, char* to, std::size_t count) {
+  if (offset >= bytes_.size()) return 0;
+  const std::size_t n = std::min<std::size_t>(count, bytes_.size() - offset);
+  std::memcpy(to, bytes_.data() + offset, n);
+  // In UTF-8 a 0 byte is U+0000 and nothing else.
+  for (char* at = to; (at = static_cast<char*>(std::memchr(at, '\0', n - (at - to))));) {
+    *at++ = separator_;
+  }
   return n;
 }
 

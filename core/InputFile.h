@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/RunErrors.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 
@@ -31,7 +31,8 @@ class ByteSource {
 /// run). A file whose size is 0 when opened (/proc/cpuinfo and its kind) is read to its end, as
 /// long as its size stays 0. Every failure throws RunError naming the file: "Cannot open file"
 /// or "Cannot read file", and "The file changed while it was read" where it ends before its
-/// size, or does not end where its size said.
+/// size, or does not end where its size said. A file that ends before its size at its first read
+/// and is otherwise as it was opened (sysfs says 4096 bytes for a few) ends there.
 class InputFile : public ByteSource {
  public:
   explicit InputFile(std::string path);
@@ -49,6 +50,8 @@ class InputFile : public ByteSource {
 
  private:
   [[noreturn]] void Changed() const;
+  // Its size and modification time are what they were when opened.
+  bool Unchanged() const;
 
   std::string path_;
   int fd_ = -1;
@@ -67,8 +70,19 @@ class MemoryText : public ByteSource {
   std::string_view bytes_;
 };
 
-/// How many bytes a text is read at a time.
-inline constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+/// A text given as a string, not read from a file (a JSON string, a Python str): its UTF-8
+/// as it is, but for U+0000, which ends no text here and is read as `separator` (the input
+/// mode's, NulInString) so that it separates words as NUL from PDF or OCR extraction should.
+class StringText : public ByteSource {
+ public:
+  StringText(std::string_view utf8, char separator) : bytes_(utf8), separator_(separator) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::size_t ReadAt(std::uint64_t offset, char* to, std::size_t count) override;
+
+ private:
+  std::string_view bytes_;
+  char separator_;
+};
 
 /// Reads a source piece by piece through one buffer of fixed size. A decoder that cannot use
 /// the last bytes of a piece yet (a character cut in two) keeps them: they come first in the

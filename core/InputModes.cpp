@@ -1,4 +1,4 @@
-#include "core/InputModes.h"
+#include "lexidrift/InputModes.h"
 
 namespace lexidrift {
 

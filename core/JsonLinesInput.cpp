@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include <simdjson.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "core/RunErrors.h"
 #include "core/WordTable.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 
@@ -41,7 +42,14 @@ JsonLinesReader::JsonLinesReader(std::string path, const JsonLinesKeys& keys)
   fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw RunError(FileErrorMessage("open", path_, errno));
   struct stat info;
-  if (::fstat(fd_, &info) == 0) size_ = static_cast<std::uint64_t>(info.st_size);
+  if (::fstat(fd_, &info) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    fd_ = -1;
+    throw RunError(FileErrorMessage("open", path_, error));
+  }
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  modified_ = info.st_mtim;
 }
 
 JsonLinesReader::~JsonLinesReader() {
@@ -64,19 +72,47 @@ bool JsonLinesReader::ReadLine() {
       if (line_.empty()) return false;  // no line after the last break
       break;
     }
-    buffer_.resize(kReadBytes);
-    ssize_t got;
-    do {
-      got = ::read(fd_, buffer_.data(), buffer_.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) throw RunError(FileErrorMessage("read", path_, errno));
-    buffer_.resize(static_cast<std::size_t>(got));
-    bytesRead_ += static_cast<std::uint64_t>(got);
-    ended_ = got == 0;
+    ReadMore();
   }
   ++lineNumber_;
   if (line_.ends_with('\r')) line_.pop_back();
   return true;
+}
+
+void JsonLinesReader::ReadMore() {
+  // Up to the size the file had when opened, so that a file that grows has an end.
+  const std::size_t wanted =
+      size_ == 0
+          ? kReadBytes
+          : static_cast<std::size_t>(std::min<std::uint64_t>(kReadBytes, size_ - bytesRead_));
+  buffer_.resize(wanted);
+  std::size_t got = 0;
+  while (got < wanted) {
+    const ssize_t read =
+        ::pread(fd_, buffer_.data() + got, wanted - got, static_cast<off_t>(bytesRead_ + got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) throw RunError(FileErrorMessage("read", path_, errno));
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+    if (size_ == 0) break;
+  }
+  buffer_.resize(got);
+  bytesRead_ += got;
+  if (size_ != 0 && got < wanted) Changed();  // it ends before its size: cut while it was read
+  ended_ = size_ == 0 ? got == 0 : bytesRead_ == size_;
+  if (ended_ || size_ == 0) {
+    // What was read is the file as it was opened only if its size and time are still those.
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) throw RunError(FileErrorMessage("read", path_, errno));
+    if (static_cast<std::uint64_t>(info.st_size) != size_ ||
+        info.st_mtim.tv_sec != modified_.tv_sec || info.st_mtim.tv_nsec != modified_.tv_nsec) {
+      Changed();
+    }
+  }
+}
+
+void JsonLinesReader::Changed() const {
+  throw RunError(FileErrorMessage("read", path_, "The file changed while it was read"));
 }
 
 void JsonLinesReader::Fail(std::string_view reason) const {

@@ -3,18 +3,15 @@
 // Texts inside JSON Lines files: one JSON object a line, the text a string at a key of it.
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace lexidrift {
+#include "lexidrift/InputSettings.h"
 
-/// Where a JSON Lines file keeps its texts: the key of the text, and of the id that names it.
-struct JsonLinesKeys {
-  std::string text;
-  std::optional<std::string> id;  // without it a text is named PATH:LINE
-};
+namespace lexidrift {
 
 /// One text of a JSON Lines file.
 struct JsonLinesText {
@@ -29,6 +26,10 @@ struct JsonLinesText {
 /// counts, an empty one after the last LF does not. Any line that is not a JSON object, lacks
 /// the text's key (or the id's), or holds something else there than a string (or, for the id,
 /// a string or a number) ends the reading with RunError: `Cannot read file "P". Line N: REASON`.
+/// The file is read up to its size when opened, and a file whose size or modification time is
+/// then no longer that, or that ends before it, fails with "The file changed while it was read":
+/// its lines may be no state the file was ever in. A file of size 0 (/proc) is read to its end as
+/// long as its size stays 0.
 class JsonLinesReader {
  public:
   /// Throws RunError if the file cannot be opened.
@@ -51,11 +52,15 @@ class JsonLinesReader {
   // The next line into line_, false at the end.
   bool ReadLine();
   [[noreturn]] void Fail(std::string_view reason) const;
+  // The next bytes of the file into buffer_ (none at its end); throws RunError.
+  void ReadMore();
+  [[noreturn]] void Changed() const;
 
   std::string path_;
   JsonLinesKeys keys_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  struct timespec modified_ {};
   std::unique_ptr<Parser> parser_;
   std::string buffer_;     // bytes read and not yet taken as lines
   std::size_t taken_ = 0;  // of buffer_

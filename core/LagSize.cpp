@@ -1,4 +1,4 @@
-#include "core/LagSize.h"
+#include "lexidrift/LagSize.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "core/MeasureSelection.h"
+#include "lexidrift/MeasureSelection.h"
 
 #include <algorithm>
 

@@ -12,8 +12,8 @@
 
 #include "core/FactorSweep.h"
 #include "core/MtldMaWalk.h"
-#include "core/RunErrors.h"
 #include "core/SpectrumMeasures.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 

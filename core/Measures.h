@@ -10,19 +10,14 @@
 #include <vector>
 
 #include "core/GrowingBuffer.h"
-#include "core/MeasureList.h"
-#include "core/MeasureSettings.h"
-#include "core/RunMessages.h"
-#include "core/RunState.h"
+#include "core/WordSink.h"
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSettings.h"
+#include "lexidrift/RunMessages.h"
 
 namespace lexidrift {
 
 class MtldMaWalk;
-
-/// True if `threshold` lies between 0 and 1 (both excluded) and its shortest decimal form has at
-/// most 9 decimals: MTLD then compares type-token ratios with that decimal exactly, so 18 types in
-/// 25 tokens are not below 0.72.
-bool MtldThresholdIsExact(double threshold);
 
 /// Computes the selected measures of each text of a run from the word ids its RunState passes on
 /// (RunState::SetIdSink); those not selected are left empty. For MSTTR, MTLD and MTLD-MA it keeps

@@ -9,7 +9,7 @@
 //   TextReports  the four reports, each given its name once complete (ReportFile where that
 //                cannot serve).
 
-#include "core/ProcessingRun.h"
+#include "lexidrift/ProcessingRun.h"
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -30,12 +30,12 @@
 #include <thread>
 
 #include "core/FileList.h"
-#include "core/InputModes.h"
 #include "core/JsonLinesInput.h"
 #include "core/Measures.h"
-#include "core/RunErrors.h"
 #include "core/RunState.h"
 #include "core/TextCutter.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 
@@ -154,6 +154,13 @@ std::optional<QueuedText> JsonLinesQueue::Next() {
       queued.base = ReportBaseUnder(settings_.reportsFolder, path + "/" + text->fileName + ".txt",
                                     settings_.lagText);
       queued.failure = InputCollision(queued.base);
+      for (const ReportRow& report : kReports) {
+        if (queued.failure) break;
+        if (const auto unsafe = FindUnsafeReportName(settings_.reportsFolder,
+                                                     ReportName(queued.base, report.kind))) {
+          queued.failure = UnsafeReportNameMessage(*unsafe);
+        }
+      }
     }
   } catch (const std::exception&) {
     queued.failure = FailureText({});
@@ -173,6 +180,31 @@ std::optional<std::string> JsonLinesQueue::InputCollision(const std::string& bas
             identity.inode == info.st_ino) {
           return ReportCollisionMessage({name, input});
         }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The first name under the reports folder that a report of a listed text would be written
+// through (FindUnsafeReportName): for a JSON Lines file, along its reports' folder.
+std::optional<UnsafeReportName> FindUnsafeReportNames(const std::vector<std::string>& fileList,
+                                                      const RunSettings& settings) {
+  std::set<std::string> sound;
+  for (const std::string& path : fileList) {
+    if (settings.jsonLines) {
+      const std::string base = ReportBaseUnder(settings.reportsFolder, path + "/0.txt", "");
+      if (auto unsafe = FindUnsafeReportName(settings.reportsFolder,
+                                             base.substr(0, base.rfind('/') + 1), &sound)) {
+        return unsafe;
+      }
+      continue;
+    }
+    const std::string base = ReportBaseFor(path, settings);
+    for (const ReportRow& report : kReports) {
+      if (auto unsafe =
+              FindUnsafeReportName(settings.reportsFolder, ReportName(base, report.kind), &sound)) {
+        return unsafe;
       }
     }
   }
@@ -233,7 +265,7 @@ class Texts {
     explicit Job(const RunSettings& settings)
         : state(settings.lagSize, settings.lagText, settings.caseSensitive,
                 settings.writeReports ? SeriesKept::InReports : SeriesKept::Not) {
-      state.CreateReportFolders(!settings.reportsFolder.empty());
+      state.ReportsUnder(settings.reportsFolder);
       if (settings.measures) {
         measures.emplace(*settings.measures);
         state.SetIdSink(&*measures);
@@ -318,7 +350,7 @@ void Texts::Work() {
 FinishedText Texts::Read(Job& job, std::size_t index, QueuedText& queued) {
   JobMessages messages(*this, index);
   if (queued.characters) {
-    MemoryText characters(*queued.characters);
+    StringText characters(*queued.characters, NulInString(mode_));
     job.state.BeginReports(queued.base, queued.states);
     CutText(characters, AnsiCodepage(), mode_, job.state, &messages, settings_.pieceBytes);
     queued.characters.reset();
@@ -447,18 +479,6 @@ std::optional<std::string> LargeReportsNotice(std::size_t texts, std::int32_t la
          ", of L + 1 = " + std::to_string(static_cast<std::uint64_t>(lagSize) + 1) + " lines each.";
 }
 
-unsigned UsableCores() {
-#if defined(__linux__)
-  // A job of a cluster or a container sees every core of its machine online but may use few.
-  cpu_set_t allowed;
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
-    return static_cast<unsigned>(CPU_COUNT(&allowed));
-  }
-#endif
-  const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return cores > 0 ? static_cast<unsigned>(cores) : 1;
-}
-
 std::string ReportBaseFor(const std::string& path, const RunSettings& settings) {
   return settings.reportsFolder.empty()
              ? ReportBase(path, settings.lagText)
@@ -492,6 +512,12 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
     if (!mode) {
       messages.ShowMessage(std::string(kDoneMessage));
       return RunOutcome::Done;
+    }
+    if (settings.writeReports && !settings.reportsFolder.empty()) {
+      if (const auto unsafe = FindUnsafeReportNames(fileList, settings)) {
+        messages.ShowMessage(UnsafeReportNameMessage(*unsafe));
+        return RunOutcome::InputCollision;
+      }
     }
     std::vector<ReportNameStates> states;
     if (settings.writeReports && !jsonLines) {

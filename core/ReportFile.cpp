@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,56 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/RunErrors.h"
+#include "core/FileList.h"
+#include "core/NamedTemporaries.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 
 namespace {
-
-// The names of the temporaries that exist, for a signal handler to remove: a fixed table, as a
-// handler may not allocate. A name is noted before it is given and dropped once it is renamed
-// or removed, so that no moment leaves a named temporary unnoted. Most temporaries have a name
-// only for the moment between linking and renaming.
-constexpr int kSlots = 64;
-enum SlotState : int { kFree, kFilling, kNoted };
-struct TemporarySlot {
-  std::atomic<int> state{kFree};
-  char path[PATH_MAX];
-};
-TemporarySlot gTemporaries[kSlots];
-
-}  // namespace
-
-int NoteTemporary(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
-  for (int i = 0; i < kSlots; ++i) {
-    int expected = kFree;
-    if (!gTemporaries[i].state.compare_exchange_strong(expected, kFilling)) continue;
-    std::memcpy(gTemporaries[i].path, path.c_str(), path.size() + 1);
-    gTemporaries[i].state.store(kNoted);
-    return i;
-  }
-  return -1;  // more temporaries than any run makes at once
-}
-
-void ForgetTemporary(int slot) {
-  if (slot >= 0) gTemporaries[slot].state.store(kFree);
-}
-
-namespace {
-
-extern "C" void RemoveTemporariesAndRaise(int signal) {
-  const int savedErrno = errno;
-  for (TemporarySlot& slot : gTemporaries) {
-    if (slot.state.load() == kNoted) ::unlink(slot.path);
-  }
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  ::sigaction(signal, &action, nullptr);
-  // Pending until the handler returns; a fault then happens again, now with its default action.
-  ::raise(signal);
-  errno = savedErrno;
-}
 
 // The folder part of `path` with its slash, or "" for a name in the working folder.
 std::string Folder(const std::string& path) {
@@ -92,6 +50,13 @@ int FollowLinks(std::string& path, struct stat& info, bool& exists) {
     path = target.starts_with('/') ? std::string(target) : Folder(path) + std::string(target);
   }
   return ELOOP;
+}
+
+// True for the devices that take any bytes and keep none: null, zero and full (major 1).
+bool Discards(const struct stat& info) {
+  if (!S_ISCHR(info.st_mode) || major(info.st_rdev) != 1) return false;
+  const unsigned minor_number = minor(info.st_rdev);
+  return minor_number == 3 || minor_number == 5 || minor_number == 7;
 }
 
 // Whatever would stop an existing report being opened for writing (a read-only file) stops it
@@ -177,27 +142,6 @@ bool WriteAll(int fd, const char* at, std::size_t size) {
   return true;
 }
 
-void RemoveTemporariesOnSignals() {
-  // Every signal whose default ends the program; those stopping it or ignored by default are
-  // left alone.
-  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,   SIGTRAP,   SIGABRT,
-                              SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,  SIGUSR2,   SIGPIPE,
-                              SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,  SIGVTALRM, SIGPROF,
-                              SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT};
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
-  for (const int signal : signals) {
-    struct sigaction old {};
-    if (::sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
-        old.sa_handler != SIG_DFL) {
-      continue;
-    }
-    struct sigaction action {};
-    action.sa_handler = RemoveTemporariesAndRaise;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-  }
-}
-
 const std::array<ReportFile::NumberLine, 10000> ReportFile::kNumberLines = [] {
   std::array<NumberLine, 10000> lines{};
   for (unsigned value = 0; value < lines.size(); ++value) {
@@ -209,15 +153,31 @@ const std::array<ReportFile::NumberLine, 10000> ReportFile::kNumberLines = [] {
   return lines;
 }();
 
-ReportFile::ReportFile(std::string path)
+ReportFile::ReportFile(std::string path, Links links)
     : path_(std::move(path)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
   if (path_.find('\0') != std::string::npos) Fail("create", ENOENT);
   target_ = path_;
   struct stat info;
   bool exists = false;
-  if (const int error = FollowLinks(target_, info, exists)) Fail("create", error);
+  if (links == Links::Refused) {
+    exists = ::lstat(path_.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) Fail("create", errno);
+    if (exists && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      throw RunError(UnsafeReportNameMessage({path_, KindOfName(info.st_mode)}));
+    }
+  } else if (const int error = FollowLinks(target_, info, exists)) {
+    Fail("create", error);
+  }
   if (exists && !S_ISREG(info.st_mode)) {
-    // A device or FIFO (or a folder, which fails as creating it would).
+    // A folder fails as creating the report would. A FIFO or device at the report's own name
+    // is the user's (a reader of the report through a pipe); reached through a link, only what
+    // discards its bytes is written into, and a block device never.
+    const bool linked = target_ != path_;
+    if (S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode) ||
+        (linked && !S_ISDIR(info.st_mode) && !Discards(info))) {
+      throw RunError(FileErrorMessage(
+          "create", path_, "It is " + KindOfName(info.st_mode) + ", not a regular file"));
+    }
     way_ = Way::Direct;
     OpenDirect();
     return;
@@ -274,31 +234,6 @@ void ReportFile::Append(std::string_view bytes) {
     std::memcpy(buffer_.get() + used_, bytes.data(), n);
     used_ += n;
     bytes.remove_prefix(n);
-  }
-}
-
-void ReportFile::WriteLabelLine(std::string_view label, std::uint64_t value) {
-  Append(label);
-  Append("\t");
-  WriteNumberLine(value);
-}
-
-void ReportFile::WriteZeroLines(std::uint64_t count) {
-  // A huge lag size asks for billions of these: fill the buffer with whole lines at once.
-  static constexpr std::string_view kZeroLine = "0\r\n";
-  while (count > 0) {
-    if (kBufferBytes - used_ < kZeroLine.size()) Flush();
-    const std::uint64_t room = (kBufferBytes - used_) / kZeroLine.size();
-    const auto lines = static_cast<std::size_t>(std::min(count, room));
-    char* at = buffer_.get() + used_;
-    std::memcpy(at, kZeroLine.data(), kZeroLine.size());
-    // Each copy doubles the run of lines already in place.
-    for (std::size_t done = 1; done < lines; done *= 2) {
-      std::memcpy(at + done * kZeroLine.size(), at,
-                  std::min(done, lines - done) * kZeroLine.size());
-    }
-    used_ += lines * kZeroLine.size();
-    count -= lines;
   }
 }
 

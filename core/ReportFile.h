@@ -15,23 +15,17 @@
 
 namespace lexidrift {
 
-/// Makes every signal that would end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, ...)
-/// remove the temporaries that have a name before it ends the program as it would have (its exit
-/// status the signal's). A signal the program ignores or handles itself stays so. Temporaries
-/// without a name need nothing: they vanish with the program, however it ends.
-void RemoveTemporariesOnSignals();
-
-/// Notes the name of a temporary that exists for a moment, for the signal handlers to remove;
-/// returns where it is noted (-1: it could not be), for ForgetTemporary once it is gone.
-int NoteTemporary(const std::string& path);
-void ForgetTemporary(int slot);
-
 /// A report written whole at its moment, where the quick way of TextReports cannot serve: the
 /// report is checked to be creatable at once, as creating it would, and put in place at Commit.
 /// Where the report's name is a symbolic link, the report replaces the link's target; links that
 /// lead round in a loop fail as creating the report would ("Too many levels of symbolic links").
-/// Where the target is no regular file (a device, a FIFO), the report is written into it
-/// directly, never waiting for a FIFO without reader ("No such device or address"). Otherwise it
+/// Under the reports folder (Links::Refused) no link is followed: it fails the report, as a
+/// FIFO, a socket or a device there does. Elsewhere a link that leads to a FIFO, a socket or a
+/// device fails it too ("It is a FIFO, not a regular file"), but for the devices that discard
+/// what they are given (/dev/null, /dev/zero, /dev/full), which take the report as they take
+/// any bytes (a full one with "No space left on device"); a FIFO or a character device at the
+/// report's own name is written into directly, never waiting for a FIFO without reader ("No
+/// such device or address"); a block device never is. Otherwise it
 /// is written into a temporary beside the target and renamed onto it; where no temporary can be
 /// made there (a folder the user cannot write) or the target cannot be replaced (another user's
 /// report in a sticky folder, a mount point), the report is rewritten in place, its new size
@@ -42,7 +36,12 @@ void ForgetTemporary(int slot);
 /// report as it was and no temporary behind.
 class ReportFile {
  public:
-  explicit ReportFile(std::string path);
+  /// How a report's name is taken where it is no regular file.
+  enum class Links {
+    Followed,  // next to the inputs: a link leads to the file it names, as the user's own
+    Refused,   // under the reports folder: a link, FIFO, device or socket fails the report
+  };
+  explicit ReportFile(std::string path, Links links = Links::Followed);
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
   ~ReportFile();
@@ -74,10 +73,6 @@ class ReportFile {
   }
   /// Appends bytes as they are.
   void Append(std::string_view bytes);
-  /// Appends `label`, a tab, the decimal `value` and CR LF.
-  void WriteLabelLine(std::string_view label, std::uint64_t value);
-  /// Appends `count` lines of "0".
-  void WriteZeroLines(std::uint64_t count);
   /// Puts the complete report in place.
   void Commit();
 

@@ -1,4 +1,4 @@
-#include "core/ReportNames.h"
+#include "lexidrift/ReportNames.h"
 
 #include <unicode/utf8.h>
 #include <unistd.h>

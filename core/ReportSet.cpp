@@ -1,4 +1,4 @@
-#include "core/ReportSet.h"
+#include "lexidrift/ReportSet.h"
 
 #include <array>
 #include <charconv>

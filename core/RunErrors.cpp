@@ -1,11 +1,10 @@
-#include "core/RunErrors.h"
+#include "lexidrift/RunErrors.h"
 
 #include <new>
 #include <system_error>
 
-#include "core/InputModes.h"
-#include "core/MeasureList.h"
-#include "core/TextReader.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/MeasureList.h"
 
 namespace lexidrift {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "core/ReportFile.h"
-#include "core/RunErrors.h"
 #include "core/TextReader.h"
 #include "core/WordBytes.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 
@@ -47,10 +47,6 @@ RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive
       series_(series) {}
 
 RunState::~RunState() = default;
-
-void RunState::BeginText(const std::string& path) {
-  BeginReports(ReportBase(path, lagText_), nullptr);
-}
 
 void RunState::BeginReports(const std::string& base, const ReportNameStates* states) {
   if (series_ == SeriesKept::InReports) reports_.Begin(base, states);

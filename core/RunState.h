@@ -9,21 +9,13 @@
 #include <memory>
 
 #include "core/GrowingBuffer.h"
-#include "core/ReportNames.h"
-#include "core/RunMessages.h"
-#include "core/TextCutter.h"
 #include "core/TextReports.h"
+#include "core/WordSink.h"
 #include "core/WordTable.h"
+#include "lexidrift/ReportNames.h"
+#include "lexidrift/RunMessages.h"
 
 namespace lexidrift {
-
-/// Receives the word ids of each text in order as they enter the window: ids are given in order
-/// of first sight in the run, and equal ids are equal words (as the run compares them).
-class WordIdSink {
- public:
-  virtual ~WordIdSink() = default;
-  virtual void Ids(std::span<const std::uint32_t> ids) = 0;
-};
 
 /// What one text's window counts came to, handed over at its end when no report is written.
 struct TextCounts {
@@ -57,12 +49,10 @@ class RunState : public WordSink {
            SeriesKept series = SeriesKept::InReports);
   ~RunState() override;
 
-  /// Begins a text whose reports will go next to `path` (the input path as listed): its series
-  /// are kept beside their reports while it is read. Without it they wait in memory, or in the
-  /// system's temp folder.
-  void BeginText(const std::string& path);
-  /// The same for reports named `base` and a suffix each (ReportBase, or a name under another
-  /// folder), `states` being what is known of those names already (or nullptr).
+  /// Begins a text whose reports will be named `base` and a suffix each (ReportBase, or a name
+  /// under another folder), `states` being what is known of those names already (or nullptr):
+  /// its series are kept beside their reports while it is read. Without it they wait in memory,
+  /// or in the system's temp folder.
   void BeginReports(const std::string& base, const ReportNameStates* states);
 
   /// Takes the next word of the current text, given by its units (the cutter gives batches).
@@ -95,9 +85,10 @@ class RunState : public WordSink {
   /// Passes every word id on to `sink` too (nothing to detach it). For measures beyond the
   /// window's.
   void SetIdSink(WordIdSink* sink) { idSink_ = sink; }
-  /// Makes the folders reports go into where they are missing (reports under a folder of their
-  /// own).
-  void CreateReportFolders(bool create) { reports_.CreateFolders(create); }
+  /// Reports go under the folder `folder` (--reports), not next to their inputs: the folders
+  /// they go into are made where they are missing, and nothing under `folder` is written
+  /// through. Empty: next to the inputs.
+  void ReportsUnder(const std::string& folder) { reports_.ReportsUnder(folder); }
 
   /// The current text's figures so far.
   TextSummary Summary() const;

@@ -8,7 +8,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "core/TextRules.h"
+#include "lexidrift/TextRules.h"
 
 #if defined(__SSE2__) && !defined(LEXIDRIFT_SCALAR)
 #define LEXIDRIFT_SSE2 1

@@ -1,4 +1,4 @@
-#include "core/SeriesSummary.h"
+#include "lexidrift/SeriesSummary.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <limits>
 #include <memory>
 
-#include "core/RunErrors.h"
 #include "core/Scans.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/MeasureList.h"
+#include "lexidrift/MeasureList.h"
 
 namespace lexidrift {
 

@@ -1,14 +1,19 @@
-#include "core/TextAnalysis.h"
+#include "lexidrift/TextAnalysis.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
+#include <vector>
 
 #include "core/FileList.h"
 #include "core/InputFile.h"
-#include "core/InputModes.h"
-#include "core/RunErrors.h"
+#include "core/Measures.h"
 #include "core/RunState.h"
 #include "core/TextCutter.h"
+#include "core/TextReader.h"
+#include "core/WordTable.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 
@@ -60,14 +65,32 @@ TextAnalyzer::TextAnalyzer(const AnalysisSettings& settings)
 
 TextAnalyzer::~TextAnalyzer() = default;
 
-AnalysisResult TextAnalyzer::AnalyzeBytes(std::string_view bytes) {
+AnalysisResult TextAnalyzer::AnalyzeBytes(std::string_view bytes, RunMessages* messages) {
   MemoryText text(bytes);
-  return Analyze(text, settings_.ansiCodepage, {}, nullptr);
+  return Analyze(text, settings_.ansiCodepage, {}, messages);
 }
 
-AnalysisResult TextAnalyzer::AnalyzeUtf8(std::string_view text) {
-  MemoryText source(text);
-  return Analyze(source, AnsiCodepage(), {}, nullptr);
+AnalysisResult TextAnalyzer::AnalyzeUtf8(std::string_view text, RunMessages* messages) {
+  if (settingsError_) return AnalysisFailure{AnalysisFailure::Kind::Settings, *settingsError_};
+  StringText source(text, NulInString(*InputModeFromIndex(settings_.modeIndex)));
+  return Analyze(source, AnsiCodepage(), {}, messages);
+}
+
+AnalysisResult TextAnalyzer::AnalyzeWords(std::span<const std::string_view> words,
+                                          RunMessages* messages) {
+  const auto feed = [&](WordSink& sink) {
+    // In batches as the cutter passes them, asking whether to stop before each.
+    constexpr std::size_t kBatchWords = 4096;
+    std::vector<std::uint64_t> hashes;
+    for (std::size_t at = 0; at < words.size(); at += kBatchWords) {
+      if (messages != nullptr && messages->CancelRequested()) throw RunCancelled{};
+      const auto batch = words.subspan(at, std::min(kBatchWords, words.size() - at));
+      hashes.resize(batch.size());
+      for (std::size_t k = 0; k < batch.size(); ++k) hashes[k] = WordTable::Hash(batch[k]);
+      sink.AddWords({batch, hashes, {}});
+    }
+  };
+  return Analyze(feed, {}, messages);
 }
 
 AnalysisResult TextAnalyzer::AnalyzeFile(const std::string& path, RunMessages* messages) {
@@ -86,10 +109,19 @@ AnalysisResult TextAnalyzer::AnalyzeFile(const std::string& path, RunMessages* m
 
 AnalysisResult TextAnalyzer::Analyze(ByteSource& source, const AnsiCodepage& ansi,
                                      const std::string& path, RunMessages* messages) {
+  const auto feed = [&](WordSink& sink) {
+    CutText(source, ansi, *InputModeFromIndex(settings_.modeIndex), sink, messages);
+  };
+  return Analyze(feed, path, messages);
+}
+
+template <class Feed>
+AnalysisResult TextAnalyzer::Analyze(const Feed& feed, const std::string& path,
+                                     RunMessages* messages) {
   if (settingsError_) return AnalysisFailure{AnalysisFailure::Kind::Settings, *settingsError_};
   try {
     if (!engine_) engine_ = std::make_unique<Engine>(settings_);
-    CutText(source, ansi, *InputModeFromIndex(settings_.modeIndex), engine_->state, messages);
+    feed(engine_->state);
     if (engine_->measures) engine_->measures->TextEnded(messages);
     TextCounts counts = engine_->state.EndText();
     TextAnalysis analysis{counts.summary, std::nullopt, {}, {}, {}, {}};

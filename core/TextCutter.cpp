@@ -13,10 +13,10 @@
 #include <utility>
 
 #include "core/BatchRing.h"
-#include "core/InputModes.h"
 #include "core/Scans.h"
-#include "core/TextRules.h"
 #include "core/WordBuffer.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/TextRules.h"
 
 namespace lexidrift {
 

@@ -12,27 +12,11 @@
 #include <vector>
 
 #include "core/InputFile.h"
-#include "core/RunErrors.h"
-#include "core/TextRules.h"
+#include "lexidrift/InputSettings.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/TextRules.h"
 
 namespace lexidrift {
-
-/// The code page that decodes files without a byte-order mark. Linux has no ANSI code page;
-/// UTF-8, its system encoding, stands in for it unless a legacy one (windows-1252...) is named.
-class AnsiCodepage {
- public:
-  /// UTF-8, with every ill-formed sequence replaced by U+FFFD.
-  AnsiCodepage();
-  /// The code page ICU knows by `name`, or nothing if it knows none.
-  static std::optional<AnsiCodepage> Find(const std::string& name);
-
-  const std::string& Name() const { return name_; }
-  bool IsUtf8() const { return name_ == "UTF-8"; }
-
- private:
-  explicit AnsiCodepage(std::string name) : name_(std::move(name)) {}
-  std::string name_;  // ICU's canonical name
-};
 
 /// Receives a decoded text in pieces. A view is valid only during the call.
 class UnitSink {

@@ -17,9 +17,11 @@
 #include <thread>
 #include <utility>
 
+#include "core/FileList.h"
+#include "core/NamedTemporaries.h"
 #include "core/ReportFile.h"
-#include "core/ReportNames.h"
-#include "core/RunErrors.h"
+#include "lexidrift/ReportNames.h"
+#include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
 
@@ -79,6 +81,11 @@ void WriteDistribution(Sink& sink, const Distribution& dist, RunMessages* messag
     left -= lines;
     written(lines);
   }
+}
+
+// How ReportFile takes a report name: under the reports folder no link is followed.
+ReportFile::Links Links(bool underReportsFolder) {
+  return underReportsFolder ? ReportFile::Links::Refused : ReportFile::Links::Followed;
 }
 
 // An unnamed new file in the folder `folder` (an fd) for reading and writing, created as a
@@ -262,11 +269,6 @@ void ReportBytes::Settle() {
   if (error != 0 && writeError_ == 0) writeError_ = error;
 }
 
-int ReportBytes::Temporary() {
-  Settle();
-  return fd_;
-}
-
 int ReportBytes::WriteError() {
   Settle();
   return writeError_;
@@ -336,6 +338,7 @@ void ReportBytes::Clear() {
 ReadyReports::ReadyReports(ReadyReports&& other) noexcept
     : folder_(std::move(other.folder_)),
       folderError_(other.folderError_),
+      underReportsFolder_(other.underReportsFolder_),
       reports_(std::move(other.reports_)) {
   for (Report& report : other.reports_) report.fd = -1;
 }
@@ -345,6 +348,7 @@ ReadyReports& ReadyReports::operator=(ReadyReports&& other) noexcept {
     Close();
     folder_ = std::move(other.folder_);
     folderError_ = other.folderError_;
+    underReportsFolder_ = other.underReportsFolder_;
     reports_ = std::move(other.reports_);
     for (Report& report : other.reports_) report.fd = -1;
   }
@@ -372,7 +376,7 @@ void ReadyReports::Place() {
     if (report.writeError != 0) {
       // Lines that could not be kept (no room, no temp folder) fail the report, but whatever
       // stops it being created (a folder the user cannot write) is the reason given first.
-      const ReportFile creatable(report.path);
+      const ReportFile creatable(report.path, Links(underReportsFolder_));
       throw RunError(FileErrorMessage("write", report.path, report.writeError));
     }
     if (report.careful) {
@@ -416,7 +420,7 @@ void ReadyReports::PlaceFast(Report& report) {
 }
 
 void ReadyReports::PlaceCarefully(Report& report) {
-  ReportFile file(report.path);
+  ReportFile file(report.path, Links(underReportsFolder_));
   if (report.distribution) {
     WriteDistribution(file, *report.distribution);
   } else {
@@ -441,7 +445,13 @@ void TextReports::Locate(const std::string& base, const ReportNameStates* states
   const std::size_t folderSize = slash == std::string::npos ? 0 : slash + 1;
   folder_ = folders_.Get(std::string_view(base).substr(0, folderSize));
   folderError_ = 0;
-  if (createFolders_ && folder_->error() != 0) {
+  if (!reportsFolder_.empty()) {
+    // Looked at again as each text begins: a link planted since the list check is no way out.
+    if (const auto unsafe = FindUnsafeReportName(reportsFolder_, base.substr(0, folderSize))) {
+      throw RunError(UnsafeReportNameMessage(*unsafe));
+    }
+  }
+  if (!reportsFolder_.empty() && folder_->error() != 0) {
     folderError_ = MakeFolders(folder_->path());
     if (folderError_ == 0) folder_ = folders_.Get(folder_->path());
   }
@@ -474,6 +484,7 @@ ReadyReports TextReports::Ready(const std::string& base, Distribution types, Dis
   ReadyReports ready;
   ready.folder_ = std::move(folder_);
   ready.folderError_ = folderError_;
+  ready.underReportsFolder_ = !reportsFolder_.empty();
   const int folder = ready.folder_->fd();
   Distribution* dists[] = {&types, &hapaxes};
   for (std::size_t i = 0; i < kReports.size(); ++i) {

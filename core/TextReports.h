@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ReportNames.h"
-#include "core/RunMessages.h"
+#include "lexidrift/ReportNames.h"
+#include "lexidrift/RunMessages.h"
 
 namespace lexidrift {
 
@@ -106,10 +106,8 @@ class ReportBytes {
   void Filled(const char* end) { used_ = static_cast<std::size_t>(end - memory_.get()); }
   void Append(std::string_view bytes);
 
-  /// The bytes still in memory, and the temporary holding those before them (-1: none), once
-  /// they are all written.
+  /// The bytes still in memory; those before them are in the temporary (ReleaseTemporary).
   std::string_view Memory() const { return {memory_.get(), used_}; }
-  int Temporary();
   bool TemporaryInFolder() const { return fdInFolder_; }
   int WriteError();
   /// Takes the temporary over (-1 if none), leaving the bytes in memory.
@@ -169,6 +167,7 @@ class ReadyReports {
 
   std::shared_ptr<const ReportFolder> folder_;
   int folderError_ = 0;
+  bool underReportsFolder_ = false;  // no link is followed, nothing but a file written
   std::array<Report, kReports.size()> reports_;
 };
 
@@ -183,9 +182,11 @@ class TextReports {
   bool Begun() const { return folder_ != nullptr; }
   /// Series lines go here while the text is read (without Begin, into memory or the system's
   /// temp folder).
-  /// Makes the folders a text's reports go into where they are missing (--reports), as Begin
-  /// finds them so.
-  void CreateFolders(bool create) { createFolders_ = create; }
+  /// Reports go under `folder` (--reports; empty: next to the inputs): the folders a text's
+  /// reports go into are made where Begin finds them missing, and a symbolic link, FIFO, device
+  /// or socket at a name under `folder` fails the text (FindUnsafeReportName) instead of being
+  /// written through.
+  void ReportsUnder(const std::string& folder) { reportsFolder_ = folder; }
   ReportBytes& TypeSeries() { return series_[0]; }
   ReportBytes& HapaxSeries() { return series_[1]; }
   /// The text has ended: its reports, ready to be placed, with its distributions. Begins the
@@ -200,7 +201,7 @@ class TextReports {
   void Locate(const std::string& base, const ReportNameStates* states);
 
   ReportFolders folders_;
-  bool createFolders_ = false;
+  std::string reportsFolder_;
   int folderError_ = 0;  // why the text's folder could not be made
   std::shared_ptr<const ReportFolder> folder_;
   std::string base_;

@@ -11,7 +11,7 @@
 
 #include "core/BatchRing.h"
 #include "core/GrowingBuffer.h"
-#include "core/TextCutter.h"
+#include "core/WordSink.h"
 
 namespace lexidrift {
 

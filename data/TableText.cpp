@@ -1,15 +1,15 @@
 // Prints from the program's tables what the build writes into the manual page and the bash
 // completion: `completion`, the choices the completion offers after --mode, each quoted, from the
-// input modes (core/InputModes.h); `manual`, the INPUT MODES section of lexidrift-batch(1) for
+// input modes (lexidrift/InputModes.h); `manual`, the INPUT MODES section of lexidrift-batch(1) for
 // help2man, less its closing paragraph; `measures`, the column names --measures=NAMES takes
-// (core/MeasureList.h).
+// (lexidrift/MeasureList.h).
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "core/InputModes.h"
-#include "core/MeasureList.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/MeasureList.h"
 
 int main(int argc, char** argv) {
   using lexidrift::kInputModes;

@@ -26,10 +26,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/InputModes.h"
 #include "core/TextReader.h"
-#include "core/TextRules.h"
 #include "fuzz/FuzzCheck.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/TextRules.h"
 #include "tests/reference/WordCutter.h"
 #include "tests/support/Collectors.h"
 

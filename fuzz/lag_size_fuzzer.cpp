@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/LagSize.h"
 #include "fuzz/FuzzCheck.h"
+#include "lexidrift/LagSize.h"
 
 namespace {
 

@@ -13,5 +13,18 @@ lint_packages=(clang-format-14 clang-tidy-14)
 package_packages=(dpkg-dev file)
 package_check_packages=(desktop-file-utils appstream man-db)
 icon_packages=(librsvg2-bin)
+# The Windows build (scripts/windows.sh): mingw-w64 with POSIX threads, wine to run its programs
+# and tests, the tools that fetch Debian's source packages, and zip.
+windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 googletest dpkg-dev zip cmake
+  ninja-build)
+# Qt for Windows, built once into the cache (scripts/windows-qt.sh).
+windows_qt_packages=(g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools cmake ninja-build
+  xz-utils)
+# The Windows package (scripts/windows-package.sh): the zip and the NSIS installer, and the
+# Debian packages whose licence files it ships.
+windows_package_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 zip nsis
+  libqt6core6 libicu72 libsimdjson14 mingw-w64-common gcc-mingw-w64-base)
+# The window's checks under wine (scripts/windows-check.sh).
+windows_check_packages=(wine64 xvfb xdotool openbox x11-utils imagemagick xclip)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")

@@ -1,4 +1,4 @@
-#include "ui/Anchors.h"
+#include "Anchors.h"
 
 #include <QWidget>
 

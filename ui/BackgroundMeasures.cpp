@@ -1,4 +1,4 @@
-#include "ui/BackgroundMeasures.h"
+#include "BackgroundMeasures.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/TextAnalysis.h"
+#include "lexidrift/TextAnalysis.h"
 
 class QObject;
 

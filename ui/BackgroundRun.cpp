@@ -1,4 +1,4 @@
-#include "ui/BackgroundRun.h"
+#include "BackgroundRun.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,7 +11,7 @@
 #include <functional>
 #include <mutex>
 
-#include "ui/ProgressDisplay.h"
+#include "ProgressDisplay.h"
 
 namespace lexidrift {
 

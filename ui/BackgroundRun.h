@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ProcessingRun.h"
+#include "lexidrift/ProcessingRun.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "ui/DistributionChart.h"
+#include "DistributionChart.h"
 
 #include <QLocale>
 #include <QPainter>

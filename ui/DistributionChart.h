@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "core/ReportSet.h"
+#include "lexidrift/ReportSet.h"
 
 namespace lexidrift {
 

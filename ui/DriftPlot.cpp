@@ -1,4 +1,4 @@
-#include "ui/DriftPlot.h"
+#include "DriftPlot.h"
 
 #include <QKeyEvent>
 #include <QLocale>
@@ -10,8 +10,6 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-
-#include "core/RunState.h"
 
 namespace lexidrift {
 

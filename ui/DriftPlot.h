@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/ReportSet.h"
+#include "lexidrift/ReportSet.h"
 
 class QRubberBand;
 

@@ -1,4 +1,4 @@
-#include "ui/FileListEdit.h"
+#include "FileListEdit.h"
 
 #include <QCollator>
 #include <QDir>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/ReportNames.h"
+#include "lexidrift/ReportNames.h"
 
 namespace lexidrift {
 

@@ -1,4 +1,4 @@
-#include "ui/InfoWindow.h"
+#include "InfoWindow.h"
 
 #include <QHideEvent>
 #include <QPlainTextEdit>
@@ -7,9 +7,9 @@
 #include <QShowEvent>
 #include <QWindow>
 
-#include "ui/ScreenFit.h"
-#include "ui/TaskbarHint.h"
-#include "ui/WindowFont.h"
+#include "ScreenFit.h"
+#include "TaskbarHint.h"
+#include "WindowFont.h"
 
 namespace lexidrift {
 

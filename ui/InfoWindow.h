@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "ui/Anchors.h"
+#include "Anchors.h"
 
 class QPlainTextEdit;
 class QPushButton;

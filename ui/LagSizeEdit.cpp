@@ -1,4 +1,4 @@
-#include "ui/LagSizeEdit.h"
+#include "LagSizeEdit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -6,7 +6,7 @@
 #include <QProxyStyle>
 #include <limits>
 
-#include "core/LagSize.h"
+#include "lexidrift/LagSize.h"
 
 namespace lexidrift {
 

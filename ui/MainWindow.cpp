@@ -1,4 +1,4 @@
-#include "ui/MainWindow.h"
+#include "MainWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,18 +14,18 @@
 #include <optional>
 #include <utility>
 
-#include "core/InputModes.h"
-#include "core/ProcessingRun.h"
-#include "core/RunState.h"
-#include "core/TextAnalysis.h"
-#include "ui/BackgroundRun.h"
-#include "ui/Dialogs.h"
-#include "ui/FileListEdit.h"
-#include "ui/InfoWindow.h"
-#include "ui/LagSizeEdit.h"
-#include "ui/ResultsWindow.h"
-#include "ui/ScreenFit.h"
-#include "ui/WindowFont.h"
+#include "BackgroundRun.h"
+#include "Dialogs.h"
+#include "FileListEdit.h"
+#include "InfoWindow.h"
+#include "LagSizeEdit.h"
+#include "ResultsWindow.h"
+#include "ScreenFit.h"
+#include "WindowFont.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/ProcessingRun.h"
+#include "lexidrift/TextAnalysis.h"
+#include "lexidrift/UsableCores.h"
 
 namespace lexidrift {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/Anchors.h"
+#include "Anchors.h"
 
 class QCheckBox;
 class QComboBox;

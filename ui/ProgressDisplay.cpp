@@ -1,4 +1,4 @@
-#include "ui/ProgressDisplay.h"
+#include "ProgressDisplay.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/Dialogs.h"
+#include "Dialogs.h"
 
 namespace lexidrift {
 

@@ -1,4 +1,4 @@
-#include "ui/ResultsTable.h"
+#include "ResultsTable.h"
 
 #include <QColor>
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/TabSeparated.h"
+#include "lexidrift/TsvOutput.h"
 
 namespace lexidrift {
 

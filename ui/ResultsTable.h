@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "core/MeasureSelection.h"
-#include "core/Measures.h"
-#include "core/ReportSet.h"
-#include "core/RunMessages.h"
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSelection.h"
+#include "lexidrift/ReportSet.h"
+#include "lexidrift/RunMessages.h"
 
 namespace lexidrift {
 

@@ -1,4 +1,4 @@
-#include "ui/ResultsWindow.h"
+#include "ResultsWindow.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -23,7 +23,9 @@
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QSplitter>
+#ifdef LEXIDRIFT_HAVE_QTSVG
 #include <QSvgGenerator>
+#endif
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
@@ -33,14 +35,16 @@
 #include <algorithm>
 #include <set>
 
-#include "core/ProcessingRun.h"
-#include "core/ReportNames.h"
-#include "core/ReportSet.h"
-#include "ui/BackgroundMeasures.h"
-#include "ui/Dialogs.h"
-#include "ui/DistributionChart.h"
-#include "ui/DriftPlot.h"
-#include "ui/ScreenFit.h"
+#include "BackgroundMeasures.h"
+#include "Dialogs.h"
+#include "DistributionChart.h"
+#include "DriftPlot.h"
+#include "ScreenFit.h"
+#include "SvgWriter.h"
+#include "lexidrift/ProcessingRun.h"
+#include "lexidrift/ReportNames.h"
+#include "lexidrift/ReportSet.h"
+#include "lexidrift/UsableCores.h"
 
 namespace lexidrift {
 
@@ -584,12 +588,16 @@ bool TfrmResults::ExportPlot(const QString& path, PlotFormat format, QSize size)
       break;
     }
     case PlotFormat::Svg: {
+#ifdef LEXIDRIFT_HAVE_QTSVG
       QSvgGenerator generator;
       generator.setOutputDevice(&buffer);
       generator.setSize(size);
       generator.setViewBox(area);
       generator.setResolution(96);
       generator.setTitle(tr("Lexidrift: types and hapaxes per window"));
+#else
+      SvgWriter generator(&buffer, size, tr("Lexidrift: types and hapaxes per window"));
+#endif
       QPainter painter(&generator);
       painter.setFont(font());
       plot_->Paint(painter, area);

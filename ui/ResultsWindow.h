@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/SeriesSummary.h"
-#include "core/TextAnalysis.h"
-#include "ui/ResultsTable.h"
+#include "ResultsTable.h"
+#include "lexidrift/SeriesSummary.h"
+#include "lexidrift/TextAnalysis.h"
 
 class QCheckBox;
 class QLabel;

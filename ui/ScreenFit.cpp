@@ -1,4 +1,4 @@
-#include "ui/ScreenFit.h"
+#include "ScreenFit.h"
 
 #include <QMargins>
 #include <QScreen>

@@ -1,11 +1,11 @@
-#include "ui/Startup.h"
+#include "Startup.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QSettings>
 
-#include "ui/InfoWindow.h"
-#include "ui/MainWindow.h"
+#include "InfoWindow.h"
+#include "MainWindow.h"
 
 namespace lexidrift {
 
@@ -30,10 +30,13 @@ void CreateWindows() {
 int RunDesktopProgram(int& argc, char** argv) {
   QApplication application(argc, argv);
   IdentifyApplication();
+#ifndef Q_OS_WIN
   // What the toolkit would keep (the open dialog's last folder and history) stays in memory for
   // the session: its folder lies under a device, where none can ever be made. Nothing persists
-  // between starts, and nothing is left behind however the program ends.
+  // between starts, and nothing is left behind however the program ends. (On Windows the toolkit
+  // keeps them in the registry, where no folder can redirect them.)
   KeepToolkitSettingsIn(QStringLiteral("/dev/null/lexidrift"));
+#endif
   // A window without an owner has its own taskbar button; the info window, owned, has none.
   CreateWindows();
   HlavniForm->show();

@@ -1,14 +1,19 @@
-#include "ui/TaskbarHint.h"
+#include "TaskbarHint.h"
 
+#include <QWindow>
+
+#ifdef LEXIDRIFT_HAVE_XCB
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
-#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#endif
 
 namespace lexidrift {
+
+#ifdef LEXIDRIFT_HAVE_XCB
 
 namespace {
 
@@ -35,5 +40,12 @@ void AskForNoTaskbarButton(QWindow& window) {
                       state, XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
   xcb_flush(connection);
 }
+
+#else
+
+// Elsewhere a window with an owner has no taskbar button of its own.
+void AskForNoTaskbarButton(QWindow& /*window*/) {}
+
+#endif
 
 }  // namespace lexidrift

@@ -1,12 +1,14 @@
 from os import PathLike
-from typing import Iterable, Iterator, Optional, Sequence, Union, overload
+from typing import Any, Iterable, Iterator, Optional, Union
 
 import pandas
 
 StrPath = Union[str, bytes, PathLike[str], PathLike[bytes]]
 Text = Union[str, bytes, bytearray, memoryview]
+Measures = Union[bool, str, Iterable[str]]
 
 MEASURES: tuple[str, ...]
+SETTINGS: tuple[str, ...]
 COLUMNS: tuple[str, ...]
 
 class RunError(Exception): ...
@@ -29,11 +31,13 @@ class Distribution:
 
 class Analysis:
     @property
+    def id(self) -> Any: ...
+    @property
     def path(self) -> Optional[str]: ...
     @property
     def tokens(self) -> int: ...
     @property
-    def types(self) -> Optional[int]: ...
+    def types(self) -> int: ...
     @property
     def trials(self) -> int: ...
     @property
@@ -42,6 +46,20 @@ class Analysis:
     def hapax_ratio(self) -> Optional[float]: ...
     @property
     def measures(self) -> Optional[dict[str, Optional[float]]]: ...
+    @property
+    def mode(self) -> Optional[int]: ...
+    @property
+    def lag(self) -> int: ...
+    @property
+    def ignore_case(self) -> bool: ...
+    @property
+    def codepage(self) -> Optional[str]: ...
+    @property
+    def mtld_threshold(self) -> float: ...
+    @property
+    def hdd_draws(self) -> int: ...
+    @property
+    def settings(self) -> dict[str, Any]: ...
     @property
     def type_series(self) -> Optional[Series]: ...
     @property
@@ -55,25 +73,30 @@ def analyze(
     text: Optional[Text] = None,
     *,
     path: Optional[StrPath] = None,
+    tokens: Optional[Iterable[str]] = None,
+    id: Any = None,
     mode: int = 0,
     lag: Union[int, str] = 100,
     ignore_case: bool = False,
     codepage: Optional[str] = None,
     series: bool = False,
-    measures: Union[bool, str, Iterable[str]] = True,
+    measures: Measures = True,
     mtld_threshold: float = 0.72,
     hdd_draws: int = 42,
 ) -> Analysis: ...
 def analyze_many(
-    texts_or_paths: Iterable[Union[Text, PathLike[str], PathLike[bytes]]],
+    texts: Optional[Iterable[Union[Text, PathLike[str], PathLike[bytes]]]] = None,
     *,
+    paths: Optional[Iterable[StrPath]] = None,
+    tokens: Optional[Iterable[Iterable[str]]] = None,
+    ids: Optional[Iterable[Any]] = None,
     jobs: Optional[int] = None,
     mode: int = 0,
     lag: Union[int, str] = 100,
     ignore_case: bool = False,
     codepage: Optional[str] = None,
     series: bool = False,
-    measures: Union[bool, str, Iterable[str]] = True,
+    measures: Measures = True,
     mtld_threshold: float = 0.72,
     hdd_draws: int = 42,
 ) -> list[Analysis]: ...
@@ -84,7 +107,7 @@ def run(
     lag: Union[int, str] = 100,
     ignore_case: bool = False,
     codepage: Optional[str] = None,
-    measures: Union[bool, str, Iterable[str]] = False,
+    measures: Measures = False,
     mtld_threshold: float = 0.72,
     hdd_draws: int = 42,
 ) -> list[Analysis]: ...

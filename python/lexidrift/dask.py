@@ -3,48 +3,71 @@ each) on whatever cluster the current ``dask.distributed`` client points at. Eve
 the ``lexidrift`` package and must see the files under the same paths."""
 
 import os
-import pathlib
 
-from . import COLUMNS, MEASURES, analyze, analyze_many, to_frame
+from . import _DEFAULTS, analyze, analyze_many, to_frame
+
+#: The bytes of text a task reads by default: chunks of short texts are many paths, a long text
+#: is a task of its own. Measured on 4 workers: see the README.
+CHUNK_BYTES = 16 * 1024 * 1024
+
+# A path the client cannot see counts as this many bytes.
+_UNSEEN_BYTES = 64 * 1024
 
 
-def _meta():
-    import pandas
-
-    columns = {"path": pandas.Series([], dtype="object")}
-    columns.update({name: pandas.Series([], dtype="int64") for name in ("tokens", "types")})
-    columns.update({name: pandas.Series([], dtype="float64") for name in MEASURES})
-    return pandas.DataFrame(columns)
+def _chunks(paths, chunk_bytes, chunk_size):
+    chunks, chunk, size = [], [], 0
+    for path in paths:
+        try:
+            size += os.stat(path).st_size
+        except OSError:
+            size += _UNSEEN_BYTES
+        chunk.append(path)
+        if size >= chunk_bytes or (chunk_size is not None and len(chunk) >= chunk_size):
+            chunks.append(chunk)
+            chunk, size = [], 0
+    if chunk:
+        chunks.append(chunk)
+    return chunks
 
 
 def _measure_chunk(paths, settings):
-    frame = to_frame(analyze_many([pathlib.Path(path) for path in paths], **settings))
-    frame["path"] = list(paths)  # as given, whatever the worker's file system encoding
-    return frame[["path", *COLUMNS]].astype(_meta().dtypes.to_dict())
+    frame = to_frame(analyze_many(paths=paths, **settings))
+    frame["id"] = frame["path"] = list(paths)  # as given, whatever the worker's file system encoding
+    return frame
 
 
-def measures(paths, *, chunk_size=64, jobs=1, **settings):
-    """A Dask DataFrame of the texts at ``paths``: ``path``, ``tokens``, ``types`` and the 22
-    measures, one row per text in the order given, the batch command's --measures table.
+def measures(paths, *, chunk_bytes=CHUNK_BYTES, chunk_size=None, jobs=1, mode=_DEFAULTS["mode"],
+             lag=_DEFAULTS["lag"], ignore_case=_DEFAULTS["ignore_case"],
+             codepage=_DEFAULTS["codepage"], measures=_DEFAULTS["measures"],
+             mtld_threshold=_DEFAULTS["mtld_threshold"], hdd_draws=_DEFAULTS["hdd_draws"]):
+    """A Dask DataFrame of the texts at ``paths``, one row per text in the order given, with the
+    columns of ``lexidrift.to_frame``: ``id`` and ``path`` (both the path as given), the
+    settings, ``tokens``, ``types``, ``trials`` and the measures asked for.
 
-    Each task analyses ``chunk_size`` paths with ``analyze_many(..., jobs=jobs)``; ``settings``
-    are ``analyze``'s (mode, lag, ignore_case, codepage, mtld_threshold, hdd_draws), checked here
-    before any task starts. A missing or unreadable file fails its task with RunError when the
-    frame is computed."""
+    Each task analyses consecutive paths of about ``chunk_bytes`` bytes of text in all (at most
+    ``chunk_size`` paths, when given) with ``analyze_many(..., jobs=jobs)``; the other keywords
+    are ``analyze``'s, checked here before any task starts. A missing or unreadable file fails
+    its task with ``FileNotFoundError`` or another ``OSError`` when the frame is computed."""
     import dask.dataframe
 
-    if chunk_size < 1:
-        raise ValueError("chunk_size must be at least 1")
-    analyze("", **settings)  # refused settings raise here, not on a worker
+    settings = dict(mode=mode, lag=lag, ignore_case=ignore_case, codepage=codepage,
+                    measures=measures, mtld_threshold=mtld_threshold, hdd_draws=hdd_draws)
+    for name, value in (("chunk_bytes", chunk_bytes), ("chunk_size", chunk_size), ("jobs", jobs)):
+        if value is None and name == "chunk_size":
+            continue
+        if not isinstance(value, int) or isinstance(value, bool) or value < 1:
+            raise ValueError(f"{name} must be a whole number of at least 1, not {value!r}")
+    meta = to_frame([analyze("", **settings)]).iloc[:0]  # refused settings raise here
+    meta = meta.astype({"id": "object", "mode": "int64", "codepage": "object"})
+    meta.insert(1, "path", meta["id"])
     paths = [os.fsdecode(path) for path in paths]
     if not paths:
-        return dask.dataframe.from_pandas(_meta(), npartitions=1)
-    chunks = [paths[i : i + chunk_size] for i in range(0, len(paths), chunk_size)]
+        return dask.dataframe.from_pandas(meta, npartitions=1)
     return dask.dataframe.from_map(
         _measure_chunk,
-        chunks,
+        _chunks(paths, chunk_bytes, chunk_size),
         args=[dict(settings, jobs=jobs)],
-        meta=_meta(),
+        meta=meta,
         label="lexidrift-measures",
         enforce_metadata=False,
     )

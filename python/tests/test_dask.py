@@ -1,8 +1,10 @@
 """lexidrift.dask on a real Dask cluster: two worker processes on 127.0.0.1."""
 
 import logging
+import os
 import random
 
+import numpy
 import pytest
 from distributed import Client, LocalCluster, get_task_stream
 
@@ -51,7 +53,9 @@ def test_measures_on_the_cluster_equal_the_batch_commands_table(client, tmp_path
     assert {task["worker"] for task in measured} <= set(client.scheduler_info()["workers"])
 
     rows = measures_table("--lag", 50, "--ignore-case", *paths)
-    assert computed["path"].tolist() == [row["path"] for row in rows]
+    assert computed["path"].tolist() == computed["id"].tolist() == [row["path"] for row in rows]
+    assert list(computed.columns) == list(frame.columns)
+    assert set(computed["lag"]) == {50} and set(computed["ignore_case"]) == {True}
     for (_, got), row in zip(computed.iterrows(), rows):
         assert (got["tokens"], got["types"]) == (int(row["tokens"]), int(row["types"]))
         for name in lexidrift.MEASURES:
@@ -62,13 +66,48 @@ def test_measures_on_the_cluster_equal_the_batch_commands_table(client, tmp_path
                 assert got[name] == expected, (row["path"], name)
 
 
+def test_chunks_are_sized_by_bytes(tmp_path):
+    paths = corpus(tmp_path, 40)
+    sizes = [os.path.getsize(path) for path in paths]
+    limit = sum(sizes) // 5
+    frame = lexidrift.dask.measures(paths, chunk_bytes=limit)
+    # Consecutive paths until their bytes reach the limit, as the tasks' frames show.
+    expected, size = 1, 0
+    for k, bytes_ in enumerate(sizes):
+        size += bytes_
+        if size >= limit and k + 1 < len(sizes):
+            expected, size = expected + 1, 0
+    assert frame.npartitions == expected
+    assert lexidrift.dask.measures(paths, chunk_bytes=10**9).npartitions == 1
+    assert lexidrift.dask.measures(paths, chunk_bytes=1).npartitions == len(paths)
+
+
+def test_only_the_measures_asked_for_are_columns(client, tmp_path):
+    paths = corpus(tmp_path, 5)
+    frame = lexidrift.dask.measures(paths, measures="MATTR,mtld", lag=20)
+    computed = frame.compute()
+    assert list(computed.columns) == list(frame.columns)
+    assert list(computed.columns)[-5:] == ["tokens", "types", "trials", "MATTR", "MTLD"]
+    alone = lexidrift.to_frame(lexidrift.analyze_many(paths=paths, lag=20))
+    assert numpy.array_equal(computed["MTLD"], alone["MTLD"], equal_nan=True)
+    none = lexidrift.dask.measures(paths, measures=False).compute()
+    assert list(none.columns)[-3:] == ["tokens", "types", "trials"]
+    assert none["types"].tolist() == alone["types"].tolist()
+
+
 def test_a_missing_file_fails_the_computation_with_the_batch_commands_message(client, tmp_path):
     paths = corpus(tmp_path, 3) + [str(tmp_path / "missing.txt")]
     frame = lexidrift.dask.measures(paths, chunk_size=2)
-    with pytest.raises(lexidrift.RunError, match='The file ".*missing.txt" does not exist!'):
+    with pytest.raises(FileNotFoundError, match='The file ".*missing.txt" does not exist!'):
         frame.compute()
 
 
-def test_refused_settings_raise_before_any_task():
-    with pytest.raises(ValueError, match="The lag size must be a whole number of at least 1."):
-        lexidrift.dask.measures(["any.txt"], lag=0)
+@pytest.mark.parametrize("settings,error,message", [
+    (dict(lag=0), ValueError, "lag must be between 1 and 2147483647, not 0"),
+    (dict(chunk_bytes=0), ValueError, "chunk_bytes must be a whole number of at least 1"),
+    (dict(series=True), TypeError, "series"),
+    (dict(ids=["a"]), TypeError, "ids"),
+])
+def test_refused_settings_raise_before_any_task(settings, error, message):
+    with pytest.raises(error, match=message):
+        lexidrift.dask.measures(["any.txt"], **settings)

@@ -116,6 +116,14 @@ def test_a_str_is_its_utf8_whatever_the_code_page():
     assert lexidrift.analyze(text.encode(), codepage="windows-1252").tokens == 2
 
 
+@pytest.mark.parametrize("mode,tokens", [(0, 4), (1, 4), (2, 4), (3, 5), (4, 4)])
+def test_a_nul_in_a_str_separates_words_as_the_modes_delimiter_and_ends_bytes(mode, tokens):
+    # A str is no file read whole: U+0000 (left by PDF and OCR extraction) ends nothing there.
+    text = "a\u0000b c\u0000\u0000d"
+    assert lexidrift.analyze(text, mode=mode, lag=1).tokens == tokens
+    assert lexidrift.analyze(text.encode(), mode=mode, lag=1).tokens == 1
+
+
 def report_lines(values):
     return b"".join(b"%d\r\n" % value for value in values)
 
@@ -189,50 +197,62 @@ def test_series_are_seen_by_numpy_without_a_copy():
     assert lexidrift.analyze("a b", lag=1).type_series is None  # only when asked for
 
 
-# How the module and the batch command refuse: the settings given to the module, the command's
-# options for the same, and the exception.
+# How the module refuses settings out of range, naming the keyword and the value as given, and
+# the batch command's options for the same, which it refuses too.
 REFUSED = [
-    (dict(mode=5), ["--mode", "5"], ValueError),
-    (dict(mode=-1), ["--mode", "-1"], ValueError),
-    (dict(lag=0), ["--lag", "0"], ValueError),
-    (dict(lag=2**31), ["--lag", str(2**31)], ValueError),
-    (dict(lag="ten"), ["--lag", "ten"], ValueError),
-    (dict(codepage="klingon"), ["--ansi-codepage", "klingon"], ValueError),
-    (dict(mtld_threshold=1.0), ["--measures", "--mtld-threshold", "1.0"], ValueError),
+    (dict(mode=5), ["--mode", "5"], "mode must be 0, 1, 2, 3 or 4, not 5"),
+    (dict(mode=-1), ["--mode", "-1"], "mode must be 0, 1, 2, 3 or 4, not -1"),
+    (dict(lag=0), ["--lag", "0"], "lag must be between 1 and 2147483647, not 0"),
+    (dict(lag=10**12), ["--lag", str(10**12)],
+     "lag must be between 1 and 2147483647, not 1000000000000"),
+    (dict(lag="ten"), ["--lag", "ten"],
+     "lag must be a whole number between 1 and 2147483647, not 'ten'"),
+    (dict(codepage="klingon"), ["--ansi-codepage", "klingon"],
+     "codepage names no code page known here: 'klingon'"),
+    (dict(mtld_threshold=1.0), ["--measures", "--mtld-threshold", "1.0"],
+     "mtld_threshold must be a decimal above 0 and below 1 with at most 9 decimals, not 1.0"),
     (dict(mtld_threshold=0.7200000001), ["--measures", "--mtld-threshold", "0.7200000001"],
-     ValueError),
-    (dict(hdd_draws=0), ["--measures", "--hdd-draws", "0"], ValueError),
+     "mtld_threshold must be a decimal above 0 and below 1 with at most 9 decimals, "
+     "not 0.7200000001"),
+    (dict(hdd_draws=0), ["--measures", "--hdd-draws", "0"],
+     "hdd_draws must be between 1 and 4294967295, not 0"),
 ]
 
 
-@pytest.mark.parametrize("settings,options,error", REFUSED, ids=[str(r[0]) for r in REFUSED])
-def test_refused_settings_raise_the_batch_commands_message(tmp_path, settings, options, error):
+@pytest.mark.parametrize("settings,options,message", REFUSED, ids=[str(r[0]) for r in REFUSED])
+def test_refused_settings_raise_value_error_naming_the_keyword(tmp_path, settings, options,
+                                                               message):
     path = tmp_path / "text.txt"
     path.write_text("a b")
-    printed = batch(*options, path)
-    assert printed.returncode == 2
-    message = printed.stderr.decode().removeprefix("lexidrift-batch: ").rstrip("\n")
+    assert batch(*options, path).returncode == 2
     for call in (lambda: lexidrift.analyze("a b", **settings),
                  lambda: lexidrift.analyze(path=path, **settings),
                  lambda: lexidrift.analyze_many(["a b"], **settings),
                  lambda: lexidrift.run([path], **settings)):
-        with pytest.raises(error) as raised:
+        with pytest.raises(ValueError) as raised:
             call()
         assert str(raised.value) == message
 
 
-def test_files_that_cannot_be_read_raise_run_error_with_the_batch_commands_message(tmp_path):
+def test_files_that_cannot_be_read_raise_os_errors_with_the_batch_commands_message(tmp_path):
     (tmp_path / "folder.txt").mkdir()
-    for path in (tmp_path / "missing.txt", tmp_path / "folder.txt"):
+    for path, error in ((tmp_path / "missing.txt", FileNotFoundError),
+                        (tmp_path / "folder.txt", IsADirectoryError)):
         printed = batch(path)
         assert printed.returncode == 1
-        with pytest.raises(lexidrift.RunError) as raised:
-            lexidrift.analyze(path=path)
-        assert str(raised.value) == printed.stderr.decode().rstrip("\n")
+        for call in (lambda: lexidrift.analyze(path=path),
+                     lambda: lexidrift.analyze_many(paths=["a", path][1:])):
+            with pytest.raises(error) as raised:
+                call()
+            assert raised.value.filename == str(path)
+            assert raised.value.strerror == printed.stderr.decode().rstrip("\n")
+        # run() stays as the batch command is: one RunError for the whole run.
+        with pytest.raises(lexidrift.RunError):
+            lexidrift.run([path])
 
 
 @pytest.mark.skipif(shutil.which("setpriv") is None, reason="needs setpriv")
-def test_a_file_without_read_permission_raises_the_batch_commands_message():
+def test_a_file_without_read_permission_raises_permission_error():
     # As an ordinary user: root reads anything. The folder lets everyone in; the file nobody.
     folder = pathlib.Path(tempfile.mkdtemp(prefix="lexidrift-python-"))
     folder.chmod(0o755)
@@ -244,7 +264,9 @@ def test_a_file_without_read_permission_raises_the_batch_commands_message():
     script = (
         "import lexidrift, sys\n"
         "try: lexidrift.analyze(path=sys.argv[1])\n"
-        "except lexidrift.RunError as error: print(error, end='')\n")
+        "except PermissionError as error:\n"
+        "    assert error.filename == sys.argv[1], error.filename\n"
+        "    print(error.strerror, end='')\n")
     command = unprivileged([sys.executable, "-c", script, str(path)])
     said = subprocess.run(command, capture_output=True, check=True).stdout.decode()
     shutil.rmtree(folder)
@@ -252,16 +274,37 @@ def test_a_file_without_read_permission_raises_the_batch_commands_message():
     assert said == printed.stderr.decode().rstrip("\n")
 
 
-@pytest.mark.parametrize("call,message", [
-    (lambda: lexidrift.analyze(), "analyze() needs a text or a path"),
-    (lambda: lexidrift.analyze("a", path="b"), "analyze() takes a text or a path, not both"),
-    (lambda: lexidrift.analyze(42), "text must be str or bytes, not int"),
-    (lambda: lexidrift.analyze_many(["a", 42]),
-     "analyze_many() takes texts (str or bytes) and paths (os.PathLike), not int"),
+@pytest.mark.parametrize("call,error,message", [
+    (lambda: lexidrift.analyze(), TypeError, "analyze() needs a text, a path or tokens"),
+    (lambda: lexidrift.analyze("a", path="b"), TypeError,
+     "analyze() takes one of text, path and tokens"),
+    (lambda: lexidrift.analyze(42), TypeError, "text must be str or bytes, not int"),
+    (lambda: lexidrift.analyze("a", lag=2.0), TypeError, "lag must be an int or a str, not float"),
+    (lambda: lexidrift.analyze("a", mode="2"), TypeError, "mode must be an int, not str"),
+    (lambda: lexidrift.analyze(tokens="a b"), TypeError,
+     "tokens must be an iterable of str tokens, not a str (pass a whole text as a text)"),
+    (lambda: lexidrift.analyze(tokens=["a", 1]), TypeError, "token 1 of tokens is a int, not a str"),
+    (lambda: lexidrift.analyze(tokens=["a"], mode=2), ValueError, "leave mode out with tokens"),
+    (lambda: lexidrift.analyze_many(["a", 42]), TypeError,
+     "texts are str or bytes (or os.PathLike paths), not int (text 1)"),
+    (lambda: lexidrift.analyze_many("a b"), TypeError,
+     "texts must be an iterable of texts, not a single str"),
+    (lambda: lexidrift.analyze_many(paths="a.txt"), TypeError,
+     "paths must be an iterable of paths, not a single str"),
+    (lambda: lexidrift.analyze_many(paths=[1]), TypeError,
+     "a path is a str, bytes or os.PathLike, not int"),
+    (lambda: lexidrift.analyze_many(tokens=["a b"]), TypeError,
+     "the tokens of text 0 must be an iterable of str tokens, not a str"),
+    (lambda: lexidrift.analyze_many(["a"], ids=[1, 2]), ValueError, "ids has 2 items for 1 texts"),
+    (lambda: lexidrift.analyze_many(["a"], jobs=0), ValueError,
+     "jobs must be between 1 and 4096, not 0"),
+    (lambda: lexidrift.run("a.txt"), TypeError,
+     "paths must be an iterable of paths, not a single str"),
 ])
-def test_wrong_arguments_raise_type_error(call, message):
-    with pytest.raises(TypeError, match=message.replace("(", r"\(").replace(")", r"\)")):
+def test_wrong_arguments_raise_naming_the_keyword(call, error, message):
+    with pytest.raises(error) as raised:
         call()
+    assert message in str(raised.value)
 
 
 def test_analyze_many_equals_a_loop_of_analyze(tmp_path):
@@ -284,10 +327,8 @@ def test_analyze_many_equals_a_loop_of_analyze(tmp_path):
 def test_analyze_many_raises_the_first_failure_in_input_order(tmp_path):
     items = ["a b"] * 5 + [tmp_path / "first.txt"] + ["c d"] * 5 + [tmp_path / "second.txt"]
     for jobs in (1, 2, 4):
-        with pytest.raises(lexidrift.RunError, match="first.txt"):
+        with pytest.raises(FileNotFoundError, match="first.txt"):
             lexidrift.analyze_many(items, jobs=jobs)
-    with pytest.raises(ValueError, match="jobs must be"):
-        lexidrift.analyze_many(["a"], jobs=0)
 
 
 def test_run_writes_the_reports_and_returns_the_table(tmp_path, corpus):
@@ -322,25 +363,49 @@ def test_run_raises_run_error_with_the_batch_commands_message(tmp_path, corpus):
         assert str(raised.value) == printed.stderr.decode().rstrip("\n")
 
 
-def test_to_frame_equals_the_measures_table(corpus):
+def test_to_frame_holds_the_id_the_settings_the_counts_and_the_measures_table(corpus):
     paths = corpus({"one.txt": PROSE.read_bytes(), "two.txt": b"a b a c a", "empty.txt": b""})
-    frame = lexidrift.to_frame(lexidrift.analyze_many([pathlib.Path(p) for p in paths], lag=3))
-    rows = measures_table("--lag", 3, *paths)
-    assert list(frame.columns) == list(rows[0])
-    assert frame["path"].tolist() == paths
-    for (_, got), row in zip(frame.iterrows(), rows):
-        for name in lexidrift.MEASURES:
+    results = lexidrift.analyze_many(paths=paths, lag=3, ignore_case=True, hdd_draws=40)
+    frame = lexidrift.to_frame(results)
+    rows = measures_table("--lag", 3, "--ignore-case", "--hdd-draws", 40, *paths)
+    table_measures = [name for name in rows[0] if name not in ("path", "tokens", "types")]
+    assert list(frame.columns) == ["id", "path", "mode", "lag", "ignore_case", "codepage",
+                                   "mtld_threshold", "hdd_draws", "tokens", "types", "trials",
+                                   *table_measures]
+    assert frame["id"].tolist() == frame["path"].tolist() == paths
+    assert frame[["mode", "lag", "ignore_case", "mtld_threshold", "hdd_draws"]].values.tolist() == [
+        [0, 3, True, 0.72, 40]] * 3
+    assert frame["codepage"].tolist() == [None] * 3
+    for (_, got), row, result in zip(frame.iterrows(), rows, results):
+        for name in table_measures:
             expected = number(row[name])
             assert (numpy.isnan(got[name]) if expected is None else got[name] == expected), name
         assert (got["tokens"], got["types"]) == (int(row["tokens"]), int(row["types"]))
-    assert "path" not in lexidrift.to_frame(lexidrift.analyze_many(["a b"], lag=1)).columns
+        assert got["trials"] == result.trials == max(result.tokens - 2, 0)
+
+    # In-memory texts are named by their index, or by the ids given; the measures asked for
+    # alone are columns, and types and trials are there without measures too.
+    texts = ["a b a", "c d c d"]
+    plain = lexidrift.to_frame(lexidrift.analyze_many(texts, lag=1, measures="mtld,TTR"))
+    assert "path" not in plain.columns and plain["id"].tolist() == [0, 1]
+    assert list(plain.columns)[-2:] == ["TTR", "MTLD"]
+    named = lexidrift.to_frame(lexidrift.analyze_many(texts, ids=["x", "y"], measures=False))
+    assert named["id"].tolist() == ["x", "y"]
+    assert list(named.columns)[-3:] == ["tokens", "types", "trials"]
+    assert named["types"].tolist() == [2, 2] and named["trials"].tolist() == [0, 0]
 
 
 def test_help_documents_every_setting_and_measure():
     doc = lexidrift.analyze.__doc__
-    for name in ("text", "path", "mode", "lag", "ignore_case", "codepage", "series",
-                 "mtld_threshold", "hdd_draws", *lexidrift.MEASURES):
+    for name in ("text", "path", "tokens", "id", "mode", "lag", "ignore_case", "codepage",
+                 "series", "mtld_threshold", "hdd_draws", *lexidrift.MEASURES):
         assert f"{name}:" in doc or f"{name} " in doc, name
+    for name in ("texts", "paths", "tokens", "ids", "jobs"):
+        assert f"    {name}:" in lexidrift.analyze_many.__doc__, name
+    # run() takes no series, and says none.
+    assert "series:" not in lexidrift.run.__doc__
+    with pytest.raises(TypeError):
+        lexidrift.run([], series=True)
 
 
 def test_the_core_runs_with_the_gil_released():

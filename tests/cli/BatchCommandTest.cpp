@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TabSeparated.h"
+#include "lexidrift/TsvOutput.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 

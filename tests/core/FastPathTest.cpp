@@ -17,12 +17,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/InputModes.h"
-#include "core/ProcessingRun.h"
 #include "core/RunState.h"
 #include "core/TextReader.h"
 #include "core/WordBytes.h"
 #include "core/WordTable.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/ProcessingRun.h"
 #include "tests/reference/WordCutter.h"
 #include "tests/support/Collectors.h"
 #include "tests/support/RecordingMessages.h"

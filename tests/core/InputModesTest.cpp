@@ -1,11 +1,11 @@
-#include "core/InputModes.h"
+#include "lexidrift/InputModes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/TextRules.h"
+#include "lexidrift/TextRules.h"
 #include "tests/reference/WordCutter.h"
 #include "tests/support/Collectors.h"
 

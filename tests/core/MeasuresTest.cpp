@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ProcessingRun.h"
-#include "core/RunErrors.h"
 #include "core/RunState.h"
+#include "lexidrift/ProcessingRun.h"
+#include "lexidrift/RunErrors.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"

@@ -1,4 +1,5 @@
-#include "core/ProcessingRun.h"
+#include "lexidrift/ProcessingRun.h"
+#include "lexidrift/UsableCores.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -15,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/InputModes.h"
 #include "core/RunState.h"
+#include "lexidrift/InputModes.h"
 #include "tests/support/CoresAtMost.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TempDir.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/InputModes.h"
-#include "core/RunErrors.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/RunErrors.h"
 #include "tests/support/Collectors.h"
 #include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"

@@ -1,7 +1,7 @@
 // Report sets read back for the results window: the series summaries against a plain recount of
 // the values, the exact values at fine zoom, and the faults that refuse a set.
 
-#include "core/SeriesSummary.h"
+#include "lexidrift/SeriesSummary.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ReportSet.h"
 #include "core/RunState.h"
+#include "lexidrift/ReportSet.h"
 #include "tests/support/Reports.h"
 #include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"
@@ -295,8 +295,9 @@ struct ReadOutcome {
   std::uint64_t count = 0;
   std::uint64_t sum = 0;
   std::vector<std::uint32_t> mins, maxes;
-  std::vector<std::uint64_t> sums, offsets, histogram;
-  std::vector<double> rolling;  // from the blocks' running sums
+  std::vector<std::uint64_t> sums, histogram;
+  std::vector<std::uint32_t> firsts;  // each block's first value, read back from where it starts
+  std::vector<double> rolling;        // from the blocks' running sums
   bool operator==(const ReadOutcome&) const = default;
 };
 
@@ -313,7 +314,9 @@ ReadOutcome ReadWith(const std::string& path, std::uint32_t lag, std::uint32_t b
       outcome.maxes.push_back(block.max);
       outcome.sums.push_back(block.sum);
     }
-    outcome.offsets.assign(series.BlockOffsets().begin(), series.BlockOffsets().end());
+    for (std::uint64_t first = 0; first < series.Count(); first += blockSize) {
+      outcome.firsts.push_back(series.Values(first, 1).front());
+    }
     const auto count = static_cast<double>(series.Count());
     const SeriesColumns columns = series.Columns(0, count, 3);
     if (columns.fromBlocks) outcome.rolling = series.RollingMeans(columns, blockSize);

@@ -1,7 +1,7 @@
 // The in-memory analysis against the batch command: the same texts give the same reports and the
 // same --measures lines, and the same messages for what is refused.
 
-#include "core/TextAnalysis.h"
+#include "lexidrift/TextAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "core/InputModes.h"
 #include "core/Measures.h"
-#include "core/ReportNames.h"
-#include "core/RunErrors.h"
-#include "core/TabSeparated.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/ReportNames.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/TsvOutput.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TableLines.h"
 #include "tests/support/TempDir.h"
 
 namespace lexidrift {
 namespace {
 
+using test::MeasuresLine;
 using test::ProgramResult;
 using test::ReadFile;
 using test::TempDir;

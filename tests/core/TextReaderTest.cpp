@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/RunErrors.h"
+#include "lexidrift/RunErrors.h"
 #include "tests/reference/PlainText.h"
 #include "tests/support/Collectors.h"
 #include "tests/support/TempDir.h"

@@ -10,9 +10,10 @@
 #include <utility>
 
 #include "core/InputFile.h"
-#include "core/LagSize.h"
-#include "core/ProcessingRun.h"
-#include "core/ReportNames.h"
+#include "lexidrift/ExitStatus.h"
+#include "lexidrift/LagSize.h"
+#include "lexidrift/ProcessingRun.h"
+#include "lexidrift/ReportNames.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/Reports.h"
 #include "tests/support/RunProgram.h"
@@ -40,6 +41,10 @@ RunResult RunInProcess(const RunRequest& request) {
   if (!request.ansiCodepage.empty()) {
     settings.ansiCodepage = AnsiCodepage::Find(request.ansiCodepage).value();
   }
+  if (request.jsonLinesText) settings.jsonLines = JsonLinesKeys{*request.jsonLinesText, {}};
+  settings.reportsFolder = request.reportsFolder;
+  if (request.jobs != 0) settings.jobs = request.jobs;
+  EXPECT_TRUE(request.options.empty()) << "options are the batch command's";
   std::vector<std::string> fileList = request.fileList;
   // Hears how much of each text is read, for whileReading.
   class Recorder : public test::RecordingMessages {
@@ -106,6 +111,10 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
                                    request.lagText};
   if (!request.ansiCodepage.empty())
     args.insert(args.end(), {"--ansi-codepage", request.ansiCodepage});
+  if (request.jsonLinesText) args.insert(args.end(), {"--jsonl-text", *request.jsonLinesText});
+  if (!request.reportsFolder.empty()) args.insert(args.end(), {"--reports", request.reportsFolder});
+  if (request.jobs != 0) args.insert(args.end(), {"--jobs", std::to_string(request.jobs)});
+  args.insert(args.end(), request.options.begin(), request.options.end());
   std::string firstReport;
   if (request.afterFirstText) {
     // The first file is listed several times under a long path, with --summary: the lines

@@ -46,6 +46,14 @@ struct RunRequest {
   std::uint64_t stackLimit = 0;
   /// The code page of texts without a mark; empty for the default, UTF-8.
   std::string ansiCodepage;
+  /// The listed files are JSON Lines, each line's text at this key (--jsonl-text).
+  std::optional<std::string> jsonLinesText;
+  /// Where the reports go (--reports); empty: next to each input.
+  std::string reportsFolder;
+  /// Texts read at once (--jobs); 0 for the run's default.
+  unsigned jobs = 0;
+  /// Batch only: options put before the files, as they are.
+  std::vector<std::string> options;
 };
 
 /// True when the tests run under AddressSanitizer, which needs more memory and stack.

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <random>
 
-#include "core/InputModes.h"
-#include "core/ProcessingRun.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/ProcessingRun.h"
 #include "tests/faults/FaultHarness.h"
 #include "tests/support/TempDir.h"
 
@@ -216,22 +216,42 @@ TEST_P(InputFaults, OutOfMemoryNamesTheFile) {
   ExpectNoReports(word, "4");
 }
 
-// A file the system makes up as it is read says its size is 0: it is read to its end, and gives
-// the reports of the same bytes in an ordinary file.
-TEST_P(InputFaults, AFileOfSizeZeroIsReadToItsEnd) {
-  const std::string source = "/proc/cpuinfo";
-  ASSERT_EQ(fs::file_size(source), 0u);
-  const std::string proc = Path("cpuinfo.txt");
-  fs::create_symlink(source, proc);
-  const std::string copy = WriteInput("copy.txt", test::ReadFile(source));
-  const RunResult result = Run(RunRequest({proc, copy}, "5"));
-  EXPECT_EQ(result.message, "Done!");
-  const ReportFigures fromProc = ExpectConsistentReports(proc, "5", 5);
-  const ReportFigures fromCopy = ExpectConsistentReports(copy, "5", 5);
-  EXPECT_GT(fromCopy.trials, 0u);
-  EXPECT_EQ(fromProc.trials, fromCopy.trials);
-  EXPECT_EQ(fromProc.typeSum, fromCopy.typeSum);
-  EXPECT_EQ(fromProc.hapaxSum, fromCopy.hapaxSum);
+// Files the system makes up as they are read, whose size is not what they hold: /proc says 0,
+// sysfs a page for a few bytes. Each is read to its end and gives the reports of the same bytes
+// in an ordinary file.
+TEST_P(InputFaults, AFileWhoseSizeIsNotItsLengthIsReadToItsEnd) {
+  struct Case {
+    const char* source;
+    const char* lagText;
+    std::uintmax_t size;  // as the system tells it
+  } const cases[] = {
+      {"/proc/cpuinfo", "5", 0},
+      {"/sys/kernel/mm/transparent_hugepage/enabled", "1", 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    if (!fs::exists(c.source)) {
+      ADD_FAILURE() << c.source << " is missing on this system";
+      continue;
+    }
+    ASSERT_EQ(fs::file_size(c.source), c.size);
+    const std::string name = fs::path(c.source).filename().string();
+    const std::string made = Path(name + ".txt");
+    fs::create_symlink(c.source, made);
+    const std::string copy = WriteInput(name + "-copy.txt", test::ReadFile(c.source));
+    if (c.size != 0) {
+      ASSERT_LT(fs::file_size(copy), c.size) << "it holds less than it says";
+    }
+    const RunResult result = Run(RunRequest({made, copy}, c.lagText));
+    EXPECT_EQ(result.message, "Done!");
+    const std::uint64_t lag = std::stoul(c.lagText);
+    const ReportFigures fromSystem = ExpectConsistentReports(made, c.lagText, lag);
+    const ReportFigures fromCopy = ExpectConsistentReports(copy, c.lagText, lag);
+    EXPECT_GT(fromCopy.trials, 0u);
+    EXPECT_EQ(fromSystem.trials, fromCopy.trials);
+    EXPECT_EQ(fromSystem.typeSum, fromCopy.typeSum);
+    EXPECT_EQ(fromSystem.hapaxSum, fromCopy.hapaxSum);
+  }
 }
 
 // A text changed while it is read gives no numbers: the run stops at it, its old reports stay

@@ -1,5 +1,6 @@
-// Reports that cannot be written: a folder in a report's place, and a full disk (a report name
-// that links to /dev/full, where every write fails with "No space left on device"). The run
+// Reports that cannot be written: a folder in a report's place, a full disk (a report name that
+// links to /dev/full, where every write fails with "No space left on device"), a link to a FIFO,
+// which no report is written through (whoever planted it would read the report). The run
 // stops at that report and says so; the reports before it stay, the ones after it are not
 // written, and the inputs are unchanged.
 
@@ -21,7 +22,7 @@
 #include <random>
 #include <thread>
 
-#include "core/ReportNames.h"
+#include "lexidrift/ReportNames.h"
 #include "tests/reference/PlainText.h"
 #include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"
@@ -55,6 +56,13 @@ TEST_P(ReportFaults, AReportThatCannotBeWrittenStopsTheRunAtIt) {
        [](const std::string& report) { ASSERT_EQ(::mkfifo(report.c_str(), 0600), 0); },
        "Cannot create file \"%\". No such device or address.",
        [](const std::string& report) { return fs::is_fifo(fs::symlink_status(report)); }},
+      {"link to a FIFO",
+       [](const std::string& report) {
+         ASSERT_EQ(::mkfifo((report + ".fifo").c_str(), 0600), 0);
+         fs::create_symlink(report + ".fifo", report);
+       },
+       "Cannot create file \"%\". It is a FIFO, not a regular file.",
+       [](const std::string& report) { return fs::is_fifo(fs::status(report)); }},
       {"link loop",
        [](const std::string& report) {
          fs::create_symlink(report + ".other", report);

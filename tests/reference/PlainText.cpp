@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/RunErrors.h"
-#include "core/TextRules.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/TextRules.h"
 
 namespace lexidrift {
 

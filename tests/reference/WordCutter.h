@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/TextCutter.h"
-#include "core/TextRules.h"
+#include "lexidrift/TextRules.h"
 #include "tests/reference/PlainText.h"
 
 namespace lexidrift {

@@ -8,7 +8,7 @@
 #include "core/InputFile.h"
 #include "core/TextCutter.h"
 #include "core/TextReader.h"
-#include "core/TextRules.h"
+#include "lexidrift/TextRules.h"
 
 namespace lexidrift::test {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/RunMessages.h"
+#include "lexidrift/RunMessages.h"
 
 namespace lexidrift::test {
 

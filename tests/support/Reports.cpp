@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "core/ReportNames.h"
+#include "lexidrift/ReportNames.h"
 
 namespace lexidrift::test {
 

@@ -26,7 +26,7 @@
 #include <cstring>
 
 #include "UiTestSupport.h"
-#include "core/ProcessingRun.h"
+#include "lexidrift/ProcessingRun.h"
 #include "tests/support/CoresAtMost.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TempDir.h"
@@ -835,6 +835,9 @@ void MainWindowTest::windowsShowTheProgramIconAndTheDesktopEntryNamesTheirClass(
 }
 
 void MainWindowTest::toolkitSettingsStayInTheGivenFolder() {
+#ifdef Q_OS_WIN
+  QSKIP("On Windows the toolkit keeps its settings in the registry, which no folder redirects");
+#endif
   // Where the open dialog keeps its last folder and history.
   KeepToolkitSettingsIn(Folder());
   const QString settingsFile = QSettings(QSettings::UserScope, "QtProject").fileName();

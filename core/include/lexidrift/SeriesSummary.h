@@ -97,10 +97,7 @@ class SeriesSummary {
   const std::string& Path() const { return path_; }
   std::uint64_t Count() const { return count_; }
   std::uint64_t Sum() const { return sum_; }
-  std::uint32_t BlockSize() const { return blockSize_; }
   std::span<const SeriesBlock> Blocks() const { return blocks_; }
-  /// By block: the file offset where its first line starts.
-  std::span<const std::uint64_t> BlockOffsets() const { return offsets_; }
 
   /// The exact values of trials [first, first + count), read back from the report (a stretch
   /// around them is kept for the next call). Throws ReportReadError if the report has changed.

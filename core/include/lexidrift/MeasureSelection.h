@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/MeasureList.h"
+#include "lexidrift/MeasureList.h"
 
 namespace lexidrift {
 

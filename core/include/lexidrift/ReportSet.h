@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ReportNames.h"
-#include "core/SeriesSummary.h"
+#include "lexidrift/ReportNames.h"
+#include "lexidrift/SeriesSummary.h"
 
 namespace lexidrift {
 

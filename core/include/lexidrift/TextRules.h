@@ -65,6 +65,12 @@ constexpr Encoding DetectEncoding(std::string_view first, std::size_t& markBytes
 /// A text ends at its end or at its first U+0000, whichever comes first.
 inline constexpr char16_t kEndOfText = u'\0';
 
+/// A U+0000 in a text given as a string (not a file read whole, where it ends the text) is read
+/// as this unit, so that it separates words in every mode: the delimiter, a line break in mode 2.
+constexpr char NulInString(InputMode mode) {
+  return mode == InputMode::WordPerLine ? '\n' : static_cast<char>(Delimiter(mode));
+}
+
 /// A line ends at CR, at LF or at CR LF, which is one break.
 constexpr bool IsLineBreak(char16_t unit) { return unit == u'\r' || unit == u'\n'; }
 

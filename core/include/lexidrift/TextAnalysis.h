@@ -7,16 +7,21 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "core/Measures.h"
-#include "core/RunMessages.h"
-#include "core/TextReader.h"
+#include "lexidrift/InputSettings.h"
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSelection.h"
+#include "lexidrift/RunMessages.h"
+#include "lexidrift/TextSummary.h"
 
 namespace lexidrift {
+
+class ByteSource;
 
 /// What the batch command's options set for a run, less what concerns reports.
 struct AnalysisSettings {
@@ -93,9 +98,16 @@ class TextAnalyzer {
   TextAnalyzer& operator=(const TextAnalyzer&) = delete;
 
   /// A text given as the bytes of a file: decoded by its byte-order mark or the code page.
-  AnalysisResult AnalyzeBytes(std::string_view bytes);
-  /// A text given as Unicode in UTF-8: decoded as UTF-8 whatever the code page.
-  AnalysisResult AnalyzeUtf8(std::string_view text);
+  /// With `messages`, stops when it asks to cancel (as AnalyzeFile).
+  AnalysisResult AnalyzeBytes(std::string_view bytes, RunMessages* messages = nullptr);
+  /// A text given as Unicode in UTF-8: decoded as UTF-8 whatever the code page, a U+0000 in it
+  /// separating words (StringText) instead of ending it.
+  AnalysisResult AnalyzeUtf8(std::string_view text, RunMessages* messages = nullptr);
+  /// A text given as its words, each in its word bytes (its UTF-16 units written as UTF-8, a
+  /// lone surrogate in the three-byte form) and taken whole: no input mode cuts them, and the
+  /// code page does not apply; case folding does. With `messages`, stops when it asks to cancel.
+  AnalysisResult AnalyzeWords(std::span<const std::string_view> words,
+                              RunMessages* messages = nullptr);
   /// The text in the file at `path`, read a piece at a time as the run reads it. With
   /// `messages`, reports the bytes read and stops when it asks to cancel.
   AnalysisResult AnalyzeFile(const std::string& path, RunMessages* messages = nullptr);
@@ -104,6 +116,9 @@ class TextAnalyzer {
 
  private:
   struct Engine;
+  // Analyses the words `feed` gives the engine's word sink (the cutter's, or the caller's own).
+  template <class Feed>
+  AnalysisResult Analyze(const Feed& feed, const std::string& path, RunMessages* messages);
   AnalysisResult Analyze(ByteSource& source, const AnsiCodepage& ansi, const std::string& path,
                          RunMessages* messages);
 

@@ -2,13 +2,18 @@
 
 #include <cstdint>
 
-#include "core/MeasureSelection.h"
+#include "lexidrift/MeasureSelection.h"
 
 namespace lexidrift {
 
 /// The most tokens a text may have for its measures: positions in the walks are 32-bit, and the
 /// forward walk runs over the text twice.
 inline constexpr std::uint64_t kMaxMeasuredTokens = (std::uint64_t{1} << 31) - 128;
+
+/// True if `threshold` lies between 0 and 1 (both excluded) and its shortest decimal form has at
+/// most 9 decimals: MTLD then compares type-token ratios with that decimal exactly, so 18 types in
+/// 25 tokens are not below 0.72.
+bool MtldThresholdIsExact(double threshold);
 
 struct MeasureSettings {
   std::int32_t lagSize = 100;   // L: the length of MSTTR's segments (at least 1)

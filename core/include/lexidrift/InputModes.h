@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/TextRules.h"
+#include "lexidrift/TextRules.h"
 
 namespace lexidrift {
 

@@ -6,13 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/InputFile.h"
-#include "core/JsonLinesInput.h"
-#include "core/MeasureList.h"
-#include "core/MeasureSettings.h"
-#include "core/RunErrors.h"
-#include "core/RunMessages.h"
-#include "core/TextReader.h"
+#include "lexidrift/InputSettings.h"
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSettings.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/RunMessages.h"
 
 namespace lexidrift {
 
@@ -61,11 +59,6 @@ struct RunSettings {
   Shard shard;
 };
 
-/// The number of cores this process may run on (as `taskset`, a cgroup's cpuset or a cluster's
-/// allocation leave it, and as `nproc` counts them), else of those online: the jobs a run takes
-/// unless told otherwise.
-unsigned UsableCores();
-
 /// The base of the reports of the input at `path` (ReportBase), under the settings' reports
 /// folder if they name one.
 std::string ReportBaseFor(const std::string& path, const RunSettings& settings);
@@ -74,30 +67,11 @@ enum class RunOutcome {
   Done,            // "Done!" was shown
   LagRefused,      // the lag size was below 1; nothing was examined
   MissingFile,     // a listed path is no existing file; nothing was processed
-  InputCollision,  // a report would replace a listed input; nothing was processed
+  InputCollision,  // a report would replace a listed input, or be written through a link
+                   // under the reports folder; nothing was processed
   Failed,          // an I/O error ended the run; earlier reports stay
   Cancelled,       // RunMessages::CancelRequested said so; every report set is whole or untouched
 };
-
-/// The batch command's exit statuses.
-enum ExitStatus : int { kExitDone = 0, kExitRunFailed = 1, kExitUsage = 2 };
-
-/// The exit status of a run that ended with `outcome`: a refused lag size is a usage error,
-/// anything else that is not done a failed run.
-constexpr ExitStatus ExitStatusOf(RunOutcome outcome) {
-  switch (outcome) {
-    case RunOutcome::Done:
-      return kExitDone;
-    case RunOutcome::LagRefused:
-      return kExitUsage;
-    case RunOutcome::MissingFile:
-    case RunOutcome::InputCollision:
-    case RunOutcome::Failed:
-    case RunOutcome::Cancelled:
-      return kExitRunFailed;
-  }
-  return kExitRunFailed;
-}
 
 /// Checks the file list and cleans it in place (its empty lines before the first missing file
 /// are deleted), and that no report would replace a listed input; then reads every listed file,

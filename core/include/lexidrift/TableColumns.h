@@ -1,0 +1,36 @@
+#pragma once
+
+// The batch command's table, one line per text: --summary's and --measures' columns, each a name
+// and a number as printed, written as tab-separated lines (TsvOutput.h) or as JSON Lines
+// (JsonLinesOutput.h).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSelection.h"
+#include "lexidrift/TextSummary.h"
+
+namespace lexidrift {
+
+/// How the table is written (--format).
+enum class TableFormat { Tsv, JsonLines };
+
+/// A column after the path: its name and its number as printed, nothing where it is NA.
+struct Column {
+  std::string_view name;
+  std::optional<std::string> number;
+};
+
+/// --summary's columns: words, trials, MATTR (type sum over tokens) and the moving hapax ratio
+/// (hapax sum over tokens), ten decimals, or NA with no trial.
+std::vector<Column> SummaryColumns(const TextSummary& summary);
+
+/// --measures' columns: tokens, types, then each selected measure in its standard order, in the
+/// shortest form that reads back as the same double, NA where it is undefined.
+std::vector<Column> MeasuresColumns(const TextMeasures& measures,
+                                    const MeasureSelection& selection = MeasureSelection::All());
+
+}  // namespace lexidrift

@@ -1,0 +1,228 @@
+// Faults on the roads of corpora: texts in JSON Lines files, reports under a folder of their own
+// (--reports), many jobs. Each run ends as one of a single listed text would: numbers only from
+// texts read as they were, nothing written outside the reports folder, every report old or new.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lexidrift/ReportNames.h"
+#include "tests/faults/FaultHarness.h"
+#include "tests/support/Reports.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+
+namespace lexidrift::faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+using CorpusFaults = FaultTest;
+
+// The base of the reports of line `line` of the JSON Lines file `path` under `folder`.
+std::string LineReportBase(const std::string& folder, const std::string& path, int line,
+                           std::string_view lagText) {
+  return ReportBaseUnder(folder, path + "/" + std::to_string(line) + ".txt", lagText);
+}
+
+// A JSON Lines file changed while it is read gives no rows after the change and no "Done!": it
+// ends as a listed text changed so does, and the file after it is not read.
+TEST_P(CorpusFaults, AJsonLinesFileChangedWhileItIsReadStopsTheRun) {
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& path);
+  } const cases[] = {
+      {"cut to half its size",
+       [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }},
+      {"cut to nothing", [](const std::string& path) { fs::resize_file(path, 0); }},
+      {"rewritten in place, its size kept",
+       [](const std::string& path) {
+         std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+         file.seekp(0);
+         file << R"({"text":"rewritten"})";
+       }},
+      {"lines appended",
+       [](const std::string& path) {
+         std::ofstream(path, std::ios::app) << "{\"text\":\"more\"}\n{\"text\":\"and more\"}\n";
+       }},
+  };
+  // Lines of a megabyte each, so that the batch command is stopped well before the end.
+  std::string line = R"({"text":")";
+  while (line.size() < (1 << 20)) line += "the cat saw the dog and the cat ran ";
+  line += "\"}\n";
+  std::string lines;
+  for (int i = 0; i < 24; ++i) lines += line;
+  const std::string reports = Path("reports");
+  const std::string after = WriteInput("after.jsonl", "{\"text\":\"a b a c\"}\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = WriteInput("input" + std::to_string(&c - cases) + ".jsonl", lines);
+    const timespec times[] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, input.c_str(), times, 0), 0);
+    RunRequest request({input, after}, "4");
+    request.jsonLinesText = "text";
+    request.reportsFolder = reports;
+    request.whileReading = [&] {
+      ForgetInput(input);
+      c.change(input);
+    };
+    const RunResult result = Run(request);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(result.saidDone);
+    EXPECT_EQ(result.message,
+              "Cannot read file \"" + input + "\". The file changed while it was read.");
+    EXPECT_FALSE(fs::exists(LineReportBase(reports, after, 1, "4") + "_LXTYPE.txt"))
+        << "the file after it was read";
+    EXPECT_FALSE(fs::exists(LineReportBase(reports, input, 24, "4") + "_LXTYPE.txt"))
+        << "its last line was measured";
+    fs::remove(input);
+  }
+}
+
+// A U+0000 inside a JSON string ends no text, as it would a file read whole: it separates words
+// as the mode's delimiter does (a line break in mode 2), so the words after it are counted.
+TEST_P(CorpusFaults, AU0000InAJsonStringSeparatesWords) {
+  // The words at L = 1 of "a", U+0000, "b c", U+0000 twice and "d", in each input mode.
+  const std::uint64_t words[] = {4, 4, 4, 5, 4};
+  const std::string input = WriteInput("nul.jsonl", "{\"text\":\"a\\u0000b c\\u0000\\u0000d\"}\n");
+  for (int mode = 0; mode < 5; ++mode) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const std::string reports = Path("reports" + std::to_string(mode));
+    RunRequest request({input}, "1", mode);
+    request.jsonLinesText = "text";
+    request.reportsFolder = reports;
+    const RunResult result = Run(request);
+    EXPECT_EQ(result.message, "Done!");
+    const test::ReportSet set = test::CheckReports(LineReportBase(reports, input, 1, "1"), 1);
+    for (const std::string& problem : set.problems) ADD_FAILURE() << problem;
+    EXPECT_EQ(set.types.trials, words[mode]);
+  }
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs `command` as the user nobody, as another user of a shared folder would.
+void AsNobody(std::vector<std::string> command) {
+  command.insert(command.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+  const test::ProgramResult ran = test::RunProgram("/usr/bin/setpriv", command);
+  ASSERT_EQ(ran.exitStatus, 0) << ran.err;
+}
+
+// A loop device over a small file of zeros, detached at the end; none where it cannot be had.
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::string& backing) : backing_(backing) {
+    std::ofstream(backing, std::ios::binary) << std::string(1 << 20, '\0');
+    const test::ProgramResult ran =
+        test::RunProgram("/usr/sbin/losetup", {"-f", "--show", backing});
+    if (ran.exitStatus == 0) device_ = ran.out.substr(0, ran.out.find('\n'));
+  }
+  ~LoopDevice() {
+    if (!device_.empty()) test::RunProgram("/usr/sbin/losetup", {"-d", device_});
+  }
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+  const std::string& device() const { return device_; }
+  bool Untouched() const { return test::ReadFile(backing_) == std::string(1 << 20, '\0'); }
+
+ private:
+  std::string backing_;
+  std::string device_;
+};
+
+// A reports folder shared with other users (world-writable and sticky, as /tmp or a cluster's
+// scratch): a link another user plants at a report's name or a folder's, or a FIFO or device
+// there, is refused with its name before any report is written, and nothing outside the folder
+// is touched.
+TEST_P(CorpusFaults, LinksPlantedInASharedReportsFolderAreRefusedBeforeAnyReport) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: another user plants the links";
+  fs::permissions(Path("."), fs::perms(0755));  // nobody may reach the shared folder
+  const std::string outside = Path("outside");
+  fs::create_directory(outside);
+  const std::string victim = WriteInput("outside/victim.txt", "precious\n");
+  ASSERT_EQ(::mkfifo((outside + "/fifo").c_str(), 0666), 0);
+  LoopDevice loop(Path("loop-backing"));
+  const std::string input = WriteInput("in.txt", "a b a c\n");
+  const std::string lines = WriteInput("in.jsonl", "{\"text\":\"a b a c\"}\n");
+
+  enum class At { Report, Folder };
+  struct Case {
+    const char* name;
+    At at;
+    std::string target;  // empty: a FIFO made there
+    bool jsonLines;
+  } const cases[] = {
+      {"a link at a report's name to a file outside", At::Report, victim, false},
+      {"a link at a folder's name to a folder outside", At::Folder, outside, false},
+      {"a link at a report's name to a FIFO", At::Report, outside + "/fifo", false},
+      {"a link at a report's name to a loop device", At::Report, loop.device(), false},
+      {"a FIFO at a report's name", At::Report, "", false},
+      {"a link at a JSON Lines text's report to a file outside", At::Report, victim, true},
+      {"a link at the folder of a JSON Lines file's reports", At::Folder, outside, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string_view(c.name).find("loop") != std::string_view::npos && loop.device().empty()) {
+      ADD_FAILURE() << "no loop device could be had";
+      continue;
+    }
+    const std::string shared = Path("shared" + std::to_string(&c - cases));
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    const std::string listed = c.jsonLines ? lines : input;
+    const std::string base =
+        c.jsonLines ? LineReportBase(shared, lines, 1, "3") : ReportBaseUnder(shared, input, "3");
+    const std::string report = base + "_LXTYPE.txt";
+    // The first folder under the shared one, and where the planted name is.
+    const std::string top =
+        shared + "/" +
+        report.substr(shared.size() + 1).substr(0, report.substr(shared.size() + 1).find('/'));
+    const std::string planted = c.at == At::Folder ? top : report;
+    if (c.at == At::Report) {
+      AsNobody({"mkdir", "-p", fs::path(report).parent_path().string()});
+    }
+    if (c.target.empty()) {
+      AsNobody({"mkfifo", planted});
+    } else {
+      AsNobody({"ln", "-s", c.target, planted});
+    }
+    RunRequest request({listed}, "3");
+    request.reportsFolder = shared;
+    if (c.jsonLines) request.jsonLinesText = "text";
+    const RunResult result = Run(request);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(result.saidDone);
+    EXPECT_EQ(result.message,
+              "The reports folder holds \"" + planted + "\", " +
+                  (c.target.empty() ? "a FIFO" : "a symbolic link") +
+                  ": no report is written through it. The procedure will be terminated.");
+    EXPECT_EQ(test::ReadFile(victim), "precious\n");
+    EXPECT_EQ(NamesIn(outside), (std::vector<std::string>{"fifo", "victim.txt"}));
+    if (!loop.device().empty()) {
+      EXPECT_TRUE(loop.Untouched()) << "the loop device was written";
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(shared)) {
+      EXPECT_TRUE(entry.is_directory() || entry.path() == planted) << entry.path() << " written";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, CorpusFaults, testing::Values(Runner::Batch, Runner::InProcess),
+                         RunnerName);
+
+}  // namespace
+}  // namespace lexidrift::faults
