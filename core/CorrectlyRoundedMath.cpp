@@ -77,6 +77,7 @@ bool Rounds(DD r, double relErr, double& out) {
   return true;
 }
 
+using tables::k128ByLn2;
 using tables::kExp2Table;
 using tables::kInvLn10;
 using tables::kInvLn2;
@@ -86,7 +87,6 @@ using tables::kLn2Hi;
 using tables::kLn2Lo;
 using tables::kLogTable;
 using tables::LogEntry;
-using tables::k128ByLn2;
 
 // The fast paths' relative error bounds, with a margin of at least 4 over the worst case the
 // error analysis beside each gives.
@@ -102,14 +102,11 @@ constexpr double kExpm1Error = 0x1p-65;
 DD Log1pSeries(DD r) {
   const double x = r.hi;
   const DD square = TwoSquare(x);
-  double p = 1.0 / 9;
-  p = p * x - 0.125;
-  p = p * x + 1.0 / 7;
-  p = p * x - 1.0 / 6;
-  p = p * x + 0.2;
-  p = p * x - 0.25;
-  p = p * x + 1.0 / 3;
-  const double tail = square.hi * x * p;
+  // 1/3 - x/4 + x^2/5 - ... + x^6/9 in Estrin's order (shorter chains than Horner's).
+  const double x2 = square.hi;
+  const double p = (1.0 / 3 - 0.25 * x) + x2 * (0.2 - x / 6) +
+                   (x2 * x2) * ((1.0 / 7 - 0.125 * x) + x2 * (1.0 / 9));
+  const double tail = x2 * x * p;
   // r.lo times the derivative 1/(1 + x) = 1 - x + x^2 ..., to 2^-77 of |r|.
   const double low = r.lo * (1.0 - x + square.hi) - 0.5 * square.lo + tail;
   const DD head = FastTwoSum(x, -0.5 * square.hi);
@@ -343,8 +340,10 @@ double ToDouble(const Fixed& a, int e, bool snapTies = false) {
   // Keep `keep` bits: 53, fewer below 2^-1022, down to the bit of 2^-1074.
   int keep = exponent >= -1022 ? 53 : 53 - (-1022 - exponent);
   if (keep < 0) return negative ? -0.0 : 0.0;  // below half of 2^-1074
-  const int cut = highBit - keep + 1;            // the lowest kept bit of m
-  const auto bit = [&m](int j) { return j < 0 ? 0u : static_cast<unsigned>((m.w[j / 64] >> (j % 64)) & 1); };
+  const int cut = highBit - keep + 1;          // the lowest kept bit of m
+  const auto bit = [&m](int j) {
+    return j < 0 ? 0u : static_cast<unsigned>((m.w[j / 64] >> (j % 64)) & 1);
+  };
   std::uint64_t kept = 0;
   for (int j = highBit; j >= cut; --j) kept = (kept << 1) | bit(j);
   const unsigned half = bit(cut - 1);

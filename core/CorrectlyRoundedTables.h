@@ -412,7 +412,8 @@ constexpr std::array<DD, 128> kExp2Table = {{
 }};
 constexpr double kLn2Hi = 0x1.62e42fefa3800p-1;  // 42 bits: e kLn2Hi is exact
 constexpr double kLn2Lo = 0x1.ef35793c76730p-45;
-constexpr double kLn2By128Hi = 0x1.62e42fef80000p-8;  // 34 bits: k kLn2By128Hi is exact for |k| < 2^19
+constexpr double kLn2By128Hi =
+    0x1.62e42fef80000p-8;  // 34 bits: k kLn2By128Hi is exact for |k| < 2^19
 constexpr double kLn2By128Lo = 0x1.1cf79abc9e3b4p-43;
 constexpr double k128ByLn2 = 0x1.71547652b82fep+7;
 constexpr DD kInvLn2 = {0x1.71547652b82fep+0, 0x1.777d0ffda0d24p-56};

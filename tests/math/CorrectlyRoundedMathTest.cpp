@@ -1,7 +1,7 @@
 // The core's own elementary functions against MPFR: every result must be the exact value rounded
 // to the nearest double, on seeded random arguments over each function's whole range, the
 // integers the measures take, the arguments where the fast path cannot decide the rounding, and
-// the exact and midpoint results of pow. LEXIDRIFT_SEED replaces the default seed.
+// the exact and midpoint results of pow.
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -9,7 +9,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -17,14 +16,10 @@
 
 #include "core/CorrectlyRoundedMath.h"
 #include "core/CorrectlyRoundedTables.h"
+#include "tests/support/SeededRandom.h"
 
 namespace lexidrift::crmath {
 namespace {
-
-std::uint64_t Seed() {
-  const char* text = std::getenv("LEXIDRIFT_SEED");
-  return text != nullptr ? std::strtoull(text, nullptr, 10) : 20270103;
-}
 
 std::string Hex(double x) {
   char text[40];
@@ -56,7 +51,9 @@ class Reference {
 
   using Unary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
   using Binary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
-  double operator()(Unary f, double x) { return Rounded([&] { return f(r_, Set(x_, x), MPFR_RNDN); }); }
+  double operator()(Unary f, double x) {
+    return Rounded([&] { return f(r_, Set(x_, x), MPFR_RNDN); });
+  }
   double operator()(Binary f, double x, double y) {
     return Rounded([&] { return f(r_, Set(x_, x), Set(y_, y), MPFR_RNDN); });
   }
@@ -125,7 +122,7 @@ std::vector<double> Arguments(const std::string& name, std::mt19937_64& random, 
           : kind == 2 ? -Between(random, 0x1p-40, 1.0 - 0x1p-53)
                       : s * Between(random, 0x1p-8, 0.5);
     } else if (name == "Exp") {
-      x = kind == 0 ? std::uniform_real_distribution<double>(-746, 710)(random)
+      x = kind == 0   ? std::uniform_real_distribution<double>(-746, 710)(random)
           : kind == 1 ? (random() % 2 ? 1 : -1) * Between(random, 0x1p-62, 1.0)
           : kind == 2 ? std::uniform_real_distribution<double>(-746, -700)(random)
                       : std::uniform_real_distribution<double>(-10, 10)(random);
@@ -143,7 +140,7 @@ std::vector<double> Arguments(const std::string& name, std::mt19937_64& random, 
 
 TEST(CorrectlyRoundedMath, EveryResultIsTheExactValueRoundedOnRandomArguments) {
   Reference reference;
-  std::mt19937_64 random(Seed());
+  test::SeededRandom random;
   for (const UnaryCase& f : kUnary) {
     SCOPED_TRACE(f.name);
     int wrong = 0;
@@ -152,7 +149,7 @@ TEST(CorrectlyRoundedMath, EveryResultIsTheExactValueRoundedOnRandomArguments) {
       const double exact = reference(f.mpfr, x);
       if (!SameBits(ours, exact) && ++wrong <= 10) {
         ADD_FAILURE() << f.name << "(" << Hex(x) << ") = " << Hex(ours) << ", exactly rounded "
-                      << Hex(exact) << " (seed " << Seed() << ")";
+                      << Hex(exact);
       }
     }
     EXPECT_EQ(wrong, 0);
@@ -179,7 +176,7 @@ TEST(CorrectlyRoundedMath, EveryResultIsTheExactValueRoundedOnTheIntegersTheMeas
     }
     EXPECT_EQ(wrong, 0);
   }
-  std::mt19937_64 random(Seed());
+  test::SeededRandom random;
   int wrong = 0;
   for (int i = 0; i < 200000; ++i) {
     const std::uint64_t n = 1 + random() % 2000000;
@@ -207,7 +204,7 @@ TEST(CorrectlyRoundedMath, TheFastPathsStayWellInsideTheirErrorBounds) {
       {"FastExp", detail::FastExp, mpfr_exp, "Exp"},
       {"FastExpm1", detail::FastExpm1, mpfr_expm1, "Expm1"},
   };
-  std::mt19937_64 random(Seed() + 1);
+  test::SeededRandom random;
   mpfr_t x, exact, approx;
   mpfr_inits2(300, x, exact, approx, static_cast<mpfr_ptr>(nullptr));
   for (const Fast& f : kFast) {
@@ -216,10 +213,11 @@ TEST(CorrectlyRoundedMath, TheFastPathsStayWellInsideTheirErrorBounds) {
     double worstAt = 0;
     double bound = 0;
     for (const double a : Arguments(f.arguments, random, 400000)) {
-      const bool inDomain = f.arguments == std::string("Log")     ? a >= 0x1p-1022
-                            : f.arguments == std::string("Log1p") ? std::fabs(a) >= 0x1p-60 && a > -1
-                            : f.arguments == std::string("Exp")   ? a > -670 && a < 709
-                                                                  : std::fabs(a) >= 0x1p-60 && a >= -40 && a < 709;
+      const bool inDomain =
+          f.arguments == std::string("Log")     ? a >= 0x1p-1022
+          : f.arguments == std::string("Log1p") ? std::fabs(a) >= 0x1p-60 && a > -1
+          : f.arguments == std::string("Exp")   ? a > -670 && a < 709
+                                                : std::fabs(a) >= 0x1p-60 && a >= -40 && a < 709;
       if (!inDomain) continue;
       const detail::Approximation r = f.fast(a);
       bound = r.relativeError;
@@ -260,7 +258,7 @@ TEST(CorrectlyRoundedMath, TheSlowPathRoundsTheCasesTheFastPathCannotDecide) {
       {"Expm1", Expm1, detail::FastExpm1, mpfr_expm1, 0x1p-20, 4.0},
   };
   Reference reference;
-  std::mt19937_64 random(Seed() + 2);
+  test::SeededRandom random;
   for (const Fast& f : kFast) {
     SCOPED_TRACE(f.name);
     int undecided = 0;
@@ -279,12 +277,24 @@ TEST(CorrectlyRoundedMath, TheSlowPathRoundsTheCasesTheFastPathCannotDecide) {
 
 TEST(CorrectlyRoundedMath, PowIsTheExactValueRoundedIncludingExactResultsAndMidpoints) {
   Reference reference;
-  std::mt19937_64 random(Seed() + 3);
+  test::SeededRandom random;
   std::vector<std::pair<double, double>> cases = {
-      {3, 34},       // 3^34 needs 54 bits: a midpoint, rounded to even
-      {3, 35},      {9, 0.5},  {9, 1.5}, {2, -1074}, {2, 1023},  {0.5, 1075}, {10, 22},
-      {10, -5},     {1e300, 1.02}, {5, -330}, {2.5, 808}, {7, 0.25}, {2401, 0.25},
-      {1.0000000000000002, 1e15},  {0.9999999999999999, -3e15},
+      {3, 34},  // 3^34 needs 54 bits: a midpoint, rounded to even
+      {3, 35},
+      {9, 0.5},
+      {9, 1.5},
+      {2, -1074},
+      {2, 1023},
+      {0.5, 1075},
+      {10, 22},
+      {10, -5},
+      {1e300, 1.02},
+      {5, -330},
+      {2.5, 808},
+      {7, 0.25},
+      {2401, 0.25},
+      {1.0000000000000002, 1e15},
+      {0.9999999999999999, -3e15},
   };
   // 5^k and (2^26 + 1)^2 style exact and midpoint squares and cubes.
   for (int k = 1; k <= 40; ++k) cases.emplace_back(5, k);
@@ -321,8 +331,9 @@ TEST(CorrectlyRoundedMath, PowIsTheExactValueRoundedIncludingExactResultsAndMidp
 TEST(CorrectlyRoundedMath, SpecialValuesFollowTheCLibrary) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double values[] = {0.0, -0.0, 1.0, -1.0, 2.0, -2.0, 0.5, -0.5, 3.0, -3.0, inf, -inf, nan,
-                           0x1p-1074, -0x1p-1074, 1e308, 710.0, -746.0, 709.8, -745.2};
+  const double values[] = {0.0,        -0.0,  1.0,   -1.0,   2.0,   -2.0,  0.5,
+                           -0.5,       3.0,   -3.0,  inf,    -inf,  nan,   0x1p-1074,
+                           -0x1p-1074, 1e308, 710.0, -746.0, 709.8, -745.2};
   for (const UnaryCase& f : kUnary) {
     for (const double x : values) {
       EXPECT_TRUE(SameBits(f.ours(x), Reference()(f.mpfr, x))) << f.name << "(" << Hex(x) << ")";
@@ -350,7 +361,9 @@ TEST(CorrectlyRoundedMath, TheTablesHoldTheNearestDoubleDoubles) {
     const tables::LogEntry& e = tables::kLogTable[i];
     // c within 2^-12 relative of 1/m for the middle of its row, with at most 12 bits.
     const double middle = (1.0 + (static_cast<double>(i) + 0.5) / 256) / (i >= 128 ? 2 : 1);
-    if (i != 0 && i != 255) EXPECT_LT(std::fabs(e.c * middle - 1), 0x1p-12) << i;
+    if (i != 0 && i != 255) {
+      EXPECT_LT(std::fabs(e.c * middle - 1), 0x1p-12) << i;
+    }
     EXPECT_EQ(std::bit_cast<std::uint64_t>(e.c) & ((std::uint64_t{1} << 41) - 1), 0u) << i;
     mpfr_set_d(v, e.c, MPFR_RNDN);
     mpfr_log(v, v, MPFR_RNDN);
