@@ -1,8 +1,8 @@
 #include "ProgressLine.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "lexidrift/Console.h"
 
 namespace lexidrift {
 
@@ -95,7 +95,7 @@ void ProgressLine::Erase() {
 
 RunOutcome RunWithProgress(std::vector<std::string>& fileList, const RunSettings& settings,
                            RunMessages& messages, bool quiet) {
-  if (quiet || ::isatty(STDERR_FILENO) == 0) return ProcessingRun(fileList, settings, messages);
+  if (quiet || !ProgressLineShows()) return ProcessingRun(fileList, settings, messages);
   ProgressLine progress(messages, stderr);
   return ProcessingRun(fileList, settings, progress);
 }

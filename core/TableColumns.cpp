@@ -1,5 +1,6 @@
 #include "lexidrift/TableColumns.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -33,14 +34,31 @@ std::vector<Column> SummaryColumns(const TextSummary& summary) {
           {"hapax_ratio", Ratio(summary.hapaxSum, summary.tokenTotal)}};
 }
 
-std::vector<Column> MeasuresColumns(const TextMeasures& measures,
-                                    const MeasureSelection& selection) {
+std::string_view MeasureColumnName(const MeasureRow& row, LogBase base) {
+  if (!row.logBased || base == LogBase::E) return row.name;
+  // The names in the other bases, made once.
+  static const std::array<std::array<std::string, kMeasureCount>, 2> kNames = [] {
+    std::array<std::array<std::string, kMeasureCount>, 2> names;
+    for (const MeasureRow& r : kMeasures) {
+      const auto m = static_cast<std::size_t>(r.measure);
+      names[0][m] = std::string(r.name) + "_log10";
+      names[1][m] = std::string(r.name) + "_log2";
+    }
+    return names;
+  }();
+  return kNames[base == LogBase::Ten ? 0 : 1][static_cast<std::size_t>(row.measure)];
+}
+
+std::vector<Column> MeasuresColumns(const TextMeasures& measures, const MeasureSelection& selection,
+                                    LogBase base) {
   std::vector<Column> columns;
   columns.reserve(2 + kMeasures.size());
   columns.push_back({"tokens", std::to_string(measures.tokens)});
   columns.push_back({"types", std::to_string(measures.types)});
   for (const MeasureRow& row : kMeasures) {
-    if (selection.Has(row.measure)) columns.push_back({row.name, Shortest(measures[row.measure])});
+    if (selection.Has(row.measure)) {
+      columns.push_back({MeasureColumnName(row, base), Shortest(measures[row.measure])});
+    }
   }
   return columns;
 }

@@ -24,7 +24,9 @@ for file in bin/lexidrift bin/lexidrift-batch share/applications/$id.desktop \
   share/metainfo/$id.metainfo.xml share/icons/hicolor/scalable/apps/$id.svg \
   share/icons/hicolor/256x256/apps/$id.png share/man/man1/lexidrift.1 \
   share/man/man1/lexidrift-batch.1 share/bash-completion/completions/lexidrift-batch \
-  share/doc/lexidrift/README.md; do
+  share/doc/lexidrift/README.md lib/python3/dist-packages/lexidrift/__init__.py \
+  lib/python3/dist-packages/lexidrift/plot.py share/lexidrift/slurm/lexidrift-shards.sbatch \
+  share/lexidrift/slurm/merge.sh; do
   [ -f "$usr/$file" ] || fail "the package lacks /usr/$file"
 done
 depends=$(dpkg-deb --field "$deb" Depends)
@@ -39,6 +41,13 @@ cp samples/sample.txt "$scratch/"
 for suffix in LXTYPE LXHAPX LXTYPEDist LXHAPXDist; do
   [ -s "$scratch/sample_100_$suffix.txt" ] || fail "no report sample_100_$suffix.txt"
 done
+
+# The module, imported by Debian's python3 from the package's folder alone.
+(cd "$scratch" && PYTHONPATH="$usr/lib/python3/dist-packages" /usr/bin/python3 -c '
+import sys, lexidrift
+assert lexidrift.__file__.startswith(sys.argv[1]), lexidrift.__file__
+assert lexidrift.analyze("a b a c", lag=2).mattr == 1.0
+' "$usr/lib/python3/dist-packages/") || fail "the Python module does not import from the package"
 
 status=0
 QT_QPA_PLATFORM=offscreen timeout 5 "$usr/bin/lexidrift" || status=$?

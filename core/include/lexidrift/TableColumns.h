@@ -11,6 +11,7 @@
 
 #include "lexidrift/MeasureList.h"
 #include "lexidrift/MeasureSelection.h"
+#include "lexidrift/MeasureSettings.h"
 #include "lexidrift/TextSummary.h"
 
 namespace lexidrift {
@@ -30,7 +31,13 @@ std::vector<Column> SummaryColumns(const TextSummary& summary);
 
 /// --measures' columns: tokens, types, then each selected measure in its standard order, in the
 /// shortest form that reads back as the same double, NA where it is undefined.
+/// The log-based measures' names end in "_log10" or "_log2" when `base` is not e.
 std::vector<Column> MeasuresColumns(const TextMeasures& measures,
-                                    const MeasureSelection& selection = MeasureSelection::All());
+                                    const MeasureSelection& selection = MeasureSelection::Default(),
+                                    LogBase base = LogBase::E);
+
+/// A measure's column name: its name, with "_log10" or "_log2" after a log-based one's when
+/// `base` is not e.
+std::string_view MeasureColumnName(const MeasureRow& row, LogBase base);
 
 }  // namespace lexidrift
