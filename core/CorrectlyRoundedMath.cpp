@@ -8,8 +8,16 @@
 #include "core/CorrectlyRoundedTables.h"
 #include "core/Uint128.h"
 
-// This file is built with floating-point contraction off (see core/CMakeLists.txt): the exact
-// products and sums below rely on every operation being rounded on its own.
+// The exact products and sums below rely on every operation being rounded on its own: no fused
+// multiply-add, which compilers make unasked where the target has one. The core is built with
+// contraction off (core/CMakeLists.txt); these say so here too, for builds with flags of their own.
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#elif defined(_MSC_VER)
+#pragma fp_contract(off)
+#endif
 
 namespace lexidrift::crmath {
 
