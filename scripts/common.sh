@@ -20,7 +20,7 @@ r_packages=(r-base-dev r-cran-cpp11 r-cran-testthat devscripts)  # devscripts: c
 # The Windows build (scripts/windows.sh): mingw-w64 with POSIX threads, wine to run its programs
 # and tests, the tools that fetch Debian's source packages, and zip.
 windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 googletest dpkg-dev zip cmake
-  ninja-build)
+  ninja-build libicu-dev libsimdjson-dev)  # the last two for their licences
 # Qt for Windows, built once into the cache (scripts/windows-qt.sh).
 windows_qt_packages=(g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools cmake ninja-build
   xz-utils)
