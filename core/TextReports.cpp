@@ -13,9 +13,9 @@
 #include <thread>
 #include <utility>
 
-#include "core/FileList.h"
 #include "core/NamedTemporaries.h"
 #include "core/ReportFile.h"
+#include "core/ReportNameSafety.h"
 #include "lexidrift/ReportNames.h"
 #include "lexidrift/RunErrors.h"
 
