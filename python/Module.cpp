@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -33,6 +34,7 @@
 #include "lexidrift/LagSize.h"
 #include "lexidrift/MeasureList.h"
 #include "lexidrift/MeasureSelection.h"
+#include "lexidrift/MeasureSettings.h"
 #include "lexidrift/ProcessingRun.h"
 #include "lexidrift/RunErrors.h"
 #include "lexidrift/TableColumns.h"
@@ -597,6 +599,21 @@ TextAnalyzer& ThreadAnalyzer(const Settings& settings) {
   return *analyzer;
 }
 
+// With measures=False the types are still counted, as the measures count them, which takes at
+// most kMaxMeasuredTokens tokens a text: a call with a text that might have more (every word
+// takes a byte at least) is analysed without them, its types None, as before there were any.
+template <typename Inputs>
+void CountTypesWithinTheLimit(Settings& settings, const Inputs& inputs) {
+  if (settings.measures) return;
+  for (const Input& input : inputs) {
+    if (input.Size() + 1 >= kMaxMeasuredTokens) {
+      settings.analysis.measures = false;
+      settings.key += " without types";
+      return;
+    }
+  }
+}
+
 void RefuseModeForTokens(const py::handle& mode, const Input& input) {
   if (input.kind == Input::Kind::Words && !(IsInt(mode) && IntIn(mode, 0, 0))) {
     Raise(PyExc_ValueError,
@@ -630,6 +647,7 @@ PyAnalysis Analyze(const py::object& text, const py::object& path, const py::obj
     WarnIfFileName(*input, text, "path=");
   }
   RefuseModeForTokens(mode, *input);
+  CountTypesWithinTheLimit(settings, std::span<const Input>(&*input, 1));
   if (!id.is_none()) input->id = id;
   std::optional<AnalysisResult> result;
   const std::uint64_t size = input->Size();
@@ -704,6 +722,7 @@ std::vector<PyAnalysis> AnalyzeMany(const py::object& texts, const py::object& p
     }
   }
   if (!inputs.empty()) RefuseModeForTokens(mode, inputs.front());
+  CountTypesWithinTheLimit(settings, inputs);
   if (!ids.is_none()) {
     if (PyUnicode_Check(ids.ptr())) Raise(PyExc_TypeError, "ids must be an iterable, not a str");
     const py::list names = py::reinterpret_steal<py::list>(PySequence_List(ids.ptr()));
@@ -762,19 +781,26 @@ std::vector<PyAnalysis> Run(const py::object& paths, const py::object& mode, con
       py::isinstance(paths, Os("PathLike"))) {
     Raise(PyExc_TypeError, "paths must be an iterable of paths, not a single " + TypeName(paths));
   }
-  const Settings settings =
+  Settings settings =
       ReadSettings(mode, lag, ignoreCase, codepage, false, measures, mtldThreshold, hddDraws);
   std::vector<std::string> fileList;
-  for (const py::handle path : paths) fileList.push_back(PathInput(path).path);
+  std::vector<Input> inputs;
+  for (const py::handle path : paths) {
+    inputs.push_back(PathInput(path));
+    fileList.push_back(inputs.back().path);
+  }
+  CountTypesWithinTheLimit(settings, inputs);
   RunSettings run;
   run.modeIndex = settings.analysis.modeIndex;
   run.lagSize = settings.analysis.lagSize;
   run.lagText = settings.lagText;
   run.caseSensitive = settings.analysis.caseSensitive;
   run.ansiCodepage = settings.analysis.ansiCodepage;
-  run.measures =
-      MeasureSettings{run.lagSize, settings.analysis.mtldThreshold, settings.analysis.hddDraws,
-                      kMaxMeasuredTokens, settings.analysis.measureSelection};
+  if (settings.analysis.measures) {
+    run.measures =
+        MeasureSettings{run.lagSize, settings.analysis.mtldThreshold, settings.analysis.hddDraws,
+                        kMaxMeasuredTokens, settings.analysis.measureSelection};
+  }
   CollectingMessages messages;
   RunOutcome outcome = RunOutcome::Done;
   RunWatched(
@@ -1051,7 +1077,9 @@ PYBIND11_MODULE(_lexidrift, m) {
             if (!a.analysis->measures) return py::none();
             return py::cast(a.analysis->measures->types);
           },
-          "V: the distinct words, compared as the run compares them.")
+          "V: the distinct words, compared as the run compares them; None only with "
+          "measures=False for a call with a text that might pass the measures' token limit "
+          "(2 GiB of text or more).")
       .def_property_readonly(
           "trials", [](const PyAnalysis& a) { return a.analysis->window.trials; },
           "The full windows of L words: N - L + 1, or 0 when N < L.")

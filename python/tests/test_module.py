@@ -472,3 +472,20 @@ def test_growth_log_base_and_the_later_measures_equal_the_batch_commands(tmp_pat
 def test_growth_log_base_and_vocd_seed_are_refused_out_of_range(keywords, error, message):
     with pytest.raises(error, match=re.escape(message)):
         lexidrift.analyze("a b", **keywords)
+
+
+def test_types_without_measures_up_to_the_measures_token_limit(tmp_path):
+    # measures=False still counts the types, as the measures do, for a text that cannot have
+    # more tokens than they take; a file of 2 GiB could, and is read as before, without them.
+    # (Sparse: its U+0000 after the words ends the text.)
+    small, large = tmp_path / "small.txt", tmp_path / "large.txt"
+    small.write_bytes(b"a b a ")
+    with open(large, "wb") as file:
+        file.write(b"a b a ")
+        file.truncate(1 << 31)
+    for path, types in ((small, 2), (large, None)):
+        for result in (lexidrift.analyze(path=path, measures=False, lag=1),
+                       lexidrift.analyze_many(paths=[path], measures=False, lag=1)[0],
+                       lexidrift.run([path], measures=False, lag=1)[0]):
+            assert (result.tokens, result.types, result.measures) == (3, types, None), path
+    assert lexidrift.analyze(path=large, measures="TTR", lag=1).types == 2
