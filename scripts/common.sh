@@ -12,7 +12,7 @@ fuzz_packages=(clang-14 libclang-rt-14-dev)
 lint_packages=(clang-format-14 clang-tidy-14)
 # The wheel tested in a minimal Debian 12 root (scripts/python-minimal-root.sh).
 minimal_root_packages=(debootstrap patchelf)
-package_packages=(dpkg-dev file)
+package_packages=(dpkg-dev file python3-dev pybind11-dev)  # the package holds the Python module
 package_check_packages=(desktop-file-utils appstream man-db)
 icon_packages=(librsvg2-bin)
 # The R package (scripts/r-package.sh) and its check.
