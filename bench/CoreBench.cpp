@@ -253,8 +253,8 @@ BENCHMARK(BM_ProcessingRun)
     ->Unit(benchmark::kMillisecond);
 
 // The measures of one text from its word ids, after the run has passed them on: the walks and the
-// spectrum, all 22 measures. Arg: the percentage of words that repeat one of the last 64 (0: long
-// MTLD factors, about 460 tokens; 35: short ones, about 60, as in prose).
+// spectrum, every measure --measures gives. Arg: the percentage of words that repeat one of the
+// last 64 (0: long MTLD factors, about 460 tokens; 35: short ones, about 60, as in prose).
 void BM_Measures(benchmark::State& state) {
   CorpusOptions options;
   options.seed = 42;

@@ -28,10 +28,6 @@ constexpr std::size_t kModeListIndent = kHelpColumn + 2;
 // No line of the help is longer.
 constexpr std::size_t kWidth = 90;
 
-constexpr std::array<std::string_view, 2> kFormatNames = {"tsv", "jsonl"};
-static_assert(kFormatNames.size() == static_cast<std::size_t>(TableFormat::JsonLines) + 1,
-              "every TableFormat needs its name in kFormatNames");
-
 // How many measures --measures prints without names.
 std::size_t DefaultMeasureCount() {
   std::size_t count = 0;
@@ -158,9 +154,9 @@ std::string Shortest(double value) {
 
 std::string FormatNames() {
   std::string names;
-  for (std::size_t i = 0; i < kFormatNames.size(); ++i) {
-    if (i > 0) names += i + 1 == kFormatNames.size() ? " or " : ", ";
-    names += kFormatNames[i];
+  for (std::size_t i = 0; i < kTableFormatNames.size(); ++i) {
+    if (i > 0) names += i + 1 == kTableFormatNames.size() ? " or " : ", ";
+    names += kTableFormatNames[i];
   }
   return names;
 }
@@ -296,8 +292,8 @@ std::vector<OptionRow> MakeTable() {
        "",
        [](O& o, const std::string& text) {
          o.formatGiven = true;
-         for (std::size_t i = 0; i < kFormatNames.size(); ++i) {
-           if (text == kFormatNames[i]) {
+         for (std::size_t i = 0; i < kTableFormatNames.size(); ++i) {
+           if (text == kTableFormatNames[i]) {
              o.format = static_cast<TableFormat>(i);
              return;
            }
@@ -406,7 +402,7 @@ std::span<const OptionRow> BatchOptionTable() {
 }
 
 std::string_view FormatName(TableFormat format) {
-  return kFormatNames[static_cast<std::size_t>(format)];
+  return kTableFormatNames[static_cast<std::size_t>(format)];
 }
 
 BatchOptions ParseBatchOptions(std::span<const std::string_view> arguments) {

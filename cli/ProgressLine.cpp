@@ -93,11 +93,4 @@ void ProgressLine::Erase() {
   shown_ = false;
 }
 
-RunOutcome RunWithProgress(std::vector<std::string>& fileList, const RunSettings& settings,
-                           RunMessages& messages, bool quiet) {
-  if (quiet || !ProgressLineShows()) return ProcessingRun(fileList, settings, messages);
-  ProgressLine progress(messages, stderr);
-  return ProcessingRun(fileList, settings, progress);
-}
-
 }  // namespace lexidrift

@@ -66,6 +66,15 @@ class StandardOutput {
 
 StandardOutput out;
 
+// ProcessingRun with a ProgressLine on standard error when it is a terminal and `quiet` is
+// false; otherwise the plain run.
+RunOutcome RunWithProgress(std::vector<std::string>& fileList, const RunSettings& settings,
+                           RunMessages& messages, bool quiet) {
+  if (quiet || !ProgressLineShows()) return ProcessingRun(fileList, settings, messages);
+  ProgressLine progress(messages, stderr);
+  return ProcessingRun(fileList, settings, progress);
+}
+
 // Prints the table of --summary or --measures, if asked for: a header line (TSV only), then a
 // line per text as it ends.
 class ConsoleMessages : public RunMessages {

@@ -14,7 +14,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "The package holds the desktop program lexidrift and the command\n"
     "lexidrift-batch, which does the same for whole corpora from the command line,\n"
     "and the module lexidrift for Debian's python3.")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Lexidrift developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LEXIDRIFT_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -13,14 +13,14 @@ lint_packages=(clang-format-14 clang-tidy-14)
 # The wheel tested in a minimal Debian 12 root (scripts/python-minimal-root.sh).
 minimal_root_packages=(debootstrap patchelf)
 package_packages=(dpkg-dev file python3-dev pybind11-dev)  # the package holds the Python module
-package_check_packages=(desktop-file-utils appstream man-db)
+package_check_packages=(desktop-file-utils appstream man-db lintian)
 icon_packages=(librsvg2-bin)
 # The R package (scripts/r-package.sh) and its check.
 r_packages=(r-base-dev r-cran-cpp11 r-cran-testthat devscripts)  # devscripts: checkbashisms
 # The Windows build (scripts/windows.sh): mingw-w64 with POSIX threads, wine to run its programs
 # and tests, the tools that fetch Debian's source packages, and zip.
 windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 googletest dpkg-dev zip cmake
-  ninja-build)
+  ninja-build libicu-dev libsimdjson-dev)  # the last two for their licences
 # Qt for Windows, built once into the cache (scripts/windows-qt.sh).
 windows_qt_packages=(g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools cmake ninja-build
   xz-utils)

@@ -150,12 +150,18 @@ TEST(BatchCommand, MeasuresPrintOneLinePerFile) {
 
   // One token: what is defined for it, and NA for the rest.
   const Named single = ByName(header, lines[2]);
-  const std::map<std::string, std::string> definedForOne = {
-      {"path", one},    {"tokens", "1"},   {"types", "1"},
-      {"TTR", "1"},     {"RTTR", "1"},     {"CTTR", "0.7071067811865475"},
-      {"YuleK", "0"},   {"HerdanVm", "0"}, {"SichelS", "0"},
-      {"BrunetW", "1"}, {"Entropy", "0"},
-  };
+  Named definedForOne;  // what one token has a value for; the rest is NA
+  definedForOne["path"] = one;
+  definedForOne["tokens"] = "1";
+  definedForOne["types"] = "1";
+  definedForOne["TTR"] = "1";
+  definedForOne["RTTR"] = "1";
+  definedForOne["CTTR"] = "0.7071067811865475";
+  definedForOne["YuleK"] = "0";
+  definedForOne["HerdanVm"] = "0";
+  definedForOne["SichelS"] = "0";
+  definedForOne["BrunetW"] = "1";
+  definedForOne["Entropy"] = "0";
   for (const auto& [name, cell] : single) {
     const auto defined = definedForOne.find(name);
     EXPECT_EQ(cell, defined == definedForOne.end() ? "NA" : defined->second) << name;

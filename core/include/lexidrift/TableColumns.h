@@ -4,6 +4,8 @@
 // and a number as printed, written as tab-separated lines (TsvOutput.h) or as JSON Lines
 // (JsonLinesOutput.h).
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,11 @@ namespace lexidrift {
 
 /// How the table is written (--format).
 enum class TableFormat { Tsv, JsonLines };
+
+/// The names --format takes, by TableFormat.
+inline constexpr std::array<std::string_view, 2> kTableFormatNames = {"tsv", "jsonl"};
+static_assert(kTableFormatNames.size() == static_cast<std::size_t>(TableFormat::JsonLines) + 1,
+              "every TableFormat needs its name in kTableFormatNames");
 
 /// A column after the path: its name and its number as printed, nothing where it is NA.
 struct Column {
