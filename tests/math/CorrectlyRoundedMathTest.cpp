@@ -16,6 +16,7 @@
 
 #include "core/CorrectlyRoundedMath.h"
 #include "core/CorrectlyRoundedTables.h"
+#include "tests/math/FunctionBits.h"
 #include "tests/support/SeededRandom.h"
 
 namespace lexidrift::crmath {
@@ -362,6 +363,52 @@ TEST(CorrectlyRoundedMath, PowIsTheExactValueRoundedIncludingExactResultsAndMidp
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+/// MPFR's correctly rounded results on the fixed arguments hash to the value the test built for
+/// every platform holds the core's results to; each result is checked too.
+TEST(CorrectlyRoundedMath, MpfrsResultsOnTheFixedArgumentsHashToThePinnedValue) {
+  using test::BitsFunction;
+  Reference reference;
+  std::uint64_t hash = test::kFoldStart;
+  int wrong = 0;
+  for (const BitsFunction f : test::kBitsFunctions) {
+    for (int i = 0; i < test::kFunctionBitsCount; ++i) {
+      const test::BitsArgument a = test::BitsArgumentOf(f, i);
+      double exact = 0;
+      double ours = 0;
+      switch (f) {
+        case BitsFunction::Log:
+          exact = reference(mpfr_log, a.x), ours = Log(a.x);
+          break;
+        case BitsFunction::Log1p:
+          exact = reference(mpfr_log1p, a.x), ours = Log1p(a.x);
+          break;
+        case BitsFunction::Log2:
+          exact = reference(mpfr_log2, a.x), ours = Log2(a.x);
+          break;
+        case BitsFunction::Log10:
+          exact = reference(mpfr_log10, a.x), ours = Log10(a.x);
+          break;
+        case BitsFunction::Exp:
+          exact = reference(mpfr_exp, a.x), ours = Exp(a.x);
+          break;
+        case BitsFunction::Expm1:
+          exact = reference(mpfr_expm1, a.x), ours = Expm1(a.x);
+          break;
+        case BitsFunction::Pow:
+          exact = reference(mpfr_pow, a.x, a.y), ours = Pow(a.x, a.y);
+          break;
+      }
+      if (!SameBits(ours, exact) && ++wrong <= 10) {
+        ADD_FAILURE() << "function " << static_cast<int>(f) << " at " << Hex(a.x) << ", "
+                      << Hex(a.y);
+      }
+      hash = test::FoldBits(hash, exact);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(hash, test::kFunctionBitsHash) << std::hex << hash;
 }
 
 TEST(CorrectlyRoundedMath, SpecialValuesFollowTheCLibrary) {
