@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "bench/Corpus.h"
-#include "bench/NaiveRecount.h"
 #include "core/Measures.h"
 #include "core/RunState.h"
 #include "core/TextReader.h"
@@ -20,6 +19,7 @@
 #include "core/WordTable.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/ProcessingRun.h"
+#include "tests/reference/NaiveRecount.h"
 #include "tests/reference/PlainText.h"
 #include "tests/reference/WordCutter.h"
 #include "tests/support/Collectors.h"
@@ -86,6 +86,15 @@ Layout LayoutForMode(InputMode mode) {
   return Layout::Prose;
 }
 
+// Every input mode's index, for the benchmarks taken in each.
+std::vector<std::int64_t> ModeIndexes() {
+  std::vector<std::int64_t> indexes;
+  for (std::size_t i = 0; i < kInputModes.size(); ++i) {
+    indexes.push_back(static_cast<std::int64_t>(i));
+  }
+  return indexes;
+}
+
 Script ScriptForMode(InputMode mode) {
   return mode == InputMode::ArabicText ? Script::Arabic : Script::English;
 }
@@ -136,7 +145,7 @@ void BM_DecodeAndCut(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeAndCut)
     ->ArgNames({"mode", "fast"})
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgsProduct({ModeIndexes(), {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 const std::vector<std::u16string>& Words(Script script) {
@@ -237,17 +246,15 @@ void BM_ProcessingRun(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessingRun)
     ->ArgNames({"mode", "L"})
-    ->Args({0, 100})
-    ->Args({0, 10000})
-    ->Args({1, 100})
-    ->Args({2, 100})
-    ->Args({3, 100})
-    ->Args({4, 100})
+    ->Apply([](benchmark::internal::Benchmark* run) {
+      for (const std::int64_t mode : ModeIndexes()) run->Args({mode, 100});
+      run->Args({0, 10000});
+    })
     ->Unit(benchmark::kMillisecond);
 
 // The measures of one text from its word ids, after the run has passed them on: the walks and the
-// spectrum, all 22 measures. Arg: the percentage of words that repeat one of the last 64 (0: long
-// MTLD factors, about 460 tokens; 35: short ones, about 60, as in prose).
+// spectrum, every measure --measures gives. Arg: the percentage of words that repeat one of the
+// last 64 (0: long MTLD factors, about 460 tokens; 35: short ones, about 60, as in prose).
 void BM_Measures(benchmark::State& state) {
   CorpusOptions options;
   options.seed = 42;

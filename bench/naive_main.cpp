@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "bench/NaiveRecount.h"
 #include "lexidrift/LagSize.h"
 #include "lexidrift/RunErrors.h"
 #include "lexidrift/TableColumns.h"
 #include "lexidrift/TsvOutput.h"
+#include "tests/reference/NaiveRecount.h"
 
 int main(int argc, char** argv) {
   if (argc != 4 || std::string_view(argv[1]) != "--lag") {
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   }
   const std::string path = argv[3];
   try {
-    const auto s = lexidrift::bench::NaiveRecount(lexidrift::bench::StandardWords(path), lag);
+    const auto s = lexidrift::NaiveRecount(lexidrift::StandardWords(path), lag);
     std::cout << lexidrift::TsvHeader(lexidrift::SummaryColumns({})) << '\n'
               << lexidrift::TsvLine(path, lexidrift::SummaryColumns(s)) << '\n';
   } catch (const lexidrift::RunError& error) {

@@ -1,9 +1,5 @@
 #include "BatchOptions.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "lexidrift/Console.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/LagSize.h"
 #include "lexidrift/MeasureList.h"
@@ -31,9 +28,12 @@ constexpr std::size_t kModeListIndent = kHelpColumn + 2;
 // No line of the help is longer.
 constexpr std::size_t kWidth = 90;
 
-constexpr std::array<std::string_view, 2> kFormatNames = {"tsv", "jsonl"};
-static_assert(kFormatNames.size() == static_cast<std::size_t>(TableFormat::JsonLines) + 1,
-              "every TableFormat needs its name in kFormatNames");
+// How many measures --measures prints without names.
+std::size_t DefaultMeasureCount() {
+  std::size_t count = 0;
+  for (const MeasureRow& row : kMeasures) count += row.inDefault;
+  return count;
+}
 
 // The input modes as "0 standard text, 1 Arabic text, ...", broken into lines under the
 // option's description.
@@ -102,31 +102,12 @@ std::vector<std::string> ReadListFile(const std::string& path) {
   const auto failErrno = [&](const char* action, int errnoValue) {
     return fail(action, std::generic_category().message(errnoValue));
   };
-  const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw failErrno("open", errno);
-  struct Closer {
-    int fd;
-    bool owned;
-    ~Closer() {
-      if (owned) ::close(fd);
-    }
-  } const closer{fd, !standardInput};
-  struct stat info;
-  if (::fstat(fd, &info) != 0) throw failErrno("open", errno);
-  if (S_ISDIR(info.st_mode)) throw failErrno("open", EISDIR);
-
   try {
     ListLines splitter;
-    std::vector<char> buffer(std::size_t{1} << 16);
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw failErrno("read", errno);
-      }
-      if (got == 0) break;
-      splitter.Add({buffer.data(), static_cast<std::size_t>(got)});
+    std::string action;
+    if (const int error = ReadInPieces(
+            path, [&](std::string_view bytes) { splitter.Add(bytes); }, action)) {
+      throw failErrno(action.c_str(), error);
     }
     splitter.Finish();
     return std::move(splitter.lines);
@@ -173,9 +154,9 @@ std::string Shortest(double value) {
 
 std::string FormatNames() {
   std::string names;
-  for (std::size_t i = 0; i < kFormatNames.size(); ++i) {
-    if (i > 0) names += i + 1 == kFormatNames.size() ? " or " : ", ";
-    names += kFormatNames[i];
+  for (std::size_t i = 0; i < kTableFormatNames.size(); ++i) {
+    if (i > 0) names += i + 1 == kTableFormatNames.size() ? " or " : ", ";
+    names += kTableFormatNames[i];
   }
   return names;
 }
@@ -218,6 +199,7 @@ std::vector<OptionRow> MakeTable() {
        [](O& o, const std::string& path) {
          for (std::string& line : ReadListFile(path)) o.fileList.push_back(std::move(line));
          o.listGiven = true;
+         if (path != "-") o.settings.listFiles.push_back(path);
        }},
       {"--jobs", V::Required, "N",
        "texts read at once, each on a thread of its own; output and\n"
@@ -262,20 +244,40 @@ std::vector<OptionRow> MakeTable() {
        "takes the K-th of N shares of the texts: those whose position\n"
        "in the list (or among all JSON Lines) is K modulo N",
        "", [](O& o, const std::string& text) { o.settings.shard = ShardFromText(text); }},
+      {"--growth", V::None, "",
+       "writes a fifth report, NAME_L_LXGROWTH.txt, the vocabulary growth\n"
+       "curve: the types of the text after each token, one a line",
+       "",
+       [](O& o, const std::string&) {
+         if (o.settings.growthStep == 0) o.settings.growthStep = 1;
+       }},
+      {"--growth-step", V::Required, "K",
+       "the growth curve after every K-th token only (tokens K, 2K, ...;\n"
+       "a rest of fewer than K tokens has no line); implies --growth",
+       "1",
+       [](O& o, const std::string& text) {
+         const auto step = WholeNumber<std::uint64_t>(text);
+         if (!step || *step < 1) {
+           throw UsageError{"--growth-step must be a whole number of at least 1, not \"" + text +
+                            "\""};
+         }
+         o.settings.growthStep = *step;
+       }},
       {"--summary", V::None, "", "prints path, words, trials, MATTR and hapax ratio per file", "",
        [](O& o, const std::string&) { o.summary = true; }},
       {"--measures", V::None, "",
-       "prints " + std::to_string(kMeasures.size()) +
+       "prints " + std::to_string(DefaultMeasureCount()) +
            " lexical-diversity measures per file (below),\n"
            "instead of --summary's line, which they include",
        "",
        [](O& o, const std::string&) {
-         o.selection = MeasureSelection::All();
+         o.selection.Add(MeasureSelection::Default());
          o.measures = true;
        }},
       {"--measures", V::InlineOnly, "NAMES",
        "prints only the measures NAMES lists, comma-separated\n"
-       "(e.g. MATTR,MTLD,HDD), and computes only those",
+       "(e.g. MATTR,MTLD,HDD), and computes only those; all: all " +
+           std::to_string(kMeasures.size()),
        "",
        [](O& o, const std::string& names) {
          std::vector<std::string> unknown;
@@ -290,8 +292,8 @@ std::vector<OptionRow> MakeTable() {
        "",
        [](O& o, const std::string& text) {
          o.formatGiven = true;
-         for (std::size_t i = 0; i < kFormatNames.size(); ++i) {
-           if (text == kFormatNames[i]) {
+         for (std::size_t i = 0; i < kTableFormatNames.size(); ++i) {
+           if (text == kTableFormatNames[i]) {
              o.format = static_cast<TableFormat>(i);
              return;
            }
@@ -318,6 +320,31 @@ std::vector<OptionRow> MakeTable() {
          o.measureSettings.hddDraws = *draws;
        },
        [](const O& o) { return std::to_string(o.measureSettings.hddDraws); }},
+      {"--log-base", V::Required, "B",
+       "the base of the log-based measures' logarithms, e, 10 or 2;\n"
+       "their column names end in _log10 or _log2 when not e",
+       "",
+       [](O& o, const std::string& text) {
+         for (const LogBase base : {LogBase::E, LogBase::Ten, LogBase::Two}) {
+           if (text == LogBaseName(base)) {
+             o.measureSettings.logBase = base;
+             return;
+           }
+         }
+         throw UsageError{"--log-base must be e, 10 or 2, not \"" + text + "\""};
+       },
+       [](const O& o) { return std::string(LogBaseName(o.measureSettings.logBase)); }},
+      {"--vocd-seed", V::Required, "N",
+       "the seed of vocd-D's random samples, drawn afresh for each\ntext", "",
+       [](O& o, const std::string& text) {
+         const auto seed = WholeNumber<std::uint64_t>(text);
+         if (!seed) {
+           throw UsageError{"--vocd-seed must be a whole number from 0 to " +
+                            std::to_string(UINT64_MAX) + ", not \"" + text + "\""};
+         }
+         o.measureSettings.vocdSeed = *seed;
+       },
+       [](const O& o) { return std::to_string(o.measureSettings.vocdSeed); }},
       {"--quiet", V::None, "", "shows no progress line on a terminal's standard error", "",
        [](O& o, const std::string&) { o.quiet = true; }},
       {"--help", V::None, "", "prints this help", "",
@@ -351,6 +378,9 @@ void Complete(BatchOptions& options, std::vector<std::string>& paths) {
       throw UsageError{"texts in JSON Lines need --reports DIR or --no-reports"};
     }
   }
+  if (settings.growthStep > 0 && !settings.writeReports) {
+    throw UsageError{"--growth writes a report: it cannot go with --no-reports"};
+  }
   if (options.formatGiven && !options.summary && !options.measures) {
     throw UsageError{"--format applies to --summary or --measures"};
   }
@@ -372,7 +402,7 @@ std::span<const OptionRow> BatchOptionTable() {
 }
 
 std::string_view FormatName(TableFormat format) {
-  return kFormatNames[static_cast<std::size_t>(format)];
+  return kTableFormatNames[static_cast<std::size_t>(format)];
 }
 
 BatchOptions ParseBatchOptions(std::span<const std::string_view> arguments) {

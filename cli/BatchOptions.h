@@ -32,7 +32,7 @@ struct BatchOptions {
   bool quiet = false;
   bool measures = false;
   MeasureSettings measureSettings;
-  MeasureSelection selection;  // the measures --measures=NAMES chose, all with --measures
+  MeasureSelection selection;  // the measures --measures=NAMES chose, or --measures alone
 };
 
 /// A usage error: the message after "lexidrift-batch: ".

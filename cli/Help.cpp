@@ -4,6 +4,7 @@
 
 #include "BatchOptions.h"
 #include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSettings.h"
 
 namespace lexidrift {
 
@@ -17,7 +18,12 @@ constexpr std::size_t kLeastGap = 3;
 // A measure's entry: its name, then its formula and source in their columns, or its own text.
 std::string MeasureEntry(const MeasureRow& row) {
   std::string entry = "  " + std::string(row.name);
-  entry.append(kFormulaColumn - entry.size(), ' ');
+  // A name too long for its column has the rest on the lines under it.
+  if (entry.size() < kFormulaColumn) {
+    entry.append(kFormulaColumn - entry.size(), ' ');
+  } else {
+    entry += '\n' + std::string(kFormulaColumn, ' ');
+  }
   if (!row.help.empty()) {
     for (const char c : row.help) {
       entry += c;
@@ -59,8 +65,15 @@ std::string HelpText() {
       "tokens (N), types (V), then the measures below; NA where a formula divides by zero, takes\n"
       "the log of a value <= 0 or has nothing to average. Tokens are the words of the input mode,\n"
       "compared as the run compares them (exact, or case-folded with --ignore-case). f(t) is\n"
-      "the frequency of type t, V(i) the number of types occurring i times, ln the natural log.\n";
-  for (const MeasureRow& row : kMeasures) help += MeasureEntry(row);
+      "the frequency of type t, V(i) the number of types occurring i times, ln the natural log\n"
+      "(the log of --log-base in SummerS, DugastU, MaasA2 and HonoreH).\n";
+  for (const MeasureRow& row : kMeasures) {
+    if (row.inDefault) help += MeasureEntry(row);
+  }
+  help += "With --measures=all or by name (not among those --measures prints alone):\n";
+  for (const MeasureRow& row : kMeasures) {
+    if (!row.inDefault) help += MeasureEntry(row);
+  }
   help +=
       "MATTR, MHR and MSTTR are NA when N < L. The threshold is compared as the decimal it is\n"
       "written as: 18 types in 25 tokens are not below 0.72. --measures keeps each text's word\n"

@@ -1,8 +1,8 @@
 #include "ProgressLine.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "lexidrift/Console.h"
 
 namespace lexidrift {
 
@@ -91,13 +91,6 @@ void ProgressLine::Erase() {
   std::fputs("\r\x1b[K", terminal_);
   std::fflush(terminal_);
   shown_ = false;
-}
-
-RunOutcome RunWithProgress(std::vector<std::string>& fileList, const RunSettings& settings,
-                           RunMessages& messages, bool quiet) {
-  if (quiet || ::isatty(STDERR_FILENO) == 0) return ProcessingRun(fileList, settings, messages);
-  ProgressLine progress(messages, stderr);
-  return ProcessingRun(fileList, settings, progress);
 }
 
 }  // namespace lexidrift

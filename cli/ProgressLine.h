@@ -56,9 +56,4 @@ class ProgressLine : public RunMessages {
   std::uint64_t earlierFilesRead_ = 0;
 };
 
-/// ProcessingRun with a ProgressLine on standard error when it is a terminal and `quiet` is
-/// false; otherwise the plain run.
-RunOutcome RunWithProgress(std::vector<std::string>& fileList, const RunSettings& settings,
-                           RunMessages& messages, bool quiet);
-
 }  // namespace lexidrift

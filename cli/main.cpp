@@ -1,13 +1,8 @@
 // lexidrift-batch: the processing run from the command line, for scripts, tests and benchmarks.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -20,6 +15,7 @@
 #include "BatchOptions.h"
 #include "Help.h"
 #include "ProgressLine.h"
+#include "lexidrift/Console.h"
 #include "lexidrift/ExitStatus.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/JsonLinesOutput.h"
@@ -60,7 +56,7 @@ class StandardOutput {
   /// Counts a closed descriptor 1 as a failure at once: nothing printed could be seen, and a
   /// report opened later would take its number. The run then stops before its first file.
   void CheckOpen() {
-    if (::fcntl(STDOUT_FILENO, F_GETFD) == -1) error_ = errno;
+    error_ = StandardOutputError();
   }
 
  private:
@@ -70,15 +66,26 @@ class StandardOutput {
 
 StandardOutput out;
 
+// ProcessingRun with a ProgressLine on standard error when it is a terminal and `quiet` is
+// false; otherwise the plain run.
+RunOutcome RunWithProgress(std::vector<std::string>& fileList, const RunSettings& settings,
+                           RunMessages& messages, bool quiet) {
+  if (quiet || !ProgressLineShows()) return ProcessingRun(fileList, settings, messages);
+  ProgressLine progress(messages, stderr);
+  return ProcessingRun(fileList, settings, progress);
+}
+
 // Prints the table of --summary or --measures, if asked for: a header line (TSV only), then a
 // line per text as it ends.
 class ConsoleMessages : public RunMessages {
  public:
   // `measures`: the measures chosen, when the run computes them.
-  ConsoleMessages(bool summary, std::optional<MeasureSelection> measures, TableFormat format)
-      : table_(summary || measures), measures_(measures), format_(format) {
+  ConsoleMessages(bool summary, std::optional<MeasureSelection> measures, TableFormat format,
+                  LogBase logBase)
+      : table_(summary || measures), measures_(measures), format_(format), logBase_(logBase) {
     if (table_ && format_ == TableFormat::Tsv) {
-      out.Write(TsvHeader(measures_ ? MeasuresColumns({}, *measures_) : SummaryColumns({})));
+      out.Write(
+          TsvHeader(measures_ ? MeasuresColumns({}, *measures_, logBase_) : SummaryColumns({})));
       out.Write("\n");
     }
   }
@@ -87,7 +94,7 @@ class ConsoleMessages : public RunMessages {
   void TextFinished(const std::string& path, const TextSummary& s) override {
     if (!table_) return;
     const std::vector<Column> columns =
-        measures_ ? MeasuresColumns(*s.measures, *measures_) : SummaryColumns(s);
+        measures_ ? MeasuresColumns(*s.measures, *measures_, logBase_) : SummaryColumns(s);
     out.Write(format_ == TableFormat::Tsv ? TsvLine(path, columns) : JsonLine(path, columns));
     out.Write("\n");
     out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
@@ -106,13 +113,13 @@ class ConsoleMessages : public RunMessages {
   bool table_;
   std::optional<MeasureSelection> measures_;
   TableFormat format_;
+  LogBase logBase_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Over `ulimit -f` a write fails with "File too large" and the run ends with that error.
-  std::signal(SIGXFSZ, SIG_IGN);
+int Main(int argc, char** argv) {
+  // Standard streams in binary; over `ulimit -f` a write fails with "File too large" and the run
+  // ends with that error.
+  PrepareCommandLine();
   out.CheckOpen();
   BatchOptions options;
   try {
@@ -133,11 +140,11 @@ int main(int argc, char** argv) {
   }
 
   RemoveTemporariesOnSignals();
-  ConsoleMessages messages(options.summary,
-                           options.settings.measures
-                               ? std::optional(options.settings.measures->selection)
-                               : std::nullopt,
-                           options.format);
+  ConsoleMessages messages(
+      options.summary,
+      options.settings.measures ? std::optional(options.settings.measures->selection)
+                                : std::nullopt,
+      options.format, options.settings.measures ? options.settings.measures->logBase : LogBase::E);
   const RunOutcome outcome =
       RunWithProgress(options.fileList, options.settings, messages, options.quiet);
   out.Flush();
@@ -162,3 +169,18 @@ int main(int argc, char** argv) {
   }
   return ExitStatusOf(outcome);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// Windows hands over the arguments as UTF-16: as UTF-8 they are what every other system gives.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments = ArgumentsAsUtf8(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  return Main(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif

@@ -90,7 +90,9 @@ class BatchRing {
   }
 
   // The counting side: passes every batch on to `sink`, up to the last.
-  void Drain(WordSink& sink) {
+  /// `afterBatch` is called after each batch is passed on (a stop check may throw from it).
+  template <class AfterBatch>
+  void Drain(WordSink& sink, AfterBatch afterBatch) {
     for (std::size_t taken = 0;; ++taken) {
       Batch& batch = *batches_[taken % kBatches];
       {
@@ -102,6 +104,7 @@ class BatchRing {
       batch.full = false;
       if (cutterWaiting_ && FreeBatches() >= kBatches / 2) changed_.notify_all();
       if (batch.last) return;
+      afterBatch();
     }
   }
 

@@ -1,9 +1,5 @@
 #include "core/FileList.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <functional>
@@ -15,19 +11,21 @@
 namespace lexidrift {
 
 bool IsExistingFile(const std::string& path, FileIdentity* identity) {
-  struct stat info;
-  if (path.empty() || path.find('\0') != std::string::npos || ::lstat(path.c_str(), &info) != 0) {
+  platform::FileStatus status;
+  if (path.empty() || path.find('\0') != std::string::npos ||
+      platform::Status(path, false, status) != 0) {
     return false;
   }
-  const bool link = S_ISLNK(info.st_mode);
-  if (link && ::stat(path.c_str(), &info) != 0) return false;
-  if (!S_ISREG(info.st_mode)) return false;
+  const bool link = status.kind == platform::FileKind::Link;
+  if (link && platform::Status(path, true, status) != 0) return false;
+  if (status.kind != platform::FileKind::Regular) return false;
   if (link) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
+    int error = 0;
+    const platform::Handle file = platform::OpenToRead(path, error);
+    if (file == platform::kNoHandle) return false;
+    platform::Close(file);
   }
-  if (identity != nullptr) *identity = {info.st_dev, info.st_ino};
+  if (identity != nullptr) *identity = status.identity;
   return true;
 }
 
@@ -57,38 +55,45 @@ std::optional<std::string> CheckFileList(std::vector<std::string>& fileList,
 std::optional<ReportCollision> FindReportCollision(
     const std::vector<std::string>& fileList, const std::vector<FileIdentity>& identities,
     const std::function<std::string(const std::string&)>& reportBase,
-    std::vector<ReportNameStates>* states) {
-  std::map<std::pair<dev_t, ino_t>, const std::string*> inputs;
+    std::vector<ReportNameStates>* states, const std::vector<std::string>& otherInputs,
+    bool growth) {
+  std::map<FileIdentity, const std::string*> inputs;
   for (std::size_t i = 0; i < fileList.size() && i < identities.size(); ++i) {
-    inputs.emplace(std::pair(identities[i].device, identities[i].inode), &fileList[i]);
+    inputs.emplace(identities[i], &fileList[i]);
+  }
+  for (const std::string& other : otherInputs) {
+    FileIdentity identity;
+    if (IsExistingFile(other, &identity)) inputs.emplace(identity, &other);
   }
   if (states != nullptr) states->assign(fileList.size(), {});
   // Each name is looked up within its folder, opened once for all the texts in it.
   ReportFolders folders;
   for (std::size_t line = 0; line < fileList.size(); ++line) {
     const std::string base = reportBase(fileList[line]);
-    const std::size_t slash = base.rfind('/');
+    const std::size_t slash = platform::LastSeparator(base);
     const std::size_t folderSize = slash == std::string::npos ? 0 : slash + 1;
     const std::shared_ptr<const ReportFolder> folder =
         folders.Get(std::string_view(base).substr(0, folderSize));
-    for (std::size_t kind = 0; kind < kReports.size(); ++kind) {
-      const std::string report = ReportName(base, kReports[kind].kind);
+    for (const ReportKind kind : WrittenKinds(growth)) {
+      const std::string report = ReportName(base, kind);
       if (report.find('\0') != std::string::npos) continue;
-      struct stat info;
-      if (folder->fd() >= 0) {
+      platform::FileStatus info;
+      if (folder->handle() != platform::kNoHandle) {
         const char* const name = report.c_str() + folderSize;
-        const ReportNameState state = StateOfName(folder->fd(), name, &info);
-        if (states != nullptr) (*states)[line][kind] = state;
+        const ReportNameState state = StateOfName(folder->handle(), name, &info);
+        if (states != nullptr && kind != ReportKind::Growth) {
+          (*states)[line][static_cast<std::size_t>(kind)] = state;
+        }
         if (state.kind == ReportNameState::Kind::Absent) continue;
         // A link is followed to the file it names; a regular file is known already.
         if (state.kind != ReportNameState::Kind::Regular &&
-            ::fstatat(folder->fd(), name, &info, 0) != 0) {
+            platform::StatusIn(folder->handle(), name, true, info) != 0) {
           continue;
         }
-      } else if (::stat(report.c_str(), &info) != 0) {
+      } else if (platform::Status(report, true, info) != 0) {
         continue;  // no such folder (or none to look in): nothing there to replace
       }
-      if (const auto input = inputs.find({info.st_dev, info.st_ino}); input != inputs.end()) {
+      if (const auto input = inputs.find(info.identity); input != inputs.end()) {
         return ReportCollision{report, *input->second};
       }
     }
@@ -101,12 +106,20 @@ std::string ReportCollisionMessage(const ReportCollision& collision) {
          collision.input + "\". The procedure will be terminated.";
 }
 
-std::string KindOfName(mode_t mode) {
-  if (S_ISLNK(mode)) return "a symbolic link";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISBLK(mode) || S_ISCHR(mode)) return "a device";
-  return "neither a folder nor a regular file";
+std::string KindOfName(platform::FileKind kind) {
+  switch (kind) {
+    case platform::FileKind::Link:
+      return "a symbolic link";
+    case platform::FileKind::Fifo:
+      return "a FIFO";
+    case platform::FileKind::Socket:
+      return "a socket";
+    case platform::FileKind::BlockDevice:
+    case platform::FileKind::CharacterDevice:
+      return "a device";
+    default:
+      return "neither a folder nor a regular file";
+  }
 }
 
 std::optional<UnsafeReportName> FindUnsafeReportName(std::string_view folder,
@@ -121,17 +134,19 @@ std::optional<UnsafeReportName> FindUnsafeReportName(std::string_view folder,
     if (last && report.ends_with('/')) break;  // a folder's name, looked at up to its slash
     const std::string path(report.substr(0, last ? report.size() : end));
     if (!last && sound != nullptr && sound->contains(path)) continue;
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT) break;  // nothing there yet: the run makes what is below
+    platform::FileStatus info;
+    if (const int error = platform::Status(path, false, info)) {
+      if (error == ENOENT) break;  // nothing there yet: the run makes what is below
       continue;                    // what cannot be seen fails as creating the report would
     }
     // A regular file where a folder would be, or a folder at the report's name, fails as
     // creating the report would; it leads nowhere else.
-    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-      return UnsafeReportName{path, KindOfName(info.st_mode)};
+    const bool isFolder = info.kind == platform::FileKind::Folder;
+    if (info.kind != platform::FileKind::Regular && !isFolder) {
+      return UnsafeReportName{path, KindOfName(info.kind)};
+    }
     if (last) break;
-    if (sound != nullptr && S_ISDIR(info.st_mode)) sound->insert(path);
+    if (sound != nullptr && isFolder) sound->insert(path);
   }
   return std::nullopt;
 }

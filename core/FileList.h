@@ -3,8 +3,6 @@
 // The list check: which listed paths name texts to read, and whether any report of theirs
 // would replace one of them. Nothing is read or written here.
 
-#include <sys/types.h>
-
 #include <functional>
 #include <optional>
 #include <set>
@@ -13,14 +11,12 @@
 #include <vector>
 
 #include "core/TextReports.h"
+#include "core/platform/Platform.h"
 
 namespace lexidrift {
 
-/// Which file a listed path names: files are the same when their device and inode are.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-};
+/// Which file a listed path names: files are the same when their identities are.
+using platform::FileIdentity;
 
 /// True if `path` names a regular file, after following symbolic links; a link counts only
 /// when its target can be opened for reading. Folders, FIFOs, sockets and devices are not
@@ -42,11 +38,14 @@ struct ReportCollision {
 /// Looks for a report of a listed file (named by `reportBase` from its path) that is, through
 /// links or as a hard link, the same file as a listed input (`identities`, as CheckFileList
 /// gives them). Reports that share a name with each other are fine: the later replaces the
-/// earlier. Fills `states` (if given) with what it learnt of every report name, by line.
+/// earlier. Fills `states` (if given) with what it learnt of every report name, by line. The
+/// files of `otherInputs` (the list file) are inputs too, whose reports are not looked at. With
+/// `growth`, the growth curve's report is looked at too.
 std::optional<ReportCollision> FindReportCollision(
     const std::vector<std::string>& fileList, const std::vector<FileIdentity>& identities,
     const std::function<std::string(const std::string&)>& reportBase,
-    std::vector<ReportNameStates>* states = nullptr);
+    std::vector<ReportNameStates>* states = nullptr,
+    const std::vector<std::string>& otherInputs = {}, bool growth = false);
 
 /// "The report "R" would replace the input file "P". The procedure will be terminated."
 std::string ReportCollisionMessage(const ReportCollision& collision);
@@ -69,7 +68,7 @@ std::optional<UnsafeReportName> FindUnsafeReportName(std::string_view folder,
 
 /// What a name that is neither a folder nor a regular file is, for messages: "a symbolic link",
 /// "a FIFO", "a socket", "a device".
-std::string KindOfName(mode_t mode);
+std::string KindOfName(platform::FileKind kind);
 
 /// "The reports folder holds "P", a symbolic link: no report is written through it. The
 /// procedure will be terminated."

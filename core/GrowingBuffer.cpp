@@ -1,13 +1,12 @@
 #include "core/GrowingBuffer.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "core/HugePages.h"
+#include "core/platform/Platform.h"
 
 namespace lexidrift {
 
@@ -22,7 +21,7 @@ GrowingBuffer::GrowingBuffer(GrowingBuffer&& other) noexcept
 
 GrowingBuffer& GrowingBuffer::operator=(GrowingBuffer&& other) noexcept {
   if (this != &other) {
-    if (data_ != nullptr) ::munmap(data_, capacity_);
+    platform::UnmapMemory(data_, capacity_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -30,21 +29,18 @@ GrowingBuffer& GrowingBuffer::operator=(GrowingBuffer&& other) noexcept {
   return *this;
 }
 
-GrowingBuffer::~GrowingBuffer() {
-  if (data_ != nullptr) ::munmap(data_, capacity_);
-}
+GrowingBuffer::~GrowingBuffer() { platform::UnmapMemory(data_, capacity_); }
 
 char* GrowingBuffer::Room(std::size_t count) {
   if (capacity_ - size_ >= count) return data_ + size_;
   const std::size_t capacity = std::max({kFirstCapacity, 2 * capacity_, size_ + count});
-  void* memory = data_ == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                  : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
-  if (memory == MAP_FAILED) throw std::bad_alloc();
+  void* memory = data_ == nullptr ? platform::MapMemory(capacity)
+                                  : platform::GrowMemory(data_, capacity_, capacity);
+  if (memory == nullptr) throw std::bad_alloc();
   // Huge pages where the system gives them once the buffer is large: a first touch of a page
   // is costly, and these buffers are written from end to end. A small one stays on small
   // pages, so that a short word never takes a whole huge page.
-  if (capacity >= kHugePageBytes) ::madvise(memory, capacity, MADV_HUGEPAGE);
+  if (capacity >= kHugePageBytes) platform::AdviseHugePages(memory, capacity);
   data_ = static_cast<char*>(memory);
   capacity_ = capacity;
   return data_ + size_;

@@ -1,19 +1,19 @@
 #include "core/HugePages.h"
 
-#include <sys/mman.h>
-
 #include <new>
 #include <utility>
+
+#include "core/platform/Platform.h"
 
 namespace lexidrift {
 
 HugePages::HugePages(std::size_t bytes)
     : size_((bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes) {
   if (size_ == 0) return;
-  data_ = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (data_ == MAP_FAILED) throw std::bad_alloc();
+  data_ = platform::MapMemory(size_);
+  if (data_ == nullptr) throw std::bad_alloc();
   // Only advice: without huge pages the mapping works all the same.
-  ::madvise(data_, size_, MADV_HUGEPAGE);
+  platform::AdviseHugePages(data_, size_);
 }
 
 HugePages::HugePages(HugePages&& other) noexcept
@@ -25,8 +25,6 @@ HugePages& HugePages::operator=(HugePages&& other) noexcept {
   return *this;
 }
 
-HugePages::~HugePages() {
-  if (data_ != nullptr) ::munmap(data_, size_);
-}
+HugePages::~HugePages() { platform::UnmapMemory(data_, size_); }
 
 }  // namespace lexidrift

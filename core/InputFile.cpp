@@ -1,9 +1,5 @@
 #include "core/InputFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,63 +13,59 @@ InputFile::InputFile(std::string path) : path_(std::move(path)) {
   if (path_.find('\0') != std::string::npos) {
     throw RunError(FileErrorMessage("open", path_, ENOENT));
   }
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) throw RunError(FileErrorMessage("open", path_, errno));
-  struct stat info;
   int failure = 0;
-  if (::fstat(fd_, &info) != 0) {
-    failure = errno;
-  } else if (S_ISDIR(info.st_mode)) {
+  file_ = platform::OpenToRead(path_, failure);
+  if (file_ == platform::kNoHandle) throw RunError(FileErrorMessage("open", path_, failure));
+  platform::FileStatus status;
+  failure = platform::StatusOf(file_, status);
+  if (failure == 0 && status.kind == platform::FileKind::Folder) {
     failure = EISDIR;
-  } else if (!S_ISREG(info.st_mode)) {
+  } else if (failure == 0 && status.kind != platform::FileKind::Regular) {
     failure = EINVAL;  // a device or FIFO put in the file's place after the list check
   }
   if (failure != 0) {
-    ::close(fd_);
+    platform::Close(file_);
     throw RunError(FileErrorMessage("open", path_, failure));
   }
-  size_ = static_cast<std::uint64_t>(info.st_size);
-  modified_ = info.st_mtim;
+  size_ = status.size;
+  modifiedSeconds_ = status.modifiedSeconds;
+  modifiedNanoseconds_ = status.modifiedNanoseconds;
 }
 
-InputFile::~InputFile() { ::close(fd_); }
+InputFile::~InputFile() { platform::Close(file_); }
 
 std::size_t InputFile::ReadAt(std::uint64_t offset, char* to, std::size_t count) {
   if (size_ != 0) {
     count =
         static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - std::min(offset, size_)));
   }
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::pread(fd_, to + done, count - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw RunError(FileErrorMessage("read", path_, errno));
-    }
-    if (got == 0) {
-      // It ends before its size. Where that is at its first read and the file is as it was
-      // opened, its size says more than it holds (sysfs gives 4096 for a few bytes): it ends
-      // here. Elsewhere it was cut short while it was read.
-      if (size_ != 0 && !(offset == 0 && Unchanged())) Changed();
-      break;
-    }
-    done += static_cast<std::size_t>(got);
-  }
+  int error = 0;
+  const std::ptrdiff_t got = platform::ReadAt(file_, to, count, offset, error);
+  if (got < 0) throw RunError(FileErrorMessage("read", path_, error));
+  const auto done = static_cast<std::size_t>(got);
+  // It ends before its size. Where that is at its first read and the file is as it was opened,
+  // its size says more than it holds (sysfs gives 4096 for a few bytes): it ends here. Elsewhere
+  // it was cut short while it was read.
+  if (done < count && size_ != 0 && !(offset == 0 && Unchanged())) Changed();
   if (size_ == 0) {
     // Read to its end as long as its size stays 0, as a file the system makes up as it is read
     // does: a file that had none and grows has changed, and a growing file is never read on.
-    struct stat info;
-    if (::fstat(fd_, &info) != 0) throw RunError(FileErrorMessage("read", path_, errno));
-    if (info.st_size != 0) Changed();
+    platform::FileStatus status;
+    if (const int failure = platform::StatusOf(file_, status)) {
+      throw RunError(FileErrorMessage("read", path_, failure));
+    }
+    if (status.size != 0) Changed();
   }
   return done;
 }
 
 bool InputFile::Unchanged() const {
-  struct stat info;
-  if (::fstat(fd_, &info) != 0) throw RunError(FileErrorMessage("read", path_, errno));
-  return static_cast<std::uint64_t>(info.st_size) == size_ &&
-         info.st_mtim.tv_sec == modified_.tv_sec && info.st_mtim.tv_nsec == modified_.tv_nsec;
+  platform::FileStatus status;
+  if (const int failure = platform::StatusOf(file_, status)) {
+    throw RunError(FileErrorMessage("read", path_, failure));
+  }
+  return status.size == size_ && status.modifiedSeconds == modifiedSeconds_ &&
+         status.modifiedNanoseconds == modifiedNanoseconds_;
 }
 
 void InputFile::CheckUnchanged() const {

@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/platform/Platform.h"
 #include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
@@ -54,9 +54,10 @@ class InputFile : public ByteSource {
   bool Unchanged() const;
 
   std::string path_;
-  int fd_ = -1;
+  platform::Handle file_ = platform::kNoHandle;
   std::uint64_t size_ = 0;
-  struct timespec modified_ {};
+  std::int64_t modifiedSeconds_ = 0;
+  std::int64_t modifiedNanoseconds_ = 0;
 };
 
 /// A text held in memory, for tests and fuzzers.

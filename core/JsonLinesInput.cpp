@@ -1,14 +1,11 @@
 #include "core/JsonLinesInput.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <simdjson.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/WordTable.h"
 #include "lexidrift/RunErrors.h"
@@ -39,21 +36,21 @@ JsonLinesReader::JsonLinesReader(std::string path, const JsonLinesKeys& keys)
   if (path_.find('\0') != std::string::npos) {
     throw RunError(FileErrorMessage("open", path_, ENOENT));
   }
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw RunError(FileErrorMessage("open", path_, errno));
-  struct stat info;
-  if (::fstat(fd_, &info) != 0) {
-    const int error = errno;
-    ::close(fd_);
-    fd_ = -1;
+  int error = 0;
+  file_ = platform::Open(path_, platform::kRead | platform::kMayBlock, error);
+  if (file_ == platform::kNoHandle) throw RunError(FileErrorMessage("open", path_, error));
+  platform::FileStatus info;
+  if ((error = platform::StatusOf(file_, info)) != 0) {
+    platform::Close(std::exchange(file_, platform::kNoHandle));
     throw RunError(FileErrorMessage("open", path_, error));
   }
-  size_ = static_cast<std::uint64_t>(info.st_size);
-  modified_ = info.st_mtim;
+  size_ = info.size;
+  modifiedSeconds_ = info.modifiedSeconds;
+  modifiedNanoseconds_ = info.modifiedNanoseconds;
 }
 
 JsonLinesReader::~JsonLinesReader() {
-  if (fd_ >= 0) ::close(fd_);
+  platform::Close(file_);
 }
 
 bool JsonLinesReader::ReadLine() {
@@ -86,26 +83,22 @@ void JsonLinesReader::ReadMore() {
           ? kReadBytes
           : static_cast<std::size_t>(std::min<std::uint64_t>(kReadBytes, size_ - bytesRead_));
   buffer_.resize(wanted);
-  std::size_t got = 0;
-  while (got < wanted) {
-    const ssize_t read =
-        ::pread(fd_, buffer_.data() + got, wanted - got, static_cast<off_t>(bytesRead_ + got));
-    if (read < 0 && errno == EINTR) continue;
-    if (read < 0) throw RunError(FileErrorMessage("read", path_, errno));
-    if (read == 0) break;
-    got += static_cast<std::size_t>(read);
-    if (size_ == 0) break;
-  }
+  int error = 0;
+  const std::ptrdiff_t read = platform::ReadAt(file_, buffer_.data(), wanted, bytesRead_, error);
+  if (read < 0) throw RunError(FileErrorMessage("read", path_, error));
+  const auto got = static_cast<std::size_t>(read);
   buffer_.resize(got);
   bytesRead_ += got;
   if (size_ != 0 && got < wanted) Changed();  // it ends before its size: cut while it was read
   ended_ = size_ == 0 ? got == 0 : bytesRead_ == size_;
   if (ended_ || size_ == 0) {
     // What was read is the file as it was opened only if its size and time are still those.
-    struct stat info;
-    if (::fstat(fd_, &info) != 0) throw RunError(FileErrorMessage("read", path_, errno));
-    if (static_cast<std::uint64_t>(info.st_size) != size_ ||
-        info.st_mtim.tv_sec != modified_.tv_sec || info.st_mtim.tv_nsec != modified_.tv_nsec) {
+    platform::FileStatus info;
+    if ((error = platform::StatusOf(file_, info)) != 0) {
+      throw RunError(FileErrorMessage("read", path_, error));
+    }
+    if (info.size != size_ || info.modifiedSeconds != modifiedSeconds_ ||
+        info.modifiedNanoseconds != modifiedNanoseconds_) {
       Changed();
     }
   }

@@ -3,12 +3,12 @@
 // Texts inside JSON Lines files: one JSON object a line, the text a string at a key of it.
 
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/platform/Platform.h"
 #include "lexidrift/InputSettings.h"
 
 namespace lexidrift {
@@ -58,9 +58,10 @@ class JsonLinesReader {
 
   std::string path_;
   JsonLinesKeys keys_;
-  int fd_ = -1;
+  platform::Handle file_ = platform::kNoHandle;
   std::uint64_t size_ = 0;
-  struct timespec modified_ {};
+  std::int64_t modifiedSeconds_ = 0;
+  std::int64_t modifiedNanoseconds_ = 0;
   std::unique_ptr<Parser> parser_;
   std::string buffer_;     // bytes read and not yet taken as lines
   std::size_t taken_ = 0;  // of buffer_

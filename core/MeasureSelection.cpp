@@ -26,6 +26,14 @@ MeasureSelection MeasureSelection::All() {
   return all;
 }
 
+MeasureSelection MeasureSelection::Default() {
+  MeasureSelection chosen;
+  for (const MeasureRow& row : kMeasures) {
+    if (row.inDefault) chosen.Add(row.measure);
+  }
+  return chosen;
+}
+
 MeasureSelection MeasureSelection::FromNames(std::string_view list,
                                              std::vector<std::string>& unknown) {
   MeasureSelection selection;
@@ -35,7 +43,9 @@ MeasureSelection MeasureSelection::FromNames(std::string_view list,
     const auto row = std::find_if(kMeasures.begin(), kMeasures.end(), [&](const MeasureRow& r) {
       return SameIgnoringCase(r.name, name);
     });
-    if (row == kMeasures.end()) {
+    if (SameIgnoringCase(name, "all")) {
+      selection.Add(All());
+    } else if (row == kMeasures.end()) {
       unknown.emplace_back(name);
     } else {
       selection.Add(row->measure);

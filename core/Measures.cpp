@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <numeric>
 #include <stdexcept>
@@ -13,6 +14,8 @@
 #include "core/FactorSweep.h"
 #include "core/MtldMaWalk.h"
 #include "core/SpectrumMeasures.h"
+#include "core/Uint128.h"
+#include "core/VocdD.h"
 #include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
@@ -205,8 +208,15 @@ void Measures::Compute(RunMessages* messages) {
     frequencies.push_back(forward_[id].count);
     forward_[id].count = 0;
   }
+  if (settings_.selection.Has(Measure::vocdD)) {
+    lastText_.values[static_cast<std::size_t>(Measure::vocdD)] =
+        VocdD(frequencies, settings_.vocdSeed);
+  }
   const FrequencySpectrum spectrum = SpectrumOf(std::move(frequencies));
-  SetClosedFormMeasures(spectrum, n, lastText_);
+  SetClosedFormMeasures(spectrum, n, lastText_, settings_.logBase);
+  if (settings_.selection.Has(Measure::OrlovZ)) {
+    lastText_.values[static_cast<std::size_t>(Measure::OrlovZ)] = OrlovZ(spectrum, n);
+  }
 
   const auto value = [this](Measure measure) -> std::optional<double>& {
     return lastText_.values[static_cast<std::size_t>(measure)];
@@ -377,6 +387,16 @@ TextMeasures Measures::Values(const TextSummary& window) const {
   }
   if (settings_.selection.Has(Measure::MHR)) {
     measures.values[static_cast<std::size_t>(Measure::MHR)] = window.HapaxRatio();
+  }
+  if (settings_.selection.Has(Measure::MATTR_SD) && window.trials >= 2) {
+    // The sample variance of the windows' types, exact in integers: (W sum t^2 - (sum t)^2) /
+    // (W (W - 1)), then over L^2.
+    const Uint128 spread =
+        window.typeSquareSum * window.trials - Uint128{window.typeSum} * window.typeSum;
+    const double trials = static_cast<double>(window.trials);
+    const double lag = static_cast<double>(window.tokenTotal / window.trials);
+    measures.values[static_cast<std::size_t>(Measure::MATTR_SD)] =
+        std::sqrt(static_cast<double>(spread) / (trials * (trials - 1.0))) / lag;
   }
   return measures;
 }

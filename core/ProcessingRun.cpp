@@ -11,11 +11,6 @@
 
 #include "lexidrift/ProcessingRun.h"
 
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -34,6 +29,7 @@
 #include "core/Measures.h"
 #include "core/RunState.h"
 #include "core/TextCutter.h"
+#include "core/platform/Platform.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/RunErrors.h"
 
@@ -88,8 +84,10 @@ class JsonLinesQueue : public TextQueue {
   JsonLinesQueue(const std::vector<std::string>& files, const std::vector<FileIdentity>& identities,
                  const RunSettings& settings, RunMessages& messages)
       : files_(files), settings_(settings), messages_(messages) {
-    for (const FileIdentity& identity : identities) {
-      inputs_.emplace(identity.device, identity.inode);
+    for (const FileIdentity& identity : identities) inputs_.insert(identity);
+    for (const std::string& list : settings.listFiles) {
+      FileIdentity identity;
+      if (IsExistingFile(list, &identity)) inputs_.insert(identity);
     }
   }
   std::optional<QueuedText> Next() override;
@@ -103,7 +101,7 @@ class JsonLinesQueue : public TextQueue {
   const std::vector<std::string>& files_;
   const RunSettings& settings_;
   RunMessages& messages_;
-  std::set<std::pair<dev_t, ino_t>> inputs_;
+  std::set<FileIdentity> inputs_;
   std::size_t file_ = 0;  // the file read now, or the next one
   std::unique_ptr<JsonLinesReader> reader_;
   std::uint64_t lines_ = 0;                           // lines of all files come to so far
@@ -154,10 +152,10 @@ std::optional<QueuedText> JsonLinesQueue::Next() {
       queued.base = ReportBaseUnder(settings_.reportsFolder, path + "/" + text->fileName + ".txt",
                                     settings_.lagText);
       queued.failure = InputCollision(queued.base);
-      for (const ReportRow& report : kReports) {
+      for (const ReportKind kind : WrittenKinds(settings_.growthStep > 0)) {
         if (queued.failure) break;
-        if (const auto unsafe = FindUnsafeReportName(settings_.reportsFolder,
-                                                     ReportName(queued.base, report.kind))) {
+        if (const auto unsafe =
+                FindUnsafeReportName(settings_.reportsFolder, ReportName(queued.base, kind))) {
           queued.failure = UnsafeReportNameMessage(*unsafe);
         }
       }
@@ -170,14 +168,15 @@ std::optional<QueuedText> JsonLinesQueue::Next() {
 }
 
 std::optional<std::string> JsonLinesQueue::InputCollision(const std::string& base) const {
-  for (const ReportRow& report : kReports) {
-    const std::string name = ReportName(base, report.kind);
-    struct stat info;
-    if (::stat(name.c_str(), &info) == 0 && inputs_.contains({info.st_dev, info.st_ino})) {
-      for (const std::string& input : files_) {
+  for (const ReportKind kind : WrittenKinds(settings_.growthStep > 0)) {
+    const std::string name = ReportName(base, kind);
+    platform::FileStatus info;
+    if (platform::Status(name, true, info) == 0 && inputs_.contains(info.identity)) {
+      std::vector<std::string> inputs = files_;
+      inputs.insert(inputs.end(), settings_.listFiles.begin(), settings_.listFiles.end());
+      for (const std::string& input : inputs) {
         FileIdentity identity;
-        if (IsExistingFile(input, &identity) && identity.device == info.st_dev &&
-            identity.inode == info.st_ino) {
+        if (IsExistingFile(input, &identity) && identity == info.identity) {
           return ReportCollisionMessage({name, input});
         }
       }
@@ -201,12 +200,50 @@ std::optional<UnsafeReportName> FindUnsafeReportNames(const std::vector<std::str
       continue;
     }
     const std::string base = ReportBaseFor(path, settings);
-    for (const ReportRow& report : kReports) {
+    for (const ReportKind kind : WrittenKinds(settings.growthStep > 0)) {
       if (auto unsafe =
-              FindUnsafeReportName(settings.reportsFolder, ReportName(base, report.kind), &sound)) {
+              FindUnsafeReportName(settings.reportsFolder, ReportName(base, kind), &sound)) {
         return unsafe;
       }
     }
+  }
+  return std::nullopt;
+}
+
+// Under the reports folder a relative path keeps its folders and an absolute one (or one that
+// climbs above the working folder) is placed by its full path, so that tmp/x.txt and /tmp/x.txt
+// would share their reports. Two listed files whose reports would meet there, though next to
+// them they would not, end the run before anything is written: the message saying so, or none.
+// (Files of one folder whose names differ in their last four characters share their reports
+// wherever these go, as they do next to them.)
+std::optional<std::string> FindSharedReports(const std::vector<std::string>& fileList,
+                                             const std::vector<FileIdentity>& identities,
+                                             const RunSettings& settings) {
+  struct Owner {
+    std::size_t line;
+    std::string fullBase;  // the base its reports would have next to it, from its full path
+  };
+  std::map<std::string, Owner> owners;  // by the reports' place under the folder
+  for (std::size_t line = 0; line < fileList.size() && line < identities.size(); ++line) {
+    const std::string& path = fileList[line];
+    std::error_code error;
+    const std::string full = std::filesystem::absolute(path, error).lexically_normal().string();
+    if (error) continue;
+    const bool jsonLines = settings.jsonLines.has_value();
+    // A JSON Lines file's reports go into a folder of its own, named by its path.
+    const std::string place =
+        jsonLines ? ReportBaseUnder(settings.reportsFolder, path + "/0.txt", "")
+                  : ReportName(ReportBaseFor(path, settings), ReportKind::TypeDistribution);
+    const std::string fullBase = jsonLines ? full : ReportBase(full, settings.lagText);
+    const auto [owner, isNew] = owners.emplace(place, Owner{line, fullBase});
+    if (isNew || owner->second.fullBase == fullBase) continue;
+    const FileIdentity& other = identities[owner->second.line];
+    if (other.device == identities[line].device && other.inode == identities[line].inode) continue;
+    const std::string shown = jsonLines ? place.substr(0, place.rfind('/')) : place;
+    return "The inputs \"" + fileList[owner->second.line] + "\" and \"" + path +
+           "\" are different files whose reports would have the same names under the reports "
+           "folder (\"" +
+           shown + "\"). The procedure will be terminated.";
   }
   return std::nullopt;
 }
@@ -266,6 +303,7 @@ class Texts {
         : state(settings.lagSize, settings.lagText, settings.caseSensitive,
                 settings.writeReports ? SeriesKept::InReports : SeriesKept::Not) {
       state.ReportsUnder(settings.reportsFolder);
+      if (settings.writeReports) state.SetGrowthStep(settings.growthStep);
       if (settings.measures) {
         measures.emplace(*settings.measures);
         state.SetIdSink(&*measures);
@@ -441,9 +479,7 @@ void Texts::ShowNext() {
 // How many finished texts may wait for their turn: each holds four descriptors.
 std::size_t TextsAhead(unsigned jobs) {
   std::size_t ahead = kTextsAheadPerJob * jobs;
-  rlimit files{};
-  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
-    const auto room = static_cast<std::size_t>(files.rlim_cur);
+  if (const std::size_t room = platform::OpenFilesAllowed(); room != 0) {
     const std::size_t kept = 64 + std::size_t{20} * jobs;  // the run's own and each job's reading
     ahead = std::min(ahead, room > kept ? (room - kept) / 4 : 1);
   }
@@ -454,9 +490,10 @@ std::size_t TextsAhead(unsigned jobs) {
 std::uint64_t TotalBytes(const std::vector<std::string>& fileList) {
   std::uint64_t total = 0;
   for (const std::string& path : fileList) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error) total += size;
+    platform::FileStatus status;
+    if (platform::Status(path, true, status) == 0 && status.kind == platform::FileKind::Regular) {
+      total += status.size;
+    }
   }
   return total;
 }
@@ -518,13 +555,18 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
         messages.ShowMessage(UnsafeReportNameMessage(*unsafe));
         return RunOutcome::InputCollision;
       }
+      if (const auto shared = FindSharedReports(fileList, identities, settings)) {
+        messages.ShowMessage(*shared);
+        return RunOutcome::InputCollision;
+      }
     }
     std::vector<ReportNameStates> states;
     if (settings.writeReports && !jsonLines) {
       const auto reportBase = [&](const std::string& path) {
         return ReportBaseFor(path, settings);
       };
-      if (const auto collision = FindReportCollision(fileList, identities, reportBase, &states)) {
+      if (const auto collision = FindReportCollision(fileList, identities, reportBase, &states,
+                                                     settings.listFiles, settings.growthStep > 0)) {
         messages.ShowMessage(ReportCollisionMessage(*collision));
         return RunOutcome::InputCollision;
       }

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/Platform.h"
+
 namespace lexidrift {
 
 /// A report written whole at its moment, where the quick way of TextReports cannot serve: the
@@ -99,24 +101,29 @@ class ReportFile {
   // Renames the temporary onto the target; false where that cannot be done (Rewrite then).
   bool Replace();
   void Rewrite();
-  void CopyTemporaryInto(int to);
+  // Writes into the report being rewritten in place, counting the bytes overwritten. 0, or the
+  // errno.
+  int Overwrite(const char* at, std::size_t size);
+  void CopyTemporaryInto();
   [[noreturn]] void Fail(std::string_view action, int errno_value);
+  // A write into the report being rewritten failed: where none of its old content was yet
+  // overwritten, the old report is kept whole; after that, the message says it is damaged.
+  [[noreturn]] void FailRewriting(int errno_value);
 
   std::string path_;    // the report's name
   std::string target_;  // the file it leads to, through symbolic links
   Way way_ = Way::Rewrite;
-  int fd_ = -1;                // the temporary's, or the report's when Direct
+  platform::Handle fd_ = platform::kNoHandle;  // the temporary's, or the report's when Direct
   std::uint64_t written_ = 0;  // bytes flushed into the temporary
   std::string temporary_;      // the temporary's name while it has one
   int slot_ = -1;              // where that name waits for a signal
-  int reportFd_ = -1;          // the report opened to be rewritten
+  platform::Handle reportFd_ = platform::kNoHandle;  // the report opened to be rewritten
   bool created_ = false;       // that open created it: removed unless written
+  bool rewriting_ = false;     // a regular file rewritten in place, from oldSize_
+  std::uint64_t oldSize_ = 0;
+  std::uint64_t rewritten_ = 0;  // bytes of it overwritten so far
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
-
-/// Writes the `size` bytes at `at` to `fd` whole, again where a signal interrupted it; false, with
-/// errno set, if a write fails.
-bool WriteAll(int fd, const char* at, std::size_t size);
 
 }  // namespace lexidrift

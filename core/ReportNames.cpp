@@ -1,13 +1,12 @@
 #include "lexidrift/ReportNames.h"
 
 #include <unicode/utf8.h>
-#include <unistd.h>
-
-#include <climits>
 
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "core/platform/Platform.h"
 
 namespace lexidrift {
 
@@ -40,7 +39,9 @@ namespace {
 // root is the root.
 bool AddNames(std::string_view path, std::vector<std::string_view>& names, bool fromRoot) {
   while (!path.empty()) {
-    const std::size_t slash = path.find('/');
+    std::size_t slash = 0;
+    while (slash < path.size() && !platform::IsSeparator(path[slash])) ++slash;
+    if (slash == path.size()) slash = std::string_view::npos;
     const std::string_view name = path.substr(0, slash);
     path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     if (name.empty() || name == ".") continue;
@@ -61,12 +62,11 @@ std::string ReportBaseUnder(std::string_view folder, std::string_view path,
                             std::string_view lagText) {
   std::vector<std::string_view> names;
   std::string workingFolder;
-  const bool absolute = path.starts_with('/');
+  const bool absolute = platform::IsAbsolute(std::string(path));
   if (absolute || !AddNames(path, names, false)) {
     names.clear();
     if (!absolute) {
-      char cwd[PATH_MAX];
-      if (::getcwd(cwd, sizeof cwd) != nullptr) workingFolder = cwd;
+      workingFolder = platform::WorkingFolder();
       AddNames(workingFolder, names, true);
     }
     AddNames(path, names, true);

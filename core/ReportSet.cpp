@@ -3,8 +3,9 @@
 #include <array>
 #include <charconv>
 #include <exception>
-#include <filesystem>
 #include <thread>
+
+#include "core/platform/Platform.h"
 
 namespace lexidrift {
 
@@ -140,9 +141,11 @@ std::uint64_t ReportSetBytes(const std::string& path) {
   if (!base) return 0;
   std::uint64_t bytes = 0;
   for (const ReportRow& report : kReports) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(ReportName(*base, report.kind), error);
-    if (!error) bytes += size;
+    platform::FileStatus status;
+    if (platform::Status(ReportName(*base, report.kind), true, status) == 0 &&
+        status.kind == platform::FileKind::Regular) {
+      bytes += status.size;
+    }
   }
   return bytes;
 }

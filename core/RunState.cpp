@@ -12,6 +12,7 @@
 
 #include "core/ReportFile.h"
 #include "core/TextReader.h"
+#include "core/Uint128.h"
 #include "core/WordBytes.h"
 #include "lexidrift/RunErrors.h"
 
@@ -47,6 +48,31 @@ RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive
       series_(series) {}
 
 RunState::~RunState() = default;
+
+void RunState::SetGrowthStep(std::uint64_t step) {
+  growthStep_ = step;
+  untilGrowthLine_ = step;
+  reports_.WriteGrowth(step > 0 && series_ == SeriesKept::InReports);
+}
+
+void RunState::NoteGrowth(std::span<const std::uint32_t> ids) {
+  if (lastText_.size() < wordTable_.size()) lastText_.resize(wordTable_.size(), 0);
+  std::uint32_t* const last = lastText_.data();
+  const bool inReports = series_ == SeriesKept::InReports;
+  ReportBytes& out = reports_.Growth();
+  for (const std::uint32_t id : ids) {
+    textTypes_ += last[id] != textNumber_;
+    last[id] = textNumber_;
+    if (--untilGrowthLine_ == 0) {
+      untilGrowthLine_ = growthStep_;
+      if (inReports) {
+        out.Filled(ReportFile::PutNumberLine(out.Room(ReportFile::kMaxLineBytes), textTypes_));
+      } else {
+        growthValues_.push_back(textTypes_);
+      }
+    }
+  }
+}
 
 void RunState::BeginReports(const std::string& base, const ReportNameStates* states) {
   if (series_ == SeriesKept::InReports) reports_.Begin(base, states);
@@ -222,6 +248,7 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
 
 void RunState::Enter(std::span<const std::uint32_t> ids) {
   if (idSink_ != nullptr) idSink_->Ids(ids);
+  if (growthStep_ > 0) NoteGrowth(ids);
   wordCount_ += ids.size();
   const std::size_t lag = static_cast<std::size_t>(lagSize_);
   std::size_t i = 0;
@@ -331,7 +358,12 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
 
 TextSummary RunState::Summary() const {
   const std::uint64_t trials = tokenTotal_ / static_cast<std::uint64_t>(lagSize_);
-  return {wordCount_, trials, tokenTotal_, typeSum_, hapaxSum_, std::nullopt};
+  TextSummary summary{wordCount_, trials, tokenTotal_, typeSum_, hapaxSum_, std::nullopt};
+  // From the distribution (at most L + 1 counts), so that the trials pay nothing for it.
+  for (std::size_t types = 0; types < typeDist_.size(); ++types) {
+    summary.typeSquareSum += Uint128{typeDist_[types]} * types * types;
+  }
+  return summary;
 }
 
 TextSummary RunState::FinishText(const std::string& path) {
@@ -359,8 +391,12 @@ TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready,
 }
 
 TextCounts RunState::EndText() {
-  TextCounts counts{Summary(), std::move(typeDist_), std::move(hapaxDist_), std::move(typeValues_),
-                    std::move(hapaxValues_)};
+  TextCounts counts{Summary(),
+                    std::move(typeDist_),
+                    std::move(hapaxDist_),
+                    std::move(typeValues_),
+                    std::move(hapaxValues_),
+                    std::move(growthValues_)};
   DiscardText();
   return counts;
 }
@@ -368,6 +404,8 @@ TextCounts RunState::EndText() {
 void RunState::DiscardText() {
   reports_.TypeSeries().Clear();
   reports_.HapaxSeries().Clear();
+  reports_.Growth().Clear();
+  growthValues_.clear();
   typeValues_.clear();
   hapaxValues_.clear();
   ResetText();
@@ -383,6 +421,14 @@ void RunState::ResetText() {
   types_ = hapaxes_ = 0;
   wordCount_ = tokenTotal_ = typeSum_ = hapaxSum_ = 0;
   forecast_ = {};
+  // The next text's words are new to it: its number is new (after 2^32 - 1 texts the marks
+  // start afresh).
+  if (++textNumber_ == 0) {
+    std::fill(lastText_.begin(), lastText_.end(), 0);
+    textNumber_ = 1;
+  }
+  textTypes_ = 0;
+  untilGrowthLine_ = growthStep_;
 }
 
 }  // namespace lexidrift

@@ -26,6 +26,8 @@ struct TextCounts {
   // Each trial's types and hapaxes, with SeriesKept::InMemory only.
   std::vector<std::uint32_t> typeSeries;
   std::vector<std::uint32_t> hapaxSeries;
+  // The types after every K-th token, with a growth step K (RunState::SetGrowthStep).
+  std::vector<std::uint32_t> growth;
 };
 
 /// Where the series of each text go while it is read.
@@ -85,6 +87,10 @@ class RunState : public WordSink {
   /// Passes every word id on to `sink` too (nothing to detach it). For measures beyond the
   /// window's.
   void SetIdSink(WordIdSink* sink) { idSink_ = sink; }
+  /// From the next text on, notes the vocabulary growth curve too: the types of the text so far
+  /// after every `step`-th token (0: none), as a report (the fifth, ReportKind::Growth) or in
+  /// memory (TextCounts::growth) as the series go. Costs one lookup a token.
+  void SetGrowthStep(std::uint64_t step);
   /// Reports go under the folder `folder` (--reports), not next to their inputs: the folders
   /// they go into are made where they are missing, and nothing under `folder` is written
   /// through. Empty: next to the inputs.
@@ -165,6 +171,15 @@ class RunState : public WordSink {
   TextReports reports_;
   std::vector<std::uint32_t> typeValues_;
   std::vector<std::uint32_t> hapaxValues_;
+  // The growth curve: by word id, the number of the last text that had the word; the text's
+  // number, its types and tokens so far.
+  void NoteGrowth(std::span<const std::uint32_t> ids);
+  std::uint64_t growthStep_ = 0;
+  std::vector<std::uint32_t> lastText_;
+  std::uint32_t textNumber_ = 1;
+  std::uint32_t textTypes_ = 0;
+  std::uint64_t untilGrowthLine_ = 0;  // tokens until the next line
+  std::vector<std::uint32_t> growthValues_;
 };
 
 }  // namespace lexidrift

@@ -1,9 +1,5 @@
 #include "lexidrift/SeriesSummary.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -13,6 +9,7 @@
 #include <memory>
 
 #include "core/Scans.h"
+#include "core/platform/Platform.h"
 #include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
@@ -26,34 +23,28 @@ constexpr std::ptrdiff_t kMaxDigits = 10;
 class ReadOnlyFile {
  public:
   explicit ReadOnlyFile(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) throw ReportReadError(FileErrorMessage("open", path, errno));
-    struct stat info;
-    if (::fstat(fd_, &info) != 0) Fail("open", errno);
-    if (S_ISDIR(info.st_mode)) Fail("open", EISDIR);
-    if (!S_ISREG(info.st_mode)) Fail("open", EINVAL);
-    size_ = static_cast<std::uint64_t>(info.st_size);
+    int error = 0;
+    file_ = platform::OpenToRead(path, error);
+    if (file_ == platform::kNoHandle) throw ReportReadError(FileErrorMessage("open", path, error));
+    platform::FileStatus info;
+    if ((error = platform::StatusOf(file_, info)) != 0) Fail("open", error);
+    if (info.kind == platform::FileKind::Folder) Fail("open", EISDIR);
+    if (info.kind != platform::FileKind::Regular) Fail("open", EINVAL);
+    size_ = info.size;
   }
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-  ~ReadOnlyFile() { ::close(fd_); }
+  ~ReadOnlyFile() { platform::Close(file_); }
 
   std::uint64_t Size() const { return size_; }
-  void AdviseSequential() const { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
+  void AdviseSequential() const { platform::AdviseSequential(file_); }
 
   // Reads up to `bytes` at `offset`; fewer only at the end of the file.
   std::size_t ReadAt(char* to, std::size_t bytes, std::uint64_t offset) const {
-    std::size_t got = 0;
-    while (got < bytes) {
-      const ssize_t n = ::pread(fd_, to + got, bytes - got, static_cast<off_t>(offset + got));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        Fail("read", errno);
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    return got;
+    int error = 0;
+    const std::ptrdiff_t got = platform::ReadAt(file_, to, bytes, offset, error);
+    if (got < 0) Fail("read", error);
+    return static_cast<std::size_t>(got);
   }
 
  private:
@@ -62,9 +53,15 @@ class ReadOnlyFile {
   }
 
   std::string path_;
-  int fd_ = -1;
+  platform::Handle file_ = platform::kNoHandle;
   std::uint64_t size_ = 0;
 };
+
+// The last line feed of the `size` bytes at `at`, or nullptr.
+const char* LastBreak(const char* at, std::size_t size) {
+  const std::size_t found = std::string_view(at, size).rfind('\n');
+  return found == std::string_view::npos ? nullptr : at + found;
+}
 
 // Parses the line at `at`: digits, CR (which may be left out) and LF. Moves `at` past it and
 // sets `value` when it is good, else says why in `what`.
@@ -264,7 +261,7 @@ const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t off
       min = std::min(min, least);
       max = std::max(max, most);
       blockSum += total;
-      static_assert(kMost <= kMostInRuns);
+      static_assert(kMost <= kMostInRuns, "a run's values must fit the lanes' counts");
       for (int k = 0; k < kRun.lines; ++k) ++lanes[values[k] * kLanes + k % kLanes];
       untilBlock -= kRun.lines;
       count += kRun.lines;
@@ -441,9 +438,9 @@ void ReadStretch(const std::string& path, std::uint64_t fileSize, std::uint64_t 
     // the buffer cannot be one of the report's.
     std::size_t parseEnd = have;
     if (!atEnd) {
-      const void* lastBreak = ::memrchr(data, '\n', have);
+      const char* const lastBreak = LastBreak(data, have);
       if (!lastBreak) throw changed();
-      parseEnd = static_cast<std::size_t>(static_cast<const char*>(lastBreak) - data) + 1;
+      parseEnd = static_cast<std::size_t>(lastBreak - data) + 1;
     } else if (data[have - 1] != '\n') {
       data[parseEnd++] = '\n';
     }
@@ -541,8 +538,8 @@ SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize
     // could), everything, ending with a line feed.
     std::size_t parseEnd = have;
     if (!atEnd) {
-      const void* lastBreak = ::memrchr(buffer.get(), '\n', have);
-      if (lastBreak) parseEnd = static_cast<const char*>(lastBreak) - buffer.get() + 1;
+      const char* const lastBreak = LastBreak(buffer.get(), have);
+      if (lastBreak) parseEnd = static_cast<std::size_t>(lastBreak - buffer.get()) + 1;
     }
     if (parseEnd == have && (have == 0 || buffer[have - 1] != '\n')) {
       if (have > skip || !atEnd) buffer[parseEnd++] = '\n';

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lexidrift/MeasureList.h"
+#include "lexidrift/MeasureSettings.h"
 
 namespace lexidrift {
 
@@ -18,9 +19,15 @@ using FrequencySpectrum = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 FrequencySpectrum SpectrumOf(std::vector<std::uint32_t> frequencies);
 
 /// Sets the measures from TTR to Entropy, those given in closed form by the spectrum of a text of
-/// `tokens` tokens (N), and the number of types, V. Undefined ones are left empty.
+/// `tokens` tokens (N), and the number of types, V, and Michea's M and both evennesses; the
+/// log-based ones in `base`. Undefined ones are left empty.
 void SetClosedFormMeasures(const FrequencySpectrum& spectrum, std::uint64_t tokens,
-                           TextMeasures& measures);
+                           TextMeasures& measures, LogBase base = LogBase::E);
+
+/// Orlov's Z: the root of V = Z/ln(p Z) N/(N - Z) ln(N/Z), p the highest frequency over N, on
+/// the side of the curve's lowest point where V grows with Z; nothing when V is not above that
+/// point or the root is beyond the doubles.
+std::optional<double> OrlovZ(const FrequencySpectrum& spectrum, std::uint64_t tokens);
 
 /// HD-D: the sum over types of the chance that the type shows in `draws` tokens drawn without
 /// replacement, over `draws`; nothing when the text has fewer tokens.

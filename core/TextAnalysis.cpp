@@ -52,9 +52,11 @@ struct TextAnalyzer::Engine {
               settings.series ? SeriesKept::InMemory : SeriesKept::Not) {
     if (settings.measures) {
       measures.emplace(MeasureSettings{settings.lagSize, settings.mtldThreshold, settings.hddDraws,
-                                       kMaxMeasuredTokens, settings.measureSelection});
+                                       kMaxMeasuredTokens, settings.measureSelection,
+                                       settings.logBase, settings.vocdSeed});
       state.SetIdSink(&*measures);
     }
+    state.SetGrowthStep(settings.growthStep);
   }
   RunState state;
   std::optional<Measures> measures;
@@ -124,8 +126,9 @@ AnalysisResult TextAnalyzer::Analyze(const Feed& feed, const std::string& path,
     feed(engine_->state);
     if (engine_->measures) engine_->measures->TextEnded(messages);
     TextCounts counts = engine_->state.EndText();
-    TextAnalysis analysis{counts.summary, std::nullopt, {}, {}, {}, {}};
+    TextAnalysis analysis{counts.summary, std::nullopt, {}, {}, {}, {}, {}};
     if (engine_->measures) analysis.measures = engine_->measures->Values(counts.summary);
+    analysis.growth = std::move(counts.growth);
     if (settings_.series) {
       analysis.typeSeries = std::move(counts.typeSeries);
       analysis.hapaxSeries = std::move(counts.hapaxSeries);

@@ -16,6 +16,8 @@
 #include "core/Scans.h"
 #include "core/WordBuffer.h"
 #include "lexidrift/InputModes.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/RunMessages.h"
 #include "lexidrift/TextRules.h"
 
 namespace lexidrift {
@@ -26,15 +28,21 @@ namespace {
 constexpr std::size_t kCutAheadBytes = std::size_t{1} << 20;
 
 // The UTF-8 path reads one- and two-byte characters as words' and skips every longer one.
-static_assert(!IsWordChar(0x0800) && detail::kFirstSeparatorAbove <= 0x0800);
+static_assert(
+    !IsWordChar(0x0800) && detail::kFirstSeparatorAbove <= 0x0800,
+    "a character of three bytes or more is now a word character: the UTF-8 path misses it");
 
 // The delimited modes find the units they treat specially by looking for those up to U+0020.
-static_assert(u'\r' <= 0x20 && u'\n' <= 0x20 && kEndOfText <= 0x20 && [] {
-  for (const InputModeRow& row : kInputModes) {
-    if (!CutsWordRuns(row.mode) && Delimiter(row.mode) > 0x20) return false;
-  }
-  return true;
-}());
+static_assert(
+    u'\r' <= 0x20 && u'\n' <= 0x20 && kEndOfText <= 0x20 &&
+        [] {
+          for (const InputModeRow& row : kInputModes) {
+            if (!CutsWordRuns(row.mode) && Delimiter(row.mode) > 0x20) return false;
+          }
+          return true;
+        }(),
+    "a delimited mode's delimiter, CR, LF or the end of text lies above U+0020, where the "
+    "delimited modes do not look");
 
 constexpr auto kAsciiWordChar = [] {
   std::array<bool, 128> table{};
@@ -395,7 +403,11 @@ bool CutAhead(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, Word
     return false;  // no thread to be had (a process limit, say): one thread does it all
   }
   try {
-    ring.Drain(words);
+    // The counting thread asks too, so that a caller that can only be asked on its own thread
+    // (an interpreter's) stops a long text as soon as the cutting thread does.
+    ring.Drain(words, [messages] {
+      if (messages != nullptr && messages->CancelRequested()) throw RunCancelled{};
+    });
   } catch (...) {
     ring.Stop();
     cutting.join();

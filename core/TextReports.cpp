@@ -1,9 +1,5 @@
 #include "core/TextReports.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -88,74 +84,38 @@ ReportFile::Links Links(bool underReportsFolder) {
   return underReportsFolder ? ReportFile::Links::Refused : ReportFile::Links::Followed;
 }
 
-// An unnamed new file in the folder `folder` (an fd) for reading and writing, created as a
-// report would be (mode 0666 less the umask); -1 with errno where the system cannot.
-int CreateUnnamed(int folder) {
-  return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+// An unnamed new file in `folder` for reading and writing, created as a report would be (mode
+// 0666 less the umask); none, with `error` set, where the system cannot.
+platform::Handle CreateUnnamed(platform::Handle folder, int& error) {
+  return platform::CreateUnnamedIn(folder, error);
 }
 
-// The system's temp folder, opened once; -1 with errno (why it cannot be opened) if it cannot.
-int SystemTempFolder() {
-  static int error = 0;
-  static const int folder = [] {
-    const char* path = std::getenv("TMPDIR");
-    if (path == nullptr || *path == '\0') path = "/tmp";
-    const int fd = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) error = errno;
-    return fd;
+// The system's temp folder, opened once; none, with `error` set, if it cannot be opened.
+platform::Handle SystemTempFolder(int& error) {
+  static int openError = 0;
+  static const platform::Handle folder = [] {
+    std::string path = platform::TempFolder();
+    if (path.size() > 1) path.pop_back();  // its separator
+    return platform::OpenFolder(path, openError);
   }();
-  if (folder < 0) errno = error;
+  if (folder == platform::kNoHandle) error = openError;
   return folder;
-}
-
-// The mode a new report gets (0666 less the umask), read once; -1 where it cannot be known.
-int CreatedMode() {
-  static const int mode = [] {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.starts_with("Umask:"))
-        return 0666 & ~static_cast<int>(std::strtol(line.c_str() + 6, nullptr, 8));
-    }
-    return -1;
-  }();
-  return mode;
-}
-
-// Gives the unnamed file `fd` the name `name` in `folder`. Through the descriptor itself where
-// the system allows it, else through /proc; false with errno if neither can.
-bool Link(int fd, int folder, const char* name) {
-  enum Way : int { kUntried, kEmptyPath, kProc };
-  static std::atomic<int> way{kUntried};
-  if (way.load(std::memory_order_relaxed) != kProc) {
-    if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) {
-      way.store(kEmptyPath, std::memory_order_relaxed);
-      return true;
-    }
-    if (errno != ENOENT || way.load(std::memory_order_relaxed) == kEmptyPath) return false;
-  }
-  char self[32];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  if (::linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) != 0) return false;
-  way.store(kProc, std::memory_order_relaxed);
-  return true;
 }
 
 // True if the regular file named in `state` may be replaced as a report would be rewritten: its
 // owner may write it, or the system says this process may.
-bool MayReplace(const ReportNameState& state, int folder, const char* name) {
-  const uid_t user = ::geteuid();
-  if (user == 0 || (state.owner == user && (state.mode & S_IWUSR) != 0)) return true;
-  return ::faccessat(folder, name, W_OK, AT_EACCESS) == 0;
+bool MayReplace(const ReportNameState& state, platform::Handle folder, const char* name) {
+  const std::uint32_t user = platform::EffectiveUser();
+  if (user == 0 || (state.owner == user && (state.mode & 0200) != 0)) return true;
+  return platform::MayWriteIn(folder, name) == 0;
 }
 
 // Makes the folder `path` (with its slash) and those above it that are missing: 0, or the errno
 // of the first that could not be made.
 int MakeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    const std::string folder = path.substr(0, slash);
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  for (std::size_t at = 1; at < path.size(); ++at) {
+    if (!platform::IsSeparator(path[at])) continue;
+    if (const int error = platform::MakeFolder(path.substr(0, at))) return error;
   }
   return 0;
 }
@@ -163,13 +123,10 @@ int MakeFolders(const std::string& path) {
 }  // namespace
 
 ReportFolder::ReportFolder(std::string path) : path_(std::move(path)) {
-  fd_ = ::open(path_.empty() ? "." : path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) error_ = errno;
+  handle_ = platform::OpenFolder(path_, error_);
 }
 
-ReportFolder::~ReportFolder() {
-  if (fd_ >= 0) ::close(fd_);
-}
+ReportFolder::~ReportFolder() { platform::Close(handle_); }
 
 std::shared_ptr<const ReportFolder> ReportFolders::Get(std::string_view path) {
   const auto found = std::find_if(kept_.rbegin(), kept_.rend(),
@@ -183,20 +140,21 @@ std::shared_ptr<const ReportFolder> ReportFolders::Get(std::string_view path) {
     return folder;
   }
   auto folder = std::make_shared<const ReportFolder>(std::string(path));
-  if (folder->fd() < 0) return folder;  // tried again next time: it may be made meanwhile
+  if (folder->handle() == platform::kNoHandle) return folder;  // tried again next time: it may be made meanwhile
   if (kept_.size() == kKept) kept_.erase(kept_.begin());
   kept_.push_back(folder);
   return folder;
 }
 
-ReportNameState StateOfName(int folder, const char* name, struct stat* info) {
-  struct stat own;
+ReportNameState StateOfName(platform::Handle folder, const char* name,
+                            platform::FileStatus* info) {
+  platform::FileStatus own;
   if (info == nullptr) info = &own;
-  if (::fstatat(folder, name, info, AT_SYMLINK_NOFOLLOW) != 0) {
-    return {errno == ENOENT ? ReportNameState::Kind::Absent : ReportNameState::Kind::Other};
+  if (const int error = platform::StatusIn(folder, name, false, *info)) {
+    return {error == ENOENT ? ReportNameState::Kind::Absent : ReportNameState::Kind::Other};
   }
-  if (!S_ISREG(info->st_mode)) return {ReportNameState::Kind::Other};
-  return {ReportNameState::Kind::Regular, info->st_mode, info->st_uid};
+  if (info->kind != platform::FileKind::Regular) return {ReportNameState::Kind::Other};
+  return {ReportNameState::Kind::Regular, info->mode, info->owner};
 }
 
 // Writes one buffer at a time into a file, on a thread of its own.
@@ -215,7 +173,7 @@ class ReportBytes::Writer {
   Writer& operator=(const Writer&) = delete;
 
   // Starts writing `size` bytes at `bytes` into `fd`; nothing may be being written.
-  void Start(int fd, const char* bytes, std::size_t size) {
+  void Start(platform::Handle fd, const char* bytes, std::size_t size) {
     {
       const std::lock_guard lock(mutex_);
       fd_ = fd;
@@ -239,7 +197,7 @@ class ReportBytes::Writer {
       changed_.wait(lock, [this] { return busy_ || stop_; });
       if (!busy_) return;
       lock.unlock();
-      const int error = WriteAll(fd_, bytes_, size_) ? 0 : errno;
+      const int error = platform::WriteAll(fd_, bytes_, size_);
       lock.lock();
       error_ = error;
       busy_ = false;
@@ -249,7 +207,7 @@ class ReportBytes::Writer {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  int fd_ = -1;
+  platform::Handle fd_ = platform::kNoHandle;
   const char* bytes_ = nullptr;
   std::size_t size_ = 0;
   bool busy_ = false;
@@ -274,7 +232,7 @@ int ReportBytes::WriteError() {
   return writeError_;
 }
 
-void ReportBytes::Begin(int folder) {
+void ReportBytes::Begin(platform::Handle folder) {
   Clear();
   folder_ = folder;
 }
@@ -293,15 +251,16 @@ void ReportBytes::Spill() {
   const std::size_t size = std::exchange(used_, 0);
   Settle();
   if (writeError_ != 0) return;
-  if (fd_ < 0) {
-    fd_ = folder_ >= 0 ? CreateUnnamed(folder_) : -1;
-    fdInFolder_ = fd_ >= 0;
-    if (fd_ < 0) {
-      const int temp = SystemTempFolder();
-      fd_ = temp >= 0 ? CreateUnnamed(temp) : -1;
+  if (fd_ == platform::kNoHandle) {
+    int error = 0;
+    if (folder_ != platform::kNoHandle) fd_ = CreateUnnamed(folder_, error);
+    fdInFolder_ = fd_ != platform::kNoHandle;
+    if (fd_ == platform::kNoHandle) {
+      const platform::Handle temp = SystemTempFolder(error);
+      if (temp != platform::kNoHandle) fd_ = CreateUnnamed(temp, error);
     }
-    if (fd_ < 0) {
-      writeError_ = errno;
+    if (fd_ == platform::kNoHandle) {
+      writeError_ = error;
       return;
     }
   }
@@ -312,7 +271,7 @@ void ReportBytes::Spill() {
       writer_ = std::make_unique<Writer>();
     } catch (const std::exception&) {
       writing_.reset();
-      if (!WriteAll(fd_, memory_.get(), size)) writeError_ = errno;
+      writeError_ = platform::WriteAll(fd_, memory_.get(), size);
       return;
     }
   }
@@ -321,15 +280,14 @@ void ReportBytes::Spill() {
   written_ = false;
 }
 
-int ReportBytes::ReleaseTemporary() {
+platform::Handle ReportBytes::ReleaseTemporary() {
   Settle();
-  return std::exchange(fd_, -1);
+  return std::exchange(fd_, platform::kNoHandle);
 }
 
 void ReportBytes::Clear() {
   Settle();
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  platform::Close(std::exchange(fd_, platform::kNoHandle));
   fdInFolder_ = false;
   used_ = 0;
   writeError_ = 0;
@@ -340,7 +298,7 @@ ReadyReports::ReadyReports(ReadyReports&& other) noexcept
       folderError_(other.folderError_),
       underReportsFolder_(other.underReportsFolder_),
       reports_(std::move(other.reports_)) {
-  for (Report& report : other.reports_) report.fd = -1;
+  for (Report& report : other.reports_) report.fd = platform::kNoHandle;
 }
 
 ReadyReports& ReadyReports::operator=(ReadyReports&& other) noexcept {
@@ -350,7 +308,7 @@ ReadyReports& ReadyReports::operator=(ReadyReports&& other) noexcept {
     folderError_ = other.folderError_;
     underReportsFolder_ = other.underReportsFolder_;
     reports_ = std::move(other.reports_);
-    for (Report& report : other.reports_) report.fd = -1;
+    for (Report& report : other.reports_) report.fd = platform::kNoHandle;
   }
   return *this;
 }
@@ -358,10 +316,7 @@ ReadyReports& ReadyReports::operator=(ReadyReports&& other) noexcept {
 ReadyReports::~ReadyReports() { Close(); }
 
 void ReadyReports::Close() {
-  for (Report& report : reports_) {
-    if (report.fd >= 0) ::close(report.fd);
-    report.fd = -1;
-  }
+  for (Report& report : reports_) platform::Close(std::exchange(report.fd, platform::kNoHandle));
 }
 
 void ReadyReports::Place() {
@@ -373,6 +328,7 @@ void ReadyReports::Place() {
     throw RunError(message);
   }
   for (Report& report : reports_) {
+    if (report.path.empty()) continue;  // no growth curve
     if (report.writeError != 0) {
       // Lines that could not be kept (no room, no temp folder) fail the report, but whatever
       // stops it being created (a folder the user cannot write) is the reason given first.
@@ -384,36 +340,37 @@ void ReadyReports::Place() {
     } else {
       PlaceFast(report);
     }
-    if (report.fd >= 0) ::close(report.fd);
-    report.fd = -1;
+    platform::Close(std::exchange(report.fd, platform::kNoHandle));
   }
   folder_.reset();
 }
 
 void ReadyReports::PlaceFast(Report& report) {
-  const int folder = folder_->fd();
+  const platform::Handle folder = folder_->handle();
   const char* const name = report.path.c_str() + folder_->path().size();
   if (report.state.kind == ReportNameState::Kind::Absent) {
-    if (Link(report.fd, folder, name)) return;
-    if (errno != EEXIST) return PlaceCarefully(report);
+    const int error = platform::NameIn(report.fd, folder, name);
+    if (error == 0) return;
+    if (error != EEXIST) return PlaceCarefully(report);
     report.state = StateOfName(folder, name);  // made meanwhile: replaced as it is now
     if (report.state.kind != ReportNameState::Kind::Regular) return PlaceCarefully(report);
   }
   if (!MayReplace(report.state, folder, name)) return PlaceCarefully(report);
   const auto mode = static_cast<int>(report.state.mode & 07777);
-  if (mode != CreatedMode()) ::fchmod(report.fd, static_cast<mode_t>(mode));  // kept as it was
+  if (mode != platform::CreatedMode()) platform::SetMode(report.fd, mode);  // kept as it was
   // Named beside the report for the moment of the rename, the name noted for the signals.
   static std::atomic<std::uint64_t> counter{0};
   char hidden[40];
-  std::snprintf(hidden, sizeof hidden, ".lexidrift-%d-%llu", static_cast<int>(::getpid()),
+  std::snprintf(hidden, sizeof hidden, ".lexidrift-%llu-%llu",
+                static_cast<unsigned long long>(platform::ProcessId()),
                 static_cast<unsigned long long>(counter.fetch_add(1)));
   const int slot = NoteTemporary(folder_->path() + hidden);
-  if (Link(report.fd, folder, hidden)) {
-    if (::renameat(folder, hidden, folder, name) == 0) {
+  if (platform::NameIn(report.fd, folder, hidden) == 0) {
+    if (platform::RenameIn(folder, hidden, name) == 0) {
       ForgetTemporary(slot);
       return;
     }
-    ::unlinkat(folder, hidden, 0);
+    platform::RemoveIn(folder, hidden);
   }
   ForgetTemporary(slot);
   PlaceCarefully(report);  // a sticky folder, a mount point: ReportFile knows what to do
@@ -424,12 +381,13 @@ void ReadyReports::PlaceCarefully(Report& report) {
   if (report.distribution) {
     WriteDistribution(file, *report.distribution);
   } else {
-    if (report.fd >= 0) {
+    if (report.fd != platform::kNoHandle) {
       char buffer[1 << 16];
-      for (off_t offset = 0;;) {
-        const ssize_t got = ::pread(report.fd, buffer, sizeof buffer, offset);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw RunError(FileErrorMessage("write", report.path, errno));
+      for (std::uint64_t offset = 0;;) {
+        int error = 0;
+        const std::ptrdiff_t got =
+            platform::ReadAt(report.fd, buffer, sizeof buffer, offset, error);
+        if (got < 0) throw RunError(FileErrorMessage("write", report.path, error));
         if (got == 0) break;
         file.Append({buffer, static_cast<std::size_t>(got)});
         offset += got;
@@ -441,7 +399,7 @@ void ReadyReports::PlaceCarefully(Report& report) {
 }
 
 void TextReports::Locate(const std::string& base, const ReportNameStates* states) {
-  const std::size_t slash = base.rfind('/');
+  const std::size_t slash = platform::LastSeparator(base);
   const std::size_t folderSize = slash == std::string::npos ? 0 : slash + 1;
   folder_ = folders_.Get(std::string_view(base).substr(0, folderSize));
   folderError_ = 0;
@@ -456,24 +414,31 @@ void TextReports::Locate(const std::string& base, const ReportNameStates* states
     if (folderError_ == 0) folder_ = folders_.Get(folder_->path());
   }
   base_ = base;
-  const int folder = folder_->fd();
+  const platform::Handle folder = folder_->handle();
   for (std::size_t i = 0; i < kReports.size(); ++i) {
     states_[i] = states != nullptr ? (*states)[i] : ReportNameState{};
-    if (folder >= 0 && states_[i].kind == ReportNameState::Kind::Unknown) {
+    if (folder != platform::kNoHandle && states_[i].kind == ReportNameState::Kind::Unknown) {
       const std::string name =
           ReportName(std::string_view(base).substr(folderSize), kReports[i].kind);
       states_[i] = StateOfName(folder, name.c_str());
     }
+  }
+  growthState_ = {};
+  if (writeGrowth_ && folder != platform::kNoHandle) {
+    const std::string name =
+        ReportName(std::string_view(base).substr(folderSize), ReportKind::Growth);
+    growthState_ = StateOfName(folder, name.c_str());
   }
 }
 
 void TextReports::Begin(const std::string& base, const ReportNameStates* states) {
   Locate(base, states);
   // A series goes into a temporary beside its report only where it is to be renamed onto it.
-  const int folder = folder_->fd();
-  for (std::size_t i = 0; i < 2; ++i) {
-    const bool fast = folder >= 0 && states_[2 + i].kind != ReportNameState::Kind::Other;
-    series_[i].Begin(fast ? folder : -1);
+  const platform::Handle folder = folder_->handle();
+  for (std::size_t i = 0; i < series_.size(); ++i) {
+    const ReportNameState& state = i < 2 ? states_[2 + i] : growthState_;
+    const bool fast = folder != platform::kNoHandle && state.kind != ReportNameState::Kind::Other;
+    series_[i].Begin(fast ? folder : platform::kNoHandle);
   }
 }
 
@@ -485,13 +450,15 @@ ReadyReports TextReports::Ready(const std::string& base, Distribution types, Dis
   ready.folder_ = std::move(folder_);
   ready.folderError_ = folderError_;
   ready.underReportsFolder_ = !reportsFolder_.empty();
-  const int folder = ready.folder_->fd();
+  const platform::Handle folder = ready.folder_->handle();
   Distribution* dists[] = {&types, &hapaxes};
-  for (std::size_t i = 0; i < kReports.size(); ++i) {
+  for (std::size_t i = 0; i < kReports.size() + (writeGrowth_ ? 1 : 0); ++i) {
     ReadyReports::Report& report = ready.reports_[i];
-    report.path = ReportName(base, kReports[i].kind);
-    report.state = states_[i];
-    report.careful = folder < 0 || report.state.kind == ReportNameState::Kind::Other;
+    const bool growth = i == kReports.size();
+    report.path = ReportName(base, growth ? ReportKind::Growth : kReports[i].kind);
+    report.state = growth ? growthState_ : states_[i];
+    report.careful =
+        folder == platform::kNoHandle || report.state.kind == ReportNameState::Kind::Other;
     const bool distribution = i < 2;
     if (distribution && !report.careful) {
       scratch_.Begin(folder);
@@ -506,23 +473,24 @@ ReadyReports TextReports::Ready(const std::string& base, Distribution types, Dis
     if (!(distribution && report.careful)) {
       report.writeError = bytes.WriteError();
       report.fd = bytes.ReleaseTemporary();
-      if (report.fd >= 0 && !bytes.TemporaryInFolder()) report.careful = true;
-      if (!report.careful && report.fd < 0 && report.writeError == 0) {
-        report.fd = CreateUnnamed(folder);
-        report.careful = report.fd < 0;  // no temporary beside it: written in place instead
+      if (report.fd != platform::kNoHandle && !bytes.TemporaryInFolder()) report.careful = true;
+      if (!report.careful && report.fd == platform::kNoHandle && report.writeError == 0) {
+        int error = 0;
+        report.fd = CreateUnnamed(folder, error);
+        // No temporary beside it: written in place instead.
+        report.careful = report.fd == platform::kNoHandle;
       }
     }
     if (report.careful && distribution) {
       // Written at its moment from its counts, streamed into whatever is at its name.
-      if (report.fd >= 0) ::close(report.fd);
-      report.fd = -1;
+      platform::Close(std::exchange(report.fd, platform::kNoHandle));
       report.writeError = 0;
       report.distribution = std::make_unique<Distribution>(std::move(*dists[i]));
     } else if (report.careful) {
       report.memory = bytes.Memory();
-    } else if (report.writeError == 0 &&
-               !WriteAll(report.fd, bytes.Memory().data(), bytes.Memory().size())) {
-      report.writeError = errno;
+    } else if (report.writeError == 0) {
+      report.writeError =
+          platform::WriteAll(report.fd, bytes.Memory().data(), bytes.Memory().size());
     }
     bytes.Clear();
   }

@@ -8,9 +8,6 @@
 // report's name, a folder where no temporary can be made, a report that cannot be renamed onto)
 // goes through ReportFile at the report's moment, exactly as a report written alone.
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -18,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform/Platform.h"
 #include "lexidrift/ReportNames.h"
 #include "lexidrift/RunMessages.h"
 
@@ -28,8 +26,8 @@ namespace lexidrift {
 struct ReportNameState {
   enum class Kind : std::uint8_t { Unknown, Absent, Regular, Other };
   Kind kind = Kind::Unknown;
-  mode_t mode = 0;
-  uid_t owner = 0;
+  std::uint32_t mode = 0;
+  std::uint32_t owner = 0;
 };
 /// The states of a text's four report names, in the order of kReports.
 using ReportNameStates = std::array<ReportNameState, kReports.size()>;
@@ -39,20 +37,20 @@ using ReportNameStates = std::array<ReportNameState, kReports.size()>;
 class ReportFolder {
  public:
   /// `path` is the folder part of a report's name with its slash, or "" for the working folder.
-  /// An fd of -1 when it cannot be opened: its reports then take the careful way.
+  /// No handle when it cannot be opened: its reports then take the careful way.
   explicit ReportFolder(std::string path);
   ReportFolder(const ReportFolder&) = delete;
   ReportFolder& operator=(const ReportFolder&) = delete;
   ~ReportFolder();
 
-  int fd() const { return fd_; }
+  platform::Handle handle() const { return handle_; }
   /// Why it could not be opened (an errno), or 0.
   int error() const { return error_; }
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
-  int fd_ = -1;
+  platform::Handle handle_ = platform::kNoHandle;
   int error_ = 0;
 };
 
@@ -67,9 +65,9 @@ class ReportFolders {
   std::vector<std::shared_ptr<const ReportFolder>> kept_;  // the most recent last
 };
 
-/// The state of `name` within `folder` (an fd), without following a link; its status in `info`
-/// if given.
-ReportNameState StateOfName(int folder, const char* name, struct stat* info = nullptr);
+/// The state of `name` within `folder`, without following a link; its status in `info` if given.
+ReportNameState StateOfName(platform::Handle folder, const char* name,
+                            platform::FileStatus* info = nullptr);
 
 /// A distribution report's content, kept as counts: written out where the report is made.
 struct Distribution {
@@ -95,8 +93,8 @@ class ReportBytes {
   ReportBytes& operator=(const ReportBytes&) = delete;
   ~ReportBytes();
 
-  /// Starts a new report; `folder` (or -1) is where a temporary may go.
-  void Begin(int folder);
+  /// Starts a new report; `folder` (or none) is where a temporary may go.
+  void Begin(platform::Handle folder);
   /// Where the next `bytes` bytes go (at most kMemoryBytes / 2), for loops that put many lines at
   /// once and then say where they ended (Filled).
   char* Room(std::size_t bytes) {
@@ -110,8 +108,8 @@ class ReportBytes {
   std::string_view Memory() const { return {memory_.get(), used_}; }
   bool TemporaryInFolder() const { return fdInFolder_; }
   int WriteError();
-  /// Takes the temporary over (-1 if none), leaving the bytes in memory.
-  int ReleaseTemporary();
+  /// Takes the temporary over (or none), leaving the bytes in memory.
+  platform::Handle ReleaseTemporary();
   /// Forgets every byte and the temporary.
   void Clear();
 
@@ -123,8 +121,8 @@ class ReportBytes {
 
   std::unique_ptr<char[]> memory_;
   std::size_t used_ = 0;
-  int folder_ = -1;
-  int fd_ = -1;
+  platform::Handle folder_ = platform::kNoHandle;
+  platform::Handle fd_ = platform::kNoHandle;
   bool fdInFolder_ = false;
   int writeError_ = 0;
   // The buffer being written and the thread writing it, from the first full buffer on (the
@@ -143,10 +141,10 @@ class ReadyReports {
   ReadyReports& operator=(ReadyReports&&) noexcept;
   ~ReadyReports();
 
-  /// Puts the four reports in place in order. Throws RunError naming a report that cannot be
-  /// written ("Cannot create file", "Cannot write file"), or the folder that could not be made
-  /// for them ("Cannot create folder"); the reports before it are then in place and the ones
-  /// after it as they were.
+  /// Puts the four reports in place in order, then the growth curve's if there is one. Throws
+  /// RunError naming a report that cannot be written ("Cannot create file", "Cannot write file"),
+  /// or the folder that could not be made for them ("Cannot create folder"); the reports before it
+  /// are then in place and the ones after it as they were.
   void Place();
   bool Empty() const { return folder_ == nullptr; }
 
@@ -156,7 +154,7 @@ class ReadyReports {
     std::string path;  // as the messages name it
     ReportNameState state;
     bool careful = false;  // through ReportFile
-    int fd = -1;           // its bytes, or the ones before `memory`
+    platform::Handle fd = platform::kNoHandle;  // its bytes, or the ones before `memory`
     std::string memory;
     int writeError = 0;
     std::unique_ptr<Distribution> distribution;  // a careful distribution, written at Place
@@ -168,7 +166,7 @@ class ReadyReports {
   std::shared_ptr<const ReportFolder> folder_;
   int folderError_ = 0;
   bool underReportsFolder_ = false;  // no link is followed, nothing but a file written
-  std::array<Report, kReports.size()> reports_;
+  std::array<Report, kReports.size() + 1> reports_;  // the growth curve's last (no path: none)
 };
 
 /// The reports of the texts one thread works on, one text at a time. A text's series come
@@ -189,6 +187,10 @@ class TextReports {
   void ReportsUnder(const std::string& folder) { reportsFolder_ = folder; }
   ReportBytes& TypeSeries() { return series_[0]; }
   ReportBytes& HapaxSeries() { return series_[1]; }
+  /// The growth curve's lines go here while the text is read, if it is written (WriteGrowth).
+  ReportBytes& Growth() { return series_[2]; }
+  void WriteGrowth(bool write) { writeGrowth_ = write; }
+  bool WritesGrowth() const { return writeGrowth_; }
   /// The text has ended: its reports, ready to be placed, with its distributions. Begins the
   /// text named `base` first if it was not begun. With `messages`, throws RunCancelled when the
   /// run is cancelled while a distribution is made (one written at its moment, in place, is
@@ -206,8 +208,10 @@ class TextReports {
   std::shared_ptr<const ReportFolder> folder_;
   std::string base_;
   ReportNameStates states_;
-  std::array<ReportBytes, 2> series_;
-  ReportBytes scratch_;  // a distribution's bytes on their way into its temporary
+  ReportNameState growthState_;
+  bool writeGrowth_ = false;
+  std::array<ReportBytes, 3> series_;  // the type and hapax series, the growth curve
+  ReportBytes scratch_;                // a distribution's bytes on their way into its temporary
 };
 
 }  // namespace lexidrift

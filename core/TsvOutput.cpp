@@ -44,8 +44,8 @@ std::string TsvLine(std::string_view path, const std::vector<Column>& columns) {
   return line;
 }
 
-std::string MeasuresHeader(const MeasureSelection& selection) {
-  return TsvHeader(MeasuresColumns(TextMeasures{}, selection));
+std::string MeasuresHeader(const MeasureSelection& selection, LogBase base) {
+  return TsvHeader(MeasuresColumns(TextMeasures{}, selection, base));
 }
 
 }  // namespace lexidrift

@@ -2,7 +2,7 @@
 // completion: `completion`, the choices the completion offers after --mode, each quoted, from the
 // input modes (lexidrift/InputModes.h); `manual`, the INPUT MODES section of lexidrift-batch(1) for
 // help2man, less its closing paragraph; `measures`, the column names --measures=NAMES takes
-// (lexidrift/MeasureList.h).
+// (lexidrift/MeasureList.h); `formats`, the names --format takes (lexidrift/TableColumns.h).
 
 #include <cstdio>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "lexidrift/InputModes.h"
 #include "lexidrift/MeasureList.h"
+#include "lexidrift/TableColumns.h"
 
 int main(int argc, char** argv) {
   using lexidrift::kInputModes;
@@ -29,6 +30,12 @@ int main(int argc, char** argv) {
       text += kInputModes[i].manual;
       text += '\n';
     }
+  } else if (what == "formats") {
+    for (const std::string_view name : lexidrift::kTableFormatNames) {
+      if (!text.empty()) text += ' ';
+      text += name;
+    }
+    text += '\n';
   } else if (what == "measures") {
     for (const lexidrift::MeasureRow& row : lexidrift::kMeasures) {
       if (!text.empty()) text += ' ';
@@ -36,7 +43,7 @@ int main(int argc, char** argv) {
     }
     text += '\n';
   } else {
-    std::fputs("usage: lexidrift_table_text completion|manual|measures\n", stderr);
+    std::fputs("usage: lexidrift_table_text completion|manual|measures|formats\n", stderr);
     return 2;
   }
   std::fputs(text.c_str(), stdout);

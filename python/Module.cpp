@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -33,8 +34,10 @@
 #include "lexidrift/LagSize.h"
 #include "lexidrift/MeasureList.h"
 #include "lexidrift/MeasureSelection.h"
+#include "lexidrift/MeasureSettings.h"
 #include "lexidrift/ProcessingRun.h"
 #include "lexidrift/RunErrors.h"
+#include "lexidrift/TableColumns.h"
 #include "lexidrift/TextAnalysis.h"
 #include "lexidrift/UsableCores.h"
 
@@ -121,14 +124,14 @@ long long ReadInt(const py::handle& value, const char* keyword, long long low, l
   return *number;
 }
 
-// measures=True: all of them; False: none; a str of comma-separated column names, or an iterable
-// of names: those, as the batch command's --measures=NAMES takes them.
+// measures=True: those --measures gives without names; False: none; a str of comma-separated column
+// names, or an iterable of names: those, as the batch command's --measures=NAMES takes them.
 void ReadMeasures(const py::handle& measures, Settings& settings) {
   AnalysisSettings& s = settings.analysis;
   s.measures = true;
   if (PyBool_Check(measures.ptr())) {
     settings.measures = measures.cast<bool>();
-    s.measureSelection = settings.measures ? MeasureSelection::All() : MeasureSelection();
+    s.measureSelection = settings.measures ? MeasureSelection::Default() : MeasureSelection();
     return;
   }
   std::string names;
@@ -217,6 +220,45 @@ Settings ReadSettings(const py::handle& mode, const py::handle& lag, bool ignore
     settings.key += s.measureSelection.Has(row.measure) ? '1' : '0';
   }
   return settings;
+}
+
+// growth=, log_base= and vocd_seed= into `settings`: growth False, True (every token) or an int
+// K >= 1 (every K-th token); log_base "e", "10" or "2" (or the int 10 or 2); vocd_seed an int
+// from 0 to 2^64 - 1. Their parts are added to the settings' key.
+void ReadLaterSettings(Settings& settings, const py::handle& growth, const py::handle& logBase,
+                       const py::handle& vocdSeed) {
+  AnalysisSettings& s = settings.analysis;
+  if (PyBool_Check(growth.ptr())) {
+    s.growthStep = growth.cast<bool>() ? 1 : 0;
+  } else if (IsInt(growth)) {
+    s.growthStep = static_cast<std::uint64_t>(ReadInt(growth, "growth", 1, LLONG_MAX));
+  } else {
+    Raise(PyExc_TypeError, "growth must be a bool or an int, not " + TypeName(growth));
+  }
+  const std::string base = IsInt(logBase) || py::isinstance<py::str>(logBase) ? Str(logBase) : "";
+  if (!IsInt(logBase) && !py::isinstance<py::str>(logBase)) {
+    Raise(PyExc_TypeError, "log_base must be a str or an int, not " + TypeName(logBase));
+  }
+  bool known = false;
+  for (const LogBase b : {LogBase::E, LogBase::Ten, LogBase::Two}) {
+    if (base == LogBaseName(b) && !(IsInt(logBase) && b == LogBase::E)) {
+      s.logBase = b;
+      known = true;
+    }
+  }
+  if (!known) Raise(PyExc_ValueError, "log_base must be \"e\", 10 or 2, not " + Repr(logBase));
+  if (!IsInt(vocdSeed)) {
+    Raise(PyExc_TypeError, "vocd_seed must be an int, not " + TypeName(vocdSeed));
+  }
+  const unsigned long long seed = PyLong_AsUnsignedLongLong(vocdSeed.ptr());
+  if (PyErr_Occurred()) {
+    PyErr_Clear();
+    Raise(PyExc_ValueError, "vocd_seed must be between 0 and " + std::to_string(UINT64_MAX) +
+                                ", not " + Repr(vocdSeed));
+  }
+  s.vocdSeed = seed;
+  settings.key += ' ' + std::to_string(s.growthStep) + ' ' + std::string(LogBaseName(s.logBase)) +
+                  ' ' + std::to_string(s.vocdSeed);
 }
 
 // One text to analyse: its bytes, its words or its path.
@@ -344,11 +386,12 @@ Input TokensInput(const py::handle& tokens, Owners& owners, const std::string& w
   return input;
 }
 
-// A str that is the name of an existing file, short and of one line, is most likely meant as
-// a path: warns once, naming the keyword that takes paths.
+// A str that is the name of an existing file, short, of one line and with a "." or a "/", is
+// most likely meant as a path: warns, naming the keyword that takes paths.
 bool WarnIfFileName(const Input& input, const py::handle& text, const char* keyword) {
   if (input.kind != Input::Kind::Utf8 || input.bytes.empty() || input.bytes.size() > 4096 ||
-      input.bytes.find_first_of("\n\r") != std::string_view::npos) {
+      input.bytes.find_first_of("\n\r") != std::string_view::npos ||
+      input.bytes.find_first_of("./") == std::string_view::npos) {
     return false;
   }
   struct stat status {};
@@ -402,7 +445,7 @@ void RunWatched(std::size_t jobs, const std::function<void()>& work, Cancelling&
         const std::lock_guard lock(mutex);
         threads.emplace_back(body);
         ++running;
-      } catch (const std::system_error&) {
+      } catch (const std::exception&) {
         break;  // no more threads to be had (a process or container limit): fewer jobs
       }
     }
@@ -463,6 +506,8 @@ struct PyAnalysis {
   bool measures = true;        // Analysis.measures is a dict
   MeasureSelection selection;  // the measures it holds
   ShownSettings settings;
+  LogBase logBase = LogBase::E;  // of the log-based measures, whose names say it when not e
+  std::uint64_t growthStep = 0;  // Analysis.growth holds the curve when not 0
 };
 
 ShownSettings Shown(const Settings& settings, const Input& input) {
@@ -520,7 +565,9 @@ PyAnalysis ToPython(AnalysisResult&& result, const Input& input, const Settings&
                         std::string(" ") + action + " " + TextName(input, index, many));
       }
     }
-    if (message == "Out of memory.") PyErr_NoMemory();
+    if (message == "Out of memory.") {
+      Raise(PyExc_MemoryError, "Out of memory analysing " + TextName(input, index, many) + ".");
+    }
     Raise(gRunError, message);
   }
   return {std::make_shared<const TextAnalysis>(std::move(result.Analysis())),
@@ -529,7 +576,9 @@ PyAnalysis ToPython(AnalysisResult&& result, const Input& input, const Settings&
           settings.analysis.series,
           settings.measures,
           settings.analysis.measureSelection,
-          Shown(settings, input)};
+          Shown(settings, input),
+          settings.analysis.logBase,
+          settings.analysis.growthStep};
 }
 
 // Texts up to this many bytes (or tokens) are analysed on the calling thread without watching
@@ -550,6 +599,21 @@ TextAnalyzer& ThreadAnalyzer(const Settings& settings) {
   return *analyzer;
 }
 
+// With measures=False the types are still counted, as the measures count them, which takes at
+// most kMaxMeasuredTokens tokens a text: a call with a text that might have more (every word
+// takes a byte at least) is analysed without them, its types None, as before there were any.
+template <typename Inputs>
+void CountTypesWithinTheLimit(Settings& settings, const Inputs& inputs) {
+  if (settings.measures) return;
+  for (const Input& input : inputs) {
+    if (input.Size() + 1 >= kMaxMeasuredTokens) {
+      settings.analysis.measures = false;
+      settings.key += " without types";
+      return;
+    }
+  }
+}
+
 void RefuseModeForTokens(const py::handle& mode, const Input& input) {
   if (input.kind == Input::Kind::Words && !(IsInt(mode) && IntIn(mode, 0, 0))) {
     Raise(PyExc_ValueError,
@@ -561,14 +625,16 @@ PyAnalysis Analyze(const py::object& text, const py::object& path, const py::obj
                    const py::object& id, const py::object& mode, const py::object& lag,
                    bool ignoreCase, const py::object& codepage, bool series,
                    const py::object& measures, const py::object& mtldThreshold,
-                   const py::object& hddDraws) {
+                   const py::object& hddDraws, const py::object& growth, const py::object& logBase,
+                   const py::object& vocdSeed) {
   const int given = !text.is_none() + !path.is_none() + !tokens.is_none();
   if (given != 1) {
     Raise(PyExc_TypeError, given == 0 ? "analyze() needs a text, a path or tokens"
                                       : "analyze() takes one of text, path and tokens");
   }
-  const Settings settings =
+  Settings settings =
       ReadSettings(mode, lag, ignoreCase, codepage, series, measures, mtldThreshold, hddDraws);
+  ReadLaterSettings(settings, growth, logBase, vocdSeed);
   Owners owners;
   std::optional<Input> input;
   if (!path.is_none()) {
@@ -581,6 +647,7 @@ PyAnalysis Analyze(const py::object& text, const py::object& path, const py::obj
     WarnIfFileName(*input, text, "path=");
   }
   RefuseModeForTokens(mode, *input);
+  CountTypesWithinTheLimit(settings, std::span<const Input>(&*input, 1));
   if (!id.is_none()) input->id = id;
   std::optional<AnalysisResult> result;
   const std::uint64_t size = input->Size();
@@ -600,13 +667,17 @@ PyAnalysis Analyze(const py::object& text, const py::object& path, const py::obj
   return ToPython(std::move(*result), *input, settings, 0, false);
 }
 
+// How many of the texts given to analyze_many are looked up as file names.
+constexpr std::size_t kLookedUpTexts = 8;
+
 std::vector<PyAnalysis> AnalyzeMany(const py::object& texts, const py::object& paths,
                                     const py::object& tokens, const py::object& ids,
                                     const py::object& jobs, const py::object& mode,
                                     const py::object& lag, bool ignoreCase,
                                     const py::object& codepage, bool series,
                                     const py::object& measures, const py::object& mtldThreshold,
-                                    const py::object& hddDraws) {
+                                    const py::object& hddDraws, const py::object& growth,
+                                    const py::object& logBase, const py::object& vocdSeed) {
   const int given = !texts.is_none() + !paths.is_none() + !tokens.is_none();
   if (given != 1) {
     Raise(PyExc_TypeError, given == 0 ? "analyze_many() needs texts, paths or tokens"
@@ -623,8 +694,9 @@ std::vector<PyAnalysis> AnalyzeMany(const py::object& texts, const py::object& p
   if (!py::isinstance<py::iterable>(source)) {
     Raise(PyExc_TypeError, std::string(keyword) + " must be an iterable, not " + TypeName(source));
   }
-  const Settings settings =
+  Settings settings =
       ReadSettings(mode, lag, ignoreCase, codepage, series, measures, mtldThreshold, hddDraws);
+  ReadLaterSettings(settings, growth, logBase, vocdSeed);
   std::size_t threads = UsableCores();
   if (!jobs.is_none()) threads = static_cast<std::size_t>(ReadInt(jobs, "jobs", 1, 4096));
   Owners owners;
@@ -639,7 +711,10 @@ std::vector<PyAnalysis> AnalyzeMany(const py::object& texts, const py::object& p
     } else if (py::isinstance(item, Os("PathLike"))) {
       inputs.push_back(PathInput(item));
     } else if (auto input = TextInput(item, owners)) {
-      if (!warned) warned = WarnIfFileName(*input, item, "paths=[...]");
+      // A list of file names shows in its first items: the rest are not looked up.
+      if (!warned && inputs.size() < kLookedUpTexts) {
+        warned = WarnIfFileName(*input, item, "paths=[...]");
+      }
       inputs.push_back(std::move(*input));
     } else {
       Raise(PyExc_TypeError, "texts are str or bytes (or os.PathLike paths), not " +
@@ -647,6 +722,7 @@ std::vector<PyAnalysis> AnalyzeMany(const py::object& texts, const py::object& p
     }
   }
   if (!inputs.empty()) RefuseModeForTokens(mode, inputs.front());
+  CountTypesWithinTheLimit(settings, inputs);
   if (!ids.is_none()) {
     if (PyUnicode_Check(ids.ptr())) Raise(PyExc_TypeError, "ids must be an iterable, not a str");
     const py::list names = py::reinterpret_steal<py::list>(PySequence_List(ids.ptr()));
@@ -705,19 +781,26 @@ std::vector<PyAnalysis> Run(const py::object& paths, const py::object& mode, con
       py::isinstance(paths, Os("PathLike"))) {
     Raise(PyExc_TypeError, "paths must be an iterable of paths, not a single " + TypeName(paths));
   }
-  const Settings settings =
+  Settings settings =
       ReadSettings(mode, lag, ignoreCase, codepage, false, measures, mtldThreshold, hddDraws);
   std::vector<std::string> fileList;
-  for (const py::handle path : paths) fileList.push_back(PathInput(path).path);
+  std::vector<Input> inputs;
+  for (const py::handle path : paths) {
+    inputs.push_back(PathInput(path));
+    fileList.push_back(inputs.back().path);
+  }
+  CountTypesWithinTheLimit(settings, inputs);
   RunSettings run;
   run.modeIndex = settings.analysis.modeIndex;
   run.lagSize = settings.analysis.lagSize;
   run.lagText = settings.lagText;
   run.caseSensitive = settings.analysis.caseSensitive;
   run.ansiCodepage = settings.analysis.ansiCodepage;
-  run.measures =
-      MeasureSettings{run.lagSize, settings.analysis.mtldThreshold, settings.analysis.hddDraws,
-                      kMaxMeasuredTokens, settings.analysis.measureSelection};
+  if (settings.analysis.measures) {
+    run.measures =
+        MeasureSettings{run.lagSize, settings.analysis.mtldThreshold, settings.analysis.hddDraws,
+                        kMaxMeasuredTokens, settings.analysis.measureSelection};
+  }
   CollectingMessages messages;
   RunOutcome outcome = RunOutcome::Done;
   RunWatched(
@@ -737,11 +820,12 @@ py::object Optional(const std::optional<double>& value) {
   return value ? py::cast(*value) : py::none();
 }
 
-py::dict MeasuresDict(const TextMeasures& measures, const MeasureSelection& selection) {
+py::dict MeasuresDict(const TextMeasures& measures, const MeasureSelection& selection,
+                      LogBase base) {
   py::dict values;
   for (const MeasureRow& row : kMeasures) {
     if (!selection.Has(row.measure)) continue;
-    values[py::str(std::string(row.name))] = Optional(measures[row.measure]);
+    values[py::str(std::string(MeasureColumnName(row, base)))] = Optional(measures[row.measure]);
   }
   return values;
 }
@@ -792,11 +876,13 @@ py::tuple AnalysisState(const PyAnalysis& a) {
                      a.settings.mtldThreshold, a.settings.hddDraws),
       py::make_tuple(w.words, w.trials, w.tokenTotal, w.typeSum, w.hapaxSum), measures,
       VectorBytes(t.typeSeries), VectorBytes(t.hapaxSeries), VectorBytes(t.typeDistribution),
-      VectorBytes(t.hapaxDistribution));
+      VectorBytes(t.hapaxDistribution), static_cast<int>(a.logBase), a.growthStep,
+      VectorBytes(t.growth));
 }
 
 PyAnalysis AnalysisFromState(const py::tuple& state) {
-  if (state.size() != 13 || state[0].cast<int>() != kPickleVersion) {
+  // 13 fields before the log base, the growth step and the curve came.
+  if ((state.size() != 13 && state.size() != 16) || state[0].cast<int>() != kPickleVersion) {
     Raise(PyExc_ValueError, "not a pickled lexidrift.Analysis of this version");
   }
   auto t = std::make_shared<TextAnalysis>();
@@ -821,6 +907,13 @@ PyAnalysis AnalysisFromState(const py::tuple& state) {
   t->hapaxSeries = BytesVector<std::uint32_t>(state[10].cast<py::bytes>());
   t->typeDistribution = BytesVector<std::uint64_t>(state[11].cast<py::bytes>());
   t->hapaxDistribution = BytesVector<std::uint64_t>(state[12].cast<py::bytes>());
+  LogBase logBase = LogBase::E;
+  std::uint64_t growthStep = 0;
+  if (state.size() == 16) {
+    logBase = static_cast<LogBase>(state[13].cast<int>());
+    growthStep = state[14].cast<std::uint64_t>();
+    t->growth = BytesVector<std::uint32_t>(state[15].cast<py::bytes>());
+  }
   std::string names;
   for (const py::handle name : state[5].cast<py::tuple>()) {
     names += (names.empty() ? "" : ",") + name.cast<std::string>();
@@ -838,7 +931,9 @@ PyAnalysis AnalysisFromState(const py::tuple& state) {
           state[4].cast<bool>(),
           selection,
           {s[0], s[1].cast<std::int32_t>(), s[2].cast<bool>(), s[3], s[4].cast<double>(),
-           s[5].cast<std::uint32_t>()}};
+           s[5].cast<std::uint32_t>()},
+          logBase,
+          growthStep};
 }
 
 template <typename T>
@@ -921,13 +1016,24 @@ std::string SettingsDoc(bool series) {
 )";
   }
   doc +=
-      R"(    measures: the measures computed: True all, False none, or only those a list of column
+      R"(    measures: the measures computed: True those of MEASURES (the batch command's
+        --measures), False none, "all" every one (ALL_MEASURES), or only those a list of column
         names gives, in any case ("MATTR,MTLD,HDD" or ["MATTR", "MTLD", "HDD"]);
         Analysis.measures then holds those alone.
     mtld_threshold: the TTR that ends an MTLD factor, above 0 and below 1, at most 9
         decimals; compared as the decimal it is written as.
     hdd_draws: the draws of HD-D, at least 1.
-
+)" +
+      std::string(
+          series
+              ? R"(    log_base: the base of the log-based measures' logarithms (SummerS, DugastU, MaasA2,
+        HonoreH), "e", 10 or 2; when not e their names end in _log10 or _log2.
+    vocd_seed: the seed of vocd-D's random samples, drawn afresh for each text.
+    growth: also keep the vocabulary growth curve, the text's types after each token
+        (True) or after every K-th (an int K), as Analysis.growth.
+)"
+              : "") +
+      R"(
 A setting out of range raises ValueError naming its keyword (a value of the wrong type,
 TypeError). A file that is missing raises FileNotFoundError, one that cannot be read
 PermissionError or another OSError, each with the path and the batch command's message; a text
@@ -971,7 +1077,9 @@ PYBIND11_MODULE(_lexidrift, m) {
             if (!a.analysis->measures) return py::none();
             return py::cast(a.analysis->measures->types);
           },
-          "V: the distinct words, compared as the run compares them.")
+          "V: the distinct words, compared as the run compares them; None only with "
+          "measures=False for a call with a text that might pass the measures' token limit "
+          "(2 GiB of text or more).")
       .def_property_readonly(
           "trials", [](const PyAnalysis& a) { return a.analysis->window.trials; },
           "The full windows of L words: N - L + 1, or 0 when N < L.")
@@ -985,9 +1093,21 @@ PYBIND11_MODULE(_lexidrift, m) {
           "measures",
           [](const PyAnalysis& a) -> py::object {
             if (!a.measures || !a.analysis->measures) return py::none();
-            return MeasuresDict(*a.analysis->measures, a.selection);
+            return MeasuresDict(*a.analysis->measures, a.selection, a.logBase);
           },
           measuresDoc.c_str())
+      .def_property_readonly(
+          "log_base", [](const PyAnalysis& a) { return std::string(LogBaseName(a.logBase)); },
+          "The base of the log-based measures' logarithms: \"e\", \"10\" or \"2\" (their "
+          "names in Analysis.measures end in _log10 or _log2 when not e).")
+      .def_property_readonly(
+          "growth",
+          [](const PyAnalysis& a) -> py::object {
+            if (a.growthStep == 0) return py::none();
+            return py::cast(Counts<std::uint32_t>{a.analysis, &a.analysis->growth});
+          },
+          "The vocabulary growth curve (growth=True or K): the text's types after every K-th "
+          "token, as the batch command's growth report lists them (a Series); None without.")
       .def_property_readonly(
           "mode", [](const PyAnalysis& a) { return a.settings.mode; },
           "The input mode that cut the text; None for tokens.")
@@ -1042,6 +1162,9 @@ PYBIND11_MODULE(_lexidrift, m) {
   defaults["run_measures"] = RunSettings().measures.has_value();
   defaults["mtld_threshold"] = analysis.mtldThreshold;
   defaults["hdd_draws"] = analysis.hddDraws;
+  defaults["growth"] = analysis.growthStep > 0;
+  defaults["log_base"] = std::string(LogBaseName(analysis.logBase));
+  defaults["vocd_seed"] = analysis.vocdSeed;
   m.attr("DEFAULTS") = defaults;
 
   py::dict docs;
@@ -1082,6 +1205,11 @@ PYBIND11_MODULE(_lexidrift, m) {
   m.def("run", &Run);
 
   py::list names;
-  for (const MeasureRow& row : kMeasures) names.append(std::string(row.name));
+  py::list all;
+  for (const MeasureRow& row : kMeasures) {
+    if (row.inDefault) names.append(std::string(row.name));
+    all.append(std::string(row.name));
+  }
   m.attr("MEASURES") = py::tuple(names);
+  m.attr("ALL_MEASURES") = py::tuple(all);
 }

@@ -2,10 +2,15 @@
 # CI's second step, after `scripts/test.sh ci`:
 # - the format check (.clang-format) and clang-tidy (.clang-tidy) on core/ and cli/;
 # - the core's tests again with its SIMD blocks compiled out (preset `scalar`);
+# - the core and the batch command on portable POSIX calls only (preset `posix`), and a check that
+#   no file of the core outside its platform layer includes a system header;
 # - every test again under AddressSanitizer and UndefinedBehaviorSanitizer, leak checks on
 #   (preset `asan`: the core, the batch command and the window);
 # - each fuzz target for a bounded time;
-# - the Python wheel, installed into a fresh venv and tested there (scripts/python-wheel.sh);
+# - the Python wheel, installed into a fresh venv and tested there (scripts/python-wheel.sh),
+#   then in a minimal Debian 12 root without ICU or simdjson (scripts/python-minimal-root.sh);
+# - the R package: R CMD check --as-cran, installed, and the same numbers as the batch command
+#   (scripts/r-check.sh);
 # - the Debian package, built and checked unpacked into a scratch root (scripts/package-check.sh);
 # - the Slurm recipe on a one-node cluster of its own on 127.0.0.1 (scripts/slurm/check.sh).
 # Any finding or sanitizer report fails the run (-fno-sanitize-recover=all, halt_on_error).
@@ -24,6 +29,16 @@ cmake --preset scalar
 cmake --build --preset scalar -j 2
 ctest --preset scalar -j 2
 
+system_headers='^#include <(unistd|fcntl|signal|sched|dirent|pthread|windows|io|direct|limits)\.h>|^#include <(sys|linux|mach)/'
+mapfile -t core_files < <(git ls-files 'core/*.cpp' 'core/*.h' ':!core/platform/*')
+if grep -nE "$system_headers" "${core_files[@]}"; then
+  echo "ci-extra: only core/platform/ may include a system header" >&2
+  exit 1
+fi
+cmake --preset posix
+cmake --build --preset posix -j 2
+ctest --preset posix -j 2
+
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 cmake --preset asan
@@ -31,5 +46,7 @@ cmake --build --preset asan -j 2
 ctest --preset asan -j 2
 bash scripts/fuzz.sh 20
 bash scripts/python-wheel.sh ci
+bash scripts/python-minimal-root.sh ci
+bash scripts/r-check.sh build/ci/cli/lexidrift-batch
 bash scripts/package-check.sh
 bash scripts/slurm/check.sh build/ci/cli/lexidrift-batch

@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
-# Builds the Windows libraries the batch command needs with mingw-w64, from a fresh clone, from
-# Debian's own source packages: ICU (static, its data as a library) and simdjson, each built once
-# into a folder of the cache (${LEXIDRIFT_CACHE:-~/.cache/lexidrift}/<name>-<hash of the function
-# that builds it and of the toolchain file>), and built again only when that folder is missing.
-# The last line printed is the cache folder.
+# Builds the batch command for 64-bit Windows with mingw-w64, from a fresh clone:
+# - the Windows libraries it needs, from Debian's own source packages: ICU (static, its data as a
+#   library) and simdjson, and GoogleTest from /usr/src/googletest, each built once into a folder
+#   of the cache (${LEXIDRIFT_CACHE:-~/.cache/lexidrift}/<name>-<hash of the function that builds
+#   it and of the toolchain file>), and built again only when that folder is missing;
+# - lexidrift-batch.exe in build/windows (static: it needs no DLL beside it) and, unless
+#   --no-tests, the core's and the batch command's tests, run under wine64 in a wine prefix of
+#   the build's own;
+# - the zip of the batch command (the program, README.txt, TERMS.txt, the licences), in
+#   build/windows/package.
+# --deps-only stops after the libraries. The last line printed is the folder of the programs.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$here/deps.sh" "${windows_packages[@]}"
+
+deps_only=false tests=true
+for argument in "$@"; do
+  case $argument in
+    --deps-only) deps_only=true ;;
+    --no-tests) tests=false ;;
+    *) echo "windows.sh: unknown argument $argument (--deps-only, --no-tests)" >&2; exit 2 ;;
+  esac
+done
 
 triple=x86_64-w64-mingw32
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
@@ -62,10 +77,12 @@ build_icu() {
     --disable-layoutex CC=$triple-gcc-posix CXX=$triple-g++-posix \
     CPPFLAGS=-DU_STATIC_IMPLEMENTATION >/dev/null && make -s -j "$jobs" >/dev/null &&
     { make -s install >/dev/null 2>&1 || true; })
-  # The install stops at the data archive, which it places wrong: the libraries by their names.
+  # The install stops at the data archive (lib/sicudt.a, without the prefix; the libsicudt.a it
+  # installs is the empty stub): the libraries under the names CMake looks for.
+  rm -f "$out"/lib/libsicu*
   mkdir -p "$out/lib"
   cp "$work/cross/lib/libsicuuc.a" "$out/lib/libicuuc.a"
-  cp "$(find "$work/cross" -name 'libsicudt.a' | head -1)" "$out/lib/libicudt.a"
+  cp "$work/cross/lib/sicudt.a" "$out/lib/libicudt.a"
   [ -f "$out/include/unicode/utypes.h" ] || cp -r "$source/common/unicode" "$out/include/"
   rm -rf "$work"
 }
@@ -84,6 +101,18 @@ build_simdjson() {
   rm -rf "$work"
 }
 
+# GoogleTest for Windows, for the tests: Debian's source of it, built static.
+build_googletest() {
+  local out=$1 work
+  work=$(mktemp -d "$cache/googletest-build.XXXXXX")
+  cmake -S /usr/src/googletest -B "$work" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$out" -DBUILD_GMOCK=OFF \
+    -DBUILD_SHARED_LIBS=OFF >/dev/null
+  cmake --build "$work" -j "$jobs" >/dev/null
+  cmake --install "$work" >/dev/null
+  rm -rf "$work"
+}
+
 # Builds NAME into its cache folder unless it is there; the folder appears whole or not at all.
 ensure() {
   local name=$1 folder
@@ -99,4 +128,41 @@ ensure() {
 
 icu=$(ensure icu)
 simdjson=$(ensure simdjson)
-echo "$cache"
+googletest=$(ensure googletest)
+if $deps_only; then
+  echo "$cache"
+  exit 0
+fi
+
+build=$root/build/windows
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DLEXIDRIFT_WINDOWS_ROOTS="$icu;$simdjson;$googletest" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DLEXIDRIFT_BUILD_UI=OFF -DLEXIDRIFT_BUILD_DATA=OFF \
+  -DLEXIDRIFT_BUILD_PYTHON=OFF -DLEXIDRIFT_BUILD_TESTS="$($tests && echo ON || echo OFF)" >/dev/null
+cmake --build "$build" -j "$jobs"
+if $tests; then
+  # A wine prefix of the build's own, made once: its first start takes half a minute.
+  export WINEPREFIX=$build/wine WINEDEBUG=-all
+  ctest --test-dir "$build" -j 2 --output-on-failure
+fi
+
+# The zip: the program stripped, its README and terms with CR LF, the licences of what is built in.
+version=$(sed -n 's/^project(Lexidrift VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+name=lexidrift-batch-$version-windows-x86_64
+package=$build/package
+rm -rf "${package:?}/$name" "$package/$name.zip"
+mkdir -p "$package/$name/licences"
+$triple-strip -o "$package/$name/lexidrift-batch.exe" "$build/cli/lexidrift-batch.exe"
+crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
+sed "s/@VERSION@/$version/g" "$root/data/windows/README-batch.txt" >"$package/README.tmp"
+crlf "$package/README.tmp" "$package/$name/README.txt"
+rm "$package/README.tmp"
+crlf "$root/data/windows/TERMS.txt" "$package/$name/TERMS.txt"
+crlf "$(ls /usr/share/doc/libicu[0-9]*/copyright | head -n 1)" "$package/$name/licences/ICU.txt"
+crlf "$(ls /usr/share/doc/libsimdjson[0-9]*/copyright | head -n 1)" \
+  "$package/$name/licences/simdjson.txt"
+crlf /usr/share/doc/mingw-w64-common/copyright "$package/$name/licences/mingw-w64.txt"
+crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$package/$name/licences/GCC-runtime.txt"
+(cd "$package" && find "$name" -print | LC_ALL=C sort | zip -q -X -9 "$name.zip" -@)
+echo "Made $package/$name.zip" >&2
+echo "$build/cli"

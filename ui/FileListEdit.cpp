@@ -15,8 +15,8 @@ namespace lexidrift {
 namespace {
 
 bool IsReport(const QString& name) {
-  for (const ReportRow& report : kReports) {
-    const std::string_view suffix = report.suffix;
+  for (const ReportKind kind : WrittenKinds(true)) {
+    const std::string_view suffix = Report(kind).suffix;
     if (name.endsWith(QString::fromLatin1(suffix.data(), qsizetype(suffix.size())))) return true;
   }
   return false;

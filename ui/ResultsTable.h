@@ -75,7 +75,8 @@ class ResultsTable : public QAbstractTableModel {
   /// `selection`: a header line, then a line a text, fields separated by tabs (paths escaped as
   /// the batch command does) or commas (fields quoted where they need it). Unknown values are
   /// empty fields.
-  QString Text(QChar separator, const MeasureSelection& selection = MeasureSelection::All()) const;
+  QString Text(QChar separator,
+               const MeasureSelection& selection = MeasureSelection::Default()) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

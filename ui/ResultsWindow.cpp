@@ -158,7 +158,13 @@ void TfrmResults::CreateControls() {
   TextTable->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
   TextTable->verticalHeader()->setDefaultSectionSize(TextTable->fontMetrics().height() + 6);
   TextTable->setColumnWidth(ResultsTable::kPath, 260);
-  // Columns are hidden and shown again from the header's menu.
+  // Columns are hidden and shown again from the header's menu; the measures --measures gives
+  // only by name start hidden.
+  for (const MeasureRow& row : kMeasures) {
+    if (!row.inDefault) {
+      TextTable->setColumnHidden(ResultsTable::kFirstMeasure + static_cast<int>(row.measure), true);
+    }
+  }
   connect(TextTable->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
           [this](const QPoint& at) {
             QMenu menu;

@@ -20,9 +20,10 @@ a text's drift with matplotlib. Results and these functions pickle, for multipro
 
 from . import _lexidrift
 from ._lexidrift import DEFAULTS as _DEFAULTS
-from ._lexidrift import MEASURES, Analysis, Distribution, RunError, Series
+from ._lexidrift import ALL_MEASURES, MEASURES, Analysis, Distribution, RunError, Series
 
 __all__ = [
+    "ALL_MEASURES",
     "COLUMNS",
     "MEASURES",
     "Analysis",
@@ -41,17 +42,20 @@ _D = _DEFAULTS
 def analyze(text=None, *, path=None, tokens=None, id=None, mode=_D["mode"], lag=_D["lag"],
             ignore_case=_D["ignore_case"], codepage=_D["codepage"], series=_D["series"],
             measures=_D["measures"], mtld_threshold=_D["mtld_threshold"],
-            hdd_draws=_D["hdd_draws"]):
+            hdd_draws=_D["hdd_draws"], growth=_D["growth"], log_base=_D["log_base"],
+            vocd_seed=_D["vocd_seed"]):
     return _lexidrift.analyze(text, path, tokens, id, mode, lag, ignore_case, codepage, series,
-                              measures, mtld_threshold, hdd_draws)
+                              measures, mtld_threshold, hdd_draws, growth, log_base, vocd_seed)
 
 
 def analyze_many(texts=None, *, paths=None, tokens=None, ids=None, jobs=None, mode=_D["mode"],
                  lag=_D["lag"], ignore_case=_D["ignore_case"], codepage=_D["codepage"],
                  series=_D["series"], measures=_D["measures"],
-                 mtld_threshold=_D["mtld_threshold"], hdd_draws=_D["hdd_draws"]):
+                 mtld_threshold=_D["mtld_threshold"], hdd_draws=_D["hdd_draws"],
+                 growth=_D["growth"], log_base=_D["log_base"], vocd_seed=_D["vocd_seed"]):
     return _lexidrift.analyze_many(texts, paths, tokens, ids, jobs, mode, lag, ignore_case,
-                                   codepage, series, measures, mtld_threshold, hdd_draws)
+                                   codepage, series, measures, mtld_threshold, hdd_draws, growth,
+                                   log_base, vocd_seed)
 
 
 def run(paths, *, mode=_D["mode"], lag=_D["lag"], ignore_case=_D["ignore_case"],
@@ -84,7 +88,10 @@ def to_frame(results):
     held = set()
     for result in results:
         held.update(result.measures or ())
-    names = [name for name in MEASURES if name in held]
+    # Every measure the results hold, in the column order, a log-based one under its name in
+    # the base it was taken in.
+    names = [name + suffix for name in ALL_MEASURES for suffix in ("", "_log10", "_log2")
+             if name + suffix in held]
     columns = {"id": [result.id for result in results]}
     if any(result.path is not None for result in results):
         columns["path"] = [result.path for result in results]

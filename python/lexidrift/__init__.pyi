@@ -8,6 +8,7 @@ Text = Union[str, bytes, bytearray, memoryview]
 Measures = Union[bool, str, Iterable[str]]
 
 MEASURES: tuple[str, ...]
+ALL_MEASURES: tuple[str, ...]
 SETTINGS: tuple[str, ...]
 COLUMNS: tuple[str, ...]
 
@@ -37,7 +38,7 @@ class Analysis:
     @property
     def tokens(self) -> int: ...
     @property
-    def types(self) -> int: ...
+    def types(self) -> Optional[int]: ...
     @property
     def trials(self) -> int: ...
     @property
@@ -46,6 +47,10 @@ class Analysis:
     def hapax_ratio(self) -> Optional[float]: ...
     @property
     def measures(self) -> Optional[dict[str, Optional[float]]]: ...
+    @property
+    def log_base(self) -> str: ...
+    @property
+    def growth(self) -> Optional[Series]: ...
     @property
     def mode(self) -> Optional[int]: ...
     @property
@@ -83,6 +88,9 @@ def analyze(
     measures: Measures = True,
     mtld_threshold: float = 0.72,
     hdd_draws: int = 42,
+    growth: Union[bool, int] = False,
+    log_base: Union[str, int] = "e",
+    vocd_seed: int = 42,
 ) -> Analysis: ...
 def analyze_many(
     texts: Optional[Iterable[Union[Text, PathLike[str], PathLike[bytes]]]] = None,
@@ -99,6 +107,9 @@ def analyze_many(
     measures: Measures = True,
     mtld_threshold: float = 0.72,
     hdd_draws: int = 42,
+    growth: Union[bool, int] = False,
+    log_base: Union[str, int] = "e",
+    vocd_seed: int = 42,
 ) -> list[Analysis]: ...
 def run(
     paths: Iterable[StrPath],

@@ -6,21 +6,39 @@ import os
 
 from . import _DEFAULTS, analyze, analyze_many, to_frame
 
-#: The bytes of text a task reads by default: chunks of short texts are many paths, a long text
-#: is a task of its own. Measured on 4 workers: see the README.
-CHUNK_BYTES = 16 * 1024 * 1024
+#: The least and the most bytes of text a task reads by default: the corpus is cut into two
+#: tasks for each of the cluster's worker threads (8 without a client), within these bounds.
+#: Measured on 4 workers over short and long texts: see the README.
+CHUNK_BYTES = (1024 * 1024, 16 * 1024 * 1024)
 
 # A path the client cannot see counts as this many bytes.
 _UNSEEN_BYTES = 64 * 1024
 
 
+def _size(path):
+    try:
+        return os.stat(path).st_size
+    except OSError:
+        return _UNSEEN_BYTES
+
+
+def _worker_threads():
+    try:
+        from distributed import default_client
+
+        return sum(default_client().nthreads().values())
+    except (ImportError, ValueError):
+        return 4
+
+
 def _chunks(paths, chunk_bytes, chunk_size):
+    sizes = [_size(path) for path in paths]
+    if chunk_bytes is None:
+        least, most = CHUNK_BYTES
+        chunk_bytes = min(max(sum(sizes) // (2 * max(1, _worker_threads())), least), most)
     chunks, chunk, size = [], [], 0
-    for path in paths:
-        try:
-            size += os.stat(path).st_size
-        except OSError:
-            size += _UNSEEN_BYTES
+    for path, bytes_ in zip(paths, sizes):
+        size += bytes_
         chunk.append(path)
         if size >= chunk_bytes or (chunk_size is not None and len(chunk) >= chunk_size):
             chunks.append(chunk)
@@ -36,7 +54,7 @@ def _measure_chunk(paths, settings):
     return frame
 
 
-def measures(paths, *, chunk_bytes=CHUNK_BYTES, chunk_size=None, jobs=1, mode=_DEFAULTS["mode"],
+def measures(paths, *, chunk_bytes=None, chunk_size=None, jobs=1, mode=_DEFAULTS["mode"],
              lag=_DEFAULTS["lag"], ignore_case=_DEFAULTS["ignore_case"],
              codepage=_DEFAULTS["codepage"], measures=_DEFAULTS["measures"],
              mtld_threshold=_DEFAULTS["mtld_threshold"], hdd_draws=_DEFAULTS["hdd_draws"]):
@@ -45,7 +63,10 @@ def measures(paths, *, chunk_bytes=CHUNK_BYTES, chunk_size=None, jobs=1, mode=_D
     settings, ``tokens``, ``types``, ``trials`` and the measures asked for.
 
     Each task analyses consecutive paths of about ``chunk_bytes`` bytes of text in all (at most
-    ``chunk_size`` paths, when given) with ``analyze_many(..., jobs=jobs)``; the other keywords
+    ``chunk_size`` paths, when given) with ``analyze_many(..., jobs=jobs)``. By default the
+    corpus is cut into two tasks for each worker thread of the current client's cluster, each
+    of 1 to 16 MiB (``CHUNK_BYTES``): fewer, larger tasks on short texts than a count of paths
+    gives, and a task for several long texts. The other keywords
     are ``analyze``'s, checked here before any task starts. A missing or unreadable file fails
     its task with ``FileNotFoundError`` or another ``OSError`` when the frame is computed."""
     import dask.dataframe
@@ -53,7 +74,7 @@ def measures(paths, *, chunk_bytes=CHUNK_BYTES, chunk_size=None, jobs=1, mode=_D
     settings = dict(mode=mode, lag=lag, ignore_case=ignore_case, codepage=codepage,
                     measures=measures, mtld_threshold=mtld_threshold, hdd_draws=hdd_draws)
     for name, value in (("chunk_bytes", chunk_bytes), ("chunk_size", chunk_size), ("jobs", jobs)):
-        if value is None and name == "chunk_size":
+        if value is None and name != "jobs":
             continue
         if not isinstance(value, int) or isinstance(value, bool) or value < 1:
             raise ValueError(f"{name} must be a whole number of at least 1, not {value!r}")

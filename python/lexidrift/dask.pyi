@@ -4,12 +4,12 @@ import dask.dataframe
 
 from . import Measures, StrPath
 
-CHUNK_BYTES: int
+CHUNK_BYTES: tuple[int, int]
 
 def measures(
     paths: Iterable[StrPath],
     *,
-    chunk_bytes: int = 16777216,
+    chunk_bytes: Optional[int] = None,
     chunk_size: Optional[int] = None,
     jobs: int = 1,
     mode: int = 0,

@@ -82,6 +82,26 @@ def test_chunks_are_sized_by_bytes(tmp_path):
     assert lexidrift.dask.measures(paths, chunk_bytes=1).npartitions == len(paths)
 
 
+def sparse(path, size):
+    with open(path, "wb") as file:
+        file.truncate(size)
+
+
+def test_by_default_two_chunks_a_worker_thread_within_the_bounds(client, tmp_path):
+    # Sparse files: only their sizes count here. Two worker threads: four chunks.
+    least, most = lexidrift.dask.CHUNK_BYTES
+    paths = []
+    for k in range(12):
+        paths.append(tmp_path / f"{k}.txt")
+        sparse(paths[-1], 3 * least)
+    assert lexidrift.dask.measures(paths).npartitions == 4
+    assert lexidrift.dask.measures(paths[:2]).npartitions == 2  # at least 1 MiB a chunk
+    many = [tmp_path / "big.txt"] * 40
+    sparse(many[0], most)
+    assert lexidrift.dask.measures(many).npartitions == 40  # at most 16 MiB a chunk
+    assert lexidrift.dask.measures(paths[:1] * 10).npartitions == 4
+
+
 def test_only_the_measures_asked_for_are_columns(client, tmp_path):
     paths = corpus(tmp_path, 5)
     frame = lexidrift.dask.measures(paths, measures="MATTR,mtld", lag=20)
@@ -93,6 +113,16 @@ def test_only_the_measures_asked_for_are_columns(client, tmp_path):
     none = lexidrift.dask.measures(paths, measures=False).compute()
     assert list(none.columns)[-3:] == ["tokens", "types", "trials"]
     assert none["types"].tolist() == alone["types"].tolist()
+
+
+def test_the_functions_map_on_the_cluster(client):
+    # They and their results pickle: client.map sends them to the workers and back.
+    texts = [" ".join(WORDS[k:] * 20) for k in range(6)]
+    futures = client.map(lexidrift.analyze, texts, lag=5, series=True, pure=False)
+    for text, result in zip(texts, client.gather(futures)):
+        alone = lexidrift.analyze(text, lag=5, series=True)
+        assert (result.measures, result.type_series.tolist()) == (
+            alone.measures, alone.type_series.tolist())
 
 
 def test_a_missing_file_fails_the_computation_with_the_batch_commands_message(client, tmp_path):

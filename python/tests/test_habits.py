@@ -203,3 +203,23 @@ def test_ctrl_c_interrupts_the_call_and_leaves_no_thread(call):
     print(f"KeyboardInterrupt {delay * 1000:.0f} ms after SIGINT")
     assert delay < 1.0
     assert said[2] == "1"  # the main thread alone
+
+
+def test_a_text_in_memory_that_fails_is_named_by_its_id_or_index():
+    # Memory runs out in the word table of 5 million distinct words (mode 3: numbers are words
+    # there) under a limit on the address space: the error names the text, which has no file.
+    done = child("""
+        import resource, lexidrift
+        text = " ".join(map(str, range(5_000_000)))
+        used = int(open("/proc/self/statm").read().split()[0]) * 4096
+        resource.setrlimit(resource.RLIMIT_AS, (used + (100 << 20), resource.RLIM_INFINITY))
+        for ids in (["short", "long"], None):
+            try:
+                lexidrift.analyze_many(["a b", text], ids=ids, jobs=1, mode=3)
+            except MemoryError as error:
+                print(error)
+        """)
+    out, err = done.communicate(timeout=120)
+    assert done.returncode == 0, err.decode()
+    assert out.decode().splitlines() == ["Out of memory analysing text 'long'.",
+                                         "Out of memory analysing text 1."]

@@ -2,6 +2,8 @@
 
 import os
 import pathlib
+import pickle
+import re
 import shutil
 import subprocess
 import sys
@@ -431,3 +433,59 @@ def test_the_core_runs_with_the_gil_released():
     start, end = inside
     during = [t for t in wakeups if start < t < end]
     assert len(during) >= 10, f"{len(during)} wake-ups during a call of {end - start:.3f} s"
+
+
+def test_growth_log_base_and_the_later_measures_equal_the_batch_commands(tmp_path):
+    path = tmp_path / "prose.txt"
+    path.write_bytes(PROSE.read_bytes())
+    [row] = measures_table("--measures=all", "--lag", 20, "--growth-step", 3, "--log-base", 10,
+                           "--vocd-seed", 7, path)
+    result = lexidrift.analyze(path=path, lag=20, measures="all", growth=3, log_base=10,
+                               vocd_seed=7)
+    assert result.log_base == "10"
+    assert "MaasA2_log10" in result.measures and "MaasA2" not in result.measures
+    assert {name: number(row[name]) for name in row if name not in ("path", "tokens", "types")} \
+        == result.measures
+    assert (tmp_path / "prose_20_LXGROWTH.txt").read_bytes() == report_lines(
+        result.growth.tolist())
+    assert len(result.growth) == result.tokens // 3
+    # Every token's, seen by numpy without a copy; none unless asked for.
+    every = lexidrift.analyze("a b a c b", growth=True)
+    assert numpy.frombuffer(every.growth, dtype=numpy.uint32).tolist() == [1, 2, 2, 3, 3]
+    assert lexidrift.analyze("a b a c b").growth is None
+    assert lexidrift.analyze("a b a c b").log_base == "e"
+    # Kept through pickling, and in to_frame under the base's names.
+    again = pickle.loads(pickle.dumps(result))
+    assert (again.growth.tolist(), again.log_base, again.measures) == (
+        result.growth.tolist(), "10", result.measures)
+    frame = lexidrift.to_frame([result])
+    assert "MaasA2_log10" in frame.columns and "vocdD" in frame.columns
+
+
+@pytest.mark.parametrize("keywords,error,message", [
+    ({"growth": 0}, ValueError, "growth must be between 1 and"),
+    ({"growth": "yes"}, TypeError, "growth must be a bool or an int, not str"),
+    ({"log_base": "ln"}, ValueError, "log_base must be \"e\", 10 or 2, not 'ln'"),
+    ({"log_base": 2.0}, TypeError, "log_base must be a str or an int, not float"),
+    ({"vocd_seed": -1}, ValueError, "vocd_seed must be between 0 and 18446744073709551615"),
+])
+def test_growth_log_base_and_vocd_seed_are_refused_out_of_range(keywords, error, message):
+    with pytest.raises(error, match=re.escape(message)):
+        lexidrift.analyze("a b", **keywords)
+
+
+def test_types_without_measures_up_to_the_measures_token_limit(tmp_path):
+    # measures=False still counts the types, as the measures do, for a text that cannot have
+    # more tokens than they take; a file of 2 GiB could, and is read as before, without them.
+    # (Sparse: its U+0000 after the words ends the text.)
+    small, large = tmp_path / "small.txt", tmp_path / "large.txt"
+    small.write_bytes(b"a b a ")
+    with open(large, "wb") as file:
+        file.write(b"a b a ")
+        file.truncate(1 << 31)
+    for path, types in ((small, 2), (large, None)):
+        for result in (lexidrift.analyze(path=path, measures=False, lag=1),
+                       lexidrift.analyze_many(paths=[path], measures=False, lag=1)[0],
+                       lexidrift.run([path], measures=False, lag=1)[0]):
+            assert (result.tokens, result.types, result.measures) == (3, types, None), path
+    assert lexidrift.analyze(path=large, measures="TTR", lag=1).types == 2

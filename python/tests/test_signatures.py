@@ -57,7 +57,3 @@ def test_signature_and_stub_agree_and_take_the_cores_defaults(function, stub):
                 else SETTINGS[name]
             assert default == expected and type(default) is type(expected), name
             assert kind == "KEYWORD_ONLY", name
-
-
-def test_the_dask_chunk_default_is_the_modules_figure():
-    assert lexidrift.dask.measures.__kwdefaults__["chunk_bytes"] == lexidrift.dask.CHUNK_BYTES

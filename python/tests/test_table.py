@@ -30,6 +30,7 @@ def test_summary_and_measures_load_into_the_same_frame_from_tsv_and_json_lines(c
             for left, right in zip(from_tsv[column], from_jsonl[column]):
                 assert (math.isnan(left) and math.isnan(right)) or left == right, column
         # The numbers are the printed ones, read back exactly.
-        assert from_jsonl["mattr" if table == "--summary" else "MATTR"][0] == float(
-            tsv.stdout.splitlines()[1].split(b"\t")[3 if table == "--summary" else 18])
+        name = "mattr" if table == "--summary" else "MATTR"
+        header, first = (line.split(b"\t") for line in tsv.stdout.splitlines()[:2])
+        assert from_jsonl[name][0] == float(first[header.index(name.encode())])
         assert [json.loads(line)["path"] for line in jsonl.stdout.splitlines()] == paths

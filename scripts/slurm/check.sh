@@ -3,7 +3,8 @@
 # cluster on 127.0.0.1 of its own (munged, slurmctld and slurmd, each in the foreground with its
 # files in a scratch folder; proctrack/linuxproc and task/none, so no cgroups or systemd are
 # needed), submits lexidrift-shards.sbatch as an array of 4 over a generated corpus, merges the
-# tables with merge.sh and compares the result with one run's table. The daemons it started are
+# tables with merge.sh and compares the result with one run's table, byte for byte, in TSV and in
+# JSON Lines; a shard removed fails the merge, and run again alone completes it. The daemons it started are
 # stopped by their pids, whatever happens. Needs root (slurmd runs the tasks as the submitter).
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
@@ -90,7 +91,7 @@ done
 
 # A generated corpus of short texts, its list, and the table of one run.
 work=$state/work
-mkdir -p "$work/out"
+mkdir -p "$work"
 chmod -R 777 "$work"
 (cd "$work" && awk 'BEGIN {
   srand(11);
@@ -102,14 +103,41 @@ chmod -R 777 "$work"
 }')
 "$batch" --measures --no-reports --list "$work/list" >"$work/one.tsv" 2>/dev/null
 
-LEXIDRIFT_BATCH=$batch sbatch --wait --array=1-$shards --chdir="$work" \
-  --output="$work/task-%a.log" "$slurm/lexidrift-shards.sbatch" "$work/list" "$work/out" \
-  >"$work/submitted" || fail "the array job failed: $(cat "$work"/task-*.log 2>/dev/null)"
-bash "$slurm/merge.sh" "$work/out" "$shards" >"$work/merged.tsv"
-# The merge comes shard by shard; sorted, it is one run's table.
-if ! diff <(sort "$work/one.tsv") <(sort "$work/merged.tsv") >/dev/null; then
-  fail "the merged table differs from one run's"
+"$batch" --measures --no-reports --format jsonl --list "$work/list" >"$work/one.jsonl" 2>/dev/null
+
+# submit OUT ARRAY [OPTION ...]: the array job over the list, waited for.
+submit() {
+  local out=$1 array=$2
+  shift 2
+  LEXIDRIFT_BATCH=$batch sbatch --wait --array="$array" --chdir="$work" \
+    --output="$work/task-%a.log" "$slurm/lexidrift-shards.sbatch" "$work/list" "$out" "$@" \
+    >"$work/submitted" || fail "the array job $array failed: $(cat "$work"/task-*.log 2>/dev/null)"
+}
+# merged OUT FORMAT: merges OUT's tables, which must be one run's table byte for byte, in list
+# order, with the row count said.
+merged() {
+  bash "$slurm/merge.sh" "$1" >"$work/merged.$2" 2>"$work/merge.err" ||
+    fail "the merge of $1 failed: $(cat "$work/merge.err")"
+  cmp -s "$work/one.$2" "$work/merged.$2" || fail "the merged $2 table differs from one run's"
+  grep -qx "merge: 60 rows from $shards shards" "$work/merge.err" ||
+    fail "the merge did not count 60 rows: $(cat "$work/merge.err")"
+}
+
+# The output folder is made by the tasks; N is written once, into it.
+submit "$work/tables" "1-$shards"
+[[ $(cat "$work/tables/shards") == "$shards" ]] || fail "N is not in $work/tables/shards"
+merged "$work/tables" tsv
+# A shard lost is found by the merge, which writes nothing; run again alone, it completes it.
+rm "$work/tables/shard-3.tsv"
+if bash "$slurm/merge.sh" "$work/tables" >"$work/merged.tsv" 2>"$work/merge.err"; then
+  fail "the merge of a table set without shard 3 succeeded"
 fi
-rows=$(($(wc -l <"$work/merged.tsv") - 1))
-((rows == 60)) || fail "$rows rows, not 60"
-echo "slurm check: $shards array tasks, $rows texts, the merged table is one run's"
+grep -q "shard 3 of $shards has no table" "$work/merge.err" || fail "the merge did not name shard 3"
+[[ ! -s $work/merged.tsv ]] || fail "the merge without shard 3 wrote rows"
+submit "$work/tables" 3
+merged "$work/tables" tsv
+# JSON Lines tables: named so, and merged without a header line to strip.
+submit "$work/tables-jsonl" "1-$shards" --measures --no-reports --format jsonl
+[[ -f $work/tables-jsonl/shard-1.jsonl ]] || fail "the JSON Lines tables are not named .jsonl"
+merged "$work/tables-jsonl" jsonl
+echo "slurm check: $shards array tasks, 60 texts in TSV and JSON Lines, a shard run again alone; the merged tables are one run's"

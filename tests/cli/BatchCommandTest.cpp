@@ -7,10 +7,14 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "lexidrift/MeasureList.h"
+#include "lexidrift/ReportNames.h"
 #include "lexidrift/TsvOutput.h"
+#include "tests/support/Batch.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -18,16 +22,13 @@ namespace lexidrift {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Batch;
 using test::Output;
 using test::ProgramOptions;
 using test::ProgramResult;
 using test::ReadFile;
 using test::TempDir;
 using Strings = std::vector<std::string>;
-
-ProgramResult Batch(const Strings& arguments, const ProgramOptions& options = {}) {
-  return test::RunProgram(LEXIDRIFT_BATCH, arguments, options);
-}
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -70,6 +71,18 @@ Strings Cells(std::string_view line) {
   return cells;
 }
 
+// A tab-separated line's cells by the names of the header's columns.
+using Named = std::map<std::string, std::string>;
+Named ByName(const Strings& header, const std::string& line) {
+  const Strings cells = Cells(line);
+  EXPECT_EQ(cells.size(), header.size()) << line;
+  Named named;
+  for (std::size_t i = 0; i < std::min(cells.size(), header.size()); ++i) {
+    named[header[i]] = cells[i];
+  }
+  return named;
+}
+
 TEST(BatchCommand, MeasuresPrintOneLinePerFile) {
   TempDir dir;
   const std::string sample = dir.Write("sample.txt", "a b A c a b d");
@@ -84,42 +97,75 @@ TEST(BatchCommand, MeasuresPrintOneLinePerFile) {
     lines.push_back(result.out.substr(start, end - start));
   }
   ASSERT_EQ(lines.size(), 3u) << result.out;
-  EXPECT_EQ(lines[0],
-            "path\ttokens\ttypes\tTTR\tRTTR\tCTTR\tHerdanC\tSummerS\tDugastU\tMaasA2\tYuleK\t"
-            "YuleI\tSimpsonD\tHerdanVm\tHonoreH\tSichelS\tBrunetW\tEntropy\tMATTR\tMHR\tMSTTR\t"
-            "MTLD\tMTLD_MA_Bid\tMTLD_MA_Wrap\tHDD");
+  const Strings header = Cells(lines[0]);
+  Strings names = {"path", "tokens", "types"};
+  for (const MeasureRow& row : kMeasures) {
+    if (row.inDefault) names.emplace_back(row.name);
+  }
+  EXPECT_EQ(header, names);  // the measures --measures gives, in the list's order
   EXPECT_EQ(result.err, "Done!\n");
 
   // a b a c a b d with A folded into a: a:3 b:2 c:1 d:1.
-  const Strings cells = Cells(lines[1]);
-  ASSERT_EQ(cells.size(), 25u) << lines[1];
-  EXPECT_EQ((Strings{cells[0], cells[1], cells[2]}), (Strings{sample, "7", "4"}));
-  const double expected[] = {
-      4.0 / 7, 4 / std::sqrt(7.0), 4 / std::sqrt(14.0), std::log(4.0) / std::log(7.0),
-      std::log(std::log(4.0)) / std::log(std::log(7.0)),
-      std::log(7.0) * std::log(7.0) / std::log(7.0 / 4),
-      std::log(7.0 / 4) / (std::log(7.0) * std::log(7.0)), 1e4 * 8 / 49, 16.0 / 11, 8.0 / 42,
-      std::sqrt(11.0 / 196), 200 * std::log(7.0), 0.25, std::pow(7.0, std::pow(4.0, -0.172)),
-      3.0 / 7 * std::log2(7.0 / 3) + 2.0 / 7 * std::log2(7.0 / 2) + 2.0 / 7 * std::log2(7.0),
-      13.0 / 15, 11.0 / 15, 5.0 / 6,
+  const Named cells = ByName(header, lines[1]);
+  EXPECT_EQ((Strings{cells.at("path"), cells.at("tokens"), cells.at("types")}),
+            (Strings{sample, "7", "4"}));
+  const std::pair<std::string, double> expected[] = {
+      {"TTR", 4.0 / 7},
+      {"RTTR", 4 / std::sqrt(7.0)},
+      {"CTTR", 4 / std::sqrt(14.0)},
+      {"HerdanC", std::log(4.0) / std::log(7.0)},
+      {"SummerS", std::log(std::log(4.0)) / std::log(std::log(7.0))},
+      {"DugastU", std::log(7.0) * std::log(7.0) / std::log(7.0 / 4)},
+      {"MaasA2", std::log(7.0 / 4) / (std::log(7.0) * std::log(7.0))},
+      {"YuleK", 1e4 * 8 / 49},
+      {"YuleI", 16.0 / 11},
+      {"SimpsonD", 8.0 / 42},
+      {"HerdanVm", std::sqrt(11.0 / 196)},
+      {"HonoreH", 200 * std::log(7.0)},
+      {"SichelS", 0.25},
+      {"BrunetW", std::pow(7.0, std::pow(4.0, -0.172))},
+      {"Entropy",
+       3.0 / 7 * std::log2(7.0 / 3) + 2.0 / 7 * std::log2(7.0 / 2) + 2.0 / 7 * std::log2(7.0)},
+      {"MATTR", 13.0 / 15},
+      {"MHR", 11.0 / 15},
+      {"MSTTR", 5.0 / 6},
       // threshold 0.5: forward a b a c (2/4) is a factor, a b d a rest of TTR 1; backward d b
       // a c a b (4/6) none until a b a ... rest 7 tokens of 4 types: (1 - 4/7)/0.5 factors
-      (7.0 + 7 / ((1 - 4.0 / 7) / 0.5)) / 2};
-  for (std::size_t k = 0; k < std::size(expected); ++k) {
-    double value = 0;
-    const std::string& cell = cells[3 + k];
-    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-    EXPECT_TRUE(error == std::errc() && end == cell.data() + cell.size()) << cell;
-    EXPECT_NEAR(value, expected[k], 1e-12 * std::abs(expected[k])) << k << ": " << cell;
+      {"MTLD", (7.0 + 7 / ((1 - 4.0 / 7) / 0.5)) / 2},
+      // MTLD-MA wrapped: 5 of the 14 tokens reach 10 with 4 types.
+      {"MTLD_MA_Wrap", 10},
+      // HD-D of 2 draws: (15 + 11 + 6 + 6) / 21 / 2 = 19/21.
+      {"HDD", 19.0 / 21},
+  };
+  for (const auto& [name, value] : expected) {
+    double read = 0;
+    const std::string& cell = cells.at(name);
+    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), read);
+    EXPECT_TRUE(error == std::errc() && end == cell.data() + cell.size()) << name << ": " << cell;
+    EXPECT_NEAR(read, value, 1e-12 * std::abs(value)) << name << ": " << cell;
   }
-  // MTLD-MA: no start has 10 tokens; wrapped, 5 of the 14 tokens reach 10 with 4 types.
-  EXPECT_EQ((Strings{cells[22], cells[23]}), (Strings{"NA", "10"}));
-  // HD-D of 2 draws: (15 + 11 + 6 + 6) / 21 / 2 = 19/21.
-  EXPECT_NEAR(std::stod(cells[24]), 19.0 / 21, 1e-15) << cells[24];
+  EXPECT_EQ(cells.at("MTLD_MA_Wrap"), "10");
+  // MTLD-MA both ways: no start has 10 tokens.
+  EXPECT_EQ(cells.at("MTLD_MA_Bid"), "NA");
 
-  EXPECT_EQ(lines[2], one +
-                          "\t1\t1\t1\t1\t0.7071067811865475\tNA\tNA\tNA\tNA\t0\tNA\tNA\t0\t"
-                          "NA\t0\t1\t0\tNA\tNA\tNA\tNA\tNA\tNA\tNA");
+  // One token: what is defined for it, and NA for the rest.
+  const Named single = ByName(header, lines[2]);
+  Named definedForOne;  // what one token has a value for; the rest is NA
+  definedForOne["path"] = one;
+  definedForOne["tokens"] = "1";
+  definedForOne["types"] = "1";
+  definedForOne["TTR"] = "1";
+  definedForOne["RTTR"] = "1";
+  definedForOne["CTTR"] = "0.7071067811865475";
+  definedForOne["YuleK"] = "0";
+  definedForOne["HerdanVm"] = "0";
+  definedForOne["SichelS"] = "0";
+  definedForOne["BrunetW"] = "1";
+  definedForOne["Entropy"] = "0";
+  for (const auto& [name, cell] : single) {
+    const auto defined = definedForOne.find(name);
+    EXPECT_EQ(cell, defined == definedForOne.end() ? "NA" : defined->second) << name;
+  }
   EXPECT_EQ(dir.FileNames().size(), 2u + 8u);  // the reports are written as always
 
   // Some of them by name, in any order and case: their columns in the standard order, each the
@@ -129,7 +175,8 @@ TEST(BatchCommand, MeasuresPrintOneLinePerFile) {
              "--mtld-threshold", "0.5", "--no-reports", sample});
   EXPECT_EQ(some.exitStatus, 0) << some.err;
   EXPECT_EQ(some.out, "path\ttokens\ttypes\tTTR\tMTLD_MA_Wrap\tHDD\n" + sample + "\t7\t4\t" +
-                          cells[3] + "\t" + cells[23] + "\t" + cells[24] + "\n");
+                          cells.at("TTR") + "\t" + cells.at("MTLD_MA_Wrap") + "\t" +
+                          cells.at("HDD") + "\n");
 }
 
 TEST(BatchCommand, ListFileLinesComeBeforeThePathArguments) {
@@ -215,7 +262,8 @@ TEST(BatchCommand, UsageErrorsPrintOneLineAndWriteNothing) {
       {{"--measures=MTLD,1,mattr,ttr-", a},
        "--measures names no measure \"1\", \"ttr-\"; the measures are TTR, RTTR, CTTR, HerdanC, "
        "SummerS, DugastU, MaasA2, YuleK, YuleI, SimpsonD, HerdanVm, HonoreH, SichelS, BrunetW, "
-       "Entropy, MATTR, MHR, MSTTR, MTLD, MTLD_MA_Bid, MTLD_MA_Wrap, HDD"},
+       "Entropy, MATTR, MHR, MSTTR, MTLD, MTLD_MA_Bid, MTLD_MA_Wrap, HDD, vocdD, MATTR_SD, OrlovZ, "
+       "MicheaM, Evenness, JarvisEvenness"},
       {{"--mtld-threshold", "1", a},
        "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 decimals, not \"1\""},
       {{"--mtld-threshold=0.1234567891", a},
@@ -427,6 +475,43 @@ TEST(BatchCommand, AFailedWriteToStandardOutputIsAnError) {
   ProgramOptions options;
   options.output = Output::BrokenPipe;
   EXPECT_EQ(Batch({"--summary", a}, options).signal, SIGPIPE);
+}
+
+}  // namespace
+}  // namespace lexidrift
+
+namespace lexidrift {
+namespace {
+
+// --growth-step writes the fifth report and changes none of the four; --log-base names the
+// log-based columns in both formats, and --measures=all adds the later measures after the 22.
+TEST(BatchCommand, GrowthAndLogBaseReachTheRun) {
+  TempDir dir;
+  const std::string text = dir.Write("t.txt", "a b a c b d a e");
+  ASSERT_EQ(Batch({"--lag", "3", text}).exitStatus, 0);
+  std::vector<std::string> four;
+  for (const ReportRow& report : kReports)
+    four.push_back(ReadFile(ReportName(dir / "t_3", report.kind)));
+  EXPECT_FALSE(std::filesystem::exists(dir / "t_3_LXGROWTH.txt"));
+  const ProgramResult growth = Batch({"--lag", "3", "--growth-step", "3", text});
+  ASSERT_EQ(growth.exitStatus, 0) << growth.err;
+  EXPECT_EQ(ReadFile(dir / "t_3_LXGROWTH.txt"), "2\r\n4\r\n");  // after tokens 3 and 6
+  for (std::size_t i = 0; i < kReports.size(); ++i) {
+    EXPECT_EQ(ReadFile(ReportName(dir / "t_3", kReports[i].kind)), four[i]) << kReports[i].suffix;
+  }
+
+  const ProgramResult tsv =
+      Batch({"--no-reports", "--measures=TTR,MaasA2,HonoreH,Evenness", "--log-base", "2", text});
+  EXPECT_TRUE(
+      tsv.out.starts_with("path\ttokens\ttypes\tTTR\tMaasA2_log2\tHonoreH_log2\tEvenness\n"))
+      << tsv.out;
+  const ProgramResult jsonl =
+      Batch({"--no-reports", "--measures=MaasA2", "--log-base=10", "--format", "jsonl", text});
+  EXPECT_NE(jsonl.out.find("\"MaasA2_log10\":"), std::string::npos) << jsonl.out;
+  const ProgramResult all = Batch({"--no-reports", "--measures=all", text});
+  EXPECT_NE(all.out.find("\tHDD\tvocdD\tMATTR_SD\tOrlovZ\tMicheaM\tEvenness\tJarvisEvenness\n"),
+            std::string::npos)
+      << all.out;
 }
 
 }  // namespace

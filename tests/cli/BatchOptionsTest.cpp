@@ -129,6 +129,12 @@ class BatchOptionsTest : public ::testing::Test {
            EXPECT_EQ(o.settings.shard.index, 1u);  // K counts from 1, the index from 0
            EXPECT_EQ(o.settings.shard.count, 5u);
          }},
+        {"--growth",
+         {"--growth", a_},
+         [](const BatchOptions& o) { EXPECT_EQ(o.settings.growthStep, 1u); }},
+        {"--growth-step",
+         {"--growth-step", "250", "--growth", a_},  // --growth keeps the step given
+         [](const BatchOptions& o) { EXPECT_EQ(o.settings.growthStep, 250u); }},
         {"--summary",
          {"--summary", a_},
          [](const BatchOptions& o) {
@@ -139,7 +145,7 @@ class BatchOptionsTest : public ::testing::Test {
          {"--measures", "--lag", "7", a_},
          [](const BatchOptions& o) {
            ASSERT_TRUE(o.settings.measures);
-           EXPECT_EQ(o.settings.measures->selection, MeasureSelection::All());
+           EXPECT_EQ(o.settings.measures->selection, MeasureSelection::Default());
            EXPECT_EQ(o.settings.measures->lagSize, 7);  // MSTTR's segments are L long
          }},
         {"--measures=",
@@ -164,6 +170,19 @@ class BatchOptionsTest : public ::testing::Test {
          [](const BatchOptions& o) {
            ASSERT_TRUE(o.settings.measures);
            EXPECT_EQ(o.settings.measures->hddDraws, 9u);
+         }},
+        {"--log-base",
+         {"--log-base", "10", "--measures=all", a_},
+         [](const BatchOptions& o) {
+           ASSERT_TRUE(o.settings.measures);
+           EXPECT_EQ(o.settings.measures->logBase, LogBase::Ten);
+           EXPECT_EQ(o.settings.measures->selection, MeasureSelection::All());
+         }},
+        {"--vocd-seed",
+         {"--vocd-seed=18446744073709551615", "--measures=vocdD", a_},
+         [](const BatchOptions& o) {
+           ASSERT_TRUE(o.settings.measures);
+           EXPECT_EQ(o.settings.measures->vocdSeed, UINT64_MAX);
          }},
         {"--quiet", {"--quiet", a_}, [](const BatchOptions& o) { EXPECT_TRUE(o.quiet); }},
         // --help and --version end the reading: what follows them is not looked at.
@@ -202,6 +221,12 @@ class BatchOptionsTest : public ::testing::Test {
          "--jsonl-id needs --jsonl-text"},
         {"--shard", {"--shard", "3/2", a_}, "--shard must be K/N with 1 <= K <= N, not \"3/2\""},
         {"--shard", {"--shard", "0/2", a_}, "--shard must be K/N with 1 <= K <= N, not \"0/2\""},
+        {"--growth",
+         {"--growth", "--no-reports", a_},
+         "--growth writes a report: it cannot go with --no-reports"},
+        {"--growth-step",
+         {"--growth-step=0", a_},
+         "--growth-step must be a whole number of at least 1, not \"0\""},
         {"--summary", {"--summary=yes", a_}, "--summary takes no value"},
         {"--measures", {"--measures=MTLD,1", a_}, UnknownMeasuresMessage({"1"})},
         {"--format", {"--format", "jsonl", a_}, "--format applies to --summary or --measures"},
@@ -213,6 +238,10 @@ class BatchOptionsTest : public ::testing::Test {
          {"--mtld-threshold=0.1234567891", a_},
          MtldThresholdRefusedMessage("0.1234567891")},
         {"--hdd-draws", {"--hdd-draws", "-3", a_}, HddDrawsRefusedMessage("-3")},
+        {"--log-base", {"--log-base", "ln", a_}, "--log-base must be e, 10 or 2, not \"ln\""},
+        {"--vocd-seed",
+         {"--vocd-seed", "-1", a_},
+         "--vocd-seed must be a whole number from 0 to 18446744073709551615, not \"-1\""},
         {"--quiet", {"--quiet=1", a_}, "--quiet takes no value"},
         {"--help", {"--help=1"}, "--help takes no value"},
         {"--version", {"--version=2"}, "--version takes no value"},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Batch.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -18,15 +19,12 @@ namespace lexidrift {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Batch;
 using test::ProgramOptions;
 using test::ProgramResult;
 using test::ReadFile;
 using test::TempDir;
 using Strings = std::vector<std::string>;
-
-ProgramResult Batch(const Strings& arguments, const ProgramOptions& options = {}) {
-  return test::RunProgram(LEXIDRIFT_BATCH, arguments, options);
-}
 
 // Everything under `folder`, by path relative to it: a file's bytes, a link's target, "folder".
 using Snapshot = std::map<std::string, std::string>;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The README's GNU parallel recipe, end to end: check-parallel-recipe.sh BATCH. Four shards of a
 # list run by parallel, their tables merged by the README's one line, give one run's rows, in
-# TSV and in JSON Lines.
+# TSV and in JSON Lines; merged by scripts/slurm/merge.sh, one run's table in its order.
 set -euo pipefail
 batch=$(realpath "$1")
+merge=$(realpath "$(dirname "$0")/../../scripts/slurm/merge.sh")
 cd "$(mktemp -d)" && trap 'rm -rf "$PWD"' EXIT
 # 41 texts of 20 to 400 words from a small vocabulary, one of them empty.
 awk 'BEGIN {
@@ -33,5 +34,9 @@ for format in tsv jsonl; do
     failed=1
   fi
   [[ $(head -n 1 merged.$format) == $(head -n 1 one.$format) ]] || { echo "$format: another first line" >&2; failed=1; }
+  # The cluster recipe's merge puts the same tables in list order: one run's, byte for byte.
+  bash "$merge" . 4 >ordered.$format 2>/dev/null && cmp -s one.$format ordered.$format ||
+    { echo "$format: merge.sh does not give one run's table" >&2; failed=1; }
+  rm shard-*.$format
 done
 exit $failed

@@ -21,6 +21,7 @@
 #include "core/RunState.h"
 #include "lexidrift/ProcessingRun.h"
 #include "lexidrift/RunErrors.h"
+#include "tests/reference/MeasureDefinitions.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"
@@ -29,7 +30,7 @@ namespace lexidrift {
 namespace {
 
 using test::TempDir;
-using Values = std::array<std::optional<double>, kMeasureCount>;
+using Values = MeasureValues;
 constexpr std::nullopt_t NA = std::nullopt;
 
 std::vector<std::u16string> Split(std::string_view text) {
@@ -81,10 +82,13 @@ struct HandCase {
   const char* name;
   const char* text;
   MeasureSettings settings;
-  Values expected;  // in the order of Measure
+  // Each measure's value by name; none at all: every measure is NA.
+  std::vector<std::pair<Measure, std::optional<double>>> expected;
 };
 
 double Ln(double x) { return std::log(x); }
+
+std::string_view Name(Measure measure) { return kMeasures[static_cast<std::size_t>(measure)].name; }
 
 // Worked by hand from the definitions; f: the frequencies, S2 = sum f^2.
 const HandCase kHandCases[] = {
@@ -92,96 +96,197 @@ const HandCase kHandCases[] = {
     {"MixedShortText",
      "a b a c a b d",
      {3, 0.72, 2},
-     {4.0 / 7, 4 / std::sqrt(7.0), 4 / std::sqrt(14.0), Ln(4) / Ln(7), Ln(Ln(4)) / Ln(Ln(7)),
-      Ln(7) * Ln(7) / Ln(7.0 / 4), Ln(7.0 / 4) / (Ln(7) * Ln(7)),
-      1e4 * (15 - 7) / 49.0,                  // YuleK
-      16.0 / (15 - 4),                        // YuleI
-      (15 - 7) / 42.0,                        // SimpsonD: (9-3 + 4-2) / (7 * 6)
-      std::sqrt((4 * 15 - 49) / (4 * 49.0)),  // HerdanVm
-      100 * Ln(7) / (1 - 2.0 / 4), 1.0 / 4, std::pow(7, std::pow(4, -0.172)),
-      // Entropy: 3/7 log2 7/3 + 2/7 log2 7/2 + 2 * 1/7 log2 7
-      3.0 / 7 * std::log2(7.0 / 3) + 2.0 / 7 * std::log2(7.0 / 2) + 2.0 / 7 * std::log2(7.0),
-      // windows of 3: aba bac aca cab abd: types 2 3 2 3 3, hapaxes 1 3 1 3 3
-      13.0 / 15, 11.0 / 15,
-      // segments aba cab (d left out): 2 + 3 types
-      5.0 / 6,
-      // forward: a b a (2/3 <= 0.72) ends a factor, c a b d is a rest of TTR 1 (adds 0);
-      // backward d b a c a b (4/6) ends one, a adds 0: 7/1 both ways
-      7,
-      // no start has 10 tokens; wrapped, starts 0-4 reach 10 tokens of 4 types (0.4)
-      NA, 10,
-      // HD-D of 2 draws, C(7,2) = 21: a 1 - C(4,2)/21 = 15/21, b 1 - 10/21, c and d 1 - 15/21
-      (15 + 11 + 6 + 6) / 21.0 / 2}},
+     {
+         {Measure::TTR, 4.0 / 7},
+         {Measure::RTTR, 4 / std::sqrt(7.0)},
+         {Measure::CTTR, 4 / std::sqrt(14.0)},
+         {Measure::HerdanC, Ln(4) / Ln(7)},
+         {Measure::SummerS, Ln(Ln(4)) / Ln(Ln(7))},
+         {Measure::DugastU, Ln(7) * Ln(7) / Ln(7.0 / 4)},
+         {Measure::MaasA2, Ln(7.0 / 4) / (Ln(7) * Ln(7))},
+         {Measure::YuleK, 1e4 * (15 - 7) / 49.0},
+         {Measure::YuleI, 16.0 / (15 - 4)},
+         {Measure::SimpsonD, (15 - 7) / 42.0},  // (9-3 + 4-2) / (7 * 6)
+         {Measure::HerdanVm, std::sqrt((4 * 15 - 49) / (4 * 49.0))},
+         {Measure::HonoreH, 100 * Ln(7) / (1 - 2.0 / 4)},
+         {Measure::SichelS, 1.0 / 4},
+         {Measure::BrunetW, std::pow(7, std::pow(4, -0.172))},
+         // Entropy: 3/7 log2 7/3 + 2/7 log2 7/2 + 2 * 1/7 log2 7
+         {Measure::Entropy,
+          3.0 / 7 * std::log2(7.0 / 3) + 2.0 / 7 * std::log2(7.0 / 2) + 2.0 / 7 * std::log2(7.0)},
+         // windows of 3: aba bac aca cab abd: types 2 3 2 3 3, hapaxes 1 3 1 3 3
+         {Measure::MATTR, 13.0 / 15},
+         {Measure::MHR, 11.0 / 15},
+         // segments aba cab (d left out): 2 + 3 types
+         {Measure::MSTTR, 5.0 / 6},
+         // forward: a b a (2/3 <= 0.72) ends a factor, c a b d is a rest of TTR 1 (adds 0);
+         // backward d b a c a b (4/6) ends one, a adds 0: 7/1 both ways
+         {Measure::MTLD, 7},
+         // no start has 10 tokens; wrapped, starts 0-4 reach 10 tokens of 4 types (0.4)
+         {Measure::MTLD_MA_Bid, NA},
+         {Measure::MTLD_MA_Wrap, 10},
+         // HD-D of 2 draws, C(7,2) = 21: a 1 - C(4,2)/21 = 15/21, b 1 - 10/21, c and d 1 - 15/21
+         {Measure::HDD, (15 + 11 + 6 + 6) / 21.0 / 2},
+     }},
     // One word 12 times; S2 144.
     {"OneRepeatedWord",
      "x x x x x x x x x x x x",
      {5, 0.72, 42},
-     {1.0 / 12, 1 / std::sqrt(12.0), 1 / std::sqrt(24.0), 0, NA /* ln ln 1 */, Ln(12), 1 / Ln(12),
-      1e4 * (144 - 12) / 144.0, 1.0 / 143, 1, 0 /* exactly */, 100 * Ln(12), 0, 12, 0, 0.2, 0, 0.2,
-      // every second token ends a factor (1/2): 6 factors each way
-      2,
-      // every factor that can start is 10 long (1 type in 10)
-      10, 10, NA /* N < 42 */}},
+     {
+         {Measure::TTR, 1.0 / 12},
+         {Measure::RTTR, 1 / std::sqrt(12.0)},
+         {Measure::CTTR, 1 / std::sqrt(24.0)},
+         {Measure::HerdanC, 0},
+         {Measure::SummerS, NA},  // ln ln 1
+         {Measure::DugastU, Ln(12)},
+         {Measure::MaasA2, 1 / Ln(12)},
+         {Measure::YuleK, 1e4 * (144 - 12) / 144.0},
+         {Measure::YuleI, 1.0 / 143},
+         {Measure::SimpsonD, 1},
+         {Measure::HerdanVm, 0},  // exactly
+         {Measure::HonoreH, 100 * Ln(12)},
+         {Measure::SichelS, 0},
+         {Measure::BrunetW, 12},
+         {Measure::Entropy, 0},
+         {Measure::MATTR, 0.2},
+         {Measure::MHR, 0},
+         {Measure::MSTTR, 0.2},
+         // every second token ends a factor (1/2): 6 factors each way
+         {Measure::MTLD, 2},
+         // every factor that can start is 10 long (1 type in 10)
+         {Measure::MTLD_MA_Bid, 10},
+         {Measure::MTLD_MA_Wrap, 10},
+         {Measure::HDD, NA},  // N < 42
+     }},
     // Twelve different words: nothing repeats.
     {"AllDifferent",
      "a b c d e f g h i j k l",
      {4, 0.72, 3},
-     {1, std::sqrt(12.0), std::sqrt(6.0), 1, 1, NA /* ln N - ln V = 0 */, 0, 0, NA /* S2 - V = 0 */,
-      0, 0, NA /* V(1) = V */, 0, std::pow(12, std::pow(12, -0.172)), std::log2(12.0), 1, 1, 1,
-      NA,  // no factor, and the rest's TTR 1 adds 0
-      NA,
-      // wrapped from x: 12 types until the copy repeats, then 12/len < 0.72 from len 17,
-      // which starts 0-7 reach (24 - x tokens)
-      17,
-      // each type: 1 - C(11,3)/C(12,3) = 1/4
-      12 * 0.25 / 3}},
+     {
+         {Measure::TTR, 1},
+         {Measure::RTTR, std::sqrt(12.0)},
+         {Measure::CTTR, std::sqrt(6.0)},
+         {Measure::HerdanC, 1},
+         {Measure::SummerS, 1},
+         {Measure::DugastU, NA},  // ln N - ln V = 0
+         {Measure::MaasA2, 0},
+         {Measure::YuleK, 0},
+         {Measure::YuleI, NA},  // S2 - V = 0
+         {Measure::SimpsonD, 0},
+         {Measure::HerdanVm, 0},
+         {Measure::HonoreH, NA},  // V(1) = V
+         {Measure::SichelS, 0},
+         {Measure::BrunetW, std::pow(12, std::pow(12, -0.172))},
+         {Measure::Entropy, std::log2(12.0)},
+         {Measure::MATTR, 1},
+         {Measure::MHR, 1},
+         {Measure::MSTTR, 1},
+         {Measure::MTLD, NA},  // no factor, and the rest's TTR 1 adds 0
+         {Measure::MTLD_MA_Bid, NA},
+         // wrapped from x: 12 types until the copy repeats, then 12/len < 0.72 from len 17,
+         // which starts 0-7 reach (24 - x tokens)
+         {Measure::MTLD_MA_Wrap, 17},
+         // each type: 1 - C(11,3)/C(12,3) = 1/4
+         {Measure::HDD, 12 * 0.25 / 3},
+     }},
     {"Empty", "", {100, 0.72, 42}, {}},
     {"OneToken",
      "a",
      {1, 0.72, 1},
-     {1, 1, 1 / std::sqrt(2.0), NA, NA, NA, NA /* 0/0 */, 0, NA, NA, 0, NA, 0, 1, 0, 1, 1, 1, NA,
-      NA, NA,
-      // C(0,1) is no draw: the ratio is 0
-      1}},
+     {
+         {Measure::TTR, 1},
+         {Measure::RTTR, 1},
+         {Measure::CTTR, 1 / std::sqrt(2.0)},
+         {Measure::HerdanC, NA},
+         {Measure::SummerS, NA},
+         {Measure::DugastU, NA},
+         {Measure::MaasA2, NA},  // 0/0
+         {Measure::YuleK, 0},
+         {Measure::YuleI, NA},
+         {Measure::SimpsonD, NA},
+         {Measure::HerdanVm, 0},
+         {Measure::HonoreH, NA},
+         {Measure::SichelS, 0},
+         {Measure::BrunetW, 1},
+         {Measure::Entropy, 0},
+         {Measure::MATTR, 1},
+         {Measure::MHR, 1},
+         {Measure::MSTTR, 1},
+         {Measure::MTLD, NA},
+         {Measure::MTLD_MA_Bid, NA},
+         {Measure::MTLD_MA_Wrap, NA},
+         // C(0,1) is no draw: the ratio is 0
+         {Measure::HDD, 1},
+     }},
     // a:5 b-h:1; N 12, V 8, V(1) 7, S2 32.
     {"MtldBothWays",
      "a a a a a b c d e f g h",
      {4, 0.72, 2},
-     {8.0 / 12, 8 / std::sqrt(12.0), 8 / std::sqrt(24.0), Ln(8) / Ln(12), Ln(Ln(8)) / Ln(Ln(12)),
-      Ln(12) * Ln(12) / Ln(1.5), Ln(1.5) / (Ln(12) * Ln(12)), 1e4 * 20 / 144.0, 64.0 / 24,
-      20.0 / 132, std::sqrt((8 * 32 - 144) / (8 * 144.0)), 100 * Ln(12) / (1 - 7.0 / 8), 0,
-      std::pow(12, std::pow(8, -0.172)),
-      5.0 / 12 * std::log2(12.0 / 5) + 7.0 / 12 * std::log2(12.0),
-      // windows aaaa aaaa aaab aabc abcd bcde cdef defg efgh: types 1 1 2 3 4 4 4 4 4,
-      // hapaxes 0 0 1 2 4 4 4 4 4
-      27.0 / 36, 23.0 / 36,
-      // segments aaaa abcd efgh
-      9.0 / 12,
-      // forward: a a | a a | then a b c d e f g h, TTR 1: 12/2; backward: h g f e d c b a a a
-      // a a reaches 8/12 only at its last token (8/11 = 0.727 is not yet <= 0.72): 12/1
-      (6 + 12) / 2.0,
-      // forward starts 0 and 1 end at 10 (6/10, 7/10), later ones never; backward (h g f e d c
-      // b a a a a a) start 0 ends at 12 (8/11 is not below 0.72, 8/12 is), starts 1, 2 at 10
-      (10 + (12 + 10 + 10) / 3.0) / 2,
-      // wrapped: starts 0, 1 end at 10, 2-5 at 12 (8/10, 8/11, 8/12), 6-11 at 10
-      (10 + 10 + 4 * 12 + 6 * 10) / 12.0,
-      // C(12,2) = 66: a 1 - C(7,2)/66 = 45/66; each hapax 1 - C(11,2)/66 = 11/66
-      (45 + 7 * 11) / 66.0 / 2}},
+     {
+         {Measure::TTR, 8.0 / 12},
+         {Measure::RTTR, 8 / std::sqrt(12.0)},
+         {Measure::CTTR, 8 / std::sqrt(24.0)},
+         {Measure::HerdanC, Ln(8) / Ln(12)},
+         {Measure::SummerS, Ln(Ln(8)) / Ln(Ln(12))},
+         {Measure::DugastU, Ln(12) * Ln(12) / Ln(1.5)},
+         {Measure::MaasA2, Ln(1.5) / (Ln(12) * Ln(12))},
+         {Measure::YuleK, 1e4 * 20 / 144.0},
+         {Measure::YuleI, 64.0 / 24},
+         {Measure::SimpsonD, 20.0 / 132},
+         {Measure::HerdanVm, std::sqrt((8 * 32 - 144) / (8 * 144.0))},
+         {Measure::HonoreH, 100 * Ln(12) / (1 - 7.0 / 8)},
+         {Measure::SichelS, 0},
+         {Measure::BrunetW, std::pow(12, std::pow(8, -0.172))},
+         {Measure::Entropy, 5.0 / 12 * std::log2(12.0 / 5) + 7.0 / 12 * std::log2(12.0)},
+         // windows aaaa aaaa aaab aabc abcd bcde cdef defg efgh: types 1 1 2 3 4 4 4 4 4,
+         // hapaxes 0 0 1 2 4 4 4 4 4
+         {Measure::MATTR, 27.0 / 36},
+         {Measure::MHR, 23.0 / 36},
+         // segments aaaa abcd efgh
+         {Measure::MSTTR, 9.0 / 12},
+         // forward: a a | a a | then a b c d e f g h, TTR 1: 12/2; backward: h g f e d c b a a a
+         // a a reaches 8/12 only at its last token (8/11 = 0.727 is not yet <= 0.72): 12/1
+         {Measure::MTLD, (6 + 12) / 2.0},
+         // forward starts 0 and 1 end at 10 (6/10, 7/10), later ones never; backward (h g f e d c
+         // b a a a a a) start 0 ends at 12 (8/11 is not below 0.72, 8/12 is), starts 1, 2 at 10
+         {Measure::MTLD_MA_Bid, (10 + (12 + 10 + 10) / 3.0) / 2},
+         // wrapped: starts 0, 1 end at 10, 2-5 at 12 (8/10, 8/11, 8/12), 6-11 at 10
+         {Measure::MTLD_MA_Wrap, (10 + 10 + 4 * 12 + 6 * 10) / 12.0},
+         // C(12,2) = 66: a 1 - C(7,2)/66 = 45/66; each hapax 1 - C(11,2)/66 = 11/66
+         {Measure::HDD, (45 + 7 * 11) / 66.0 / 2},
+     }},
     // Five words twice each, threshold 0.5: the ties of both comparisons.
     {"TiesAtTheThreshold",
      "a b c d e a b c d e",
      {5, 0.5, 5},
-     {0.5, 5 / std::sqrt(10.0), 5 / std::sqrt(20.0), Ln(5) / Ln(10), Ln(Ln(5)) / Ln(Ln(10)),
-      Ln(10) * Ln(10) / Ln(2), Ln(2) / (Ln(10) * Ln(10)), 1e4 * 10 / 100.0, 25.0 / 15, 10.0 / 90,
-      0 /* all equally frequent: exactly 0 */, 100 * Ln(10), 1, std::pow(10, std::pow(5, -0.172)),
-      std::log2(5.0), 1, 1, 1,
-      // MTLD: 5/10 = 0.5 is <= 0.5 at the last token, one factor each way
-      10,
-      // MA: 5/10 is not below 0.5, and no start has 11 tokens; wrapped, every start reaches
-      // 5/11 at 11
-      NA, 11,
-      // C(10,5) = 252: each type 1 - C(8,5)/252 = 7/9
-      5 * 7.0 / 9 / 5}},
+     {
+         {Measure::TTR, 0.5},
+         {Measure::RTTR, 5 / std::sqrt(10.0)},
+         {Measure::CTTR, 5 / std::sqrt(20.0)},
+         {Measure::HerdanC, Ln(5) / Ln(10)},
+         {Measure::SummerS, Ln(Ln(5)) / Ln(Ln(10))},
+         {Measure::DugastU, Ln(10) * Ln(10) / Ln(2)},
+         {Measure::MaasA2, Ln(2) / (Ln(10) * Ln(10))},
+         {Measure::YuleK, 1e4 * 10 / 100.0},
+         {Measure::YuleI, 25.0 / 15},
+         {Measure::SimpsonD, 10.0 / 90},
+         {Measure::HerdanVm, 0},  // all equally frequent: exactly 0
+         {Measure::HonoreH, 100 * Ln(10)},
+         {Measure::SichelS, 1},
+         {Measure::BrunetW, std::pow(10, std::pow(5, -0.172))},
+         {Measure::Entropy, std::log2(5.0)},
+         {Measure::MATTR, 1},
+         {Measure::MHR, 1},
+         {Measure::MSTTR, 1},
+         // MTLD: 5/10 = 0.5 is <= 0.5 at the last token, one factor each way
+         {Measure::MTLD, 10},
+         // MA: 5/10 is not below 0.5, and no start has 11 tokens; wrapped, every start reaches
+         // 5/11 at 11
+         {Measure::MTLD_MA_Bid, NA},
+         {Measure::MTLD_MA_Wrap, 11},
+         // C(10,5) = 252: each type 1 - C(8,5)/252 = 7/9
+         {Measure::HDD, 5 * 7.0 / 9 / 5},
+     }},
 };
 
 TEST(Measures, HandWorkedTexts) {
@@ -192,8 +297,18 @@ TEST(Measures, HandWorkedTexts) {
     const TextMeasures measures = run.Text(words);
     EXPECT_EQ(measures.tokens, words.size());
     EXPECT_EQ(measures.types, std::set<std::u16string>(words.begin(), words.end()).size());
-    for (std::size_t m = 0; m < kMeasureCount; ++m) {
-      ExpectClose(measures.values[m], c.expected[m], kMeasures[m].name);
+    std::set<Measure> worked;
+    for (const auto& [measure, value] : c.expected) {
+      EXPECT_TRUE(worked.insert(measure).second) << Name(measure) << " twice";
+      ExpectClose(measures[measure], value, Name(measure));
+    }
+    // Every measure the settings choose has its value here; those they leave out are NA.
+    for (const MeasureRow& row : kMeasures) {
+      if (c.expected.empty() || !c.settings.selection.Has(row.measure)) {
+        ExpectClose(measures[row.measure], NA, row.name);
+      } else {
+        EXPECT_TRUE(worked.contains(row.measure)) << row.name << " has no hand-worked value";
+      }
     }
   }
 }
@@ -260,169 +375,6 @@ TEST(Measures, ExactZeroesAndThresholds) {
   EXPECT_THROW(Measures({3, 0.72, 0}), std::invalid_argument);
 }
 
-// ---- The slow way: every measure recomputed from the token list by its definition. ----
-
-struct Slow {
-  std::vector<int> tokens;
-  std::int32_t lag;
-  double threshold;
-  std::uint32_t draws;
-
-  long double N() const { return static_cast<long double>(tokens.size()); }
-
-  std::map<int, long double> Frequencies() const {
-    std::map<int, long double> f;
-    for (const int t : tokens) ++f[t];
-    return f;
-  }
-
-  static std::size_t Types(const std::vector<int>& tokens, std::size_t from, std::size_t to) {
-    return std::set<int>(tokens.begin() + static_cast<std::ptrdiff_t>(from),
-                         tokens.begin() + static_cast<std::ptrdiff_t>(to))
-        .size();
-  }
-
-  // McCarthy and Jarvis's MTLD in one direction: tokens over factors.
-  std::optional<double> MtldOneWay(const std::vector<int>& t) const {
-    std::set<int> factor;
-    std::size_t length = 0;
-    double factors = 0;
-    for (const int token : t) {
-      factor.insert(token);
-      ++length;
-      if (static_cast<double>(factor.size()) / static_cast<double>(length) <= threshold) {
-        factors += 1;
-        factor.clear();
-        length = 0;
-      }
-    }
-    if (length > 0) {
-      factors +=
-          (1 - static_cast<double>(factor.size()) / static_cast<double>(length)) / (1 - threshold);
-    }
-    if (factors == 0) return std::nullopt;
-    return static_cast<double>(t.size()) / factors;
-  }
-
-  // The lengths of the moving-average factors that complete, from starts 0 .. starts - 1.
-  std::vector<std::size_t> Factors(const std::vector<int>& t, std::size_t starts) const {
-    std::vector<std::size_t> lengths;
-    std::map<int, std::size_t> dense;
-    for (const int token : t) dense.try_emplace(token, dense.size());
-    std::vector<std::size_t> typeOf(t.size());
-    for (std::size_t e = 0; e < t.size(); ++e) typeOf[e] = dense[t[e]];
-    std::vector<std::size_t> lastStart(dense.size(), 0);  // by type: 1 + the start it counted for
-    for (std::size_t s = 0; s < starts; ++s) {
-      std::size_t types = 0;
-      for (std::size_t e = s; e < t.size(); ++e) {
-        std::size_t& last = lastStart[typeOf[e]];
-        if (last != s + 1) ++types;
-        last = s + 1;
-        const std::size_t length = e - s + 1;
-        if (length >= 10 && static_cast<double>(types) / static_cast<double>(length) < threshold) {
-          lengths.push_back(length);
-          break;
-        }
-      }
-    }
-    return lengths;
-  }
-
-  static std::optional<double> Mean(const std::vector<std::size_t>& lengths) {
-    if (lengths.empty()) return std::nullopt;
-    long double sum = 0;
-    for (const std::size_t length : lengths) sum += static_cast<long double>(length);
-    return static_cast<double>(sum / static_cast<long double>(lengths.size()));
-  }
-
-  Values Compute() const {
-    Values out;
-    const auto set = [&out](Measure m, long double v) {
-      out[static_cast<std::size_t>(m)] = static_cast<double>(v);
-    };
-    const std::size_t n = tokens.size();
-    if (n == 0) return out;
-    const auto f = Frequencies();
-    const long double N = this->N();
-    const long double V = static_cast<long double>(f.size());
-    std::map<long double, long double> spectrum;  // V(i)
-    for (const auto& [type, count] : f) spectrum[count] += 1;
-    long double sumI2 = 0;
-    for (const auto& [i, vi] : spectrum) sumI2 += i * i * vi;
-    const long double lnN = std::log(N);
-    const long double lnV = std::log(V);
-    set(Measure::TTR, V / N);
-    set(Measure::RTTR, V / std::sqrt(N));
-    set(Measure::CTTR, V / std::sqrt(2 * N));
-    if (lnN != 0) set(Measure::HerdanC, lnV / lnN);
-    if (lnV > 0 && lnN > 0) set(Measure::SummerS, std::log(lnV) / std::log(lnN));
-    if (lnN - lnV != 0) set(Measure::DugastU, lnN * lnN / (lnN - lnV));
-    if (lnN != 0) set(Measure::MaasA2, (lnN - lnV) / (lnN * lnN));
-    set(Measure::YuleK, 1e4L * (sumI2 - N) / (N * N));
-    if (sumI2 - V != 0) set(Measure::YuleI, V * V / (sumI2 - V));
-    long double simpson = 0;
-    for (const auto& [i, vi] : spectrum) simpson += vi * i * (i - 1);
-    if (n >= 2) set(Measure::SimpsonD, simpson / (N * (N - 1)));
-    long double vm = -1 / V;
-    for (const auto& [i, vi] : spectrum) vm += vi * (i / N) * (i / N);
-    // The slow radicand itself cancels to a few 1e-19 where the true value is 0.
-    set(Measure::HerdanVm, std::sqrt(vm < 1e-15L ? 0 : vm));
-    const long double v1 = spectrum.count(1) ? spectrum.at(1) : 0;
-    const long double v2 = spectrum.count(2) ? spectrum.at(2) : 0;
-    if (v1 != V) set(Measure::HonoreH, 100 * lnN / (1 - v1 / V));
-    set(Measure::SichelS, v2 / V);
-    set(Measure::BrunetW, std::pow(N, std::pow(V, -0.172L)));
-    long double entropy = 0;
-    for (const auto& [type, count] : f) entropy -= count / N * std::log2(count / N);
-    set(Measure::Entropy, entropy);
-
-    const std::size_t L = static_cast<std::size_t>(lag);
-    if (n >= L) {
-      long double ttrs = 0;
-      long double hrs = 0;
-      for (std::size_t w = 0; w + L <= n; ++w) {
-        std::map<int, int> window;
-        for (std::size_t k = w; k < w + L; ++k) ++window[tokens[k]];
-        std::size_t hapaxes = 0;
-        for (const auto& [type, count] : window) hapaxes += count == 1;
-        ttrs += static_cast<long double>(window.size()) / L;
-        hrs += static_cast<long double>(hapaxes) / L;
-      }
-      const long double windows = static_cast<long double>(n - L + 1);
-      set(Measure::MATTR, ttrs / windows);
-      set(Measure::MHR, hrs / windows);
-      long double segments = 0;
-      for (std::size_t k = 0; k + L <= n; k += L) {
-        segments += static_cast<long double>(Types(tokens, k, k + L)) / L;
-      }
-      set(Measure::MSTTR, segments / static_cast<long double>(n / L));
-    }
-
-    const std::vector<int> reversed(tokens.rbegin(), tokens.rend());
-    const auto forward = MtldOneWay(tokens);
-    const auto backward = MtldOneWay(reversed);
-    if (forward && backward) set(Measure::MTLD, (*forward + *backward) / 2);
-    const auto bidForward = Mean(Factors(tokens, n));
-    const auto bidBackward = Mean(Factors(reversed, n));
-    if (bidForward && bidBackward) set(Measure::MTLD_MA_Bid, (*bidForward + *bidBackward) / 2);
-    std::vector<int> twice = tokens;
-    twice.insert(twice.end(), tokens.begin(), tokens.end());
-    out[static_cast<std::size_t>(Measure::MTLD_MA_Wrap)] = Mean(Factors(twice, n));
-
-    if (n >= draws) {
-      long double hdd = 0;
-      for (const auto& [type, count] : f) {
-        long double ratio = 1;  // C(N - f, draws) / C(N, draws)
-        for (std::uint32_t k = 0; k < draws; ++k) ratio *= (N - count - k) / (N - k);
-        if (N - count < draws) ratio = 0;
-        hdd += (1 - ratio) / draws;
-      }
-      set(Measure::HDD, hdd);
-    }
-    return out;
-  }
-};
-
 // Texts of several shapes: Zipf-like, a small vocabulary, and long stretches of new words
 // (whose moving-average factors run for hundreds of tokens or never complete).
 std::vector<int> RandomText(std::mt19937_64& random) {
@@ -483,7 +435,8 @@ TEST(Measures, AgreeWithTheDefinitionsOnRandomTexts) {
       }
       const TextMeasures measures = run.Text(words);
       const Values expected =
-          Slow{tokens, settings.lagSize, settings.mtldThreshold, settings.hddDraws}.Compute();
+          MeasureDefinitions{tokens, settings.lagSize, settings.mtldThreshold, settings.hddDraws}
+              .Compute();
       EXPECT_EQ(measures.tokens, tokens.size());
       EXPECT_EQ(measures.types, std::set<int>(tokens.begin(), tokens.end()).size());
       for (std::size_t m = 0; m < kMeasureCount; ++m) {
@@ -517,10 +470,11 @@ TEST(Measures, AgreeWithTheDefinitionsOnProse) {
     SCOPED_TRACE("L " + std::to_string(lag));
     MeasuredRun run({lag, 0.72, 42});
     const TextMeasures measures = run.Text(words);
-    const Values expected = Slow{tokens, lag, 0.72, 42}.Compute();
+    const Values expected = MeasureDefinitions{tokens, lag, 0.72, 42}.Compute();
     EXPECT_EQ(measures.tokens, tokens.size());
     EXPECT_EQ(measures.types, numbers.size());
     for (std::size_t m = 0; m < kMeasureCount; ++m) {
+      if (!kMeasures[m].inDefault) continue;  // not chosen here (tests/core/SpectrumMeasuresTest)
       ASSERT_TRUE(measures.values[m].has_value()) << kMeasures[m].name;
       ExpectClose(measures.values[m], expected[m], kMeasures[m].name);
     }
@@ -541,7 +495,7 @@ TEST(Measures, AgreeWithTheDefinitionsOnALongText) {
   const MeasureSettings settings{50, 0.72, 42};
   MeasuredRun run(settings);
   const TextMeasures measures = run.Text(words);
-  const Values expected = Slow{tokens, 50, 0.72, 42}.Compute();
+  const Values expected = MeasureDefinitions{tokens, 50, 0.72, 42}.Compute();
   for (std::size_t m = 0; m < kMeasureCount; ++m) {
     ExpectClose(measures.values[m], expected[m], kMeasures[m].name);
   }
@@ -747,20 +701,20 @@ TEST(Measures, MovingAverageFactorsOfLongTexts) {
     }
     MeasuredRun run({100, c.threshold, 42});
     const TextMeasures measures = run.Text(words);
-    // The three MTLD columns by their definitions, as Slow::Compute has them.
-    const Slow slow{tokens, 100, c.threshold, 42};
+    // The three MTLD columns by their definitions, as MeasureDefinitions::Compute has them.
+    const MeasureDefinitions slow{tokens, 100, c.threshold, 42};
     const std::vector<int> reversed(tokens.rbegin(), tokens.rend());
     std::vector<int> twice = tokens;
     twice.insert(twice.end(), tokens.begin(), tokens.end());
     const auto forward = slow.MtldOneWay(tokens);
     const auto backward = slow.MtldOneWay(reversed);
-    const auto bidForward = Slow::Mean(slow.Factors(tokens, tokens.size()));
-    const auto bidBackward = Slow::Mean(slow.Factors(reversed, tokens.size()));
+    const auto bidForward = MeasureDefinitions::Mean(slow.Factors(tokens, tokens.size()));
+    const auto bidBackward = MeasureDefinitions::Mean(slow.Factors(reversed, tokens.size()));
     ASSERT_TRUE(forward && backward && bidForward && bidBackward) << "no factor to compare";
     ExpectClose(measures[Measure::MTLD], (*forward + *backward) / 2, "MTLD");
     ExpectClose(measures[Measure::MTLD_MA_Bid], (*bidForward + *bidBackward) / 2, "MTLD_MA_Bid");
-    ExpectClose(measures[Measure::MTLD_MA_Wrap], Slow::Mean(slow.Factors(twice, tokens.size())),
-                "MTLD_MA_Wrap");
+    ExpectClose(measures[Measure::MTLD_MA_Wrap],
+                MeasureDefinitions::Mean(slow.Factors(twice, tokens.size())), "MTLD_MA_Wrap");
   }
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/FileList.h"
 #include "core/RunState.h"
 #include "lexidrift/InputModes.h"
 #include "tests/support/CoresAtMost.h"
@@ -456,6 +457,11 @@ TEST_F(ProcessingRunTest, WithoutASecondThreadOneThreadDoesTheSame) {
 // The jobs a run takes unless told: the cores this process may run on, as a cluster's job or
 // `taskset` leaves them, not every core of the machine.
 TEST(UsableCores, AreTheCoresTheProcessMayRunOn) {
+#if !defined(LEXIDRIFT_PLATFORM_LINUX)
+  // Without Linux's affinity mask, the cores online.
+  EXPECT_EQ(UsableCores(), static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_ONLN)));
+  GTEST_SKIP() << "the affinity mask is Linux's";
+#endif
   cpu_set_t allowed;
   ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
   EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&allowed)));
@@ -475,6 +481,46 @@ TEST(ErrorBoxText, AddsAFullStopAfterCharactersAboveTheFullStop) {
   EXPECT_EQ(ErrorBoxText("ends in a slash/"), "ends in a slash/.");
   EXPECT_EQ(ErrorBoxText("caf\xC3\xA9"), "caf\xC3\xA9.");
   EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+}  // namespace
+}  // namespace lexidrift
+
+namespace lexidrift {
+namespace {
+
+// With a growth step the run writes the fifth report of every text, the same with one job as
+// with several, and its name is checked as the others' are: it may not replace an input.
+TEST(ProcessingRunGrowth, WritesTheFifthReportAndChecksItsName) {
+  test::TempDir dir;
+  const std::string a = dir.Write("a.txt", "one two one three two four");
+  const std::string b = dir.Write("b.txt", "x y x");
+  const std::string c = dir.Write("c.txt", std::string(70000, 'z') + " q z");
+  for (const unsigned jobs : {1u, 3u}) {
+    SCOPED_TRACE(jobs);
+    RunSettings settings = Settings();
+    settings.growthStep = 2;
+    settings.jobs = jobs;
+    test::RecordingMessages messages;
+    Strings list = {a, b, c};
+    ASSERT_EQ(ProcessingRun(list, settings, messages), RunOutcome::Done);
+    EXPECT_EQ(test::ReadFile(dir / "a_2_LXGROWTH.txt"), "2\r\n3\r\n4\r\n");
+    EXPECT_EQ(test::ReadFile(dir / "b_2_LXGROWTH.txt"), "2\r\n");  // the third token has no line
+    EXPECT_EQ(test::ReadFile(dir / "c_2_LXGROWTH.txt"), "2\r\n");
+  }
+  // A listed input that is another's growth report: refused with growth, read without.
+  const std::string d = dir.Write("d_2_LXGROWTH.txt", "words");
+  const std::string dText = dir.Write("d.txt", "more words");
+  Strings list = {dText, d};
+  RunSettings settings = Settings();
+  test::RecordingMessages plain;
+  EXPECT_EQ(ProcessingRun(list, settings, plain), RunOutcome::Done);
+  settings.growthStep = 1;
+  test::RecordingMessages growing;
+  EXPECT_EQ(ProcessingRun(list, settings, growing), RunOutcome::InputCollision);
+  EXPECT_EQ(growing.shown,
+            Strings{"message: " + ReportCollisionMessage({dir / "d_2_LXGROWTH.txt", d})});
+  EXPECT_EQ(test::ReadFile(d), "words");
 }
 
 }  // namespace

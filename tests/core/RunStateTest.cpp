@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -337,6 +339,85 @@ TEST(RunState, AReportThatCannotBeCreatedNamesItsPath) {
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "text_5_LXTYPEDist.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir / "text_5_LXTYPE.txt"));
+}
+
+}  // namespace
+}  // namespace lexidrift
+
+namespace lexidrift {
+namespace {
+
+// The growth curve recounted: the types of the text after tokens step, 2 step, ...
+std::vector<std::uint32_t> NaiveGrowth(const std::vector<std::u16string>& words,
+                                       std::uint64_t step) {
+  std::vector<std::uint32_t> curve;
+  std::set<std::u16string> seen;
+  for (std::size_t t = 0; t < words.size(); ++t) {
+    seen.insert(words[t]);
+    if ((t + 1) % step == 0) curve.push_back(static_cast<std::uint32_t>(seen.size()));
+  }
+  return curve;
+}
+
+std::string NumberLines(const std::vector<std::uint32_t>& values) {
+  std::string lines;
+  for (const std::uint32_t v : values) lines += std::to_string(v) + "\r\n";
+  return lines;
+}
+
+// Every way the curve is kept, every step from 1 to beyond the text, several texts in one run
+// (their words' ids carry over from text to text, their types do not).
+TEST(RunStateGrowth, EqualsANaiveCount) {
+  TempDir dir;
+  test::SeededRandom random;
+  for (const SeriesKept kept : {SeriesKept::InReports, SeriesKept::InMemory, SeriesKept::Not}) {
+    for (const std::uint64_t step : {1, 2, 7, 100, 5000}) {
+      SCOPED_TRACE(testing::Message() << "kept " << static_cast<int>(kept) << ", step " << step);
+      RunState state(3, "3", true, kept);
+      state.SetGrowthStep(step);
+      for (int text = 0; text < 4; ++text) {
+        std::vector<std::u16string> words;
+        const int length = std::uniform_int_distribution<int>(0, 3000)(random);
+        const int vocabulary = std::uniform_int_distribution<int>(1, 800)(random);
+        for (int k = 0; k < length; ++k) {
+          words.push_back(u"w" + std::u16string(1, static_cast<char16_t>(
+                                                       u'0' + std::uniform_int_distribution<int>(
+                                                                  0, vocabulary)(random))));
+        }
+        for (const std::u16string& word : words) state.AddWord(word);
+        const std::vector<std::uint32_t> expected = NaiveGrowth(words, step);
+        if (kept == SeriesKept::InReports) {
+          const std::string path = dir / ("text" + std::to_string(text) + ".txt");
+          state.FinishText(path);
+          EXPECT_EQ(ReadFile(ReportName(ReportBase(path, "3"), ReportKind::Growth)),
+                    NumberLines(expected));
+        } else {
+          EXPECT_EQ(state.EndText().growth, expected);
+        }
+      }
+    }
+  }
+}
+
+TEST(RunStateGrowth, EndsAtTheTypeSeriesOfAWindowAsLongAsTheText) {
+  TempDir dir;
+  const std::vector<std::u16string_view> words = {u"a", u"b", u"a", u"c", u"b", u"d", u"a"};
+  RunState state(7, "7");
+  state.SetGrowthStep(1);
+  for (const std::u16string_view word : words) state.AddWord(word);
+  state.FinishText(dir / "t.txt");
+  const std::string curve = ReadFile(dir / "t_7_LXGROWTH.txt");
+  EXPECT_EQ(curve, CrLfLines({"1", "2", "2", "3", "3", "4", "4"}));
+  EXPECT_TRUE(curve.ends_with("\r\n" + ReadFile(dir / "t_7_LXTYPE.txt")));
+  // Without a step there is no fifth report, and the four are as they were.
+  RunState plain(7, "7");
+  for (const std::u16string_view word : words) plain.AddWord(word);
+  plain.FinishText(dir / "p.txt");
+  EXPECT_FALSE(std::filesystem::exists(dir / "p_7_LXGROWTH.txt"));
+  for (const ReportRow& report : kReports) {
+    EXPECT_EQ(ReadFile(ReportName(dir / "p_7", report.kind)),
+              ReadFile(ReportName(dir / "t_7", report.kind)));
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "lexidrift/ReportNames.h"
 #include "lexidrift/RunErrors.h"
 #include "lexidrift/TsvOutput.h"
+#include "tests/support/Batch.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TableLines.h"
 #include "tests/support/TempDir.h"
@@ -26,15 +27,12 @@
 namespace lexidrift {
 namespace {
 
+using test::Batch;
 using test::MeasuresLine;
 using test::ProgramResult;
 using test::ReadFile;
 using test::TempDir;
 using Strings = std::vector<std::string>;
-
-ProgramResult Batch(const Strings& arguments) {
-  return test::RunProgram(LEXIDRIFT_BATCH, arguments);
-}
 
 // Empty when the two are equal, else where they first differ: a diff of two series reports of a
 // megabyte would take gigabytes.
@@ -349,6 +347,43 @@ TEST(TextAnalysis, AFileChangedWhileItIsReadHasNoAnalysis) {
   EXPECT_EQ(changed.Failure().message,
             "Cannot read file \"" + path + "\". The file changed while it was read.");
   EXPECT_TRUE(analyzer.AnalyzeFile(path).Ok());
+}
+
+}  // namespace
+}  // namespace lexidrift
+
+namespace lexidrift {
+namespace {
+
+// The growth curve, the log base, the vocd seed and the later measures as the batch command's
+// --growth-step, --log-base, --vocd-seed and --measures=all give them; with and without series.
+TEST(TextAnalysis, GrowthAndLogBaseEqualTheBatchCommands) {
+  TempDir dir;
+  const std::string path = dir.Write("text.txt", LongText());
+  const ProgramResult batch = Batch({"--measures=all", "--lag", "100", "--growth-step", "3",
+                                     "--log-base", "10", "--vocd-seed", "7", path});
+  ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+  for (const bool series : {true, false}) {
+    SCOPED_TRACE(series);
+    AnalysisSettings settings = With(0, 100);
+    settings.series = series;
+    settings.measureSelection = MeasureSelection::All();
+    settings.growthStep = 3;
+    settings.logBase = LogBase::Ten;
+    settings.vocdSeed = 7;
+    const AnalysisResult result = AnalyzeFile(path, settings);
+    ASSERT_TRUE(result.Ok()) << result.Failure().message;
+    const TextAnalysis& analysis = result.Analysis();
+    EXPECT_EQ(batch.out, MeasuresHeader(MeasureSelection::All(), LogBase::Ten) + "\n" +
+                             TsvLine(path, MeasuresColumns(*analysis.measures,
+                                                           MeasureSelection::All(), LogBase::Ten)) +
+                             "\n");
+    std::string lines;
+    for (const std::uint32_t v : analysis.growth) lines += std::to_string(v) + "\r\n";
+    EXPECT_EQ(lines, ReadFile(dir / "text_100_LXGROWTH.txt"));
+    EXPECT_EQ(analysis.growth.size(), analysis.window.words / 3);
+  }
+  EXPECT_TRUE(AnalyzeFile(path, With(0, 100)).Analysis().growth.empty());  // none asked for
 }
 
 }  // namespace

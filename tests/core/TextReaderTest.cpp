@@ -7,6 +7,7 @@
 
 #include "lexidrift/RunErrors.h"
 #include "tests/reference/PlainText.h"
+#include "tests/reference/TextByTheRules.h"
 #include "tests/support/Collectors.h"
 #include "tests/support/TempDir.h"
 
@@ -135,6 +136,29 @@ TEST(DecodeLines, WithoutAMarkUtf8ReplacesEachMaximalIllFormedSubpart) {
       {"valid text untouched", "\xD0\x9C\xD0\xB8\xD1\x80", {u"\u041c\u0438\u0440"}},
   };
   for (const DecodeCase& c : cases) EXPECT_EQ(Decode(c.bytes), c.lines) << c.name;
+}
+
+// Every pair of bytes, and the three-byte starts around the edges of the table of well-formed
+// sequences (and the UTF-8 mark among them), decode as the definition of UTF-8 says.
+TEST(DecodeLines, WithoutAMarkUtf8IsDecodedByTheDefinition) {
+  std::vector<std::string> texts;
+  for (unsigned first = 0; first < 256; ++first) {
+    for (unsigned second = 0; second < 256; ++second) {
+      texts.push_back({'a', static_cast<char>(first), static_cast<char>(second), 'b'});
+    }
+  }
+  for (const unsigned lead : {0xE0u, 0xE1u, 0xEDu, 0xEFu, 0xF0u, 0xF1u, 0xF4u, 0xF5u}) {
+    for (unsigned second = 0x70; second < 0xD0; ++second) {
+      for (const unsigned third : {0x41u, 0x80u, 0xBFu, 0xC0u}) {
+        texts.push_back({static_cast<char>(lead), static_cast<char>(second),
+                         static_cast<char>(third), static_cast<char>(0x80), 'z'});
+      }
+    }
+  }
+  for (const std::string& text : texts) {
+    ASSERT_EQ(Decode(text), LinesByTheRules(DecodeByTheRules(text, "")))
+        << ::testing::PrintToString(text);
+  }
 }
 
 TEST(DecodeLines, LegacyCodePageMapsEveryByte) {

@@ -115,6 +115,61 @@ std::vector<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
+// Under the reports folder a relative path keeps its folders and an absolute one is placed by its
+// full path: two different files that would meet there (tmp/x.txt and /tmp/x.txt) are refused
+// before anything is written, instead of the second's reports silently replacing the first's.
+TEST_P(CorpusFaults, TwoInputsWhoseReportsWouldMeetUnderTheReportsFolderAreRefused) {
+  const fs::path before = fs::current_path();
+  fs::current_path(Path("."));
+  const std::string absolute = WriteInput("x.txt", "a b a c\n");
+  const std::string relative = fs::path(absolute).relative_path().string();  // tmp/.../x.txt
+  fs::create_directories(fs::path(Path(relative)).parent_path());
+  WriteInput(relative, "c d\n");
+  const std::string lines = WriteInput("c.jsonl", "{\"text\":\"a b\"}\n");
+  const std::string linesRelative = fs::path(lines).relative_path().string();
+  WriteInput(linesRelative, "{\"text\":\"c d\"}\n");
+  WriteInput("x.dat", "e f\n");
+  const std::string reports = Path("reports");
+  struct Case {
+    const char* name;
+    std::vector<std::string> list;
+    bool refused;
+    bool jsonLines = false;
+  } const cases[] = {
+      {"a relative path and an absolute one of another file", {relative, absolute}, true},
+      {"one file listed by its full path and by a path that climbs to it",
+       {absolute, "../" + fs::path(Path(".")).parent_path().filename().string() + "/x.txt"},
+       false},
+      {"two names in one folder that differ in their last four characters",
+       {absolute, Path("x.dat")},
+       false},
+      {"JSON Lines files by a relative and an absolute path", {linesRelative, lines}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(reports);
+    RunRequest request(c.list, "1");
+    request.reportsFolder = reports;
+    if (c.jsonLines) request.jsonLinesText = "text";
+    const RunResult result = Run(request);
+    if (!c.refused) {
+      EXPECT_EQ(result.message, "Done!");
+      continue;
+    }
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(result.saidDone);
+    const std::string place = c.jsonLines
+                                  ? reports + "/" + linesRelative
+                                  : ReportBaseUnder(reports, absolute, "1") + "_LXTYPEDist.txt";
+    EXPECT_EQ(result.message, "The inputs \"" + c.list[0] + "\" and \"" + c.list[1] +
+                                  "\" are different files whose reports would have the same "
+                                  "names under the reports folder (\"" +
+                                  place + "\"). The procedure will be terminated.");
+    EXPECT_FALSE(fs::exists(reports)) << "nothing is written";
+  }
+  fs::current_path(before);
+}
+
 // Runs `command` as the user nobody, as another user of a shared folder would.
 void AsNobody(std::vector<std::string> command) {
   command.insert(command.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--"});

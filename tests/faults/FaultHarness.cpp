@@ -45,6 +45,7 @@ RunResult RunInProcess(const RunRequest& request) {
   settings.reportsFolder = request.reportsFolder;
   if (request.jobs != 0) settings.jobs = request.jobs;
   EXPECT_TRUE(request.options.empty()) << "options are the batch command's";
+  if (!request.listFile.empty()) settings.listFiles = {request.listFile};
   std::vector<std::string> fileList = request.fileList;
   // Hears how much of each text is read, for whileReading.
   class Recorder : public test::RecordingMessages {
@@ -134,6 +135,8 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
     // One job, so that no text after them is read while the output waits.
     args.insert(args.end(), {"--jobs", "1", "--summary", "--list", listPath});
     firstReport = ReportPath(first.string(), request.lagText, ReportSuffixes().front());
+  } else if (!request.listFile.empty()) {
+    args.insert(args.end(), {"--list", request.listFile});
   } else {
     args.push_back("--");
     args.insert(args.end(), request.fileList.begin(), request.fileList.end());
@@ -240,6 +243,12 @@ std::string FaultTest::WriteInput(std::string_view name, std::string_view bytes)
 }
 
 RunResult FaultTest::Run(const RunRequest& request) {
+  if (!request.listFile.empty()) {
+    std::string list;
+    for (const std::string& path : request.fileList) list += path + "\n";
+    WriteInput(std::filesystem::path(request.listFile).lexically_relative(folder_.path()).string(),
+               list);
+  }
   const RunResult result =
       GetParam() == Runner::Batch ? RunBatch(request, folder_.path()) : RunInProcess(request);
   for (const auto& [path, bytes] : inputs_) {

@@ -52,6 +52,8 @@ struct RunRequest {
   std::string reportsFolder;
   /// Texts read at once (--jobs); 0 for the run's default.
   unsigned jobs = 0;
+  /// The file list is read from this file (--list), written with the listed files a line each.
+  std::string listFile;
   /// Batch only: options put before the files, as they are.
   std::vector<std::string> options;
 };

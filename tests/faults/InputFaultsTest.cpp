@@ -119,6 +119,7 @@ TEST_P(InputFaults, AReportThatWouldReplaceAnInputStopsTheRunBeforeAnything) {
     std::vector<std::string> list;  // names in the test's folder
     const char* report;             // the report that is an input, or nothing for no collision
     const char* input;
+    const char* listFile = nullptr;  // the list is read from this file (--list)
   } const cases[] = {
       {"another listed input has a report's name",
        {"notes.txt", "notes_3_LXTYPE.txt"},
@@ -134,7 +135,13 @@ TEST_P(InputFaults, AReportThatWouldReplaceAnInputStopsTheRunBeforeAnything) {
        "second_3_LXHAPXDist.txt",
        "first.txt"},
       {"two inputs share their reports' names", {"shared.txt", "shared.dat"}, nullptr, nullptr},
+      {"the list file has a report's name",
+       {"listed.txt"},
+       "listed_3_LXTYPE.txt",
+       "listed_3_LXTYPE.txt",
+       "listed_3_LXTYPE.txt"},
   };
+  WriteInput("listed.txt", kText);
   WriteInput("notes.txt", kText);
   WriteInput("notes_3_LXTYPE.txt", "my own text\n");
   WriteInput("hard.txt", kText);
@@ -153,7 +160,12 @@ TEST_P(InputFaults, AReportThatWouldReplaceAnInputStopsTheRunBeforeAnything) {
     const auto before = fs::directory_iterator(Path(""));
     std::vector<std::string> namesBefore;
     for (const auto& entry : before) namesBefore.push_back(entry.path().filename());
-    const RunResult result = Run(RunRequest(list, "3"));
+    RunRequest request(list, "3");
+    if (c.listFile != nullptr) {
+      request.listFile = Path(c.listFile);
+      namesBefore.push_back(c.listFile);
+    }
+    const RunResult result = Run(request);
     if (c.report == nullptr) {
       EXPECT_EQ(result.message, "Done!");
       ExpectConsistentReports(list[1], "3", 3);

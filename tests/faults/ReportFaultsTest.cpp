@@ -205,6 +205,14 @@ TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
         fs::remove(entry.path());
         continue;
       }
+#if !defined(LEXIDRIFT_PLATFORM_LINUX)
+      // Without unnamed files, a temporary has its hidden name from the start: only a signal that
+      // runs no handler leaves it.
+      if (signal == SIGKILL && name.starts_with(".lexidrift-")) {
+        fs::remove(entry.path());
+        continue;
+      }
+#endif
       EXPECT_TRUE(name == "input.txt" || name.starts_with("input_50_"))
           << name << " was left by signal " << signal << " after " << after.count() << " us";
     }
@@ -391,6 +399,100 @@ TEST_P(ReportFaults, AFolderThatCannotBeWrittenIsTheReasonGiven) {
                                     "\". Permission denied.");
     }
   }
+}
+
+#ifdef LEXIDRIFT_FAILING_FS
+// The file system of tests/faults/FailingFs.cpp mounted at `folder` for as long as it lives,
+// its writes failing with `error` once `allowed` bytes went into a file after its room was
+// reserved. Not mounted (Mounted() false) where the system allows no such file system.
+class FailingFs {
+ public:
+  FailingFs(const std::string& folder, long long allowed, int error) : folder_(folder) {
+    fs::create_directory(folder);
+    const struct stat before = Stat(folder);
+    child_ = ::fork();
+    if (child_ == 0) {
+      const int devNull = ::open("/dev/null", O_RDWR);
+      ::dup2(devNull, STDERR_FILENO);
+      ::execl(LEXIDRIFT_FAILING_FS, LEXIDRIFT_FAILING_FS, folder.c_str(),
+              std::to_string(allowed).c_str(), std::to_string(error).c_str(), nullptr);
+      ::_exit(127);
+    }
+    for (int i = 0; i < 500 && !mounted_; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      mounted_ = Stat(folder).st_dev != before.st_dev;
+      if (::waitpid(child_, nullptr, WNOHANG) == child_) {
+        child_ = -1;
+        break;
+      }
+    }
+  }
+  ~FailingFs() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    if (child_ > 0) ::waitpid(child_, nullptr, 0);
+  }
+  FailingFs(const FailingFs&) = delete;
+  FailingFs& operator=(const FailingFs&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  static struct stat Stat(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info;
+  }
+  std::string folder_;
+  pid_t child_ = -1;
+  bool mounted_ = false;
+};
+#endif
+
+// A report rewritten in place (no temporary can be made beside it) whose writes fail after its
+// room was reserved, as a failing disk (EIO) or a full copy-on-write file system (ENOSPC) makes
+// them: where nothing of the old report was overwritten yet, it stays whole, its reserved room
+// given back; after that, the message says the report is damaged.
+TEST_P(ReportFaults, AWriteErrorAfterTheReservationKeepsTheOldReportOrSaysItIsDamaged) {
+#ifndef LEXIDRIFT_FAILING_FS
+  GTEST_SKIP() << "built without libfuse3 (libfuse3-dev), which the failing file system needs";
+#else
+  if (::geteuid() != 0 || !fs::exists("/dev/fuse")) GTEST_SKIP() << "needs root and /dev/fuse";
+  struct Case {
+    const char* name;
+    long long allowed;
+    int error;
+    const char* reason;  // after the report's name
+    bool kept;           // the old report is whole
+  } const cases[] = {
+      {"EIO at the first write", 0, EIO, "Input/output error.", true},
+      {"ENOSPC at the first write", 0, ENOSPC, "No space left on device.", true},
+      {"EIO after ten bytes", 10, EIO,
+       "Input/output error. It is left damaged: partly new, partly old.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FailingFs mount(Path("mount" + std::to_string(&c - cases)), c.allowed, c.error);
+    ASSERT_TRUE(mount.Mounted()) << "the failing file system could not be mounted";
+    const std::string input = WriteInput("mount" + std::to_string(&c - cases) + "/in.txt", kText);
+    for (const std::string_view suffix : ReportSuffixes()) {
+      std::ofstream(ReportPath(input, "3", suffix), std::ios::binary) << "old\r\n";
+    }
+    const std::string report = ReportPath(input, "3", ReportSuffixes()[0]);
+    const RunResult result = Run(RunRequest({input}, "3"));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(result.saidDone);
+    EXPECT_EQ(result.message, "Cannot write file \"" + report + "\". " + c.reason);
+    const std::string after = test::ReadFile(report);
+    if (c.kept) {
+      EXPECT_EQ(after, "old\r\n") << "the old report is not whole";
+    } else {
+      EXPECT_TRUE(after.starts_with("Number of ")) << "the report was not rewritten at all";
+    }
+    for (std::size_t i = 1; i < ReportSuffixes().size(); ++i) {
+      EXPECT_EQ(test::ReadFile(ReportPath(input, "3", ReportSuffixes()[i])), "old\r\n");
+    }
+    ForgetInput(input);
+  }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(, ReportFaults, testing::Values(Runner::Batch, Runner::InProcess),

@@ -13,7 +13,7 @@ namespace lexidrift::test {
 
 /// One --measures line (TSV) of the selected measures, without its line break.
 inline std::string MeasuresLine(std::string_view path, const TextMeasures& measures,
-                                const MeasureSelection& selection = MeasureSelection::All()) {
+                                const MeasureSelection& selection = MeasureSelection::Default()) {
   return TsvLine(path, MeasuresColumns(measures, selection));
 }
 

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "LicenseText.h"
 #include "UiTestSupport.h"
 #include "ui/InfoWindow.h"
 #include "ui/MainWindow.h"
@@ -84,6 +85,11 @@ void InfoWindowTest::startsHiddenShowingTheAboutText() {
   QVERIFY(heading > 1);
   QCOMPARE(about.at(heading + 1), QString());
   QVERIFY(about.at(heading + 2).contains(QStringLiteral("not responsible")));
+  // The terms of use are LICENSE's, word for word (the package's copyright file states them
+  // from it).
+  QString terms = about.mid(heading).join(u'\n');
+  while (terms.endsWith(u'\n')) terms.chop(1);
+  QCOMPARE(terms, QString::fromUtf8(kLicenseText).trimmed());
 }
 
 void InfoWindowTest::documentationHoldsItsLinesExactly() {

@@ -365,7 +365,7 @@ void MainWindowTest::dropAppendsFilePaths_data() {
       << "/x.txt" << uriList << QByteArray("file://<F>/corpus\r\nfile:///texts/z.txt\r\n")
       << "/x.txt\n<F>/corpus/a2.txt\n<F>/corpus/a10.txt\n<F>/corpus/b.TXT\n"
          "<F>/corpus/sub/c.txt\n/texts/z.txt\n"
-      << "Left out of the list:\n1 report of an earlier run (in the folders)";
+      << "Left out of the list:\n2 reports of earlier runs (in the folders)";
   QTest::newRow("a folder without texts")
       << "" << uriList << QByteArray("file://<F>/empty/\r\n") << ""
       << "Left out of the list:\n<F>/empty (a folder without .txt files)";
@@ -382,8 +382,9 @@ void MainWindowTest::dropAppendsFilePaths() {
   QFETCH(QString, leftOut);
   QDir folder(Folder());
   QVERIFY(folder.mkpath("corpus/sub") && folder.mkpath("empty"));
-  for (const char* name : {"corpus/a10.txt", "corpus/a2.txt", "corpus/b.TXT", "corpus/sub/c.txt",
-                           "corpus/notes.md", "corpus/.hidden.txt", "corpus/a_100_LXTYPE.txt"}) {
+  for (const char* name :
+       {"corpus/a10.txt", "corpus/a2.txt", "corpus/b.TXT", "corpus/sub/c.txt", "corpus/notes.md",
+        "corpus/.hidden.txt", "corpus/a_100_LXTYPE.txt", "corpus/a_100_LXGROWTH.txt"}) {
     WriteFile(Path(name), "words");
   }
   const auto inFolder = [this](QString text) { return text.replace("<F>", Folder()); };

@@ -22,11 +22,13 @@
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "UiTestSupport.h"
 #include "core/Measures.h"
+#include "tests/support/Batch.h"
 #include "tests/support/Reports.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -426,8 +428,8 @@ void ResultsWindowTest::opensAfterDoneOnly() {
 
   const QString tsv = Folder() + "/table.tsv";
   QVERIFY(window->ExportTable(tsv, u'\t'));
-  const test::ProgramResult batch = test::RunProgram(
-      LEXIDRIFT_BATCH, {"--quiet", "--measures", "--lag", "5", a.toStdString(), b.toStdString()});
+  const test::ProgramResult batch =
+      test::Batch({"--quiet", "--measures", "--lag", "5", a.toStdString(), b.toStdString()});
   QCOMPARE(batch.exitStatus, 0);
   const QString expected = QString::fromStdString(batch.out).remove(QStringLiteral("Done!\n"));
   QFile tsvFile(tsv);
@@ -558,7 +560,10 @@ void ResultsWindowTest::cancelledMeasuresLeaveTheWindowUsable() {
   QFile tsvFile(tsv);
   QVERIFY(tsvFile.open(QIODevice::ReadOnly));
   const QStringList fields = QString::fromUtf8(tsvFile.readAll()).split(u'\n')[1].split(u'\t');
-  QCOMPARE(fields.size(), 3 + static_cast<int>(kMeasureCount));
+  // The measures shown at first: those --measures gives without names.
+  const auto shownAtFirst = std::count_if(kMeasures.begin(), kMeasures.end(),
+                                          [](const MeasureRow& row) { return row.inDefault; });
+  QCOMPARE(fields.size(), 3 + static_cast<int>(shownAtFirst));
   QVERIFY(!fields[1].isEmpty() && fields[2].isEmpty());
 
   // Shown again, the window does not take up what was cancelled; a new run is measured.
@@ -591,8 +596,8 @@ void ResultsWindowTest::computesAndExportsTheMeasuresShownOnly() {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   };
   const auto batch = [&](const std::string& names) {
-    const test::ProgramResult run = test::RunProgram(
-        LEXIDRIFT_BATCH, {"--quiet", "--measures=" + names, "--lag", "10", text.toStdString()});
+    const test::ProgramResult run =
+        test::Batch({"--quiet", "--measures=" + names, "--lag", "10", text.toStdString()});
     return QString::fromStdString(run.out).remove(QStringLiteral("Done!\n"));
   };
   const auto measured = [&](std::initializer_list<Measure> measures) {

@@ -34,6 +34,12 @@ enum class Measure {
   MTLD_MA_Bid,
   MTLD_MA_Wrap,
   HDD,
+  vocdD,
+  MATTR_SD,
+  OrlovZ,
+  MicheaM,
+  Evenness,
+  JarvisEvenness,
   Count  // not a measure: how many come before it (nothing switches over measures)
 };
 
@@ -46,6 +52,10 @@ struct MeasureRow {
   /// The batch command's --help entry after the name, where it says more than the formula and
   /// the source in their columns; '\n' breaks its lines. It holds the formula and the source.
   std::string_view help = {};
+  /// Chosen by --measures without names (the measures it gave before the later ones came).
+  bool inDefault = true;
+  /// Its value depends on the logarithm's base (--log-base): its column is then named with it.
+  bool logBased = false;
 };
 
 inline constexpr std::array kMeasures = {
@@ -53,16 +63,18 @@ inline constexpr std::array kMeasures = {
     MeasureRow{Measure::RTTR, "RTTR", "V/sqrt(N)", "Guiraud 1954"},
     MeasureRow{Measure::CTTR, "CTTR", "V/sqrt(2N)", "Carroll 1964"},
     MeasureRow{Measure::HerdanC, "HerdanC", "ln V/ln N", "Herdan 1960"},
-    MeasureRow{Measure::SummerS, "SummerS", "ln ln V/ln ln N", "Somers 1966"},
-    MeasureRow{Measure::DugastU, "DugastU", "(ln N)^2/(ln N - ln V)", "Dugast 1979"},
+    MeasureRow{Measure::SummerS, "SummerS", "ln ln V/ln ln N", "Somers 1966", {}, true, true},
+    MeasureRow{
+        Measure::DugastU, "DugastU", "(ln N)^2/(ln N - ln V)", "Dugast 1979", {}, true, true},
     MeasureRow{Measure::MaasA2, "MaasA2", "(ln N - ln V)/(ln N)^2", "Maas 1972",
                "(ln N - ln V)/(ln N)^2             Maas 1972; tools that use log10\n"
-               "give this value x ln 10 (about 2.30 times as much)"},
+               "give this value x ln 10 (about 2.30 times as much)",
+               true, true},
     MeasureRow{Measure::YuleK, "YuleK", "10^4 (sum i^2 V(i) - N)/N^2", "Yule 1944"},
     MeasureRow{Measure::YuleI, "YuleI", "V^2/(sum i^2 V(i) - V)", "Yule 1944"},
     MeasureRow{Measure::SimpsonD, "SimpsonD", "sum V(i) i (i-1)/(N (N-1))", "Simpson 1949"},
     MeasureRow{Measure::HerdanVm, "HerdanVm", "sqrt(sum V(i) (i/N)^2 - 1/V)", "Herdan 1955"},
-    MeasureRow{Measure::HonoreH, "HonoreH", "100 ln N/(1 - V(1)/V)", "Honore 1979"},
+    MeasureRow{Measure::HonoreH, "HonoreH", "100 ln N/(1 - V(1)/V)", "Honore 1979", {}, true, true},
     MeasureRow{Measure::SichelS, "SichelS", "V(2)/V", "Sichel 1975"},
     MeasureRow{Measure::BrunetW, "BrunetW", "N^(V^-0.172)", "Brunet 1978"},
     MeasureRow{Measure::Entropy, "Entropy", "- sum over types of p log2 p, p = f(t)/N",
@@ -107,6 +119,44 @@ inline constexpr std::array kMeasures = {
                "McCarthy and Jarvis 2007: sum over types of (1 - C(N - f(t), n)/C(N, n))/n\n"
                "for n draws; NA when N < n (one tool sums over frequency classes\n"
                "instead of types, which gives a far smaller value)"},
+    MeasureRow{Measure::vocdD, "vocdD",
+               "D fitted by least squares to TTR = D/n (sqrt(1 + 2n/D) - 1), the mean TTR of 100 "
+               "random samples of n tokens drawn without replacement, n = 35..50; the mean of "
+               "three fits; NA when N < 50 or no sample repeats a type",
+               "McKee, Malvern and Richards 2000",
+               "McKee, Malvern and Richards 2000: D fitted by least squares to\n"
+               "TTR = D/n (sqrt(1 + 2n/D) - 1), the mean TTR of 100 random samples of\n"
+               "n tokens drawn without replacement, n = 35..50; the mean of three fits;\n"
+               "NA when N < 50 or no sample repeats a type (seeded: --vocd-seed)",
+               false},
+    MeasureRow{Measure::MATTR_SD, "MATTR_SD",
+               "sample standard deviation (n - 1) of types/L over the N - L + 1 windows; NA with "
+               "fewer than 2",
+               "Covington and McFall 2010",
+               "sample standard deviation (n - 1) of types/L over the N - L + 1\n"
+               "windows; NA with fewer than 2   Covington and McFall 2010",
+               false},
+    MeasureRow{Measure::OrlovZ, "OrlovZ",
+               "Z solving V = Z/ln(p Z) N/(N - Z) ln(N/Z), p = max f(t)/N, on the side where V "
+               "grows with Z; NA without such a root",
+               "Orlov 1983",
+               "Orlov 1983: Z solving V = Z/ln(p Z) N/(N - Z) ln(N/Z), p = max f(t)/N,\n"
+               "on the side where V grows with Z; NA without such a root (the same in\n"
+               "any base)",
+               false},
+    MeasureRow{Measure::MicheaM, "MicheaM", "V/V(2); NA when V(2) = 0", "Michea 1969", {}, false},
+    MeasureRow{Measure::Evenness,
+               "Evenness",
+               "Entropy/log2 V (the same in any base); NA when V = 1",
+               "Pielou 1966",
+               {},
+               false},
+    MeasureRow{Measure::JarvisEvenness, "JarvisEvenness",
+               "sample standard deviation (n - 1) of f(t) over the V types; NA when V < 2",
+               "Jarvis 2013",
+               "sample standard deviation (n - 1) of f(t) over the V types; NA when\n"
+               "V < 2   Jarvis 2013",
+               false},
 };
 
 inline constexpr std::size_t kMeasureCount = kMeasures.size();
@@ -135,7 +185,7 @@ constexpr bool SaysInWords(std::string_view text, std::string_view words) {
 }
 
 // The longest name that fits the name column of --help.
-inline constexpr std::size_t kLongestName = 12;
+inline constexpr std::size_t kLongestName = 14;
 }  // namespace detail
 
 static_assert(
@@ -156,7 +206,7 @@ static_assert(
       }
       return kMeasures.size() == static_cast<std::size_t>(Measure::Count);
     }(),
-    "kMeasures needs one row per measure, in the enum's order: a name of at most 12 characters "
+    "kMeasures needs one row per measure, in the enum's order: a name of at most 14 characters "
     "of its own, a formula, and a help entry that holds the formula and the source");
 
 /// One text's measures. A measure is empty where it is undefined: its formula divides by zero,

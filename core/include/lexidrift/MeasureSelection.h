@@ -17,9 +17,11 @@ class MeasureSelection {
  public:
   /// Every measure.
   static MeasureSelection All();
+  /// The measures --measures gives without names (MeasureRow::inDefault).
+  static MeasureSelection Default();
   /// The measures a comma-separated list of column names names ("MATTR,MTLD,HDD"), compared
-  /// without regard to ASCII case; the names of none go to `unknown` as given. Spaces around a
-  /// name are ignored; an empty name is unknown.
+  /// without regard to ASCII case ("all" names every measure); the names of none go to `unknown` as
+  /// given. Spaces around a name are ignored; an empty name is unknown.
   static MeasureSelection FromNames(std::string_view list, std::vector<std::string>& unknown);
 
   bool Has(Measure measure) const { return chosen_[static_cast<std::size_t>(measure)]; }

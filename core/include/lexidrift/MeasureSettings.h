@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "lexidrift/MeasureSelection.h"
 
@@ -9,6 +10,17 @@ namespace lexidrift {
 /// The most tokens a text may have for its measures: positions in the walks are 32-bit, and the
 /// forward walk runs over the text twice.
 inline constexpr std::uint64_t kMaxMeasuredTokens = (std::uint64_t{1} << 31) - 128;
+
+/// The base of the logarithms of the log-based measures (MeasureRow::logBased).
+enum class LogBase { E, Ten, Two };
+
+/// "e", "10" or "2", as --log-base takes it.
+constexpr std::string_view LogBaseName(LogBase base) {
+  return base == LogBase::E ? "e" : base == LogBase::Ten ? "10" : "2";
+}
+
+/// The seed of vocd-D's samples when none is given.
+inline constexpr std::uint64_t kDefaultVocdSeed = 42;
 
 /// True if `threshold` lies between 0 and 1 (both excluded) and its shortest decimal form has at
 /// most 9 decimals: MTLD then compares type-token ratios with that decimal exactly, so 18 types in
@@ -21,7 +33,9 @@ struct MeasureSettings {
   std::uint32_t hddDraws = 42;  // at least 1
   std::uint64_t maxTokens = kMaxMeasuredTokens;  // 1 to kMaxMeasuredTokens; lower in tests
   MeasureSelection selection =
-      MeasureSelection::All();  // the others are neither computed nor written
+      MeasureSelection::Default();  // the others are neither computed nor written
+  LogBase logBase = LogBase::E;
+  std::uint64_t vocdSeed = kDefaultVocdSeed;  // each text's samples start from it afresh
 };
 
 }  // namespace lexidrift

@@ -40,7 +40,7 @@ struct Shard {
 
 /// What a run takes besides its file list.
 struct RunSettings {
-  int modeIndex = 0;            // 0-4; any other index processes no file
+  int modeIndex = 0;            // an index in kInputModes; any other processes no file
   std::int32_t lagSize = 100;   // L; below 1 the run is refused
   std::string lagText = "100";  // used verbatim in report names
   bool caseSensitive = true;
@@ -51,12 +51,17 @@ struct RunSettings {
   unsigned jobs = 1;          // texts read at once, each on a thread of its own
   bool writeReports = true;   // false: no report at all, no series made
   std::string reportsFolder;  // where the reports go; empty: next to each input
+  /// Files the file list was read from (--list): inputs too, which no report may replace.
+  std::vector<std::string> listFiles;
   /// Every listed file is JSON Lines, each line a text at this key: its characters, cut as
   /// UTF-8 (the code page does not apply). Their reports go under reportsFolder, in a folder
   /// named by the file's path, each named by the text's id or its line number.
   std::optional<JsonLinesKeys> jsonLines;
   /// Listed files, or with jsonLines the lines of all of them, in the shard.
   Shard shard;
+  /// With reports, K > 0 writes a fifth report, the growth curve: the types after every K-th
+  /// token of the text (ReportKind::Growth).
+  std::uint64_t growthStep = 0;
 };
 
 /// The base of the reports of the input at `path` (ReportBase), under the settings' reports

@@ -1,15 +1,17 @@
 #pragma once
 
-// The four reports of every text: their names and the summary lines of the distributions.
+// The four reports of every text, and the growth curve's when it is asked for: their names and
+// the summary lines of the distributions.
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace lexidrift {
 
-enum class ReportKind { TypeDistribution, HapaxDistribution, TypeSeries, HapaxSeries };
+enum class ReportKind { TypeDistribution, HapaxDistribution, TypeSeries, HapaxSeries, Growth };
 
 /// One row per report kind: what names a report and heads its lines.
 struct ReportRow {
@@ -31,6 +33,10 @@ inline constexpr std::array kReports = {
     ReportRow{ReportKind::HapaxSeries, "_LXHAPX.txt", "", ""},
 };
 
+/// The vocabulary growth curve, written only when asked for (RunSettings::growthStep): the
+/// types after every K-th token of the text, a number a line as in a series.
+inline constexpr ReportRow kGrowthReport{ReportKind::Growth, "_LXGROWTH.txt", "", ""};
+
 /// The first summary line of both distributions.
 inline constexpr std::string_view kTrialsLabel = "Number of trials :";
 
@@ -44,9 +50,18 @@ static_assert(
       }
       return kReports.back().kind == ReportKind::HapaxSeries;
     }(),
-    "kReports needs one row per report kind, in the enum's order");
+    "kReports needs one row per report kind that every text has, in the enum's order");
+
+/// The reports a text is given: the four of kReports, and the growth curve's with `growth`.
+constexpr std::array<ReportKind, kReports.size() + 1> kWrittenKinds = {
+    ReportKind::TypeDistribution, ReportKind::HapaxDistribution, ReportKind::TypeSeries,
+    ReportKind::HapaxSeries, ReportKind::Growth};
+constexpr std::span<const ReportKind> WrittenKinds(bool growth) {
+  return std::span(kWrittenKinds).first(kReports.size() + (growth ? 1 : 0));
+}
 
 constexpr const ReportRow& Report(ReportKind kind) {
+  if (kind == ReportKind::Growth) return kGrowthReport;
   return kReports[static_cast<std::size_t>(kind)];
 }
 

@@ -16,6 +16,7 @@
 #include "lexidrift/InputSettings.h"
 #include "lexidrift/MeasureList.h"
 #include "lexidrift/MeasureSelection.h"
+#include "lexidrift/MeasureSettings.h"
 #include "lexidrift/RunMessages.h"
 #include "lexidrift/TextSummary.h"
 
@@ -25,15 +26,18 @@ class ByteSource;
 
 /// What the batch command's options set for a run, less what concerns reports.
 struct AnalysisSettings {
-  int modeIndex = 0;           // the input mode, 0-4
+  int modeIndex = 0;           // the input mode: its index in kInputModes
   std::int32_t lagSize = 100;  // L, at least 1
   bool caseSensitive = true;
   AnsiCodepage ansiCodepage;  // decodes texts without a byte-order mark
-  bool measures = true;       // the 22 measures; keeps 4 bytes a token while a text is read
-  MeasureSelection measureSelection = MeasureSelection::All();  // of those, the ones computed
+  bool measures = true;       // the measures; keeps 4 bytes a token while a text is read
+  MeasureSelection measureSelection = MeasureSelection::Default();  // of those, the ones computed
   double mtldThreshold = 0.72;
   std::uint32_t hddDraws = 42;
-  bool series = false;  // hands over the series and distributions; 8 bytes a trial
+  bool series = false;           // hands over the series and distributions; 8 bytes a trial
+  LogBase logBase = LogBase::E;  // of the log-based measures
+  std::uint64_t vocdSeed = kDefaultVocdSeed;  // vocd-D's samples, afresh for each text
+  std::uint64_t growthStep = 0;  // K > 0: hands over the growth curve; 4 bytes every K tokens
 };
 
 /// The batch command's message for the first setting out of its range, or nothing when all are
@@ -52,6 +56,9 @@ struct TextAnalysis {
   std::vector<std::uint32_t> hapaxSeries;
   std::vector<std::uint64_t> typeDistribution;
   std::vector<std::uint64_t> hapaxDistribution;
+  // With AnalysisSettings::growthStep K: the text's types after tokens K, 2K, ..., as the
+  // growth report lists them.
+  std::vector<std::uint32_t> growth;
 
   /// The type sum over the tokens of all trials; nothing with no trial.
   std::optional<double> Mattr() const;

@@ -10,7 +10,7 @@
 
 namespace lexidrift {
 
-/// The five ways of cutting a text into words, in the order of the window's drop-down list.
+/// The ways of cutting a text into words, in the order of the window's drop-down list.
 enum class InputMode {
   StandardText = 0,    // maximal runs of word characters within a line
   ArabicText = 1,      // as standard text, alef variants folded and Arabic marks dropped
@@ -19,7 +19,7 @@ enum class InputMode {
   TabDelimited = 4,    // the text cut at every U+0009
 };
 
-/// The unit that ends a word in the delimited modes (3 and 4).
+/// The unit that ends a word in the delimited modes.
 constexpr char16_t Delimiter(InputMode mode) {
   return mode == InputMode::TabDelimited ? u'\t' : u' ';
 }
@@ -151,11 +151,13 @@ constexpr char16_t FoldArabic(char16_t unit) {
 
 /// Below U+0080 the word characters are the letters A-Z and a-z; the fast paths test for those.
 constexpr bool IsAsciiLetter(unsigned unit) { return (unit | 0x20) >= 'a' && (unit | 0x20) <= 'z'; }
-static_assert([] {
-  for (unsigned unit = 0; unit < 0x80; ++unit) {
-    if (IsWordChar(static_cast<char16_t>(unit)) != IsAsciiLetter(unit)) return false;
-  }
-  return true;
-}());
+static_assert(
+    [] {
+      for (unsigned unit = 0; unit < 0x80; ++unit) {
+        if (IsWordChar(static_cast<char16_t>(unit)) != IsAsciiLetter(unit)) return false;
+      }
+      return true;
+    }(),
+    "the word characters below U+0080 are no longer the ASCII letters the fast paths test for");
 
 }  // namespace lexidrift

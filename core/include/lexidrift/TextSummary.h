@@ -15,6 +15,7 @@ struct TextSummary {
   std::uint64_t typeSum = 0;             // sum of the types of all trials
   std::uint64_t hapaxSum = 0;            // sum of the hapaxes of all trials
   std::optional<TextMeasures> measures;  // when the run computes them (RunSettings::measures)
+  __extension__ unsigned __int128 typeSquareSum = 0;  // the sum of the squares of the trials' types
 
   /// Types over tokens of all trials (MATTR), and the same for hapaxes; nothing without a trial.
   std::optional<double> Mattr() const { return Ratio(typeSum); }

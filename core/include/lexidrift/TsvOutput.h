@@ -23,6 +23,7 @@ std::string TsvLine(std::string_view path, const std::vector<Column>& columns);
 
 /// The header of --measures' lines: path, tokens, types, then the names of the measures
 /// selected, in their standard order.
-std::string MeasuresHeader(const MeasureSelection& selection = MeasureSelection::All());
+std::string MeasuresHeader(const MeasureSelection& selection = MeasureSelection::Default(),
+                           LogBase base = LogBase::E);
 
 }  // namespace lexidrift

@@ -1,12 +1,14 @@
 #pragma once
 
+// The window counts the slow way, for the benchmarks' baseline and as a check of the fast ones.
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "lexidrift/RunMessages.h"
 
-namespace lexidrift::bench {
+namespace lexidrift {
 
 /// The window statistics the slow way, as a baseline: every window is counted afresh, so a text
 /// of n words costs n x L. Takes the words as the standard mode cuts them. Shares nothing with
@@ -16,4 +18,4 @@ TextSummary NaiveRecount(const std::vector<std::u16string>& words, std::int32_t 
 /// The standard mode's words of a file, read and decoded as the batch command does.
 std::vector<std::u16string> StandardWords(const std::string& path);
 
-}  // namespace lexidrift::bench
+}  // namespace lexidrift

@@ -1,4 +1,4 @@
-#include "bench/NaiveRecount.h"
+#include "tests/reference/NaiveRecount.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -9,7 +9,7 @@
 #include "tests/reference/WordCutter.h"
 #include "tests/support/Collectors.h"
 
-namespace lexidrift::bench {
+namespace lexidrift {
 
 TextSummary NaiveRecount(const std::vector<std::u16string>& words, std::int32_t lagSize) {
   TextSummary summary;
@@ -38,4 +38,4 @@ std::vector<std::u16string> StandardWords(const std::string& path) {
   return std::move(collector.words);
 }
 
-}  // namespace lexidrift::bench
+}  // namespace lexidrift

@@ -1,0 +1,38 @@
+#pragma once
+
+// What a program run from a terminal or console needs of the system: its arguments, its standard
+// streams, and whole files or standard input read in pieces.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lexidrift {
+
+/// Readies the process for a command-line run: the standard streams in binary (CR LF stays
+/// CR LF, Ctrl-Z is a byte), and a write past the file size limit failing with "File too large"
+/// instead of ending the program.
+void PrepareCommandLine();
+
+#if defined(_WIN32)
+/// The program's arguments as UTF-8, from the system's UTF-16 ones (wmain's).
+std::vector<std::string> ArgumentsAsUtf8(int argc, wchar_t** argv);
+#endif
+
+/// 0 if standard output is open, else the errno (EBADF): a closed descriptor 1 would be taken by
+/// the first report opened.
+int StandardOutputError();
+
+/// True if standard error is a terminal or console that shows the progress line (its escapes
+/// enabled where the console needs asking).
+bool ProgressLineShows();
+
+/// Reads the file at `path`, or standard input for "-", to its end in pieces given to `take`,
+/// waiting on a pipe or FIFO as it must. 0, or the errno; `action` says what failed ("open" or
+/// "read"). A folder fails to open with EISDIR.
+int ReadInPieces(const std::string& path, const std::function<void(std::string_view)>& take,
+                 std::string& action);
+
+}  // namespace lexidrift

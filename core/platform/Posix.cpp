@@ -1,0 +1,99 @@
+// What a POSIX system without Linux's own calls gets (macOS and the BSDs): memory grown by a new
+// mapping and a copy, the cores online, folders opened to read, and unnamed files made by
+// removing a fresh name at once (they cannot be named again: their bytes are copied instead).
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "core/platform/Platform.h"
+#include "core/platform/PosixMoments.h"
+
+namespace lexidrift::platform {
+
+namespace {
+int Fd(Handle handle) { return static_cast<int>(handle); }
+}  // namespace
+
+void* GrowMemory(void* memory, std::size_t bytes, std::size_t newBytes) {
+  void* grown = MapMemory(newBytes);
+  if (grown == nullptr) return nullptr;
+  std::memcpy(grown, memory, bytes < newBytes ? bytes : newBytes);
+  UnmapMemory(memory, bytes);
+  return grown;
+}
+
+void AdviseHugePages(void*, std::size_t) {}
+
+unsigned UsableCores() {
+  const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return cores > 0 ? static_cast<unsigned>(cores) : 1;
+}
+
+void AdviseSequential(Handle) {}
+
+int Reserve(Handle file, std::uint64_t size) {
+  if (size == 0) return 0;
+#if defined(__APPLE__)
+  fstore_t store{F_ALLOCATEALL, F_PEOFPOSMODE, 0, static_cast<off_t>(size), 0};
+  return ::fcntl(Fd(file), F_PREALLOCATE, &store) == 0 || errno == ENOTSUP ? 0 : errno;
+#else
+  const int error = ::posix_fallocate(Fd(file), 0, static_cast<off_t>(size));
+  return error == EINVAL || error == EOPNOTSUPP ? 0 : error;
+#endif
+}
+
+int CreatedMode() {
+  // Only umask tells, and only by changing it: set back at once, before any thread exists that
+  // could create a file meanwhile (the first call comes from the run's start).
+  static const int mode = [] {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~static_cast<int>(mask);
+  }();
+  return mode;
+}
+
+Handle OpenFolder(const std::string& path, int& error) {
+  const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) error = errno;
+  return fd < 0 ? kNoHandle : Handle{fd};
+}
+
+Handle CreateUnnamedIn(Handle folder, int& error) {
+  static std::atomic<std::uint64_t> counter{0};
+  static const auto seed =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      static_cast<std::uint64_t>(::getpid()) << 20;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t bits = (seed + counter.fetch_add(1)) * 0x9E3779B97F4A7C15u;
+    std::string name = ".lexidrift-";
+    for (int i = 0; i < 8; ++i, bits >>= 5) name += "abcdefghijklmnopqrstuvwxyz234567"[bits & 31];
+    // Noted for the moment it has a name, for a signal that ends the program meanwhile.
+    const int slot = NoteMoment(folder, name.c_str());
+    const int fd = ::openat(Fd(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int failure = errno;
+    if (fd >= 0) ::unlinkat(Fd(folder), name.c_str(), 0);
+    ForgetMoment(slot);
+    if (fd >= 0) return fd;
+    if (failure != EEXIST) {
+      error = failure;
+      return kNoHandle;
+    }
+  }
+  error = EEXIST;
+  return kNoHandle;
+}
+
+bool NamesUnnamedFiles() { return false; }
+
+int NameIn(Handle, Handle, const char*) { return EOPNOTSUPP; }
+
+}  // namespace lexidrift::platform

@@ -1,0 +1,4 @@
+library(testthat)
+library(lexidrift)
+
+test_check("lexidrift")
