@@ -27,6 +27,7 @@
 #include "core/FileList.h"
 #include "core/JsonLinesInput.h"
 #include "core/Measures.h"
+#include "core/ReportNameSafety.h"
 #include "core/RunState.h"
 #include "core/TextCutter.h"
 #include "core/platform/Platform.h"
