@@ -128,6 +128,11 @@ test_that("files are decoded by their byte-order marks and the code page", {
   expect_identical(lexidrift_files(path, lag = 1)$tokens, 3)
 })
 
+test_that("nothing is printed, on one thread or on several", {
+  expect_silent(lexidrift_measures(c("a b", "c d c"), lag = 2))
+  expect_silent(lexidrift_series(c("a b", "c d c"), lag = 2, jobs = 2))
+})
+
 test_that("four jobs give what one gives", {
   set.seed(1)
   words <- c("the", "of", "and", "a", "to", "in", "is", "it", "that", "was", "he", "for")
