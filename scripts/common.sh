@@ -29,6 +29,6 @@ windows_qt_packages=(g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools 
 windows_package_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 zip nsis
   libqt6core6 libicu72 libsimdjson14 mingw-w64-common gcc-mingw-w64-base)
 # The window's checks under wine (scripts/windows-check.sh).
-windows_check_packages=(wine64 xvfb xdotool openbox x11-utils imagemagick xclip)
+windows_check_packages=(wine64 xvfb xdotool openbox x11-utils imagemagick unzip librsvg2-bin)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")

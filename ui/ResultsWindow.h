@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPainter;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -27,6 +28,7 @@ class BackgroundMeasures;
 class Dialogs;
 class DistributionChart;
 class DriftPlot;
+class GrowthPlot;
 struct MeasuresOutcome;
 
 /// The results window: the table of texts of the last run (or of report sets opened or dropped
@@ -81,6 +83,7 @@ class TfrmResults : public QWidget {
   ResultsTable& Table() { return table_; }
   const ResultsTable& Table() const { return table_; }
   DriftPlot& Plot() { return *plot_; }
+  GrowthPlot& GrowthCurves() { return *growth_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -112,6 +115,9 @@ class TfrmResults : public QWidget {
   void ExportTableClick(QChar separator);
   void CopyTable();
   void CopyPlot();
+  // Paints the plot of the tab shown (the growth curves on their tab, else the drift plot).
+  void PaintShownPlot(QPainter& painter, const QRect& area) const;
+  QString ShownPlotTitle() const;
   QString AskSavePath(const QString& title, const QString& filter, const QString& suffix);
 
   Dialogs* dialogs_;
@@ -129,6 +135,7 @@ class TfrmResults : public QWidget {
   QTabWidget* Views;
   DriftPlot* plot_;
   DistributionChart* Distributions;
+  GrowthPlot* growth_;
   QLabel* Readout;
   QProgressBar* LoadProgress;
   QPushButton* CancelLoad;
