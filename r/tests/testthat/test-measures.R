@@ -144,3 +144,20 @@ test_that("four jobs give what one gives", {
   expect_identical(lexidrift_series(texts, lag = 20, jobs = 4),
                    lexidrift_series(texts, lag = 20))
 })
+
+test_that("the growth curve counts the types after every K-th token", {
+  texts <- c(a = "a b a c", b = NA, c = "x")
+  expect_identical(lexidrift_growth(texts, form = "list"),
+                   list(a = c(1L, 2L, 2L, 3L), b = NULL, c = 1L))
+  expect_identical(lexidrift_growth(texts, step = 3),
+                   data.frame(document = "a", tokens = 3, types = 2L))
+  expect_identical(lexidrift_growth(list(c("A", "a")), ignore_case = TRUE, form = "list")[[1]],
+                   c(1L, 1L))
+  path <- tempfile(fileext = ".txt")
+  on.exit(unlink(path))
+  writeLines(texts[["a"]], path)
+  expect_identical(lexidrift_files(path, growth = 2, form = "list")[[1]], c(2L, 3L))
+  expect_error(lexidrift_growth("a", step = 0), "step must be a whole number of at least 1",
+               class = "lexidrift_settings_error")
+  expect_error(lexidrift_files(path, series = TRUE, growth = 1), class = "lexidrift_settings_error")
+})
