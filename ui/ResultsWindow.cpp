@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -128,6 +129,23 @@ void TfrmResults::CreateControls() {
   ShowHapaxes->setObjectName(QStringLiteral("ShowHapaxes"));
   ShowHapaxes->setChecked(true);
   bar->addWidget(ShowHapaxes);
+  bar->addSpacing(16);
+
+  // The log-based measures' base, as --log-base takes it.
+  LogBaseChoice = new QComboBox(this);
+  LogBaseChoice->setObjectName(QStringLiteral("LogBaseChoice"));
+  for (const LogBase base : {LogBase::E, LogBase::Ten, LogBase::Two}) {
+    LogBaseChoice->addItem(
+        tr("log base %1")
+            .arg(QString::fromLatin1(LogBaseName(base).data(),
+                                     static_cast<qsizetype>(LogBaseName(base).size()))),
+        static_cast<int>(base));
+  }
+  LogBaseChoice->setToolTip(
+      tr("The base of the logarithms of SummerS, DugastU, MaasA2 and HonoreH (--log-base)"));
+  connect(LogBaseChoice, &QComboBox::currentIndexChanged, this,
+          [this] { SetLogBase(static_cast<LogBase>(LogBaseChoice->currentData().toInt())); });
+  bar->addWidget(LogBaseChoice);
   bar->addSpacing(16);
 
   auto* rollingLabel = new QLabel(tr("Rolling mean:"), this);
@@ -265,6 +283,7 @@ void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings&
     text.measuresWanted = true;
   }
   measureSettings_ = settings;
+  measureSettings_.logBase = table_.GetLogBase();  // the base chosen here stays
   table_.SetRows(std::move(texts));
   SortAsShown();
   for (int row = 0; row < table_.rowCount(); ++row) {
@@ -275,6 +294,16 @@ void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings&
   StartNextLoad();
   MeasureRest();
   ShowSelection();
+}
+
+void TfrmResults::SetLogBase(LogBase base) {
+  if (base == table_.GetLogBase()) return;
+  // The values of the other base go; those of this one are computed for the columns shown.
+  StopMeasures();
+  measureSettings_.logBase = base;
+  table_.SetLogBase(base);
+  if (table_.WantMissing(ShownMeasures()) && isVisible()) MeasureRest();
+  ShowStatus();
 }
 
 void TfrmResults::StopMeasures() {

@@ -12,6 +12,7 @@
 #include "lexidrift/TextAnalysis.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPainter;
 class QProgressBar;
@@ -66,6 +67,9 @@ class TfrmResults : public QWidget {
   /// Shows or hides the column of `measure`; shown, it is computed for the run's texts that
   /// lack it.
   void ShowMeasure(Measure measure, bool shown);
+  /// The base of the log-based measures' logarithms: their columns are renamed and their values
+  /// computed again in it.
+  void SetLogBase(LogBase base);
   /// Loads the report sets that `paths` belong to (any of a set's four reports names it) and
   /// adds them to the table; a set that is there already is loaded again.
   void OpenReports(const QStringList& paths);
@@ -130,6 +134,7 @@ class TfrmResults : public QWidget {
   QCheckBox* ShowTypes;
   QCheckBox* ShowHapaxes;
   QSpinBox* RollingWidth;
+  QComboBox* LogBaseChoice;
   QPushButton* ShowAllButton;
   QTableView* TextTable;
   QTabWidget* Views;

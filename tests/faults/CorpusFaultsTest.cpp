@@ -163,6 +163,21 @@ TEST_P(CorpusFaults, JsonLinesEdgeLinesAreReadOrRefusedInWords) {
   }
 }
 
+// --jobs with JSON Lines is bounded by the texts there can be, as it is by the files listed: a
+// hundred thousand jobs asked for two lines start no hundred thousand threads.
+TEST_P(CorpusFaults, JobsForJsonLinesAreNoMoreThanItsTexts) {
+  if (GetParam() == Runner::InProcess) GTEST_SKIP() << "the peak memory is the child's";
+  const std::string input = WriteInput("two.jsonl", "{\"text\":\"a b\"}\n{\"text\":\"c d\"}\n");
+  RunRequest request({input}, "1");
+  request.jsonLinesText = "text";
+  request.reportsFolder = Path("reports");
+  request.jobs = 100'000;
+  const RunResult result = Run(request);
+  EXPECT_EQ(result.message, "Done!");
+  ASSERT_TRUE(result.childPeakMemoryKb.has_value());
+  EXPECT_LT(*result.childPeakMemoryKb, 100'000) << "threads were started for texts not there";
+}
+
 // The names in `folder`, sorted.
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;

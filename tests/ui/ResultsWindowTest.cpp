@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
@@ -108,6 +109,7 @@ class ResultsWindowTest : public QObject {
   void computesAndExportsTheMeasuresShownOnly();
   void sortingKeepsTheSelectionWithItsText();
   void growthTabDrawsEachTextsCurve();
+  void logBaseRenamesAndRecomputesItsMeasures();
 
  private:
   QString Folder() const { return QString::fromStdString(folder_->path().string()); }
@@ -768,6 +770,41 @@ void ResultsWindowTest::growthTabDrawsEachTextsCurve() {
   QVERIFY(!QFile::exists(Folder() + "/different_10_LXGROWTH.txt"));
   QVERIFY2(growth.Message().startsWith(QStringLiteral("No growth curve")),
            qPrintable(growth.Message()));
+}
+
+// Another log base renames the log-based columns as --log-base does and computes their values
+// again in it; the table exported then is the batch command's with that base, and a later run
+// keeps the base chosen.
+void ResultsWindowTest::logBaseRenamesAndRecomputesItsMeasures() {
+  window_.reset();
+  std::string words;
+  for (int i = 0; i < 3000; ++i) words += std::string(1 + i * 7919 % 23, 'a' + i % 26) + ' ';
+  const QString text = QString::fromStdString(folder_->Write("based.txt", words));
+  RunToDone({text}, QStringLiteral("10"));
+  TfrmResults* window = Results();
+  QTRY_VERIFY(!window->Measuring());
+  const auto exported = [&] {
+    const QString tsv = Folder() + "/based.tsv";
+    if (!window->ExportTable(tsv, u'\t')) return QString();
+    QFile file(tsv);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  };
+  const auto batch = [&](const char* base) {
+    const test::ProgramResult run = test::Batch(
+        {"--quiet", "--measures", "--log-base", base, "--lag", "10", text.toStdString()});
+    return QString::fromStdString(run.out).remove(QStringLiteral("Done!\n"));
+  };
+  QCOMPARE(exported(), batch("e"));
+  const int maas = ResultsTable::kFirstMeasure + static_cast<int>(Measure::MaasA2);
+  auto* choice = FindControl<QComboBox>(window, "LogBaseChoice");
+  choice->setCurrentIndex(choice->findData(static_cast<int>(LogBase::Ten)));
+  QCOMPARE(window->Table().headerData(maas, Qt::Horizontal, Qt::DisplayRole).toString(),
+           QStringLiteral("MaasA2_log10"));
+  QTRY_VERIFY(!window->Measuring());
+  QCOMPARE(exported(), batch("10"));
+  RunToDone({text}, QStringLiteral("10"));
+  QTRY_VERIFY(!window->Measuring());
+  QCOMPARE(exported(), batch("10"));
 }
 
 }  // namespace lexidrift
