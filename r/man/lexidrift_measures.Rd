@@ -2,7 +2,7 @@
 \alias{lexidrift_measures}
 \title{Lexical-Diversity Measures of Texts}
 \description{
-The 22 measures of the batch command's \code{--measures} table, one row per text.
+The measures of the batch command's \code{--measures} table, one row per text.
 }
 \usage{
 lexidrift_measures(x, lag = 100, mode = "standard", ignore_case = FALSE,

@@ -238,7 +238,7 @@ TEST(TextAnalysis, FailuresCarryTheBatchCommandsMessages) {
     AnalysisSettings settings;
     std::string path;
     AnalysisFailure::Kind kind;
-    bool usage;  // the command prefixes its name and exits with 2
+    bool usage;  // the command exits with 2
   } cases[] = {
       {"mode",
        {"--mode", std::to_string(kInputModes.size())},
@@ -276,7 +276,7 @@ TEST(TextAnalysis, FailuresCarryTheBatchCommandsMessages) {
     ASSERT_FALSE(result.Ok());
     EXPECT_EQ(result.Failure().kind, c.kind);
     EXPECT_EQ(batch.exitStatus, c.usage ? 2 : 1);
-    EXPECT_EQ(batch.err, (c.usage ? "lexidrift-batch: " : "") + result.Failure().message + "\n");
+    EXPECT_EQ(batch.err, "lexidrift-batch: " + result.Failure().message + "\n");
     if (c.kind == AnalysisFailure::Kind::Settings) {
       const AnalysisResult inMemory = AnalyzeBytes("a b", c.settings);
       ASSERT_FALSE(inMemory.Ok());
