@@ -67,8 +67,10 @@ template <typename Place>
 int PlaceUnderFreshName(const std::string& folder, std::string& name, int& slot, Place&& place) {
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    if (!BeginNaming()) return EINTR;  // the program is being ended
     name = NewTemporaryName(folder, slot);
     error = place(name);
+    EndNaming();
     if (error == 0) return 0;
     ForgetTemporary(slot);
     slot = -1;
