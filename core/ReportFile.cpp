@@ -38,7 +38,11 @@ int FollowLinks(std::string& path, platform::FileStatus& info, bool& exists) {
     if (info.kind != platform::FileKind::Link) return 0;
     std::string target;
     if (const int error = platform::ReadLink(path, target)) return error;
-    path = platform::IsAbsolute(target) ? target : Folder(path) + target;
+    if (platform::IsAbsolute(target)) {
+      path = std::move(target);
+    } else {
+      path = Folder(path).append(target);
+    }
   }
   return ELOOP;
 }
