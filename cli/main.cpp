@@ -55,9 +55,7 @@ class StandardOutput {
   }
   /// Counts a closed descriptor 1 as a failure at once: nothing printed could be seen, and a
   /// report opened later would take its number. The run then stops before its first file.
-  void CheckOpen() {
-    error_ = StandardOutputError();
-  }
+  void CheckOpen() { error_ = StandardOutputError(); }
 
  private:
   void Fail() { error_ = errno != 0 ? errno : EIO; }

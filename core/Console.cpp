@@ -15,9 +15,7 @@ std::vector<std::string> ArgumentsAsUtf8(int argc, wchar_t** argv) {
 }
 #endif
 
-int StandardOutputError() {
-  return platform::StandardStream(1) == platform::kNoHandle ? EBADF : 0;
-}
+int StandardOutputError() { return platform::StandardStream(1) == platform::kNoHandle ? EBADF : 0; }
 
 bool ProgressLineShows() { return platform::IsTerminal(2) && platform::EnableConsoleEscapes(2); }
 
@@ -26,9 +24,9 @@ int ReadInPieces(const std::string& path, const std::function<void(std::string_v
   action = "open";
   const bool standardInput = path == "-";
   int error = 0;
-  const platform::Handle file = standardInput
-                                    ? platform::StandardStream(0)
-                                    : platform::Open(path, platform::kRead | platform::kMayBlock, error);
+  const platform::Handle file =
+      standardInput ? platform::StandardStream(0)
+                    : platform::Open(path, platform::kRead | platform::kMayBlock, error);
   if (file == platform::kNoHandle) return standardInput ? EBADF : error;
   struct Closer {
     platform::Handle file;

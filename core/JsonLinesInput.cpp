@@ -49,9 +49,7 @@ JsonLinesReader::JsonLinesReader(std::string path, const JsonLinesKeys& keys)
   modifiedNanoseconds_ = info.modifiedNanoseconds;
 }
 
-JsonLinesReader::~JsonLinesReader() {
-  platform::Close(file_);
-}
+JsonLinesReader::~JsonLinesReader() { platform::Close(file_); }
 
 bool JsonLinesReader::ReadLine() {
   line_.clear();

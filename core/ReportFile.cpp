@@ -105,8 +105,7 @@ platform::Handle CreateTemporary(const std::string& folder, std::string& name, i
 }
 
 // Gives the unnamed temporary `file` a hidden name in `folder`. 0, or the errno.
-int NameTemporary(platform::Handle file, const std::string& folder, std::string& name,
-                  int& slot) {
+int NameTemporary(platform::Handle file, const std::string& folder, std::string& name, int& slot) {
   int error = 0;
   const platform::Handle opened = platform::OpenFolder(folder, error);
   if (opened == platform::kNoHandle) return error;
@@ -302,7 +301,8 @@ bool ReportFile::Replace() {
 
 void ReportFile::Rewrite() {
   if (reportFd_ == platform::kNoHandle) OpenToRewrite();
-  if (fd_ != platform::kNoHandle) Flush();  // all the lines in the temporary, to be copied from there
+  if (fd_ != platform::kNoHandle)
+    Flush();  // all the lines in the temporary, to be copied from there
   const std::uint64_t size = written_ + used_;
   platform::FileStatus info;
   if (const int error = platform::StatusOf(reportFd_, info)) Fail("write", error);

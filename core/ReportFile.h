@@ -113,13 +113,13 @@ class ReportFile {
   std::string path_;    // the report's name
   std::string target_;  // the file it leads to, through symbolic links
   Way way_ = Way::Rewrite;
-  platform::Handle fd_ = platform::kNoHandle;  // the temporary's, or the report's when Direct
-  std::uint64_t written_ = 0;  // bytes flushed into the temporary
-  std::string temporary_;      // the temporary's name while it has one
-  int slot_ = -1;              // where that name waits for a signal
+  platform::Handle fd_ = platform::kNoHandle;        // the temporary's, or the report's when Direct
+  std::uint64_t written_ = 0;                        // bytes flushed into the temporary
+  std::string temporary_;                            // the temporary's name while it has one
+  int slot_ = -1;                                    // where that name waits for a signal
   platform::Handle reportFd_ = platform::kNoHandle;  // the report opened to be rewritten
-  bool created_ = false;       // that open created it: removed unless written
-  bool rewriting_ = false;     // a regular file rewritten in place, from oldSize_
+  bool created_ = false;                             // that open created it: removed unless written
+  bool rewriting_ = false;  // a regular file rewritten in place, from oldSize_
   std::uint64_t oldSize_ = 0;
   std::uint64_t rewritten_ = 0;  // bytes of it overwritten so far
   std::unique_ptr<char[]> buffer_;

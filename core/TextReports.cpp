@@ -140,14 +140,14 @@ std::shared_ptr<const ReportFolder> ReportFolders::Get(std::string_view path) {
     return folder;
   }
   auto folder = std::make_shared<const ReportFolder>(std::string(path));
-  if (folder->handle() == platform::kNoHandle) return folder;  // tried again next time: it may be made meanwhile
+  if (folder->handle() == platform::kNoHandle)
+    return folder;  // tried again next time: it may be made meanwhile
   if (kept_.size() == kKept) kept_.erase(kept_.begin());
   kept_.push_back(folder);
   return folder;
 }
 
-ReportNameState StateOfName(platform::Handle folder, const char* name,
-                            platform::FileStatus* info) {
+ReportNameState StateOfName(platform::Handle folder, const char* name, platform::FileStatus* info) {
   platform::FileStatus own;
   if (info == nullptr) info = &own;
   if (const int error = platform::StatusIn(folder, name, false, *info)) {

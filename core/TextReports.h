@@ -153,7 +153,7 @@ class ReadyReports {
   struct Report {
     std::string path;  // as the messages name it
     ReportNameState state;
-    bool careful = false;  // through ReportFile
+    bool careful = false;                       // through ReportFile
     platform::Handle fd = platform::kNoHandle;  // its bytes, or the ones before `memory`
     std::string memory;
     int writeError = 0;

@@ -111,8 +111,7 @@ Handle Open(const std::string& path, unsigned flags, int& error) {
   return fd;
 }
 
-std::ptrdiff_t ReadAt(Handle file, char* to, std::size_t count, std::uint64_t offset,
-                      int& error) {
+std::ptrdiff_t ReadAt(Handle file, char* to, std::size_t count, std::uint64_t offset, int& error) {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t got =
@@ -243,8 +242,7 @@ int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0
 void RemoveFileNow(const char* path) { ::unlink(path); }
 
 void* MapMemory(std::size_t bytes) {
-  void* memory =
-      ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return memory == MAP_FAILED ? nullptr : memory;
 }
 
