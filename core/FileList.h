@@ -5,12 +5,11 @@
 
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/TextReports.h"
+#include "core/ReportNameStates.h"
 #include "core/platform/Platform.h"
 
 namespace lexidrift {
@@ -49,29 +48,5 @@ std::optional<ReportCollision> FindReportCollision(
 
 /// "The report "R" would replace the input file "P". The procedure will be terminated."
 std::string ReportCollisionMessage(const ReportCollision& collision);
-
-/// A name under the reports folder that a report would be written through into something else:
-/// its path, and what it is ("a symbolic link", "a FIFO", "a device", "a socket").
-struct UnsafeReportName {
-  std::string path;
-  std::string what;
-};
-
-/// Looks along `report` (a report's name, or a folder's with its slash) below the reports
-/// folder `folder` for a name that is a symbolic link, or that exists and is neither a folder
-/// (above the report) nor a regular file (the report itself): the run owns what is under its
-/// reports folder, and writes nothing outside it, whoever planted the link. Folders found sound
-/// are noted in `sound` (if given) and not looked at again.
-std::optional<UnsafeReportName> FindUnsafeReportName(std::string_view folder,
-                                                     std::string_view report,
-                                                     std::set<std::string>* sound = nullptr);
-
-/// What a name that is neither a folder nor a regular file is, for messages: "a symbolic link",
-/// "a FIFO", "a socket", "a device".
-std::string KindOfName(platform::FileKind kind);
-
-/// "The reports folder holds "P", a symbolic link: no report is written through it. The
-/// procedure will be terminated."
-std::string UnsafeReportNameMessage(const UnsafeReportName& name);
 
 }  // namespace lexidrift

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/FileList.h"
 #include "core/NamedTemporaries.h"
+#include "core/ReportNameSafety.h"
 #include "lexidrift/RunErrors.h"
 
 namespace lexidrift {

@@ -4,9 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/CorrectlyRoundedMath.h"
 #include "core/Uint128.h"
 
 namespace lexidrift {
+
+// The logarithms, powers and exponentials here are the core's correctly rounded ones, so that the
+// measures are the same bits on every platform; std::sqrt is correctly rounded by IEEE 754 itself.
 
 FrequencySpectrum SpectrumOf(std::vector<std::uint32_t> frequencies) {
   std::sort(frequencies.begin(), frequencies.end());
@@ -38,13 +42,15 @@ void SetClosedFormMeasures(const FrequencySpectrum& spectrum, std::uint64_t toke
 
   const double nd = static_cast<double>(n);
   const double vd = static_cast<double>(v);
-  const double lnN = std::log(nd);
+  const double lnN = crmath::Log(nd);
   // ln N - ln V without the loss of digits when V is close to N.
-  const double lnNOverV = std::log1p(static_cast<double>(n - v) / vd);
+  const double lnNOverV = crmath::Log1p(static_cast<double>(n - v) / vd);
   // The same in the base of the log-based measures.
   const double lnBase = base == LogBase::Ten ? std::numbers::ln10 : std::numbers::ln2;
   const auto logB = [base](double x) {
-    return base == LogBase::E ? std::log(x) : base == LogBase::Ten ? std::log10(x) : std::log2(x);
+    return base == LogBase::E     ? crmath::Log(x)
+           : base == LogBase::Ten ? crmath::Log10(x)
+                                  : crmath::Log2(x);
   };
   const double logN = logB(nd);
   const double logNOverV = base == LogBase::E ? lnNOverV : lnNOverV / lnBase;
@@ -52,7 +58,7 @@ void SetClosedFormMeasures(const FrequencySpectrum& spectrum, std::uint64_t toke
   value(Measure::RTTR) = vd / std::sqrt(nd);
   value(Measure::CTTR) = vd / std::sqrt(2.0 * nd);
   if (n >= 2) {
-    value(Measure::HerdanC) = std::log(vd) / lnN;
+    value(Measure::HerdanC) = crmath::Log(vd) / lnN;
     if (v >= 2) {
       const double denominator = logB(logN);
       if (denominator != 0.0) value(Measure::SummerS) = logB(logB(vd)) / denominator;
@@ -70,14 +76,14 @@ void SetClosedFormMeasures(const FrequencySpectrum& spectrum, std::uint64_t toke
       std::sqrt(static_cast<double>(squares * v - nn) / (vd * static_cast<double>(nn)));
   if (once < v) value(Measure::HonoreH) = 100.0 * logN * vd / static_cast<double>(v - once);
   value(Measure::SichelS) = static_cast<double>(twice) / vd;
-  value(Measure::BrunetW) = std::pow(nd, std::pow(vd, -0.172));
+  value(Measure::BrunetW) = crmath::Pow(nd, crmath::Pow(vd, -0.172));
   double entropy = 0.0;
   for (const auto& [i, types] : spectrum) {
     const double p = static_cast<double>(i) / nd;
-    entropy += static_cast<double>(types) * p * std::log2(nd / static_cast<double>(i));
+    entropy += static_cast<double>(types) * p * crmath::Log2(nd / static_cast<double>(i));
   }
   value(Measure::Entropy) = entropy;
-  if (v >= 2) value(Measure::Evenness) = entropy / std::log2(vd);
+  if (v >= 2) value(Measure::Evenness) = entropy / crmath::Log2(vd);
   if (twice > 0) value(Measure::MicheaM) = vd / static_cast<double>(twice);
   // The sample variance of the frequencies, exact in integers: (V sum f^2 - N^2) / (V (V - 1)).
   if (v >= 2) {
@@ -92,8 +98,8 @@ namespace {
 // ln(1 + x)/x (1 at x = 0), which is finite and exact through z = N.
 double OrlovTypes(double z, double n, double p) {
   const double x = n / z - 1.0;
-  const double phi = x == 0.0 ? 1.0 : std::log1p(x) / x;
-  return n * phi / std::log(p * z);
+  const double phi = x == 0.0 ? 1.0 : crmath::Log1p(x) / x;
+  return n * phi / crmath::Log(p * z);
 }
 
 }  // namespace
@@ -111,9 +117,9 @@ std::optional<double> OrlovZ(const FrequencySpectrum& spectrum, std::uint64_t to
   // lowest point, below 14 N for any frequency of 2 or more, then climbs towards N. The lowest
   // point by golden sections over ln z.
   const double phi = (std::sqrt(5.0) - 1.0) / 2.0;
-  double a = std::log(1.0 / p);
-  double b = std::log(14.0 * n);
-  const auto at = [&](double u) { return OrlovTypes(std::exp(u), n, p); };
+  double a = crmath::Log(1.0 / p);
+  double b = crmath::Log(14.0 * n);
+  const auto at = [&](double u) { return OrlovTypes(crmath::Exp(u), n, p); };
   double c = b - phi * (b - a);
   double d = a + phi * (b - a);
   double gc = at(c);
@@ -133,7 +139,7 @@ std::optional<double> OrlovZ(const FrequencySpectrum& spectrum, std::uint64_t to
       gd = at(d);
     }
   }
-  double low = std::exp(gc < gd ? c : d);
+  double low = crmath::Exp(gc < gd ? c : d);
   if (!(OrlovTypes(low, n, p) < vd)) return std::nullopt;
   double high = 14.0 * n;
   while (!(OrlovTypes(high, n, p) > vd)) {
@@ -164,9 +170,9 @@ std::optional<double> Hdd(const FrequencySpectrum& spectrum, std::uint64_t token
     if (n - i >= draws) {
       double logRatio = 0.0;
       for (std::uint64_t k = 0; k < draws; ++k) {
-        logRatio += std::log1p(-static_cast<double>(i) / static_cast<double>(n - k));
+        logRatio += crmath::Log1p(-static_cast<double>(i) / static_cast<double>(n - k));
       }
-      chance = -std::expm1(logRatio);
+      chance = -crmath::Expm1(logRatio);
     }
     sum += static_cast<double>(types) * chance;
   }

@@ -11,10 +11,12 @@ namespace {
 
 std::optional<std::string> Ratio(std::uint64_t sum, std::uint64_t tokenTotal) {
   if (tokenTotal == 0) return std::nullopt;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10f",
-                static_cast<double>(sum) / static_cast<double>(tokenTotal));
-  return text;
+  // std::to_chars rather than printf, whose rounding of decimals is the C library's: the same
+  // digits on every platform (and the same as glibc's printf gives).
+  char text[48];
+  const double ratio = static_cast<double>(sum) / static_cast<double>(tokenTotal);
+  return std::string(
+      text, std::to_chars(text, text + sizeof text, ratio, std::chars_format::fixed, 10).ptr);
 }
 
 std::optional<std::string> Shortest(std::optional<double> value) {

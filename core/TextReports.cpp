@@ -13,9 +13,9 @@
 #include <thread>
 #include <utility>
 
-#include "core/FileList.h"
 #include "core/NamedTemporaries.h"
 #include "core/ReportFile.h"
+#include "core/ReportNameSafety.h"
 #include "lexidrift/ReportNames.h"
 #include "lexidrift/RunErrors.h"
 
@@ -89,6 +89,28 @@ ReportFile::Links Links(bool underReportsFolder) {
 platform::Handle CreateUnnamed(platform::Handle folder, int& error) {
   return platform::CreateUnnamedIn(folder, error);
 }
+
+// Where a file system has no files without a name (NFS, SMB, sshfs and other FUSE mounts, vfat),
+// one that has a name for a moment: made under a fresh hidden name in the folder `folder` (its
+// path with its separator), noted for the signals meanwhile, and removed at once. kNoHandle with
+// `error` set if none can be made.
+platform::Handle CreateUnlinked(const std::string& folder, int& error) {
+  static std::atomic<std::uint64_t> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = folder + ".lexidrift-" + std::to_string(platform::ProcessId()) + "-u" +
+                             std::to_string(counter.fetch_add(1));
+    const int slot = NoteTemporary(path);
+    const platform::Handle file = platform::Open(
+        path, platform::kRead | platform::kWrite | platform::kCreate | platform::kExclusive, error);
+    if (file != platform::kNoHandle) platform::RemoveFile(path);
+    ForgetTemporary(slot);
+    if (file != platform::kNoHandle || error != EEXIST) return file;
+  }
+  return platform::kNoHandle;
+}
+
+// True for the errors of a file system that makes no file without a name.
+bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
 // The system's temp folder, opened once; none, with `error` set, if it cannot be opened.
 platform::Handle SystemTempFolder(int& error) {
@@ -258,6 +280,10 @@ void ReportBytes::Spill() {
     if (fd_ == platform::kNoHandle) {
       const platform::Handle temp = SystemTempFolder(error);
       if (temp != platform::kNoHandle) fd_ = CreateUnnamed(temp, error);
+      // No file without a name there either: one named for a moment, as reports are made there.
+      if (temp != platform::kNoHandle && fd_ == platform::kNoHandle && NoUnnamedFiles(error)) {
+        fd_ = CreateUnlinked(platform::TempFolder(), error);
+      }
     }
     if (fd_ == platform::kNoHandle) {
       writeError_ = error;

@@ -15,22 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ReportNameStates.h"
 #include "core/platform/Platform.h"
 #include "lexidrift/ReportNames.h"
 #include "lexidrift/RunMessages.h"
 
 namespace lexidrift {
-
-/// What is known of a report's name before it is written: nothing, no file, a regular file (its
-/// mode and owner), or anything else (a link, a folder, a device or FIFO).
-struct ReportNameState {
-  enum class Kind : std::uint8_t { Unknown, Absent, Regular, Other };
-  Kind kind = Kind::Unknown;
-  std::uint32_t mode = 0;
-  std::uint32_t owner = 0;
-};
-/// The states of a text's four report names, in the order of kReports.
-using ReportNameStates = std::array<ReportNameState, kReports.size()>;
 
 /// A folder reports are created in, open (as a path, needing no permission to read it) for as
 /// long as anything refers to it.

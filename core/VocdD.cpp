@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace lexidrift {
@@ -52,16 +53,23 @@ std::optional<double> FitVocdD(std::span<const double> ttr) {
   return std::abs(Slope(ttr, low)) < std::abs(Slope(ttr, high)) ? low : high;
 }
 
-std::optional<double> VocdD(std::span<const std::uint32_t> frequencies, std::uint64_t seed) {
-  // ends[t]: the position after the last token of type t, the tokens grouped by type.
-  std::vector<std::uint64_t> ends(frequencies.size());
-  std::uint64_t n = 0;
-  for (std::size_t t = 0; t < frequencies.size(); ++t) ends[t] = n += frequencies[t];
-  if (n < kVocdLastSize) return std::nullopt;
+namespace {
+
+// Texts of up to this many tokens have their positions' types and marks in tables (8 bytes a
+// token); longer ones look types up among the types' ends and marks among the sample's
+// positions, a little slower a draw, which their length makes up for many times over.
+constexpr std::uint64_t kTabledTokens = std::uint64_t{1} << 20;
+
+// Draws the samples of all fits, each sample's types counted by `typeOf(position)` and its
+// positions taken by Floyd's way: for j = n - size .. n - 1, a position below j + 1, or j itself
+// when that one is taken already (`taken(position)`, which also takes it). `newSample()` starts
+// a sample. Returns the mean of the fits' D, nothing when one has none.
+template <class TypeOf, class Taken, class NewSample>
+std::optional<double> Fits(std::uint64_t n, std::size_t types, std::uint64_t seed, TypeOf typeOf,
+                           Taken taken, NewSample newSample) {
   VocdRandom random(seed);
-  std::vector<std::uint32_t> stamp(frequencies.size(), 0);  // the last sample that saw a type
+  std::vector<std::uint32_t> stamp(types, 0);  // the last sample that saw a type
   std::uint32_t sample = 0;
-  std::array<std::uint64_t, kVocdLastSize> chosen;
   double sum = 0.0;
   for (std::uint32_t fit = 0; fit < kVocdFits; ++fit) {
     std::array<double, kSizes> ttr;
@@ -69,21 +77,16 @@ std::optional<double> VocdD(std::span<const std::uint32_t> frequencies, std::uin
       std::uint64_t typeSum = 0;
       for (std::uint32_t s = 0; s < kVocdSamples; ++s) {
         ++sample;
-        // Floyd: for j = n - size .. n - 1, a position below j + 1, or j itself when taken.
-        std::uint32_t taken = 0;
+        newSample();
         for (std::uint64_t j = n - size; j < n; ++j) {
           std::uint64_t position = random.Below(j + 1);
-          if (std::find(chosen.begin(), chosen.begin() + taken, position) !=
-              chosen.begin() + taken) {
+          if (taken(position)) {
             position = j;
+            taken(position);
           }
-          chosen[taken++] = position;
-          const auto type = static_cast<std::size_t>(
-              std::upper_bound(ends.begin(), ends.end(), position) - ends.begin());
-          if (stamp[type] != sample) {
-            stamp[type] = sample;
-            ++typeSum;
-          }
+          const std::size_t type = typeOf(position);
+          typeSum += stamp[type] != sample;
+          stamp[type] = sample;
         }
       }
       ttr[size - kVocdFirstSize] =
@@ -94,6 +97,46 @@ std::optional<double> VocdD(std::span<const std::uint32_t> frequencies, std::uin
     sum += *d;
   }
   return sum / kVocdFits;
+}
+
+}  // namespace
+
+std::optional<double> VocdD(std::span<const std::uint32_t> frequencies, std::uint64_t seed) {
+  // ends[t]: the position after the last token of type t, the tokens grouped by type.
+  std::vector<std::uint64_t> ends(frequencies.size());
+  std::uint64_t n = 0;
+  for (std::size_t t = 0; t < frequencies.size(); ++t) ends[t] = n += frequencies[t];
+  if (n < kVocdLastSize) return std::nullopt;
+  if (n <= kTabledTokens) {
+    std::vector<std::uint32_t> typeOf(n);
+    for (std::size_t t = 0, p = 0; t < frequencies.size(); ++t) {
+      for (std::uint32_t k = 0; k < frequencies[t]; ++k) {
+        typeOf[p++] = static_cast<std::uint32_t>(t);
+      }
+    }
+    std::vector<std::uint32_t> mark(n, 0);  // the last sample that took a position
+    std::uint32_t sample = 0;
+    return Fits(
+        n, frequencies.size(), seed, [&](std::uint64_t p) { return std::size_t{typeOf[p]}; },
+        [&](std::uint64_t p) { return std::exchange(mark[p], sample) == sample; },
+        [&] { ++sample; });
+  }
+  std::array<std::uint64_t, kVocdLastSize> chosen;
+  std::size_t count = 0;
+  return Fits(
+      n, frequencies.size(), seed,
+      [&](std::uint64_t p) {
+        return static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), p) -
+                                        ends.begin());
+      },
+      [&](std::uint64_t p) {
+        if (std::find(chosen.begin(), chosen.begin() + count, p) != chosen.begin() + count) {
+          return true;
+        }
+        chosen[count++] = p;
+        return false;
+      },
+      [&] { count = 0; });
 }
 
 }  // namespace lexidrift

@@ -26,13 +26,16 @@ class VocdRandom {
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
     return z ^ (z >> 31);
   }
-  /// Uniform in [0, bound) (bound >= 1), by rejection: no value is favoured.
+  /// Uniform in [0, bound) (bound >= 1): the high half of a 128-bit product, the few values
+  /// that would favour some results drawn again (Lemire's way, a division only then).
   std::uint64_t Below(std::uint64_t bound) {
-    const std::uint64_t limit = UINT64_MAX - UINT64_MAX % bound;
-    for (;;) {
-      const std::uint64_t r = Next();
-      if (r < limit) return r % bound;
+    __extension__ using Wide = unsigned __int128;
+    Wide product = Wide{Next()} * bound;
+    if (static_cast<std::uint64_t>(product) < bound) {
+      const std::uint64_t threshold = (0 - bound) % bound;
+      while (static_cast<std::uint64_t>(product) < threshold) product = Wide{Next()} * bound;
     }
+    return static_cast<std::uint64_t>(product >> 64);
   }
 
  private:

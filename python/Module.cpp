@@ -587,14 +587,21 @@ constexpr std::uint64_t kUnwatchedBytes = 256 * 1024;
 constexpr std::uint64_t kUnwatchedWords = 40 * 1024;
 
 // The analyzer of the calling thread for texts analysed there, kept from one call to the next
-// while the settings stay the same: making one is most of what a short text costs.
-TextAnalyzer& ThreadAnalyzer(const Settings& settings) {
+// while the settings stay the same: making one is most of what a short text costs. Its word
+// table keeps every word it has seen, so it is made anew after kThreadAnalyzerBytes of texts
+// (bytes, or words x 8): what it holds stays bounded, and the making costs nothing beside them.
+constexpr std::uint64_t kThreadAnalyzerBytes = std::uint64_t{64} << 20;
+
+TextAnalyzer& ThreadAnalyzer(const Settings& settings, std::uint64_t textBytes) {
   thread_local std::unique_ptr<TextAnalyzer> analyzer;
   thread_local std::string key;
-  if (!analyzer || key != settings.key) {
+  thread_local std::uint64_t bytes = 0;
+  bytes += textBytes;
+  if (!analyzer || key != settings.key || bytes > kThreadAnalyzerBytes) {
     analyzer.reset();
     analyzer = std::make_unique<TextAnalyzer>(settings.analysis);
     key = settings.key;
+    bytes = 0;
   }
   return *analyzer;
 }
@@ -653,7 +660,8 @@ PyAnalysis Analyze(const py::object& text, const py::object& path, const py::obj
   const std::uint64_t size = input->Size();
   if (size <= (input->kind == Input::Kind::Words ? kUnwatchedWords : kUnwatchedBytes)) {
     py::gil_scoped_release released;
-    result.emplace(AnalyzeInput(ThreadAnalyzer(settings), *input, nullptr));
+    const std::uint64_t bytes = input->kind == Input::Kind::Words ? 8 * size : size;
+    result.emplace(AnalyzeInput(ThreadAnalyzer(settings, bytes), *input, nullptr));
   } else {
     Cancelling cancel;
     RunWatched(

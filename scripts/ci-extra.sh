@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CI's second step, after `scripts/test.sh ci`:
-# - the format check (.clang-format) and clang-tidy (.clang-tidy) on core/ and cli/;
+# - the format check (.clang-format), the core's includes (scripts/check-includes.py) and
+#   clang-tidy (.clang-tidy) on core/ and cli/;
 # - the core's tests again with its SIMD blocks compiled out (preset `scalar`);
 # - the core and the batch command on portable POSIX calls only (preset `posix`), and a check that
 #   no file of the core outside its platform layer includes a system header;
@@ -22,6 +23,7 @@ source "$(dirname "$0")/common.sh"
   "${lint_packages[@]}"
 cd "$root"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run --Werror
+/usr/bin/python3 scripts/check-includes.py  # the core's front door, and no include circle
 # The compile commands of the ci build, which scripts/test.sh ci has configured.
 [ -f build/ci/compile_commands.json ] || cmake --preset ci >/dev/null
 run-clang-tidy-14 -quiet -p build/ci "$root/(core|cli)/.*\.cpp" >build/clang-tidy.log 2>&1 ||

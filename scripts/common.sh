@@ -1,7 +1,7 @@
 # The packages every build needs; sourced by the scripts beside it.
 build_packages=(g++ cmake ninja-build pkg-config libicu-dev qt6-base-dev qt6-svg-dev libxcb1-dev fonts-wine help2man
   libsimdjson-dev)
-test_packages=(libgtest-dev man-db bash-completion parallel libfuse3-dev fuse3)
+test_packages=(libgtest-dev libmpfr-dev man-db bash-completion parallel libfuse3-dev fuse3)
 # The Python module (built by the dev and ci presets), its tests, and its wheel in a venv.
 python_packages=(python3-dev pybind11-dev python3-pytest python3-numpy python3-pandas python3-matplotlib patchelf python3-dask
   python3-distributed python3-build python3-setuptools python3-wheel python3-venv)
@@ -29,6 +29,6 @@ windows_qt_packages=(g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools 
 windows_package_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 zip nsis
   libqt6core6 libicu72 libsimdjson14 mingw-w64-common gcc-mingw-w64-base)
 # The window's checks under wine (scripts/windows-check.sh).
-windows_check_packages=(wine64 xvfb xdotool openbox x11-utils imagemagick xclip)
+windows_check_packages=(wine64 xvfb xdotool openbox x11-utils imagemagick unzip librsvg2-bin)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")

@@ -3,7 +3,8 @@
 # scripts/r-package.sh through `R CMD check --as-cran` (its testthat tests included; the only
 # finding allowed is the note that the current time cannot be verified, for want of a network),
 # then installed and checked against the batch command named as the argument [build/ci's] on a
-# generated corpus (scripts/r-golden.R), and its tests run again with the slower ones.
+# generated corpus (scripts/r-golden.R), also on the portable POSIX platform layer, and its tests
+# run again with the slower ones.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$here/deps.sh" "${build_packages[@]}" "${r_packages[@]}"
@@ -35,5 +36,11 @@ grep '^Status:' "$log"
 R CMD INSTALL --strip --library="$work/lib" "$tarball" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; exit 1; }
 R_LIBS="$work/lib" Rscript scripts/r-golden.R "$batch" "$work/golden"
+# The same tarball built on the portable POSIX layer, as on macOS or a BSD: the same numbers.
+mkdir -p "$work/lib-posix"
+LEXIDRIFT_PLATFORM=posix R CMD INSTALL --strip --library="$work/lib-posix" "$tarball" \
+  >"$work/install-posix.log" 2>&1 || { cat "$work/install-posix.log" >&2; exit 1; }
+grep -q 'platform/Posix.cpp' "$work/install-posix.log"
+R_LIBS="$work/lib-posix" Rscript scripts/r-golden.R "$batch" "$work/golden-posix"
 R_LIBS="$work/lib" NOT_CRAN=true Rscript -e 'testthat::test_dir("r/tests/testthat",
   package = "lexidrift", load_package = "installed", stop_on_failure = TRUE, reporter = "summary")'

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Assembles the R package's source tarball: r/ with the sources of the core's in-memory engine
 # copied into src/ (as the core's own CMake lists them, so that a move of files in core/ needs no
-# change here), the JSON Lines reader left out so that simdjson is not needed. Needs R
-# (r-base-dev) and the build packages. Prints the tarball's path as its last line.
+# change here), the JSON Lines reader left out so that simdjson is not needed. The platform layer's
+# files of Linux and of portable POSIX both go in; the package's configure builds the one for the
+# system it runs on. Needs R (r-base-dev) and CMake. Prints the tarball's path as its last line.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$here/deps.sh" g++ cmake ninja-build pkg-config libicu-dev libsimdjson-dev "${r_packages[@]}"
@@ -10,85 +11,96 @@ cd "$root"
 out="$root/build/r-package"
 rm -rf "$out"
 mkdir -p "$out"
-
-# The core's libraries as CMake defines them (configured only; nothing is built).
-cmake -S . -B "$out/cmake" -G Ninja -DLEXIDRIFT_BUILD_UI=OFF -DLEXIDRIFT_BUILD_TESTS=OFF \
-  -DLEXIDRIFT_BUILD_DATA=OFF -DLEXIDRIFT_BUILD_PYTHON=OFF >"$out/cmake.log" 2>&1 ||
-  { cat "$out/cmake.log" >&2; exit 1; }
-list="$out/cmake/core-sources.txt"
-
-declare -A dir sources links includes definitions
-targets=()
-while read -r key value; do
-  case $key in
-    target) target=$value; targets+=("$value") ;;
-    dir) dir[$target]=$value ;;
-    sources) sources[$target]=$value ;;
-    links) links[$target]=$value ;;
-    includes) includes[$target]=$value ;;
-    definitions) definitions[$target]=$value ;;
-  esac
-done <"$list"
-
-# The library that holds the in-memory analysis, and the core's libraries it links.
-engine=
-for target in "${targets[@]}"; do
-  case ";${sources[$target]};" in *";TextAnalysis.cpp;"* | *"/TextAnalysis.cpp;"*) engine=$target ;; esac
-done
-[ -n "$engine" ] || { echo "r-package.sh: no library of core/ builds TextAnalysis.cpp" >&2; exit 1; }
-declare -A wanted
-pending=("$engine")
-while [ ${#pending[@]} -gt 0 ]; do
-  target=${pending[0]}
-  pending=("${pending[@]:1}")
-  [ -n "${wanted[$target]:-}" ] && continue
-  wanted[$target]=1
-  IFS=';' read -ra linked <<<"${links[$target]}"
-  for link in "${linked[@]}"; do
-    link=${link#\$<LINK_ONLY:}
-    link=${link%>}
-    [ -n "${dir[$link]:-}" ] && pending+=("$link")
-  done
-done
-
-# Every header of core/, and the sources of those libraries less the JSON Lines reader's.
 pkg="$out/lexidrift"
 cp -r r "$pkg"
 version=$(sed -n 's/^project(Lexidrift VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sed -i "s/^Version: .*/Version: $version/" "$pkg/DESCRIPTION"
-(cd "$root" && find core -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.inc' \) -print0 |
-  xargs -0 cp --parents -t "$pkg/src")
-objects=()
-cppflags=(-I.)
-for target in "${!wanted[@]}"; do
-  IFS=';' read -ra files <<<"${sources[$target]}"
-  for file in "${files[@]}"; do
-    case $file in /*) ;; *) file="${dir[$target]}/$file" ;; esac
-    case $file in *.cpp | *.cc) ;; *) continue ;; esac
-    if grep -Eq '#include [<"](simdjson|.*JsonLinesInput\.h)' "$file"; then
-      echo "r-package.sh: left out ${file#"$root"/} (the JSON Lines reader)" >&2
-      continue
-    fi
-    relative=${file#"$root"/}
-    cp --parents -t "$pkg/src" "$relative"
-    objects+=("${relative%.*}.o")
+# Every header of core/.
+find core -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.inc' \) -print0 |
+  xargs -0 cp --parents -t "$pkg/src"
+
+# engine PLATFORM: configures the core for that platform layer (nothing is built), copies the
+# sources of the library that holds the in-memory analysis and of the core's libraries it links,
+# less the JSON Lines reader's, and writes their objects to $out/objects-PLATFORM and the
+# preprocessor flags to $out/cppflags-PLATFORM.
+engine() {
+  local platform=$1 build="$out/cmake-$1"
+  cmake -S . -B "$build" -G Ninja -DLEXIDRIFT_BUILD_UI=OFF -DLEXIDRIFT_BUILD_TESTS=OFF \
+    -DLEXIDRIFT_BUILD_DATA=OFF -DLEXIDRIFT_BUILD_PYTHON=OFF -DLEXIDRIFT_PLATFORM="$platform" \
+    >"$build.log" 2>&1 || { cat "$build.log" >&2; exit 1; }
+  local -A dir=() sources=() links=() includes=() definitions=() wanted=()
+  local targets=() target key value
+  while read -r key value; do
+    case $key in
+      target) target=$value; targets+=("$value") ;;
+      dir) dir[$target]=$value ;;
+      sources) sources[$target]=$value ;;
+      links) links[$target]=$value ;;
+      includes) includes[$target]=$value ;;
+      definitions) definitions[$target]=$value ;;
+    esac
+  done <"$build/core-sources.txt"
+
+  local engine=
+  for target in "${targets[@]}"; do
+    case ";${sources[$target]};" in *";TextAnalysis.cpp;"* | *"/TextAnalysis.cpp;"*) engine=$target ;; esac
   done
-  IFS=';' read -ra folders <<<"${includes[$target]}"
-  for folder in "${folders[@]}"; do
-    case $folder in "$root" | "$root"/*) ;; *) continue ;; esac  # the system's own
-    relative=${folder#"$root"}
-    flag="-I.${relative}"
-    [[ " ${cppflags[*]} " == *" $flag "* ]] || cppflags+=("$flag")
+  [ -n "$engine" ] || { echo "r-package.sh: no library of core/ builds TextAnalysis.cpp" >&2; exit 1; }
+  local pending=("$engine") linked link
+  while [ ${#pending[@]} -gt 0 ]; do
+    target=${pending[0]}
+    pending=("${pending[@]:1}")
+    [ -n "${wanted[$target]:-}" ] && continue
+    wanted[$target]=1
+    IFS=';' read -ra linked <<<"${links[$target]}"
+    for link in "${linked[@]}"; do
+      link=${link#\$<LINK_ONLY:}
+      link=${link%>}
+      [ -n "${dir[$link]:-}" ] && pending+=("$link")
+    done
   done
-  IFS=';' read -ra defines <<<"${definitions[$target]}"
-  for define in "${defines[@]}"; do
-    case $define in "" | SIMDJSON*) continue ;; esac
-    [[ " ${cppflags[*]} " == *" -D$define "* ]] || cppflags+=("-D$define")
+
+  local objects=() cppflags=(-I.) files file folders folder defines define flag relative
+  for target in "${!wanted[@]}"; do
+    IFS=';' read -ra files <<<"${sources[$target]}"
+    for file in "${files[@]}"; do
+      case $file in /*) ;; *) file="${dir[$target]}/$file" ;; esac
+      case $file in *.cpp | *.cc) ;; *) continue ;; esac
+      if grep -Eq '#include [<"](simdjson|.*JsonLinesInput\.h)' "$file"; then
+        echo "r-package.sh: left out ${file#"$root"/} (the JSON Lines reader)" >&2
+        continue
+      fi
+      relative=${file#"$root"/}
+      cp --parents -t "$pkg/src" "$relative"
+      objects+=("${relative%.*}.o")
+    done
+    IFS=';' read -ra folders <<<"${includes[$target]}"
+    for folder in "${folders[@]}"; do
+      case $folder in "$root" | "$root"/*) ;; *) continue ;; esac  # the system's own
+      flag="-I.${folder#"$root"}"
+      [[ " ${cppflags[*]} " == *" $flag "* ]] || cppflags+=("$flag")
+    done
+    IFS=';' read -ra defines <<<"${definitions[$target]}"
+    for define in "${defines[@]}"; do
+      case $define in "" | SIMDJSON*) continue ;; esac
+      [[ " ${cppflags[*]} " == *" -D$define "* ]] || cppflags+=("-D$define")
+    done
   done
-done
-mapfile -t objects < <(printf '%s\n' "${objects[@]}" | sort)
-sed -i -e "s|@CORE_CPPFLAGS@|${cppflags[*]}|" -e "s|@CORE_OBJECTS@|${objects[*]}|" \
-  "$pkg/src/Makevars.in"
+  printf '%s\n' "${objects[@]}" | sort >"$out/objects-$platform"
+  echo "${cppflags[*]}" >"$out/cppflags-$platform"
+}
+engine linux
+engine posix
+cmp -s "$out/cppflags-linux" "$out/cppflags-posix" ||
+  { echo "r-package.sh: the platforms' flags differ; the package's configure takes one" >&2; exit 1; }
+joined() { tr '\n' ' ' <"$1" | sed 's/ $//'; }
+comm -12 "$out/objects-linux" "$out/objects-posix" >"$out/objects-common"
+comm -23 "$out/objects-linux" "$out/objects-posix" >"$out/objects-linux-only"
+comm -13 "$out/objects-linux" "$out/objects-posix" >"$out/objects-posix-only"
+sed -i -e "s|@CORE_CPPFLAGS@|$(cat "$out/cppflags-linux")|" \
+  -e "s|@CORE_OBJECTS@|$(joined "$out/objects-common")|" "$pkg/src/Makevars.in"
+sed -i -e "s|@LINUX_OBJECTS@|$(joined "$out/objects-linux-only")|" \
+  -e "s|@POSIX_OBJECTS@|$(joined "$out/objects-posix-only")|" "$pkg/configure"
 
 cd "$out"
 R CMD build --no-build-vignettes lexidrift >"$out/build.log" 2>&1 || { cat "$out/build.log" >&2; exit 1; }

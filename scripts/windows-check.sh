@@ -84,10 +84,10 @@ wait_window() {
   echo "$found"
 }
 shot() { [ -z "$shots" ] || import -window "$1" "$shots/$2"; }
-# pixels WINDOW COLOUR: how many of the window's pixels have that colour (#RRGGBB).
+# pixels IMAGE COLOUR: how many of the image's pixels lie within 10 % of that colour (#RRGGBB).
 pixels() {
-  import -window "$1" "$work/pixels.png"
-  convert "$work/pixels.png" -alpha off txt:- | grep -ci " $2 " || true
+  convert "$1" -alpha off -fuzz 10% -fill '#FF00FF' -opaque "$2" txt:- | grep -ci ' #FF00FF ' ||
+    true
 }
 has_size() {
   local got
@@ -120,6 +120,15 @@ xdotool mousemove --window "$main" 100 50 click 1
 xdotool type --delay 5 two-styles.txt
 sleep 0.5
 shot "$main" windows-main-window.png
+xdotool mousemove --window "$main" 487 367 click 1
+info=$(wait_window 10 Info)
+sleep 1
+has_size "info window" "$info" "537 507"
+shot "$info" windows-info-window.png
+xdotool mousemove --window "$info" 508 494 click 1
+within 5 eval '! viewable "$info"' || fail "the info window's Close did not close it"
+echo "The info window at 537 x 507, closed by its Close button."
+xdotool windowactivate --sync "$main"
 xdotool mousemove --window "$main" 45 367 click 1
 done_box=$(wait_window 30 Lexidrift "$main")
 shot "$done_box" windows-done.png
@@ -128,8 +137,10 @@ results=$(wait_window 30 Results)
 sleep 2
 shot "$results" windows-results-window.png
 # The plot: each series' envelope in its colour.
+import -window "$results" "$work/results.png"
 for colour in '#0072B2' '#D55E00'; do
-  [ "$(pixels "$results" "$colour")" -gt 100 ] || fail "the results window draws no $colour series"
+  [ "$(pixels "$work/results.png" "$colour")" -gt 1000 ] ||
+    fail "the results window draws no $colour series"
 done
 echo "Under wine: the main window at 533 x 388, a run to \"Done!\", the results window with its plot."
 
@@ -148,10 +159,10 @@ done
 [ "$reports" -gt 0 ] || fail "lexidrift-batch.exe wrote no reports"
 echo "The window's $reports reports are byte for byte those of lexidrift-batch.exe."
 
-# The plot exported as SVG: the Export button's menu, its second entry, and the toolkit's save
-# dialog, where a full path is typed.
+# The plot exported as SVG: the Export button's menu (the button's centre is at 128, 22 in the
+# results window), its second entry, and the toolkit's save dialog, where a full path is typed.
 xdotool windowactivate --sync "$results"
-xdotool mousemove --window "$results" "$export_x" "$export_y" click 1
+xdotool mousemove --window "$results" 128 22 click 1
 sleep 0.5
 xdotool key Down Down Return
 dialog=$(wait_window 10 'Export the plot')
@@ -163,27 +174,22 @@ svg=$work/plot.svg
 xdotool type --delay 5 "Z:$svg"
 xdotool key Return
 within 10 test -s "$svg" || fail "the exported plot is not there"
-grep -q '<svg' "$svg" && grep -qi 'fill="#0072b2"' "$svg" || fail "the exported SVG has no plot"
-rm -f "$svg"
-echo "The plot exported as SVG through the save dialog."
+# Drawn by another program, it shows both series in their colours.
+rsvg-convert "$svg" --output "$work/svg.png" || fail "the exported SVG does not render"
+for colour in '#0072B2' '#D55E00'; do
+  [ "$(pixels "$work/svg.png" "$colour")" -gt 1000 ] ||
+    fail "the exported SVG draws no $colour series"
+done
+echo "The plot exported as SVG through the save dialog; it renders with both series."
 
-xdotool windowactivate --sync "$main"
-xdotool mousemove --window "$main" 487 367 click 1
-info=$(wait_window 10 Info)
-sleep 1
-has_size "info window" "$info" "537 507"
-shot "$info" windows-info-window.png
-xdotool mousemove --window "$info" 508 494 click 1
-within 5 eval '! viewable "$info"' || fail "the info window's Close did not close it"
-echo "The info window at 537 x 507, closed by its Close button."
 xdotool windowactivate --sync "$results" key alt+F4
 xdotool windowactivate --sync "$main" key alt+F4
-"$wineserver" -w
+timeout 30 "$wineserver" -w || fail "the program did not end when its windows were closed"
 
 # The installer: silent, into C:\Lexidrift; its Start menu entry starts the program.
 "$wine" "$setup" /S '/D=C:\Lexidrift' >"$work/setup.log" 2>&1 ||
   { cat "$work/setup.log" >&2; fail "the installer failed"; }
-"$wineserver" -w
+timeout 120 "$wineserver" -w || fail "the installer did not end"
 installed=$WINEPREFIX/drive_c/Lexidrift
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Lexidrift"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lexidrift'
@@ -198,11 +204,11 @@ main=$(wait_window 60 Lexidrift)
 sleep 1
 has_size "installed main window" "$main" "533 388"
 xdotool windowactivate --sync "$main" key alt+F4
-"$wineserver" -w
+timeout 30 "$wineserver" -w || fail "the installed program did not end when its window was closed"
 echo "Installed into C:\\Lexidrift with a Start menu entry, which starts the window."
 
 "$wine" 'C:\Lexidrift\uninstall.exe' /S >"$work/uninstall.log" 2>&1 || true
-"$wineserver" -w
+timeout 120 "$wineserver" -w || fail "the uninstaller did not end"
 [ ! -e "$installed" ] || fail "the uninstaller left $(cd "$installed" && find . | head -n 5)"
 [ ! -e "$menu" ] || fail "the uninstaller left the Start menu entry"
 ! "$wine" reg query "$key" >/dev/null 2>&1 || fail "the uninstaller left its registry key"

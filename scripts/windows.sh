@@ -8,18 +8,30 @@
 #   --no-tests, the core's and the batch command's tests, run under wine64 in a wine prefix of
 #   the build's own;
 # - the zip of the batch command (the program, README.txt, TERMS.txt, the licences), in
-#   build/windows/package.
-# --deps-only stops after the libraries. The last line printed is the folder of the programs.
+#   build/windows/package;
+# - the window: Qt for Windows (scripts/windows-qt.sh, cached likewise), lexidrift.exe and, unless
+#   --no-tests, its tests under wine (offscreen); the Windows package (scripts/windows-package.sh:
+#   the zip of both programs with the DLLs they need, and the installer) in build/windows/package,
+#   and unless --no-tests its check under wine on a virtual screen (scripts/windows-check.sh).
+#   In CI (CI=true) Qt is built only when the run has time for it (LEXIDRIFT_CI_START, the run's
+#   start in seconds since 1970, and 90 minutes in all); without it the window is skipped, with a
+#   line saying so.
+# --deps-only stops after the libraries (Qt among them); --no-window leaves the window out. The
+# last line printed is the folder of the programs.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$here/deps.sh" "${windows_packages[@]}"
 
-deps_only=false tests=true
+deps_only=false tests=true window=true
 for argument in "$@"; do
   case $argument in
     --deps-only) deps_only=true ;;
     --no-tests) tests=false ;;
-    *) echo "windows.sh: unknown argument $argument (--deps-only, --no-tests)" >&2; exit 2 ;;
+    --no-window) window=false ;;
+    *)
+      echo "windows.sh: unknown argument $argument (--deps-only, --no-tests, --no-window)" >&2
+      exit 2
+      ;;
   esac
 done
 
@@ -129,15 +141,41 @@ ensure() {
 icu=$(ensure icu)
 simdjson=$(ensure simdjson)
 googletest=$(ensure googletest)
+
+# Qt for Windows: from the cache, else built; in CI only when it fits in the run's 90 minutes,
+# Qt taking about 20 minutes of one core's time (10 on 2 cores) and the rest of the run after it
+# at most 25 minutes.
+qt=
+if $window; then
+  if qt=$("$here/windows-qt.sh" --cached); then
+    :
+  elif [ "${CI:-}" = true ]; then
+    elapsed=$(($(date +%s) - ${LEXIDRIFT_CI_START:-$(date +%s)}))
+    needed=$((1200 / jobs + 1500))
+    if [ $((elapsed + needed)) -le 5400 ]; then
+      qt=$("$here/windows-qt.sh" -j"$jobs")
+    else
+      echo "windows.sh: Qt for Windows is not in the cache and this CI run has no time to" \
+        "build it (${elapsed} s gone, about ${needed} s needed): the window's Windows build," \
+        "tests and check are skipped; scripts/windows-qt.sh builds the cache for the next run." >&2
+    fi
+  else
+    qt=$("$here/windows-qt.sh" -j"$jobs")
+  fi
+fi
 if $deps_only; then
   echo "$cache"
   exit 0
 fi
 
 build=$root/build/windows
+# Qt's own tools (moc, rcc) are the host's: Debian's Qt of the same version.
+host_cmake=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
+ui=$([ -n "$qt" ] && echo ON || echo OFF)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DLEXIDRIFT_WINDOWS_ROOTS="$icu;$simdjson;$googletest" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DLEXIDRIFT_BUILD_UI=OFF -DLEXIDRIFT_BUILD_DATA=OFF \
+  -DLEXIDRIFT_WINDOWS_ROOTS="$icu;$simdjson;$googletest${qt:+;$qt}" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DLEXIDRIFT_BUILD_UI="$ui" -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" -DLEXIDRIFT_BUILD_DATA=OFF \
   -DLEXIDRIFT_BUILD_PYTHON=OFF -DLEXIDRIFT_BUILD_TESTS="$($tests && echo ON || echo OFF)" >/dev/null
 cmake --build "$build" -j "$jobs"
 if $tests; then
@@ -183,4 +221,13 @@ crlf /usr/share/doc/mingw-w64-common/copyright "$package/$name/licences/mingw-w6
 crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$package/$name/licences/GCC-runtime.txt"
 (cd "$package" && find "$name" -print | LC_ALL=C sort | zip -q -X -9 "$name.zip" -@)
 echo "Made $package/$name.zip" >&2
+
+# The window's package, and its check under wine on a virtual screen.
+if [ -n "$qt" ]; then
+  mapfile -t made < <("$here/windows-package.sh" "$build" "$qt" "$package")
+  echo "Made ${made[0]} and ${made[1]}" >&2
+  if $tests; then
+    "$here/windows-check.sh" "${made[0]}" "${made[1]}" >&2
+  fi
+fi
 echo "$build/cli"

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFont>
+#include <QFontInfo>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -139,7 +140,10 @@ class SvgPaintEngine : public QPaintEngine {
     xml_.writeAttribute(QStringLiteral("x"), Number(point.x()));
     xml_.writeAttribute(QStringLiteral("y"), Number(point.y()));
     xml_.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-    xml_.writeAttribute(QStringLiteral("font-family"), font.family());
+    // The family the font resolved to (not an alias such as "MS Shell Dlg 2"), then the generic
+    // one.
+    xml_.writeAttribute(QStringLiteral("font-family"),
+                        QFontInfo(font).family() + QStringLiteral(", sans-serif"));
     const qreal pixels =
         font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * kDotsPerInch / 72.0;
     xml_.writeAttribute(QStringLiteral("font-size"), Number(pixels));

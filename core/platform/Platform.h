@@ -180,6 +180,18 @@ std::uint64_t ProcessId();
 unsigned UsableCores();
 /// How many files this process may have open at once; 0 for no limit worth minding.
 std::size_t OpenFilesAllowed();
+/// The address space this process may use (ulimit -v, a cluster's memory limit that counts it),
+/// and how much of it is in use now; a limit of 0 for none.
+struct AddressSpace {
+  std::uint64_t limit = 0;
+  std::uint64_t used = 0;
+};
+AddressSpace AddressSpaceNow();
+/// The address space a thread's stack takes (its reservation, not what it touches).
+std::uint64_t ThreadStackBytes();
+/// Lets the allocator keep at most `arenas` heaps for all threads where it keeps one a thread
+/// otherwise (glibc reserves 64 MB of address space for each).
+void LimitHeapArenas(unsigned arenas);
 
 /// Makes whatever would end the program from outside (a signal on POSIX; Ctrl+C, Ctrl+Break or
 /// closing the console on Windows) call `cleanup` first, then end the program as it would have

@@ -7,9 +7,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -251,6 +256,37 @@ void UnmapMemory(void* memory, std::size_t bytes) {
 }
 
 std::uint64_t ProcessId() { return static_cast<std::uint64_t>(::getpid()); }
+
+AddressSpace AddressSpaceNow() {
+  AddressSpace space;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return space;
+  space.limit = static_cast<std::uint64_t>(limit.rlim_cur);
+  // The pages of the address space in use, first of /proc/self/statm where the system has it.
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    unsigned long long pages = 0;
+    if (std::fscanf(statm, "%llu", &pages) == 1) {
+      space.used = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    }
+    std::fclose(statm);
+  }
+  return space;
+}
+
+std::uint64_t ThreadStackBytes() {
+  rlimit stack{};
+  constexpr std::uint64_t kDefault = std::uint64_t{8} << 20;
+  if (::getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_cur == RLIM_INFINITY) return kDefault;
+  return std::max<std::uint64_t>(static_cast<std::uint64_t>(stack.rlim_cur), 64 << 10);
+}
+
+void LimitHeapArenas(unsigned arenas) {
+#if defined(__GLIBC__)
+  ::mallopt(M_ARENA_MAX, static_cast<int>(std::max(arenas, 1u)));
+#else
+  (void)arenas;
+#endif
+}
 
 std::size_t OpenFilesAllowed() {
   rlimit files{};

@@ -543,6 +543,12 @@ unsigned UsableCores() {
 
 std::size_t OpenFilesAllowed() { return 0; }
 
+AddressSpace AddressSpaceNow() { return {}; }
+
+std::uint64_t ThreadStackBytes() { return std::uint64_t{1} << 20; }
+
+void LimitHeapArenas(unsigned) {}
+
 namespace {
 
 void (*gCleanup)() = nullptr;

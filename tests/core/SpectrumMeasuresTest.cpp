@@ -264,3 +264,23 @@ TEST(LaterMeasures, OnlyWhenChosen) {
 
 }  // namespace
 }  // namespace lexidrift
+
+namespace lexidrift {
+namespace {
+
+// A text beyond the tables of positions (over 2^20 tokens) draws the same samples another way.
+TEST(LaterMeasures, VocdOfALongTextEqualsItsPlainDefinition) {
+  std::mt19937 random(5);
+  std::vector<std::uint32_t> frequencies;
+  std::vector<int> tokens;
+  while (tokens.size() < (std::size_t{1} << 20) + 5000) {
+    const auto f = static_cast<std::uint32_t>(
+        std::pow(20000.0, std::uniform_real_distribution<double>(0, 1)(random)));
+    tokens.insert(tokens.end(), f, static_cast<int>(frequencies.size()));
+    frequencies.push_back(f);
+  }
+  ExpectClose(VocdD(frequencies, 9), reference::VocdD(tokens, 9), 1e-8, "vocdD");
+}
+
+}  // namespace
+}  // namespace lexidrift

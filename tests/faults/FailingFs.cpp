@@ -1,11 +1,11 @@
 // A small file system in user space whose writes fail after the room for them was reserved, as
 // a disk that fails (EIO) or a copy-on-write file system that runs out of room (ENOSPC) does:
-//   failing_fs MOUNTPOINT ALLOWED [ERRNO]
-// One flat folder held in memory. Files may be created, but no name that starts with "." (so
-// that no temporary can be made beside a report, which is then rewritten in place), and none
-// without a name. Once a file's room has been reserved (fallocate), ALLOWED more bytes are
-// written into it, and every write after them fails with ERRNO (EIO unless given). Runs in the
-// foreground until unmounted.
+//   failing_fs MOUNTPOINT ALLOWED [ERRNO [hidden]]
+// One flat folder held in memory. Files may be created and renamed, but none without a name (as
+// on NFS, SMB and other FUSE mounts), and no name that starts with "." unless `hidden` is given
+// (so that no temporary can be made beside a report, which is then rewritten in place). Once a
+// file's room has been reserved (fallocate), ALLOWED more bytes are written into it, and every
+// write after them fails with ERRNO (EIO unless given). Runs in the foreground until unmounted.
 
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
@@ -32,6 +32,7 @@ struct File {
 std::map<std::string, File> gFiles;  // by path, "/name"
 long long gAllowed = 0;
 int gErrno = EIO;
+bool gHidden = false;  // names that start with "." may be made
 
 timespec Now() {
   timespec now{};
@@ -72,7 +73,7 @@ int ReadDir(const char*, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_in
 }
 
 int Create(const char* path, mode_t mode, fuse_file_info* info) {
-  if (path[1] == '.') return -EACCES;  // no hidden temporary beside a report
+  if (path[1] == '.' && !gHidden) return -EACCES;  // no hidden temporary beside a report
   File& file = gFiles[path];
   file.mode = S_IFREG | (mode & 07777);
   file.modified = Now();
@@ -137,6 +138,17 @@ int Fallocate(const char* path, int mode, off_t offset, off_t length, fuse_file_
   return 0;
 }
 
+int Rename(const char* from, const char* to, unsigned int flags) {
+  if (flags != 0) return -EINVAL;
+  const auto found = gFiles.find(from);
+  if (found == gFiles.end()) return -ENOENT;
+  if (to[1] == '.' && !gHidden) return -EACCES;
+  File file = std::move(found->second);
+  gFiles.erase(found);
+  gFiles[to] = std::move(file);
+  return 0;
+}
+
 int Unlink(const char* path) { return gFiles.erase(path) == 1 ? 0 : -ENOENT; }
 
 int Chmod(const char* path, mode_t mode, fuse_file_info*) {
@@ -159,6 +171,7 @@ int main(int argc, char* argv[]) {
   if (argc < 3) return 2;
   gAllowed = std::atoll(argv[2]);
   if (argc > 3) gErrno = std::atoi(argv[3]);
+  gHidden = argc > 4 && std::strcmp(argv[4], "hidden") == 0;
   fuse_operations operations{};
   operations.getattr = GetAttr;
   operations.readdir = ReadDir;
@@ -168,6 +181,7 @@ int main(int argc, char* argv[]) {
   operations.write = Write;
   operations.truncate = Truncate;
   operations.fallocate = Fallocate;
+  operations.rename = Rename;
   operations.unlink = Unlink;
   operations.chmod = Chmod;
   operations.utimens = Utimens;

@@ -41,7 +41,9 @@ RunResult RunInProcess(const RunRequest& request) {
   if (!request.ansiCodepage.empty()) {
     settings.ansiCodepage = AnsiCodepage::Find(request.ansiCodepage).value();
   }
-  if (request.jsonLinesText) settings.jsonLines = JsonLinesKeys{*request.jsonLinesText, {}};
+  if (request.jsonLinesText) {
+    settings.jsonLines = JsonLinesKeys{*request.jsonLinesText, request.jsonLinesId};
+  }
   settings.reportsFolder = request.reportsFolder;
   if (request.jobs != 0) settings.jobs = request.jobs;
   EXPECT_TRUE(request.options.empty()) << "options are the batch command's";
@@ -113,6 +115,7 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
   if (!request.ansiCodepage.empty())
     args.insert(args.end(), {"--ansi-codepage", request.ansiCodepage});
   if (request.jsonLinesText) args.insert(args.end(), {"--jsonl-text", *request.jsonLinesText});
+  if (request.jsonLinesId) args.insert(args.end(), {"--jsonl-id", *request.jsonLinesId});
   if (!request.reportsFolder.empty()) args.insert(args.end(), {"--reports", request.reportsFolder});
   if (request.jobs != 0) args.insert(args.end(), {"--jobs", std::to_string(request.jobs)});
   args.insert(args.end(), request.options.begin(), request.options.end());

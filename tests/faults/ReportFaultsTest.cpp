@@ -404,10 +404,12 @@ TEST_P(ReportFaults, AFolderThatCannotBeWrittenIsTheReasonGiven) {
 #ifdef LEXIDRIFT_FAILING_FS
 // The file system of tests/faults/FailingFs.cpp mounted at `folder` for as long as it lives,
 // its writes failing with `error` once `allowed` bytes went into a file after its room was
-// reserved. Not mounted (Mounted() false) where the system allows no such file system.
+// reserved; names that start with "." may be made if `hidden`. It makes no file without a name.
+// Not mounted (Mounted() false) where the system allows no such file system.
 class FailingFs {
  public:
-  FailingFs(const std::string& folder, long long allowed, int error) : folder_(folder) {
+  FailingFs(const std::string& folder, long long allowed, int error, bool hidden = false)
+      : folder_(folder) {
     fs::create_directory(folder);
     const struct stat before = Stat(folder);
     child_ = ::fork();
@@ -415,7 +417,8 @@ class FailingFs {
       const int devNull = ::open("/dev/null", O_RDWR);
       ::dup2(devNull, STDERR_FILENO);
       ::execl(LEXIDRIFT_FAILING_FS, LEXIDRIFT_FAILING_FS, folder.c_str(),
-              std::to_string(allowed).c_str(), std::to_string(error).c_str(), nullptr);
+              std::to_string(allowed).c_str(), std::to_string(error).c_str(),
+              hidden ? "hidden" : "", nullptr);
       ::_exit(127);
     }
     for (int i = 0; i < 500 && !mounted_; ++i) {
@@ -492,6 +495,35 @@ TEST_P(ReportFaults, AWriteErrorAfterTheReservationKeepsTheOldReportOrSaysItIsDa
     }
     ForgetInput(input);
   }
+#endif
+}
+
+// Where no file can be made without a name (NFS, SMB, sshfs and other FUSE mounts, vfat), in the
+// reports' folder and in the system's temp folder alike, a text whose series outgrow memory
+// (1 MiB) keeps them in a file named for a moment, as reports are made there.
+TEST_P(ReportFaults, SeriesBeyondMemoryNeedNoFilesWithoutAName) {
+#ifndef LEXIDRIFT_FAILING_FS
+  GTEST_SKIP() << "built without libfuse3 (libfuse3-dev), which the file system needs";
+#else
+  if (::geteuid() != 0 || !fs::exists("/dev/fuse")) GTEST_SKIP() << "needs root and /dev/fuse";
+  if (GetParam() == Runner::InProcess) GTEST_SKIP() << "a process reads TMPDIR once";
+  const std::string folder = Path("mount");
+  const FailingFs mount(folder, 1LL << 40, EIO, true);
+  ASSERT_TRUE(mount.Mounted()) << "the file system could not be mounted";
+  std::string text;
+  for (std::uint64_t i = 0; i < 400'000; ++i) text += "w" + std::to_string(i * 7919 % 50'000) + " ";
+  const std::string input = WriteInput("mount/big.txt", text);
+  RunRequest request({input}, "100");
+  request.environment = {"TMPDIR=" + folder};
+  const RunResult result = Run(request);
+  EXPECT_EQ(result.message, "Done!");
+  const ReportFigures figures = ExpectConsistentReports(input, "100", 100);
+  EXPECT_EQ(figures.trials, 400'000u - 99);
+  EXPECT_GT(fs::file_size(ReportPath(input, "100", "_LXTYPE.txt")), std::uintmax_t{1} << 20);
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path() << " left";
+  }
+  ForgetInput(input);
 #endif
 }
 

@@ -57,6 +57,7 @@ const ControlPlace kPlaces[] = {
     {"Otevři2", {450, 269, 75, 25}, kBottomRight},
     {"InputDruh", {8, 271, 307, 22}, kBottomLeft},
     {"ChCaseSensitive", {334, 273, 97, 17}, kBottomLeft},
+    {"ChGrowth", {334, 312, 110, 17}, kBottomLeft},
     {"Process", {8, 355, 75, 25}, kBottomLeft},
     {"Results", {367, 355, 75, 25}, kBottomRight},
     {"Info", {450, 355, 75, 25}, kBottomRight},
@@ -197,8 +198,9 @@ void MainWindowTest::focusStartsInTheListAndTabFollowsTheOrder() {
   QVERIFY(QTest::qWaitForWindowActive(HlavniForm));
   QCOMPARE(QApplication::focusWidget(), List());
 
-  const QStringList order = {"Otevři2", "InputDruh", "ChCaseSensitive", "Process",
-                             "Results", "Info",      "VelikostLagu",    "JmenoZpracovavany"};
+  const QStringList order = {"Otevři2",  "InputDruh",    "ChCaseSensitive",
+                             "ChGrowth", "Process",      "Results",
+                             "Info",     "VelikostLagu", "JmenoZpracovavany"};
   for (const QString& expected : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
