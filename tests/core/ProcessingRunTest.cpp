@@ -21,9 +21,7 @@
 #include "core/FileList.h"
 #include "core/RunState.h"
 #include "lexidrift/InputModes.h"
-#if defined(LEXIDRIFT_PLATFORM_LINUX)
 #include "tests/support/CoresAtMost.h"
-#endif
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TempDir.h"
 
@@ -465,8 +463,14 @@ TEST_F(ProcessingRunTest, WithoutASecondThreadOneThreadDoesTheSame) {
 // `taskset` leaves them, not every core of the machine.
 TEST(UsableCores, AreTheCoresTheProcessMayRunOn) {
 #if defined(_WIN32)
-  EXPECT_EQ(UsableCores(), std::thread::hardware_concurrency());
-  GTEST_SKIP() << "the affinity mask is Linux's";
+  const unsigned all = UsableCores();
+  EXPECT_GE(all, 1u);
+  {
+    const test::CoresAtMost one(1);
+    EXPECT_EQ(UsableCores(), 1u);
+  }
+  EXPECT_EQ(UsableCores(), all);
+  return;
 #elif !defined(LEXIDRIFT_PLATFORM_LINUX)
   // Without Linux's affinity mask, the cores online.
   EXPECT_EQ(UsableCores(), static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_ONLN)));
