@@ -157,8 +157,8 @@ int Main(int argc, char** argv) {
   }
   // Only a failed write to standard output asks to cancel: that failure is the one told.
   if (outcome != RunOutcome::Done && outcome != RunOutcome::Cancelled) {
-    std::cerr << (outcome == RunOutcome::LagRefused ? "lexidrift-batch: " : "") << messages.message
-              << std::endl;
+    // Every message of the command names it, as a usage error does.
+    std::cerr << "lexidrift-batch: " << messages.message << std::endl;
     return ExitStatusOf(outcome);
   }
   if (out.Failed()) {

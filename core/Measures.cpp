@@ -292,7 +292,7 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n, RunMessages* messages) 
   };
   std::exception_ptr backwardFailure;
   std::thread backwardThread;
-  if (backwardWanted && n >= kThreadTokens) {
+  if (backwardWanted && n >= kThreadTokens && settings_.secondThread) {
     try {
       backwardThread = std::thread([&] {
         try {

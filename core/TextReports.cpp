@@ -99,11 +99,16 @@ platform::Handle CreateUnlinked(const std::string& folder, int& error) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string path = folder + ".lexidrift-" + std::to_string(platform::ProcessId()) + "-u" +
                              std::to_string(counter.fetch_add(1));
+    if (!BeginNaming()) {
+      error = EINTR;
+      return platform::kNoHandle;
+    }
     const int slot = NoteTemporary(path);
     const platform::Handle file = platform::Open(
         path, platform::kRead | platform::kWrite | platform::kCreate | platform::kExclusive, error);
     if (file != platform::kNoHandle) platform::RemoveFile(path);
     ForgetTemporary(slot);
+    EndNaming();
     if (file != platform::kNoHandle || error != EEXIST) return file;
   }
   return platform::kNoHandle;
@@ -390,15 +395,18 @@ void ReadyReports::PlaceFast(Report& report) {
   std::snprintf(hidden, sizeof hidden, ".lexidrift-%llu-%llu",
                 static_cast<unsigned long long>(platform::ProcessId()),
                 static_cast<unsigned long long>(counter.fetch_add(1)));
+  if (!BeginNaming()) throw RunError(FileErrorMessage("create", report.path, EINTR));
   const int slot = NoteTemporary(folder_->path() + hidden);
   if (platform::NameIn(report.fd, folder, hidden) == 0) {
     if (platform::RenameIn(folder, hidden, name) == 0) {
       ForgetTemporary(slot);
+      EndNaming();
       return;
     }
     platform::RemoveIn(folder, hidden);
   }
   ForgetTemporary(slot);
+  EndNaming();
   PlaceCarefully(report);  // a sticky folder, a mount point: ReportFile knows what to do
 }
 

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -425,7 +426,9 @@ void TfrmResults::OpenReports(const QStringList& paths) {
   QStringList refused;
   std::set<std::string> bases;
   std::vector<int> rows;
-  for (const QString& path : paths) {
+  for (const QString& given : paths) {
+    // One form for a set however it came (C:\texts\a on Windows, where dialogs say C:/texts/a).
+    const QString path = QDir::toNativeSeparators(given);
     const std::string file = path.toStdString();
     const auto base = ReportSetBase(file);
     if (!base) {

@@ -200,5 +200,7 @@ void LimitHeapArenas(unsigned arenas);
 void OnEndingEvents(void (*cleanup)());
 /// Deletes `path` from within `cleanup` (a signal handler on POSIX).
 void RemoveFileNow(const char* path);
+/// Waits `microseconds` from within `cleanup`.
+void PauseNow(unsigned microseconds);
 
 }  // namespace lexidrift::platform

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -245,6 +246,11 @@ std::string TempFolder() {
 int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 void RemoveFileNow(const char* path) { ::unlink(path); }
+
+void PauseNow(unsigned microseconds) {
+  const timespec pause{0, static_cast<long>(microseconds) * 1000};
+  ::nanosleep(&pause, nullptr);
+}
 
 void* MapMemory(std::size_t bytes) {
   void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -490,6 +490,8 @@ int RemoveFile(const std::string& path) {
 
 void RemoveFileNow(const char* path) { ::DeleteFileW(Wide(path).c_str()); }
 
+void PauseNow(unsigned microseconds) { ::Sleep((microseconds + 999) / 1000); }
+
 namespace {
 // Memory is reserved at least this large, so that most growing commits more of it in place.
 constexpr std::size_t kReservation = std::size_t{1} << 28;

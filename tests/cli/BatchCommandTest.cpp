@@ -248,16 +248,16 @@ TEST(BatchCommand, RunFailuresGoToStandardErrorWithStatusOne) {
   ProgramResult result = Batch({a, missing});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "The file \"" + missing + "\" does not exist! The procedure will be terminated.\n");
+  EXPECT_EQ(result.err, "lexidrift-batch: The file \"" + missing +
+                            "\" does not exist! The procedure will be terminated.\n");
   EXPECT_EQ(dir.FileNames(), Strings{"a.txt"});
 
   fs::create_directory(dir / "a_100_LXHAPXDist.txt");
   result = Batch({a});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "Cannot create file \"" + (dir / "a_100_LXHAPXDist.txt") + "\". Is a directory.\n");
+  EXPECT_EQ(result.err, "lexidrift-batch: Cannot create file \"" + (dir / "a_100_LXHAPXDist.txt") +
+                            "\". Is a directory.\n");
 }
 
 TEST(BatchCommand, UsageErrorsPrintOneLineAndWriteNothing) {
@@ -425,8 +425,8 @@ TEST(BatchCommand, AReportOverTheFileSizeLimitEndsTheRunWithItsReason) {
     const ProgramResult result = Batch({"--lag", "1", text}, options);
     EXPECT_EQ(result.signal, 0) << "killed by SIGXFSZ";
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err,
-              "Cannot write file \"" + (dir / "t_1_LXTYPE.txt") + "\". File too large.\n");
+    EXPECT_EQ(result.err, "lexidrift-batch: Cannot write file \"" + (dir / "t_1_LXTYPE.txt") +
+                              "\". File too large.\n");
     // The distributions come first and are in place; nothing else is left.
     EXPECT_EQ(dir.FileNames(), (Strings{"t.txt", "t_1_LXHAPXDist.txt", "t_1_LXTYPEDist.txt"}));
   }
@@ -444,7 +444,7 @@ TEST(BatchCommand, LargeDistributionReportsAreAWarningAndTheRunGoesOn) {
   EXPECT_EQ(result.err,
             "lexidrift-batch: warning: The distribution reports will take 12.0 GB: two for the "
             "text, of L + 1 = 2000000001 lines each.\n"
-            "Cannot write file \"" +
+            "lexidrift-batch: Cannot write file \"" +
                 (dir / "t_2000000000_LXTYPEDist.txt") + "\". File too large.\n");
 }
 

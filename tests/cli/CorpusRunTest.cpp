@@ -165,7 +165,7 @@ TEST(CorpusRun, ReportsUnderAFolderKeepRelativeFoldersAndFullPathsAndNeverLeaveI
   const auto before = Take(out);
   const ProgramResult collision = Batch({"--lag", "3", "--reports", out, climbing, absolute});
   EXPECT_EQ(collision.exitStatus, 1);
-  EXPECT_EQ(collision.err, "The report \"" + under + "/elsewhere/d_3_LXTYPE.txt" +
+  EXPECT_EQ(collision.err, "lexidrift-batch: The report \"" + under + "/elsewhere/d_3_LXTYPE.txt" +
                                "\" would replace the input file \"" + climbing +
                                "\". The procedure will be terminated.\n");
   EXPECT_EQ(Take(out), before);
@@ -174,7 +174,7 @@ TEST(CorpusRun, ReportsUnderAFolderKeepRelativeFoldersAndFullPathsAndNeverLeaveI
   const std::string file = dir.Write("file", "");
   const ProgramResult blocked = Batch({"--lag", "3", "--reports", file, absolute});
   EXPECT_EQ(blocked.exitStatus, 1);
-  EXPECT_EQ(blocked.err, "Cannot create folder \"" + file + dir.path().string() +
+  EXPECT_EQ(blocked.err, "lexidrift-batch: Cannot create folder \"" + file + dir.path().string() +
                              "/elsewhere\". Not a directory.\n");
 }
 
@@ -316,7 +316,8 @@ TEST(CorpusRun, AJsonLinesLineWithoutItsTextEndsTheRunNamingIt) {
         EXPECT_EQ(result.err, "Done!\n");
       } else {
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, "Cannot read file \"" + path + "\". " + c.reason + "\n");
+        EXPECT_EQ(result.err,
+                  "lexidrift-batch: Cannot read file \"" + path + "\". " + c.reason + "\n");
       }
     }
   }
@@ -328,7 +329,7 @@ TEST(CorpusRun, AJsonLinesLineWithoutItsTextEndsTheRunNamingIt) {
   const ProgramResult result =
       Batch({"--jsonl-text", "text", "--jsonl-id", "id", "--reports", dir / "out", twice});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.err, "Cannot read file \"" + twice +
+  EXPECT_EQ(result.err, "lexidrift-batch: Cannot read file \"" + twice +
                             "\". Line 2: its id names the reports of line 1 too.\n");
   const ProgramResult noPlace = Batch({"--jsonl-text", "text", twice});
   EXPECT_EQ(noPlace.exitStatus, 2);

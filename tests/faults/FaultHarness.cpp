@@ -186,6 +186,12 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
   std::string& shown = result.exitStatus == 0 && !ran.err.ends_with("Done!\n") ? ran.out : ran.err;
   if (shown.ends_with('\n')) shown.pop_back();
   result.message = shown.substr(shown.rfind('\n') + 1);
+  if (result.exitStatus != 0) {
+    // Every message of the batch command starts with its name; ProcessingRun's texts follow.
+    constexpr std::string_view kPrefix = "lexidrift-batch: ";
+    EXPECT_TRUE(result.message.starts_with(kPrefix)) << "no prefix: " << result.message;
+    if (result.message.starts_with(kPrefix)) result.message.erase(0, kPrefix.size());
+  }
   result.childPeakMemoryKb = ran.peakMemoryKb;
   if (result.exitStatus != 0) {
     // A warning (a huge lag size's reports) may come first; the error is one line.

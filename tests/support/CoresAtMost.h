@@ -1,6 +1,12 @@
 #pragma once
 
-#if defined(_WIN32)
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #else
 #include <sched.h>
@@ -9,17 +15,19 @@
 namespace lexidrift::test {
 
 /// Keeps the calling thread, and the threads it starts, to at most `count` of the cores it may
-/// use (the first of them), until its end. On Windows the whole process is kept so.
+/// use (the first of them), until its end. On Windows, where threads take the process's
+/// affinity, it is the whole process's.
 class CoresAtMost {
  public:
-#if defined(_WIN32)
+#ifdef _WIN32
   explicit CoresAtMost(int count) {
     DWORD_PTR system = 0;
     ::GetProcessAffinityMask(::GetCurrentProcess(), &before_, &system);
     DWORD_PTR fewer = 0;
-    for (int cpu = 0, kept = 0; cpu < 64 && kept < count; ++cpu) {
-      if ((before_ >> cpu & 1) != 0) {
-        fewer |= DWORD_PTR{1} << cpu;
+    int kept = 0;
+    for (DWORD_PTR core = 1; core != 0 && kept < count; core <<= 1) {
+      if ((before_ & core) != 0) {
+        fewer |= core;
         ++kept;
       }
     }
@@ -45,7 +53,7 @@ class CoresAtMost {
   CoresAtMost& operator=(const CoresAtMost&) = delete;
 
  private:
-#if defined(_WIN32)
+#ifdef _WIN32
   DWORD_PTR before_ = 0;
 #else
   cpu_set_t before_;

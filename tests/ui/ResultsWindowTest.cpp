@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
@@ -29,6 +30,7 @@
 
 #include "UiTestSupport.h"
 #include "core/Measures.h"
+#include "lexidrift/TsvOutput.h"
 #include "tests/support/Batch.h"
 #include "tests/support/Reports.h"
 #include "tests/support/RunProgram.h"
@@ -282,14 +284,14 @@ void ResultsWindowTest::opensDroppedReportsAndRefusesABrokenSet() {
 
   QCOMPARE(window_->Table().rowCount(), 2);
   QVERIFY(window_->Table().Row(0).reports);
-  QCOMPARE(window_->Table().Row(0).path, Folder() + "/good_100");
+  QCOMPARE(window_->Table().Row(0).path, QDir::toNativeSeparators(Folder() + "/good_100"));
   QVERIFY(!window_->Table().Row(1).reports);
   QCOMPARE(dialogs_.boxes.size(), std::size_t{2});
   QVERIFY(dialogs_.boxes[0].error);
-  QVERIFY2(dialogs_.boxes[0].text.contains(Folder() + "/notes.txt"),
+  QVERIFY2(dialogs_.boxes[0].text.contains(QDir::toNativeSeparators(Folder() + "/notes.txt")),
            qPrintable(dialogs_.boxes[0].text));
-  const QString fault =
-      QStringLiteral("File \"%1/broken_100_LXHAPX.txt\", line 3: not a number").arg(Folder());
+  const QString fault = QStringLiteral("File \"%1\", line 3: not a number")
+                            .arg(QDir::toNativeSeparators(Folder() + "/broken_100_LXHAPX.txt"));
   QVERIFY2(dialogs_.boxes[1].text.contains(fault), qPrintable(dialogs_.boxes[1].text));
   QVERIFY(window_->Table().Row(1).problem.contains(fault));
 
@@ -445,6 +447,8 @@ void ResultsWindowTest::opensAfterDoneOnly() {
   QFile csvFile(csv);
   QVERIFY(csvFile.open(QIODevice::ReadOnly));
   QString commas = expected;
+  // A backslash (of a Windows path) is doubled in a tab-separated field, not in a CSV one.
+  commas.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
   commas.replace(u'\t', u',').replace(b + ',', '"' + b + "\",");
   QCOMPARE(QString::fromUtf8(csvFile.readAll()), commas);
 
@@ -514,7 +518,7 @@ void ResultsWindowTest::refusesTheMeasuresOfATextChangedSince() {
   const QStringList lines = table.Text(u'\t').split(u'\n');
   QCOMPARE(lines.size(), 4);
   const QStringList fields = lines[2].split(u'\t');
-  QCOMPARE(fields[0], changed);
+  QCOMPARE(fields[0], QString::fromStdString(TsvField(changed.toStdString())));
   QCOMPARE(fields[1], QStringLiteral("5"));  // the run's tokens
   QCOMPARE(fields[2], QString());
 }
