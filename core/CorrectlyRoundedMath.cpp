@@ -105,7 +105,8 @@ constexpr double kExpm1Error = 0x1p-65;
 // --- Fast paths --------------------------------------------------------------------------------
 
 /// log(1 + r) for |r| < 2^-8 given as r.hi + r.lo (|r.lo| <= ulp(r.hi)): the series to r^9,
-/// its first two terms in double-double. Relative error below 2^-68.3: the tail r^3 (1/3 - ...)
+/// its first two terms in double-double, hi + lo with |lo| < 2^-50 |hi| but not normalised.
+/// Relative error below 2^-68.3: the tail r^3 (1/3 - ...)
 /// is good to 2^-51 of |r|^3/3 <= 2^-17.6 |r|; dropping r^10 and beyond costs 2^-75.
 DD Log1pSeries(DD r) {
   const double x = r.hi;
@@ -118,14 +119,16 @@ DD Log1pSeries(DD r) {
   // r.lo times the derivative 1/(1 + x) = 1 - x + x^2 ..., to 2^-77 of |r|.
   const double low = r.lo * (1.0 - x + square.hi) - 0.5 * square.lo + tail;
   const DD head = FastTwoSum(x, -0.5 * square.hi);
-  return FastTwoSum(head.hi, head.lo + low);
+  return {head.hi, head.lo + low};  // |lo| < 2^-50 |hi|, left for the caller to normalise
 }
 
-/// log(x) for a positive normal x times 2^scale. x = 2^e m, m in [0.75, 1.5), then m c = 1 + r
-/// with c from the table (|r| < 2^-8): log x = e log 2 - log c + log(1 + r). Where c is 1 (m
-/// within 2^-8 of 1) the result is the series alone, with its relative error; elsewhere
-/// |log x| > 2^-9.6 and the constants' errors (2^-95 relative) add nothing that matters.
-DD LogFast(double x, int scale) {
+/// log(x + extra) for a positive normal x times 2^scale and |extra| <= ulp(x)/2, with e < 1000
+/// below when extra is not 0. x = 2^e m, m in [0.75, 1.5), then m c = 1 + r with c from the table
+/// (|r| < 2^-8): log x = e log 2 - log c + log(1 + r), and extra adds extra c 2^-e to r (a
+/// value below 2^-52, rounded to 2^-105). Where c is 1 (m within 2^-8 of 1) the result is the
+/// series alone, with its relative error; elsewhere |log x| > 2^-9.6 and the constants' errors
+/// (2^-95 relative) add nothing that matters.
+DD LogFast(double x, int scale, double extra = 0.0) {
   const std::uint64_t bits = Bits(x);
   int e = static_cast<int>(bits >> 52) - 1023 + scale;
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
@@ -139,11 +142,17 @@ DD LogFast(double x, int scale) {
   // m c - 1 exactly: m's top 41 bits times c (12 bits) and the other 12 bits times c are exact,
   // and the first is within a factor 2 of 1.
   const double mHigh = FromBits(Bits(m) & ~((std::uint64_t{1} << 12) - 1));
-  const DD r = TwoSum(mHigh * entry.c - 1.0, (m - mHigh) * entry.c);
+  DD r = TwoSum(mHigh * entry.c - 1.0, (m - mHigh) * entry.c);
+  if (extra != 0.0) r.lo += extra * entry.c * Pow2(-e);
   const DD series = Log1pSeries(r);
-  if (e == 0 && entry.c == 1.0) return series;
-  const DD a = TwoSum(e * kLn2Hi, entry.lh);
-  const DD b = TwoSum(a.hi, series.hi);
+  if (e == 0) {
+    if (entry.c == 1.0) return series;
+    const DD b = FastTwoSum(entry.lh, series.hi);  // |lh| > |log(1 + r)|
+    return FastTwoSum(b.hi, b.lo + series.lo + entry.ll);
+  }
+  // |e log 2| >= 0.69 > |lh| (at most 0.29), and so > |log(1 + r)|.
+  const DD a = FastTwoSum(e * kLn2Hi, entry.lh);
+  const DD b = FastTwoSum(a.hi, series.hi);
   return FastTwoSum(b.hi, a.lo + b.lo + series.lo + (entry.ll + e * kLn2Lo));
 }
 
@@ -519,9 +528,23 @@ double PowSlowDouble(double x, double y) {
 /// log(1 + x) for 2^-60 <= |x|, x > -1, finite, to kLogError.
 DD Log1pApprox(double x) {
   if (Abs(x) < 0x1p-8) return Log1pSeries({x, 0.0});
-  // log(a + b) = log a + b/a (|b/a| < 2^-53, so the next term is below 2^-107), and |result|
-  // > 2^-8.1.
+  if (x >= -0.25 && x < 0.5) {
+    // 1 + x in [0.75, 1.5): its row of the table, then r = (1 + x) c - 1 = (c - 1) + x c
+    // without forming 1 + x: with x's top 41 bits, (c - 1) + x c is a multiple of 2^-52 ulp(x)
+    // below 2^-8, so exact; the rest of x times c is exact too. |result| > 2^-8.1.
+    const std::size_t row = static_cast<std::size_t>((Bits(1.0 + x) >> 44) & 255);
+    const LogEntry& entry = kLogTable[row];
+    const double xHigh = FromBits(Bits(x) & ~((std::uint64_t{1} << 12) - 1));
+    const DD r = TwoSum((entry.c - 1.0) + xHigh * entry.c, (x - xHigh) * entry.c);
+    const DD series = Log1pSeries(r);
+    if (entry.c == 1.0) return series;
+    const DD b = FastTwoSum(entry.lh, series.hi);  // |lh| > |log(1 + r)|
+    return FastTwoSum(b.hi, b.lo + series.lo + entry.ll);
+  }
+  // log(a + b) for 1 + x = a + b exactly; |result| > 2^-8.1.
   const DD sum = TwoSum(1.0, x);
+  if (sum.hi < 0x1p999) return LogFast(sum.hi, 0, sum.lo);
+  // log a + b/a: |b/a| < 2^-53, so the next term is below 2^-107.
   const DD l = LogFast(sum.hi, 0);
   return FastTwoSum(l.hi, l.lo + sum.lo / sum.hi);
 }
@@ -659,12 +682,9 @@ double Log10(double x) {
 }
 
 double Log1p(double x) {
-  if (IsNaN(x)) return x;
-  if (x < -1.0) return kNaN;
-  if (x == -1.0) return -kInf;
-  if (x == kInf) return x;
   // Below 2^-60, x - x^2/2 + ... rounds to x.
   if (Abs(x) < 0x1p-60) return x;
+  if (!(x > -1.0 && x < kInf)) return IsNaN(x) || x == kInf ? x : x == -1.0 ? -kInf : kNaN;
   double out = 0;
   if (Rounds(Log1pApprox(x), kLogError, out)) return out;
   return Log1pSlowDouble(x);

@@ -25,10 +25,55 @@ std::string Quoted(std::string_view key) {
   return quoted;
 }
 
+// simdjson's message as a reason: "not valid JSON: ..." without its full stop.
+std::string NotValid(simdjson::error_code error) {
+  std::string reason = "not valid JSON: ";
+  reason += simdjson::error_message(error);
+  while (reason.ends_with('.')) reason.pop_back();
+  return reason;
+}
+
+// The first \uXXXX escape of a surrogate without its other half in the JSON string `raw` (with
+// its quotes), as written there; empty when there is none.
+std::string UnpairedSurrogate(std::string_view raw) {
+  const auto unit = [&](std::size_t at) -> int {
+    if (at + 6 > raw.size() || raw[at] != '\\' || raw[at + 1] != 'u') return -1;
+    unsigned value = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+      const char c = raw[i];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) return -1;
+      value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return static_cast<int>(value);
+  };
+  for (std::size_t at = 0; at < raw.size(); ++at) {
+    if (raw[at] != '\\') continue;
+    const int first = unit(at);
+    if (first < 0) {
+      ++at;  // another escape: its letter is no escape's start
+      continue;
+    }
+    if (first >= 0xD800 && first <= 0xDBFF) {
+      const int second = unit(at + 6);
+      if (second >= 0xDC00 && second <= 0xDFFF) {
+        at += 11;
+        continue;
+      }
+    }
+    if (first >= 0xD800 && first <= 0xDFFF) return std::string(raw.substr(at, 6));
+    at += 5;
+  }
+  return {};
+}
+
 }  // namespace
 
 struct JsonLinesReader::Parser {
-  simdjson::dom::parser dom;
+  simdjson::ondemand::parser parser;
 };
 
 JsonLinesReader::JsonLinesReader(std::string path, const JsonLinesKeys& keys)
@@ -113,43 +158,82 @@ void JsonLinesReader::Fail(std::string_view reason) const {
 
 std::optional<JsonLinesText> JsonLinesReader::Next() {
   if (!ReadLine()) return std::nullopt;
+  // A file may start with a byte-order mark, as a list may.
+  if (lineNumber_ == 1 && line_.starts_with("\xEF\xBB\xBF")) line_.erase(0, 3);
   const std::size_t size = line_.size();
   if (size == 0) Fail("an empty line, not a JSON object");
   line_.resize(size + simdjson::SIMDJSON_PADDING);  // the parser reads past the end
-  simdjson::dom::element document;
-  const simdjson::error_code error = parser_->dom.parse(line_.data(), size, false).get(document);
-  if (error != simdjson::SUCCESS) {
-    std::string reason = "not valid JSON: ";
-    reason += simdjson::error_message(error);
-    while (reason.ends_with('.')) reason.pop_back();
-    Fail(reason);
-  }
-  simdjson::dom::object object;
-  if (document.get_object().get(object) != simdjson::SUCCESS) Fail("not a JSON object");
+  simdjson::ondemand::document document;
+  simdjson::error_code error =
+      parser_->parser.iterate(line_.data(), size, line_.size()).get(document);
+  if (error != simdjson::SUCCESS) Fail(NotValid(error));
+  simdjson::ondemand::json_type type;
+  if ((error = document.type().get(type)) != simdjson::SUCCESS) Fail(NotValid(error));
+  if (type != simdjson::ondemand::json_type::object) Fail("not a JSON object");
+  simdjson::ondemand::object object;
+  if ((error = document.get_object().get(object)) != simdjson::SUCCESS) Fail(NotValid(error));
 
+  // The string `value` at `key`, or the failure that says why it has none (`what`: "the text").
+  const auto stringAt = [&](simdjson::ondemand::value& value, std::string_view key,
+                            std::string_view what) {
+    std::string_view characters;
+    const simdjson::error_code failure = value.get_string().get(characters);
+    if (failure == simdjson::SUCCESS) return std::string(characters);
+    if (failure == simdjson::STRING_ERROR) {
+      const std::string surrogate = UnpairedSurrogate(value.raw_json_token());
+      if (!surrogate.empty()) {
+        Fail(std::string(what) + " holds an unpaired surrogate (" + surrogate +
+             "), which has no UTF-8 form");
+      }
+    }
+    Fail(Quoted(key) + ": " + NotValid(failure));
+  };
+  // Only the members the run needs are read; the others are passed over, whatever they hold
+  // (numbers too large for a double, say). Where a key is there twice, the first counts.
   JsonLinesText text;
   text.line = lineNumber_;
-  simdjson::dom::element value;
-  if (object.at_key(keys_.text).get(value) != simdjson::SUCCESS) {
-    Fail(Quoted(keys_.text) + " is missing");
-  }
-  std::string_view characters;
-  if (value.get_string().get(characters) != simdjson::SUCCESS) {
-    Fail(Quoted(keys_.text) + " is not a string");
-  }
-  text.text = characters;
-  if (keys_.id) {
-    simdjson::dom::element id;
-    if (object.at_key(*keys_.id).get(id) != simdjson::SUCCESS)
-      Fail(Quoted(*keys_.id) + " is missing");
-    std::string_view idText;
-    if (id.get_string().get(idText) == simdjson::SUCCESS) {
-      text.name = idText;
-    } else if (id.is_number()) {
-      text.name = simdjson::minify(id);
+  bool haveText = false;
+  bool haveId = false;
+  for (auto field : object) {
+    std::string_view key;
+    if ((error = field.unescaped_key().get(key)) != simdjson::SUCCESS) Fail(NotValid(error));
+    const bool isText = !haveText && key == keys_.text;
+    const bool isId = !haveId && keys_.id && key == *keys_.id;
+    if (!isText && !isId) continue;
+    simdjson::ondemand::value value;
+    if ((error = field.value().get(value)) != simdjson::SUCCESS) Fail(NotValid(error));
+    if ((error = value.type().get(type)) != simdjson::SUCCESS) Fail(NotValid(error));
+    if (isText) {
+      haveText = true;
+      if (type == simdjson::ondemand::json_type::null)
+        Fail(Quoted(keys_.text) + " is null, not a string");
+      if (type != simdjson::ondemand::json_type::string)
+        Fail(Quoted(keys_.text) + " is not a string");
+      text.text = stringAt(value, keys_.text, "the text");
     } else {
-      Fail(Quoted(*keys_.id) + " is neither a string nor a number");
+      haveId = true;
+      if (type == simdjson::ondemand::json_type::string) {
+        text.name = stringAt(value, *keys_.id, "the id");
+      } else if (type == simdjson::ondemand::json_type::number) {
+        // As it stands in the line: 1.10 stays 1.10, 1E2 is not 100.0, -0 is not 0.
+        std::string_view raw = value.raw_json_token();
+        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\r' ||
+                                raw.back() == '\n')) {
+          raw.remove_suffix(1);
+        }
+        text.name = raw;
+      } else {
+        Fail(Quoted(*keys_.id) + " is neither a string nor a number");
+      }
     }
+  }
+  const char* after = nullptr;
+  if (document.current_location().get(after) == simdjson::SUCCESS) {
+    Fail("not valid JSON: more after the object");
+  }
+  if (!haveText) Fail(Quoted(keys_.text) + " is missing");
+  if (keys_.id) {
+    if (!haveId) Fail(Quoted(*keys_.id) + " is missing");
     text.fileName = SafeFileName(text.name);
   } else {
     text.name = path_ + ":" + std::to_string(lineNumber_);

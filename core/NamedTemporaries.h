@@ -12,4 +12,12 @@ namespace lexidrift {
 int NoteTemporary(const std::string& path);
 void ForgetTemporary(int slot);
 
+/// Begins a moment in which a temporary is given a name (and most lose it again at once, renamed
+/// onto a report): false once the program is being ended from outside, when no name may be given
+/// any more. A moment begun is ended by EndNaming. The signal handler waits for the moments under
+/// way on other threads before it removes the names noted, so that with many jobs no name given
+/// meanwhile is left behind.
+bool BeginNaming();
+void EndNaming();
+
 }  // namespace lexidrift

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -241,12 +242,27 @@ std::optional<std::string> FindSharedReports(const std::vector<std::string>& fil
     const FileIdentity& other = identities[owner->second.line];
     if (other.device == identities[line].device && other.inode == identities[line].inode) continue;
     const std::string shown = jsonLines ? place.substr(0, place.rfind('/')) : place;
-    return "The inputs \"" + fileList[owner->second.line] + "\" and \"" + path +
-           "\" are different files whose reports would have the same names under the reports "
-           "folder (\"" +
-           shown + "\"). The procedure will be terminated.";
+    std::string message = "The inputs \"" + fileList[owner->second.line];
+    message += "\" and \"" + path;
+    message +=
+        "\" are different files whose reports would have the same names under the reports folder "
+        "(\"";
+    message += shown;
+    message += "\"). The procedure will be terminated.";
+    return message;
   }
   return std::nullopt;
+}
+
+// "Cannot read file "P". Out of memory", saying the address-space limit where one is set: with
+// it, the text named is where memory ran out, not what took it.
+std::string OutOfMemoryText(const std::string& name) {
+  std::string reason = "Out of memory";
+  const platform::AddressSpace space = platform::AddressSpaceNow();
+  if (space.limit != 0) {
+    reason += ", the address space being limited to " + std::to_string(space.limit >> 20) + " MB";
+  }
+  return ErrorBoxText(name.empty() ? reason : FileErrorMessage("read", name, reason));
 }
 
 // What reading a text came to, waiting for its turn to be placed.
@@ -275,6 +291,8 @@ class Texts {
   // A job's work: texts read one after another until none is left or the run stops.
   void Work();
   RunOutcome Outcome() const { return outcome_; }
+  /// What stopped a job outside any text, if anything did (once every job has returned).
+  const std::optional<std::string>& LateFailure() const { return lateFailure_; }
 
  private:
   // A job's messages while it reads text `index`: its progress counts only while it is the
@@ -314,6 +332,7 @@ class Texts {
     std::optional<Measures> measures;
   };
 
+  void WorkOn();
   FinishedText Read(Job& job, std::size_t index, QueuedText& queued);
   // Hands a finished text over and places what is due, if no other job is placing.
   void Finish(std::size_t index, FinishedText text);
@@ -341,6 +360,7 @@ class Texts {
   std::map<std::size_t, FinishedText> finished_;
   std::atomic<bool> stopped_ = false;
   RunOutcome outcome_ = RunOutcome::Done;
+  std::optional<std::string> lateFailure_;  // with mutex_
 
   std::mutex progressMutex_;
   std::map<std::size_t, InFlight> inFlight_;
@@ -348,6 +368,26 @@ class Texts {
 };
 
 void Texts::Work() {
+  try {
+    WorkOn();
+  } catch (...) {
+    // Whatever failed outside a text (memory for the run's own bookkeeping) stops the run, and
+    // is told unless a text's failure is.
+    std::string failure = FailureText({});
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      failure = OutOfMemoryText({});
+    } catch (...) {
+    }
+    const std::lock_guard lock(mutex_);
+    if (!lateFailure_) lateFailure_ = std::move(failure);
+    stopped_ = true;
+    placedMore_.notify_all();
+  }
+}
+
+void Texts::WorkOn() {
   std::optional<Job> job;
   for (;;) {
     std::size_t index = 0;
@@ -377,6 +417,8 @@ void Texts::Work() {
         text = Read(*job, index, queued);
       } catch (const RunCancelled&) {
         text.cancelled = true;
+      } catch (const std::bad_alloc&) {
+        text.failure = OutOfMemoryText(queued.name);
       } catch (const std::exception&) {
         text.failure = FailureText(queued.name);
       }
@@ -499,6 +541,34 @@ std::uint64_t TotalBytes(const std::vector<std::string>& fileList) {
   return total;
 }
 
+// Address space a job takes besides its thread's stack, for a text of some megabytes: its word
+// table, window, pieces and reports. The first job, with the program around it, takes more, and
+// the jobs after it share a second heap.
+constexpr std::uint64_t kJobBytes = std::uint64_t{24} << 20;
+constexpr std::uint64_t kFirstJobBytes = std::uint64_t{64} << 20;
+constexpr std::uint64_t kSecondHeapBytes = std::uint64_t{64} << 20;
+
+// The jobs a run takes: as asked, but no more than there are texts (a listed file each, a line
+// of at least 9 bytes in JSON Lines), and under an address-space limit no more than leave room
+// for what one job needs, so that a run that fits in one job fits in many.
+unsigned JobsFor(const RunSettings& settings, const std::vector<std::string>& fileList) {
+  const std::uint64_t texts = settings.jsonLines
+                                  ? std::max<std::uint64_t>(TotalBytes(fileList) / 9, 1)
+                                  : std::max<std::uint64_t>(fileList.size(), 1);
+  auto jobs = static_cast<unsigned>(
+      std::clamp<std::uint64_t>(settings.jobs, 1, std::min<std::uint64_t>(texts, UINT_MAX)));
+  const platform::AddressSpace space = platform::AddressSpaceNow();
+  if (space.limit != 0 && jobs > 1) {
+    platform::LimitHeapArenas(2);  // not one heap of 64 MB a thread
+    const std::uint64_t left = space.limit > space.used ? space.limit - space.used : 0;
+    const std::uint64_t shared = kFirstJobBytes + kSecondHeapBytes;
+    const std::uint64_t more =
+        left > shared ? (left - shared) / (platform::ThreadStackBytes() + kJobBytes) : 0;
+    jobs = static_cast<unsigned>(std::min<std::uint64_t>(jobs, 1 + more));
+  }
+  return jobs;
+}
+
 }  // namespace
 
 std::uint64_t DistributionReportBytes(std::size_t texts, std::int32_t lagSize) {
@@ -583,11 +653,7 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
     if (jsonLines) jsonLinesTexts.emplace(fileList, identities, settings, messages);
     TextQueue& queue = jsonLines ? static_cast<TextQueue&>(*jsonLinesTexts) : files;
     // Texts of JSON Lines are many: as many jobs as asked for, whatever the number of files.
-    const unsigned jobs =
-        jsonLines ? std::max(settings.jobs, 1u)
-                  : std::clamp<unsigned>(
-                        settings.jobs, 1,
-                        static_cast<unsigned>(std::max<std::size_t>(fileList.size(), 1)));
+    const unsigned jobs = JobsFor(settings, fileList);
     Texts texts(queue, fileList.size(), *mode, settings, messages, TextsAhead(jobs));
     // This thread is a job too; a job whose thread cannot start is left out.
     std::vector<std::thread> threads;
@@ -601,6 +667,10 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
     texts.Work();
     for (std::thread& thread : threads) thread.join();
     outcome = texts.Outcome();
+    if (texts.LateFailure() && outcome == RunOutcome::Done) {
+      messages.ShowError(*texts.LateFailure());
+      outcome = RunOutcome::Failed;
+    }
   } catch (const std::exception&) {
     messages.ShowError(FailureText({}));
     return RunOutcome::Failed;

@@ -38,7 +38,11 @@ int FollowLinks(std::string& path, platform::FileStatus& info, bool& exists) {
     if (info.kind != platform::FileKind::Link) return 0;
     std::string target;
     if (const int error = platform::ReadLink(path, target)) return error;
-    path = platform::IsAbsolute(target) ? target : Folder(path) + target;
+    if (platform::IsAbsolute(target)) {
+      path = std::move(target);
+    } else {
+      path = Folder(path).append(target);
+    }
   }
   return ELOOP;
 }
@@ -67,8 +71,10 @@ template <typename Place>
 int PlaceUnderFreshName(const std::string& folder, std::string& name, int& slot, Place&& place) {
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    if (!BeginNaming()) return EINTR;  // the program is being ended
     name = NewTemporaryName(folder, slot);
     error = place(name);
+    EndNaming();
     if (error == 0) return 0;
     ForgetTemporary(slot);
     slot = -1;

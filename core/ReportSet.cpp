@@ -1,8 +1,11 @@
 #include "lexidrift/ReportSet.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <exception>
+#include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "core/platform/Platform.h"
@@ -101,6 +104,45 @@ SeriesSummary ReadSeries(const std::string& path, const std::string& distPath,
   return series;
 }
 
+// The last number of a report of number lines: the greatest of a growth curve.
+std::uint32_t LastNumber(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) Fault(path, 0, "cannot be read");
+  const std::streamoff size = file.tellg();
+  const std::streamoff from = std::max<std::streamoff>(0, size - 16);
+  std::string tail(static_cast<std::size_t>(size - from), '\0');
+  file.seekg(from);
+  file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
+  const std::size_t start = tail.find_last_not_of("0123456789");
+  const std::string_view digits =
+      std::string_view(tail).substr(start == std::string::npos ? 0 : start + 1);
+  std::uint32_t value = 0;
+  if (!digits.empty()) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+      Fault(path, 0, "its last line is not a number of types");
+    }
+  }
+  return value;
+}
+
+GrowthCurve ReadGrowth(const std::string& path, std::optional<std::uint64_t> tokens,
+                       std::uint32_t blockSize, ReadProgress* progress) {
+  GrowthCurve curve;
+  curve.most = LastNumber(path);
+  std::vector<std::uint64_t> histogram;  // not wanted: counts up to the last line's value
+  curve.series = SeriesSummary::Read(path, curve.most, histogram, blockSize, progress);
+  const std::uint64_t lines = curve.series.Count();
+  if (tokens && lines > *tokens) {
+    Fault(path, 0,
+          std::to_string(lines) + " lines, more than the text's " + std::to_string(*tokens) +
+              " tokens");
+  }
+  if (tokens && lines > 0) curve.step = *tokens / lines;
+  return curve;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> ReportSet::Tokens() const {
@@ -119,9 +161,10 @@ std::optional<double> ReportSet::HapaxRatio() const {
 }
 
 std::optional<std::string> ReportSetBase(std::string_view path) {
-  for (const ReportRow& report : kReports) {
-    if (path.ends_with(report.suffix)) {
-      return std::string(path.substr(0, path.size() - report.suffix.size()));
+  for (const ReportKind kind : WrittenKinds(true)) {
+    const std::string_view suffix = Report(kind).suffix;
+    if (path.ends_with(suffix)) {
+      return std::string(path.substr(0, path.size() - suffix.size()));
     }
   }
   return {};
@@ -140,9 +183,9 @@ std::uint64_t ReportSetBytes(const std::string& path) {
   const auto base = ReportSetBase(path);
   if (!base) return 0;
   std::uint64_t bytes = 0;
-  for (const ReportRow& report : kReports) {
+  for (const ReportKind kind : WrittenKinds(true)) {
     platform::FileStatus status;
-    if (platform::Status(ReportName(*base, report.kind), true, status) == 0 &&
+    if (platform::Status(ReportName(*base, kind), true, status) == 0 &&
         status.kind == platform::FileKind::Regular) {
       bytes += status.size;
     }
@@ -174,9 +217,26 @@ ReportSet LoadReportSet(const std::string& path, std::uint32_t blockSize, ReadPr
   if (set.typeDist.counts.size() - 1 > UINT32_MAX) Fault(typeDistPath, 0, "too many counts");
   set.lagSize = static_cast<std::uint32_t>(set.typeDist.counts.size() - 1);
 
-  // The two series side by side; the first fault stops the other read.
+  // The two series side by side, and the growth curve beside them where there is one; the first
+  // fault stops the other reads.
   ReadProgress own;
   ReadProgress& shared = progress ? *progress : own;
+  const std::string growthPath = set.Path(ReportKind::Growth);
+  platform::FileStatus growthStatus;
+  const bool growth = platform::Status(growthPath, true, growthStatus) == 0 &&
+                      growthStatus.kind == platform::FileKind::Regular;
+  std::exception_ptr growthFault;
+  std::thread growthReader;
+  if (growth) {
+    growthReader = std::thread([&] {
+      try {
+        set.growth = ReadGrowth(growthPath, set.Tokens(), blockSize, &shared);
+      } catch (...) {
+        growthFault = std::current_exception();
+        shared.cancel = true;
+      }
+    });
+  }
   std::exception_ptr hapaxFault;
   std::thread hapaxReader([&] {
     try {
@@ -196,15 +256,16 @@ ReportSet LoadReportSet(const std::string& path, std::uint32_t blockSize, ReadPr
     shared.cancel = true;
   }
   hapaxReader.join();
-  // A real fault rather than the stop it caused in the other read.
-  for (const std::exception_ptr& fault : {typeFault, hapaxFault}) {
+  if (growthReader.joinable()) growthReader.join();
+  // A real fault rather than the stop it caused in the other reads.
+  for (const std::exception_ptr& fault : {typeFault, hapaxFault, growthFault}) {
     if (!fault) continue;
     try {
       std::rethrow_exception(fault);
     } catch (const ReadCancelled&) {
     }
   }
-  if (typeFault || hapaxFault) throw ReadCancelled();
+  if (typeFault || hapaxFault || growthFault) throw ReadCancelled();
   return set;
 }
 

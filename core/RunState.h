@@ -110,8 +110,8 @@ class RunState : public WordSink {
   void Take(const WordBatch& batch);
   // Once the first 1/64 and 1/32 of a large text are read, makes room in the word table for
   // as many long words as the text will bring at the pace they came, so that the table does
-  // not grow all the way up (in modes 3 and 4 most words that join two across a line break are
-  // new: millions in a large text).
+  // not grow all the way up (in the delimited modes most words that join two across a line break
+  // are new: millions in a large text).
   void ForeseeLongWords(std::span<const std::string_view> words);
   // `word` case-folded, in foldBuffer_.
   std::u16string_view Fold(std::u16string_view word);

@@ -514,8 +514,8 @@ SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize
   // One spare byte for the line feed put after a last line that has none.
   // No more than the file holds: a corpus's small reports would each take a whole piece from the
   // heap of the thread reading them.
-  const std::size_t pieceBytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(
-      file.Size(), 1, std::max<std::size_t>(options.pieceBytes, 1)));
+  const std::size_t pieceBytes = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(file.Size(), 1, std::max<std::size_t>(options.pieceBytes, 1)));
   const auto buffer = std::make_unique_for_overwrite<char[]>(pieceBytes + 1);
   std::size_t have = 0;         // bytes in the buffer
   std::uint64_t at = 0;         // the file offset of buffer[0]
@@ -674,9 +674,9 @@ namespace {
 std::uint64_t Bound(double from, double to, int columns, int c, std::uint64_t count) {
   const double x = c == columns ? to : from + (to - from) * c / columns;
   const double first = std::ceil(x);
-  return first <= 0                               ? 0
+  return first <= 0                            ? 0
          : first >= static_cast<double>(count) ? count
-                                                 : static_cast<std::uint64_t>(first);
+                                               : static_cast<std::uint64_t>(first);
 }
 
 // The first trial of each column, and the end of the last: the trials t with

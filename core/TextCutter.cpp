@@ -176,8 +176,9 @@ class WordRunCutter final : public ModeCutter {
   }
 };
 
-// Modes 2, 3 and 4 see lines: CR, LF or CR LF end one, and a U+0000 ends the text. Every line is
-// a word in mode 2; in modes 3 and 4 the lines run on with CR LF and the delimiter ends a word.
+// The modes that do not cut word runs see lines: CR, LF or CR LF end one, and a U+0000 ends the
+// text. Every line is a word in mode 2; in the delimited modes the lines run on with CR LF and
+// the delimiter ends a word.
 class LineCutter final : public ModeCutter {
  public:
   LineCutter(InputMode mode, WordSink* sink, BatchRing* ring)
@@ -280,7 +281,7 @@ class LineCutter final : public ModeCutter {
       }
       afterCr_ = unit == u'\r';
       lineHasUnits_ = false;
-      // Every line is a word in mode 2; in modes 3 and 4 it goes on with CR LF.
+      // Every line is a word in mode 2; in the delimited modes it goes on with CR LF.
       return mode_ == InputMode::WordPerLine ? words_.EmitWord(out) : AppendLineBreak(out);
     }
     if (unit == kEndOfText) return out;
@@ -421,9 +422,9 @@ bool CutAhead(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, Word
 }  // namespace
 
 void CutText(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
-             RunMessages* messages, std::size_t pieceBytes) {
+             RunMessages* messages, std::size_t pieceBytes, bool secondThread) {
   if (source.Size() != ByteSource::kToTheEnd) words.ExpectBytes(source.Size());
-  if (source.Size() >= kCutAheadBytes &&
+  if (secondThread && source.Size() >= kCutAheadBytes &&
       CutAhead(source, ansi, mode, words, messages, pieceBytes)) {
     return;
   }

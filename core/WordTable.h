@@ -44,7 +44,7 @@ class WordTable {
  private:
   // Words of at most kInlineBytes and longer ones are kept in two tables, so that the short
   // words, which most tokens are, stay in a small table whose lines the caches keep even where
-  // a text has millions of long words (modes 3 and 4 join words across line breaks).
+  // a text has millions of long words (the delimited modes join words across line breaks).
   //
   // A short word's slot is a quarter of a cache line: the id and the word itself. Read as two
   // integers (Key).

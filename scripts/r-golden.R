@@ -41,7 +41,7 @@ writeLines(paths, list_file)
 
 settings <- list(
   list(mode = 0, lag = 7, ignore_case = FALSE),
-  list(mode = 0, lag = 50, ignore_case = TRUE),
+  list(mode = 0, lag = 50, ignore_case = TRUE, growth = 3),
   list(mode = 1, lag = 5, ignore_case = FALSE),
   list(mode = 3, lag = 3, ignore_case = FALSE),
   list(mode = 4, lag = 2, ignore_case = TRUE),
@@ -64,6 +64,7 @@ for (s in settings) {
   status <- system2(batch, c("--mode", s$mode, "--lag", s$lag, if (s$ignore_case) "--ignore-case",
                              measures, if (!is.null(s$log_base)) c("--log-base", s$log_base),
                              if (!is.null(s$vocd_seed)) c("--vocd-seed", s$vocd_seed),
+                             if (!is.null(s$growth)) c("--growth-step", s$growth),
                              "--jobs", "2", "--reports", reports, "--quiet",
                              "--list", list_file), stdout = expected, stderr = FALSE)
   if (status != 0) stop("the batch command failed: ", label)
@@ -126,6 +127,18 @@ for (s in settings) {
       fail(label, ": the series or distributions of ", path, " differ from its reports")
     }
     values <- values + 2 * length(mine$types) + 2 * (s$lag + 1)
+  }
+  if (!is.null(s$growth)) {
+    growth <- lexidrift_files(paths, mode = s$mode, ignore_case = s$ignore_case,
+                              growth = s$growth, form = "list")
+    for (path in paths) {
+      base <- file.path(reports, sub("^/", "", substr(path, 1, nchar(path) - 4)))
+      report <- as.numeric(readLines(paste0(base, "_", s$lag, "_LXGROWTH.txt"), warn = FALSE))
+      if (!identical(as.numeric(growth[[path]]), report)) {
+        fail(label, ": the growth curve of ", path, " differs from its report")
+      }
+      values <- values + length(report)
+    }
   }
   trials <- vapply(paths, function(p) length(series[[p]]$types), 0, USE.NAMES = FALSE)
   if (!identical(from_files$trials, trials)) fail(label, ": trials differ from the series")

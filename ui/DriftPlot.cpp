@@ -15,32 +15,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PlotDrawing.h"
+
 namespace lexidrift {
+
+using plot::EnvelopeLines;
+using plot::EnvelopePath;
+using plot::Integer;
+using plot::Ticks;
+using plot::ValueScale;
 
 namespace {
 
 constexpr double kMinimumSpan = 4;  // word positions: a few windows fill the plot
 constexpr double kMinimumValueSpan = 0.01;
 constexpr int kMarkerSpacing = 6;  // pixels a window at least, for its values to be marked
-
-QString Integer(double value) { return QLocale(QLocale::English).toString(std::llround(value)); }
-
-// Tick values over [from, to]: steps of 1, 2 or 5 times a power of ten, about `count` of them.
-std::vector<double> Ticks(double from, double to, int count) {
-  std::vector<double> ticks;
-  if (!(to > from) || count < 1) return ticks;
-  const double raw = (to - from) / count;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  double step = power;
-  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
-    step = factor * power;
-    if (step >= raw) break;
-  }
-  for (double tick = std::ceil(from / step) * step; tick <= to; tick += step) {
-    ticks.push_back(std::abs(tick) < step / 1e6 ? 0 : tick);
-  }
-  return ticks;
-}
 
 }  // namespace
 
@@ -175,77 +164,6 @@ double DriftPlot::YAt(int pixel) const {
 void DriftPlot::Paint(QPainter& painter, const QRect& area) const {
   PaintInto(painter, area, nullptr);
 }
-
-namespace {
-
-// Maps values over L to pixel rows of `plot` for the view [y0, y1]: y1 at the top edge of the
-// top row, y0 at the bottom edge of the bottom row.
-struct ValueScale {
-  QRect plot;
-  double y0, y1;
-  double operator()(double value) const {
-    return plot.top() + (y1 - value) / (y1 - y0) * plot.height();
-  }
-};
-
-// The pixel row a count is drawn in: that of its value over L; a value on the bottom edge of the
-// plot in its bottom row.
-int RowOf(double count, double lagSize, const ValueScale& y) {
-  const int below = y.plot.top() + y.plot.height();
-  const int row = static_cast<int>(std::floor(y(count / lagSize)));
-  return row == below ? row - 1 : row;
-}
-
-// The envelope of `columns` as one vertical line a column, from the pixel row of its maximum
-// down to that of its minimum, for raster devices: drawn with a one-pixel pen without
-// antialiasing, thousands of them take well under a millisecond. (One jagged path took tens of
-// milliseconds, its crossings sorted row by row; rectangles more, each fill handed to threads.)
-QVector<QLine> EnvelopeLines(const SeriesColumns& columns, int left, double lagSize,
-                             const ValueScale& y) {
-  QVector<QLine> lines;
-  lines.reserve(static_cast<qsizetype>(columns.columns.size()));
-  for (std::size_t i = 0; i < columns.columns.size(); ++i) {
-    const SeriesColumn& column = columns.columns[i];
-    if (column.Empty()) continue;
-    const int x = left + static_cast<int>(i);
-    lines.push_back(QLine(x, RowOf(column.max, lagSize, y), x, RowOf(column.min, lagSize, y)));
-  }
-  return lines;
-}
-
-// The same envelope as one path of steps, for vector exports (viewers draw it without seams):
-// each column's greatest value along the top, its least along the bottom. Empty columns break
-// it.
-QPainterPath EnvelopePath(const SeriesColumns& columns, int left, double lagSize,
-                          const ValueScale& y) {
-  QPainterPath path;
-  const std::size_t count = columns.columns.size();
-  for (std::size_t c = 0; c < count;) {
-    if (columns.columns[c].Empty()) {
-      ++c;
-      continue;
-    }
-    std::size_t end = c;
-    while (end < count && !columns.columns[end].Empty()) ++end;
-    QPolygonF polygon;
-    for (std::size_t i = c; i < end; ++i) {
-      const double top = RowOf(columns.columns[i].max, lagSize, y);
-      polygon << QPointF(left + static_cast<double>(i), top)
-              << QPointF(left + static_cast<double>(i) + 1, top);
-    }
-    for (std::size_t i = end; i-- > c;) {
-      const double bottom = RowOf(columns.columns[i].min, lagSize, y) + 1;
-      polygon << QPointF(left + static_cast<double>(i) + 1, bottom)
-              << QPointF(left + static_cast<double>(i), bottom);
-    }
-    path.addPolygon(polygon);
-    path.closeSubpath();
-    c = end;
-  }
-  return path;
-}
-
-}  // namespace
 
 void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) const {
   painter.save();

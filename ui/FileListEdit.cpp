@@ -67,7 +67,8 @@ DroppedFiles FilesOfDrop(const QList<QUrl>& urls) {
     const qsizetype before = dropped.paths.size();
     AddTextFiles(path, order, dropped.paths, reports);
     if (dropped.paths.size() == before) {
-      leftOut.push_back(path + QStringLiteral(" (a folder without .txt files)"));
+      leftOut.push_back(QDir::toNativeSeparators(path) +
+                        QStringLiteral(" (a folder without .txt files)"));
     }
   }
   if (reports > 0) {
@@ -88,7 +89,9 @@ void FileListEdit::AppendPaths(const QStringList& paths) {
   const QString rawText = document()->toRawText();
   QString added;
   if (!rawText.isEmpty() && !rawText.endsWith(kLineBreak)) added += kLineBreak;
-  for (const QString& path : paths) added += path + kLineBreak;
+  // In the system's own form: C:\texts\a.txt on Windows, where dialogs and drops give
+  // C:/texts/a.txt.
+  for (const QString& path : paths) added += QDir::toNativeSeparators(path) + kLineBreak;
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(added);

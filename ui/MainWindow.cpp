@@ -162,6 +162,14 @@ void THlavniForm::CreateControls() {
   ChCaseSensitive->setChecked(true);
   anchors_.Place(ChCaseSensitive, {334, 273, 97, 17}, kBottomLeft);
 
+  // Off, as it starts: the run writes the four reports alone.
+  ChGrowth = new QCheckBox(QStringLiteral("Growth curve"), this);
+  ChGrowth->setObjectName(QStringLiteral("ChGrowth"));
+  ChGrowth->setToolTip(
+      QStringLiteral("Also writes NAME_L_LXGROWTH.txt: the types after each token (the Growth "
+                     "tab of the results)"));
+  anchors_.Place(ChGrowth, {334, 312, 110, 17}, kBottomLeft);
+
   Process = new QPushButton(QStringLiteral("Process"), this);
   Process->setObjectName(QStringLiteral("Process"));
   Process->setAutoDefault(true);
@@ -194,7 +202,8 @@ void THlavniForm::CreateControls() {
   setTabOrder(JmenoZpracovavany, Otevři2);
   setTabOrder(Otevři2, InputDruh);
   setTabOrder(InputDruh, ChCaseSensitive);
-  setTabOrder(ChCaseSensitive, Process);
+  setTabOrder(ChCaseSensitive, ChGrowth);
+  setTabOrder(ChGrowth, Process);
   setTabOrder(Process, Results);
   setTabOrder(Results, Info);
   setTabOrder(Info, VelikostLagu);
@@ -243,6 +252,7 @@ void THlavniForm::ProcessClick() {
   settings.lagSize = VelikostLagu->Value();
   settings.lagText = VelikostLagu->text().toStdString();
   settings.caseSensitive = ChCaseSensitive->isChecked();
+  settings.growthStep = ChGrowth->isChecked() ? 1 : 0;
   settings.jobs = UsableCores();
   // The run computes no measure: the results window does, after "Done!". Those of an earlier
   // run stop, so that this one has the cores to itself.

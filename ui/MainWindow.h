@@ -80,6 +80,7 @@ class THlavniForm : public QWidget {
   QPushButton* Otevři2;             // "open": adds files picked in the open dialog
   QComboBox* InputDruh;             // "input kind": the input mode
   QCheckBox* ChCaseSensitive;
+  QCheckBox* ChGrowth;
   QPushButton* Process;
   QPushButton* Results;
   QPushButton* Info;

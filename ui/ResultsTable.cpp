@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lexidrift/TableColumns.h"
 #include "lexidrift/TsvOutput.h"
 
 namespace lexidrift {
@@ -86,6 +87,20 @@ void ResultsTable::SetMeasures(int row, std::optional<TextMeasures> measures,
   text.measuresNote.clear();
   text.measuresWanted = text.measuring = false;
   RowChanged(row);
+}
+
+void ResultsTable::SetLogBase(LogBase base) {
+  if (base == logBase_) return;
+  logBase_ = base;
+  for (TextResult& text : rows_) {
+    for (const MeasureRow& row : kMeasures) {
+      if (!row.logBased) continue;
+      text.measured.Remove(row.measure);
+      if (text.measures) text.measures->values[static_cast<std::size_t>(row.measure)].reset();
+    }
+  }
+  emit headerDataChanged(Qt::Horizontal, kFirstMeasure, kColumnCount - 1);
+  if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
 }
 
 void ResultsTable::SetMeasuring(bool measuring) {
@@ -229,7 +244,7 @@ QVariant ResultsTable::headerData(int section, Qt::Orientation orientation, int 
       return QStringLiteral("types");
     default: {
       const std::string_view name =
-          kMeasures[static_cast<std::size_t>(section - kFirstMeasure)].name;
+          MeasureColumnName(kMeasures[static_cast<std::size_t>(section - kFirstMeasure)], logBase_);
       return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
     }
   }
@@ -305,7 +320,7 @@ void ResultsTable::sort(int column, Qt::SortOrder order) {
 
 QString ResultsTable::Text(QChar separator, const MeasureSelection& selection) const {
   const bool tabs = separator == u'\t';
-  QString text = QString::fromStdString(MeasuresHeader(selection));
+  QString text = QString::fromStdString(MeasuresHeader(selection, logBase_));
   if (!tabs) text.replace(u'\t', separator);
   text += u'\n';
   for (const TextResult& row : rows_) {

@@ -8,6 +8,7 @@
 
 #include "lexidrift/MeasureList.h"
 #include "lexidrift/MeasureSelection.h"
+#include "lexidrift/MeasureSettings.h"
 #include "lexidrift/ReportSet.h"
 #include "lexidrift/RunMessages.h"
 
@@ -87,12 +88,19 @@ class ResultsTable : public QAbstractTableModel {
   /// is defined, from the table of measures.
   static QString HeaderToolTip(int section);
 
+  /// The base of the log-based measures: their columns are named with it (as --log-base names
+  /// them), and their values, of another base, are forgotten, to be asked for again
+  /// (WantMissing).
+  void SetLogBase(LogBase base);
+  LogBase GetLogBase() const { return logBase_; }
+
  private:
   // The value of a numeric cell: none when unknown; NaN when NA.
   std::optional<double> Number(const TextResult& row, int column) const;
   void RowChanged(int row);
 
   std::vector<TextResult> rows_;
+  LogBase logBase_ = LogBase::E;
 };
 
 }  // namespace lexidrift

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -42,6 +44,7 @@
 #include "Dialogs.h"
 #include "DistributionChart.h"
 #include "DriftPlot.h"
+#include "GrowthPlot.h"
 #include "ScreenFit.h"
 #include "SvgWriter.h"
 #include "TextTableView.h"
@@ -133,6 +136,23 @@ void TfrmResults::CreateControls() {
   bar->addWidget(ShowHapaxes);
   bar->addSpacing(16);
 
+  // The log-based measures' base, as --log-base takes it.
+  LogBaseChoice = new QComboBox(this);
+  LogBaseChoice->setObjectName(QStringLiteral("LogBaseChoice"));
+  for (const LogBase base : {LogBase::E, LogBase::Ten, LogBase::Two}) {
+    LogBaseChoice->addItem(
+        tr("log base %1")
+            .arg(QString::fromLatin1(LogBaseName(base).data(),
+                                     static_cast<qsizetype>(LogBaseName(base).size()))),
+        static_cast<int>(base));
+  }
+  LogBaseChoice->setToolTip(
+      tr("The base of the logarithms of SummerS, DugastU, MaasA2 and HonoreH (--log-base)"));
+  connect(LogBaseChoice, &QComboBox::currentIndexChanged, this,
+          [this] { SetLogBase(static_cast<LogBase>(LogBaseChoice->currentData().toInt())); });
+  bar->addWidget(LogBaseChoice);
+  bar->addSpacing(16);
+
   auto* rollingLabel = new QLabel(tr("&Rolling mean:"), this);
   bar->addWidget(rollingLabel);
   RollingWidth = new QSpinBox(this);
@@ -198,6 +218,8 @@ void TfrmResults::CreateControls() {
   Views->addTab(plot_, tr("&Drift"));
   Distributions = new DistributionChart(Views);
   Views->addTab(Distributions, tr("D&istributions"));
+  growth_ = new GrowthPlot(Views);
+  Views->addTab(growth_, tr("&Growth"));
   // The plot is what the window is for: a quarter of the height to the table, at first too (a
   // table's size hint asks for far more than a few rows need).
   splitter->setStretchFactor(0, 1);
@@ -217,7 +239,7 @@ void TfrmResults::CreateControls() {
   keepRoom.setRetainSizeWhenHidden(true);
   Hints->setSizePolicy(keepRoom);
   connect(Views, &QTabWidget::currentChanged, this,
-          [this] { Hints->setVisible(Views->currentWidget() == plot_); });
+          [this] { Hints->setVisible(Views->currentWidget() != Distributions); });
 
   auto* status = new QHBoxLayout;
   LoadProgress = new QProgressBar(this);
@@ -239,6 +261,7 @@ void TfrmResults::CreateControls() {
   connect(RollingWidth, &QSpinBox::valueChanged, this,
           [this](int width) { plot_->SetRollingWidth(static_cast<std::uint64_t>(width)); });
   connect(ShowAllButton, &QPushButton::clicked, plot_, &DriftPlot::ShowAll);
+  connect(ShowAllButton, &QPushButton::clicked, growth_, &GrowthPlot::ShowAll);
 
   progressPoll_ = new QTimer(this);
   progressPoll_->setInterval(kProgressPollMs);
@@ -265,6 +288,7 @@ void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings&
     text.measuresWanted = true;
   }
   measureSettings_ = settings;
+  measureSettings_.logBase = table_.GetLogBase();  // the base chosen here stays
   table_.SetRows(std::move(texts));
   SortAsShown();
   for (int row = 0; row < table_.rowCount(); ++row) {
@@ -284,6 +308,16 @@ void TfrmResults::GiveBackMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
+}
+
+void TfrmResults::SetLogBase(LogBase base) {
+  if (base == table_.GetLogBase()) return;
+  // The values of the other base go; those of this one are computed for the columns shown.
+  StopMeasures();
+  measureSettings_.logBase = base;
+  table_.SetLogBase(base);
+  if (table_.WantMissing(ShownMeasures()) && isVisible()) MeasureRest();
+  ShowStatus();
 }
 
 void TfrmResults::StopMeasures() {
@@ -405,7 +439,9 @@ void TfrmResults::OpenReports(const QStringList& paths) {
   QStringList refused;
   std::set<std::string> bases;
   std::vector<int> rows;
-  for (const QString& path : paths) {
+  for (const QString& given : paths) {
+    // One form for a set however it came (C:\texts\a on Windows, where dialogs say C:/texts/a).
+    const QString path = QDir::toNativeSeparators(given);
     const std::string file = path.toStdString();
     const auto base = ReportSetBase(file);
     if (!base) {
@@ -542,8 +578,12 @@ void TfrmResults::ShowSelection() {
                                [](const PlottedText& a, const PlottedText& b) {
                                  return a.reports == b.reports && a.name == b.name;
                                });
-  if (!same) plot_->SetTexts(std::move(texts));
+  if (!same) {
+    growth_->SetTexts(texts);
+    plot_->SetTexts(std::move(texts));
+  }
   plot_->SetMessage(plot_->Texts().empty() ? message : QString());
+  growth_->SetMessage(plot_->Texts().empty() ? message : QString());
   const QModelIndex current = TextTable->selectionModel()->currentIndex();
   const int currentRow =
       current.isValid() && TextTable->selectionModel()->isRowSelected(current.row(), {})
@@ -614,7 +654,7 @@ bool TfrmResults::ExportPlot(const QString& path, PlotFormat format, QSize size)
       QImage image(size, QImage::Format_RGB32);
       QPainter painter(&image);
       painter.setFont(font());
-      plot_->Paint(painter, area);
+      PaintShownPlot(painter, area);
       painter.end();
       image.save(&buffer, "PNG");
       break;
@@ -626,13 +666,13 @@ bool TfrmResults::ExportPlot(const QString& path, PlotFormat format, QSize size)
       generator.setSize(size);
       generator.setViewBox(area);
       generator.setResolution(96);
-      generator.setTitle(tr("Lexidrift: types and hapaxes per window"));
+      generator.setTitle(ShownPlotTitle());
 #else
-      SvgWriter generator(&buffer, size, tr("Lexidrift: types and hapaxes per window"));
+      SvgWriter generator(&buffer, size, ShownPlotTitle());
 #endif
       QPainter painter(&generator);
       painter.setFont(font());
-      plot_->Paint(painter, area);
+      PaintShownPlot(painter, area);
       break;
     }
     case PlotFormat::Pdf: {
@@ -640,10 +680,10 @@ bool TfrmResults::ExportPlot(const QString& path, PlotFormat format, QSize size)
       writer.setResolution(96);
       writer.setPageSize(QPageSize(QSizeF(size) * 72.0 / 96.0, QPageSize::Point));
       writer.setPageMargins({});
-      writer.setTitle(tr("Lexidrift: types and hapaxes per window"));
+      writer.setTitle(ShownPlotTitle());
       QPainter painter(&writer);
       painter.setFont(font());
-      plot_->Paint(painter, area);
+      PaintShownPlot(painter, area);
       break;
     }
   }
@@ -667,11 +707,24 @@ void TfrmResults::CopyTable() {
   QApplication::clipboard()->setText(table_.Text(u'\t', ShownMeasures()));
 }
 
+void TfrmResults::PaintShownPlot(QPainter& painter, const QRect& area) const {
+  if (Views->currentWidget() == growth_) {
+    growth_->Paint(painter, area);
+  } else {
+    plot_->Paint(painter, area);
+  }
+}
+
+QString TfrmResults::ShownPlotTitle() const {
+  return Views->currentWidget() == growth_ ? tr("Lexidrift: the vocabulary growth curve")
+                                           : tr("Lexidrift: types and hapaxes per window");
+}
+
 void TfrmResults::CopyPlot() {
   QImage image(plot_->size(), QImage::Format_RGB32);
   QPainter painter(&image);
   painter.setFont(font());
-  plot_->Paint(painter, image.rect());
+  PaintShownPlot(painter, image.rect());
   painter.end();
   QApplication::clipboard()->setImage(image);
 }

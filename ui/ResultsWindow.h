@@ -12,7 +12,9 @@
 #include "lexidrift/TextAnalysis.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
+class QPainter;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -27,6 +29,7 @@ class BackgroundMeasures;
 class Dialogs;
 class DistributionChart;
 class DriftPlot;
+class GrowthPlot;
 struct MeasuresOutcome;
 
 /// The results window: the table of texts of the last run (or of report sets opened or dropped
@@ -64,6 +67,9 @@ class TfrmResults : public QWidget {
   /// Shows or hides the column of `measure`; shown, it is computed for the run's texts that
   /// lack it.
   void ShowMeasure(Measure measure, bool shown);
+  /// The base of the log-based measures' logarithms: their columns are renamed and their values
+  /// computed again in it.
+  void SetLogBase(LogBase base);
   /// Loads the report sets that `paths` belong to (any of a set's four reports names it) and
   /// adds them to the table; a set that is there already is loaded again.
   void OpenReports(const QStringList& paths);
@@ -81,6 +87,7 @@ class TfrmResults : public QWidget {
   ResultsTable& Table() { return table_; }
   const ResultsTable& Table() const { return table_; }
   DriftPlot& Plot() { return *plot_; }
+  GrowthPlot& GrowthCurves() { return *growth_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -114,6 +121,9 @@ class TfrmResults : public QWidget {
   void ExportTableClick(QChar separator);
   void CopyTable();
   void CopyPlot();
+  // Paints the plot of the tab shown (the growth curves on their tab, else the drift plot).
+  void PaintShownPlot(QPainter& painter, const QRect& area) const;
+  QString ShownPlotTitle() const;
   QString AskSavePath(const QString& title, const QString& filter, const QString& suffix);
 
   Dialogs* dialogs_;
@@ -126,11 +136,13 @@ class TfrmResults : public QWidget {
   QCheckBox* ShowTypes;
   QCheckBox* ShowHapaxes;
   QSpinBox* RollingWidth;
+  QComboBox* LogBaseChoice;
   QPushButton* ShowAllButton;
   QTableView* TextTable;
   QTabWidget* Views;
   DriftPlot* plot_;
   DistributionChart* Distributions;
+  GrowthPlot* growth_;
   QLabel* Hints;
   QProgressBar* LoadProgress;
   QPushButton* CancelLoad;

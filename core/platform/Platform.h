@@ -175,11 +175,30 @@ void AdviseHugePages(void* memory, std::size_t bytes);
 
 /// This process's number.
 std::uint64_t ProcessId();
+/// This machine's name, as the system gives it ("" where it cannot be known).
+std::string HostName();
+/// True if a process of number `pid` runs on this machine (or cannot be known not to).
+bool ProcessRuns(std::uint64_t pid);
+/// The names in the folder `path` ("" for the working folder), "." and ".." left out. 0, or the
+/// errno (ENOSYS where the system is not asked).
+int NamesInFolder(const std::string& path, std::vector<std::string>& names);
 /// The cores this process may run on (an affinity mask or a cluster job may allow fewer than the
 /// machine has online); at least 1.
 unsigned UsableCores();
 /// How many files this process may have open at once; 0 for no limit worth minding.
 std::size_t OpenFilesAllowed();
+/// The address space this process may use (ulimit -v, a cluster's memory limit that counts it),
+/// and how much of it is in use now; a limit of 0 for none.
+struct AddressSpace {
+  std::uint64_t limit = 0;
+  std::uint64_t used = 0;
+};
+AddressSpace AddressSpaceNow();
+/// The address space a thread's stack takes (its reservation, not what it touches).
+std::uint64_t ThreadStackBytes();
+/// Lets the allocator keep at most `arenas` heaps for all threads where it keeps one a thread
+/// otherwise (glibc reserves 64 MB of address space for each).
+void LimitHeapArenas(unsigned arenas);
 
 /// Makes whatever would end the program from outside (a signal on POSIX; Ctrl+C, Ctrl+Break or
 /// closing the console on Windows) call `cleanup` first, then end the program as it would have
@@ -188,5 +207,7 @@ std::size_t OpenFilesAllowed();
 void OnEndingEvents(void (*cleanup)());
 /// Deletes `path` from within `cleanup` (a signal handler on POSIX).
 void RemoveFileNow(const char* path);
+/// Waits `microseconds` from within `cleanup`.
+void PauseNow(unsigned microseconds);
 
 }  // namespace lexidrift::platform

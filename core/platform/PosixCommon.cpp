@@ -1,17 +1,26 @@
 // What every POSIX system does alike; Linux.cpp and Posix.cpp add what differs.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "core/platform/Platform.h"
@@ -241,6 +250,11 @@ int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0
 
 void RemoveFileNow(const char* path) { ::unlink(path); }
 
+void PauseNow(unsigned microseconds) {
+  const timespec pause{0, static_cast<long>(microseconds) * 1000};
+  ::nanosleep(&pause, nullptr);
+}
+
 void* MapMemory(std::size_t bytes) {
   void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return memory == MAP_FAILED ? nullptr : memory;
@@ -251,6 +265,59 @@ void UnmapMemory(void* memory, std::size_t bytes) {
 }
 
 std::uint64_t ProcessId() { return static_cast<std::uint64_t>(::getpid()); }
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+bool ProcessRuns(std::uint64_t pid) {
+  if (pid == 0 || pid > static_cast<std::uint64_t>(INT_MAX)) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+int NamesInFolder(const std::string& path, std::vector<std::string>& names) {
+  DIR* folder = ::opendir(path.empty() ? "." : path.c_str());
+  if (folder == nullptr) return errno;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(folder);
+  return 0;
+}
+
+AddressSpace AddressSpaceNow() {
+  AddressSpace space;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return space;
+  space.limit = static_cast<std::uint64_t>(limit.rlim_cur);
+  // The pages of the address space in use, first of /proc/self/statm where the system has it.
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    unsigned long long pages = 0;
+    if (std::fscanf(statm, "%llu", &pages) == 1) {
+      space.used = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    }
+    std::fclose(statm);
+  }
+  return space;
+}
+
+std::uint64_t ThreadStackBytes() {
+  rlimit stack{};
+  constexpr std::uint64_t kDefault = std::uint64_t{8} << 20;
+  if (::getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_cur == RLIM_INFINITY) return kDefault;
+  return std::max<std::uint64_t>(static_cast<std::uint64_t>(stack.rlim_cur), 64 << 10);
+}
+
+void LimitHeapArenas(unsigned arenas) {
+#if defined(__GLIBC__)
+  ::mallopt(M_ARENA_MAX, static_cast<int>(std::max(arenas, 1u)));
+#else
+  (void)arenas;
+#endif
+}
 
 std::size_t OpenFilesAllowed() {
   rlimit files{};

@@ -88,11 +88,10 @@ int LastErrno() { return Errno(::GetLastError()); }
 
 std::wstring Wide(std::string_view text) {
   if (text.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+  const int size =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        size);
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
   return wide;
 }
 
@@ -101,8 +100,8 @@ std::string Utf8(std::wstring_view text) {
   const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                          nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
-                        size, nullptr, nullptr);
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
+                        nullptr, nullptr);
   return narrow;
 }
 
@@ -121,12 +120,11 @@ std::wstring PathOf(Handle handle) {
 
 void FillFromInformation(const BY_HANDLE_FILE_INFORMATION& information, FileStatus& status) {
   status.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Folder
-                                                                              : FileKind::Regular;
+                                                                               : FileKind::Regular;
   status.size = std::uint64_t{information.nFileSizeHigh} << 32 | information.nFileSizeLow;
   // 100 ns ticks since 1601, as seconds and nanoseconds since 1970.
-  const std::uint64_t ticks =
-      std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32 |
-      information.ftLastWriteTime.dwLowDateTime;
+  const std::uint64_t ticks = std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32 |
+                              information.ftLastWriteTime.dwLowDateTime;
   constexpr std::uint64_t kTicksTo1970 = 116444736000000000u;
   const std::int64_t since1970 = static_cast<std::int64_t>(ticks - kTicksTo1970);
   status.modifiedSeconds = since1970 / 10000000;
@@ -186,7 +184,7 @@ Handle Open(const std::string& path, unsigned flags, int& error) {
   if ((flags & kWrite) != 0) access |= GENERIC_WRITE;
   DWORD disposition = OPEN_EXISTING;
   if ((flags & kCreate) != 0) {
-    disposition = (flags & kExclusive) != 0   ? CREATE_NEW
+    disposition = (flags & kExclusive) != 0  ? CREATE_NEW
                   : (flags & kTruncate) != 0 ? CREATE_ALWAYS
                                              : OPEN_ALWAYS;
   } else if ((flags & kTruncate) != 0) {
@@ -194,10 +192,9 @@ Handle Open(const std::string& path, unsigned flags, int& error) {
   }
   const std::wstring wide = Wide(path);
   // A folder opens to read (its status then says what it is), as on POSIX.
-  const HANDLE handle =
-      ::CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition,
-                    FILE_ATTRIBUTE_NORMAL | ((flags & kWrite) == 0 ? FILE_FLAG_BACKUP_SEMANTICS : 0),
-                    nullptr);
+  const HANDLE handle = ::CreateFileW(
+      wide.c_str(), access, kShareAll, nullptr, disposition,
+      FILE_ATTRIBUTE_NORMAL | ((flags & kWrite) == 0 ? FILE_FLAG_BACKUP_SEMANTICS : 0), nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = LastErrno();
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -210,8 +207,7 @@ Handle Open(const std::string& path, unsigned flags, int& error) {
   return Own(handle);
 }
 
-std::ptrdiff_t ReadAt(Handle file, char* to, std::size_t count, std::uint64_t offset,
-                      int& error) {
+std::ptrdiff_t ReadAt(Handle file, char* to, std::size_t count, std::uint64_t offset, int& error) {
   std::size_t done = 0;
   while (done < count) {
     OVERLAPPED at{};
@@ -336,8 +332,7 @@ std::uint32_t EffectiveUser() { return 1; }
 int MayWrite(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
-  return (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-                 (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
              ? EACCES
              : 0;
 }
@@ -396,9 +391,9 @@ Handle CreateUnnamedIn(Handle folder, int& error) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring name = base + L".lexidrift-" + std::to_wstring(::GetCurrentProcessId()) +
                               L"-u" + std::to_wstring(counter.fetch_add(1));
-    const HANDLE handle = ::CreateFileW(
-        name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       error = LastErrno();
       if (error == EEXIST) continue;
@@ -495,14 +490,16 @@ int RemoveFile(const std::string& path) {
 
 void RemoveFileNow(const char* path) { ::DeleteFileW(Wide(path).c_str()); }
 
+void PauseNow(unsigned microseconds) { ::Sleep((microseconds + 999) / 1000); }
+
 namespace {
 // Memory is reserved at least this large, so that most growing commits more of it in place.
 constexpr std::size_t kReservation = std::size_t{1} << 28;
 }  // namespace
 
 void* MapMemory(std::size_t bytes) {
-  void* reserved = ::VirtualAlloc(nullptr, std::max(bytes, kReservation), MEM_RESERVE,
-                                  PAGE_READWRITE);
+  void* reserved =
+      ::VirtualAlloc(nullptr, std::max(bytes, kReservation), MEM_RESERVE, PAGE_READWRITE);
   if (reserved == nullptr) return nullptr;
   if (::VirtualAlloc(reserved, bytes, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
     ::VirtualFree(reserved, 0, MEM_RELEASE);
@@ -534,6 +531,12 @@ void AdviseHugePages(void*, std::size_t) {}  // large pages need a privilege use
 
 std::uint64_t ProcessId() { return ::GetCurrentProcessId(); }
 
+std::string HostName() { return {}; }
+
+bool ProcessRuns(std::uint64_t) { return true; }
+
+int NamesInFolder(const std::string&, std::vector<std::string>&) { return ENOSYS; }
+
 unsigned UsableCores() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
@@ -547,6 +550,12 @@ unsigned UsableCores() {
 }
 
 std::size_t OpenFilesAllowed() { return 0; }
+
+AddressSpace AddressSpaceNow() { return {}; }
+
+std::uint64_t ThreadStackBytes() { return std::uint64_t{1} << 20; }
+
+void LimitHeapArenas(unsigned) {}
 
 namespace {
 

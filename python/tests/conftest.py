@@ -23,6 +23,13 @@ def batch(*arguments, ordinary_user=False):
     return subprocess.run(command, capture_output=True, check=False)
 
 
+def batch_message(printed):
+    """What the batch command said on standard error, less the name every message starts with."""
+    said = printed.stderr.decode().rstrip("\n")
+    assert said.startswith("lexidrift-batch: "), said
+    return said[len("lexidrift-batch: "):]
+
+
 def measures_table(*arguments):
     """The rows of the batch command's --measures table, each a dict of its cells as printed."""
     done = batch("--measures", *arguments)

@@ -15,7 +15,7 @@ import numpy
 import pytest
 
 import lexidrift
-from conftest import batch, measures_table, number, unprivileged
+from conftest import batch, batch_message, measures_table, number, unprivileged
 
 # text, settings, then what it gives: tokens, types, trials, MATTR, hapax ratio, and a few
 # measures worked out by hand.
@@ -247,7 +247,7 @@ def test_files_that_cannot_be_read_raise_os_errors_with_the_batch_commands_messa
             with pytest.raises(error) as raised:
                 call()
             assert raised.value.filename == str(path)
-            assert raised.value.strerror == printed.stderr.decode().rstrip("\n")
+            assert raised.value.strerror == batch_message(printed)
         # run() stays as the batch command is: one RunError for the whole run.
         with pytest.raises(lexidrift.RunError):
             lexidrift.run([path])
@@ -273,7 +273,7 @@ def test_a_file_without_read_permission_raises_permission_error():
     said = subprocess.run(command, capture_output=True, check=True).stdout.decode()
     shutil.rmtree(folder)
     assert "Permission denied" in said
-    assert said == printed.stderr.decode().rstrip("\n")
+    assert said == batch_message(printed)
 
 
 @pytest.mark.parametrize("call,error,message", [
@@ -362,7 +362,7 @@ def test_run_raises_run_error_with_the_batch_commands_message(tmp_path, corpus):
         assert printed.returncode == 1
         with pytest.raises(lexidrift.RunError) as raised:
             lexidrift.run(paths)
-        assert str(raised.value) == printed.stderr.decode().rstrip("\n")
+        assert str(raised.value) == batch_message(printed)
 
 
 def test_to_frame_holds_the_id_the_settings_the_counts_and_the_measures_table(corpus):

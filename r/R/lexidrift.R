@@ -161,11 +161,11 @@ document_names <- function(names, count) {
 }
 
 # The compiled analysis of texts or files, with its failures signalled.
-analyze <- function(values, kind, settings, measures, series, call) {
+analyze <- function(values, kind, settings, measures, series, call, growth_step = 0) {
   result <- .Call(C_lexidrift_analyze, values, kind, settings$mode, settings$lag,
                   settings$ignore_case, settings$codepage, settings$measures, measures,
                   settings$mtld_threshold, settings$hdd_draws, series, settings$jobs,
-                  settings$log_base, settings$vocd_seed)
+                  settings$log_base, settings$vocd_seed, as.double(growth_step))
   if (isTRUE(result$interrupted)) signal_interrupt()
   if (!is.null(result$error)) {
     class <- if (result$error == "settings") "lexidrift_settings_error" else "lexidrift_file_error"
@@ -230,7 +230,7 @@ lexidrift_series <- function(x, lag = 100, mode = "standard", ignore_case = FALS
 lexidrift_files <- function(paths, lag = 100, mode = "standard", ignore_case = FALSE,
                             codepage = NULL, measures = NULL, mtld_threshold = 0.72,
                             hdd_draws = 42, series = FALSE, form = c("long", "list"),
-                            jobs = 1, log_base = "e", vocd_seed = 42) {
+                            jobs = 1, log_base = "e", vocd_seed = 42, growth = NULL) {
   call <- match.call()
   form <- match.arg(form)
   if (!is.character(paths) || anyNA(paths)) {
@@ -242,10 +242,45 @@ lexidrift_files <- function(paths, lag = 100, mode = "standard", ignore_case = F
   }
   settings <- read_settings(lag, mode, ignore_case, measures, mtld_threshold, hdd_draws,
                             codepage, jobs, call, log_base, vocd_seed)
-  result <- analyze(as.vector(paths), 1L, settings, !series, series, call)
   document <- as.vector(paths)
+  if (!is.null(growth)) {
+    if (series) settings_error("series and growth cannot both be asked for", call)
+    step <- read_growth_step(growth, call)
+    result <- analyze(document, 1L, settings, FALSE, FALSE, call, growth_step = step)
+    return(growth_result(document, result, step, form))
+  }
+  result <- analyze(document, 1L, settings, !series, series, call)
   if (series) series_result(document, result, settings$lag, form)
   else measures_frame(document, result)
+}
+
+read_growth_step <- function(step, call) {
+  if (is.null(whole_number(step, 1, 2^53))) {
+    settings_error(paste0("step must be a whole number of at least 1, not \"", shown(step), "\""),
+                   call)
+  }
+  as.double(step)
+}
+
+growth_result <- function(document, result, step, form) {
+  growth <- result$growth
+  names(growth) <- document
+  if (form == "list") return(growth)
+  lengths <- vapply(growth, length, numeric(1))
+  data.frame(document = rep(document, lengths),
+             tokens = unlist(lapply(lengths, function(n) step * seq_len(n)), use.names = FALSE),
+             types = unlist(growth, use.names = FALSE), stringsAsFactors = FALSE)
+}
+
+lexidrift_growth <- function(x, step = 1, mode = "standard", ignore_case = FALSE,
+                             form = c("long", "list"), jobs = 1) {
+  call <- match.call()
+  form <- match.arg(form)
+  texts <- read_texts(x, call)
+  step <- read_growth_step(step, call)
+  settings <- read_settings(1, mode, ignore_case, NULL, 0.72, 42, NULL, jobs, call)
+  result <- analyze(texts$texts, texts$kind, settings, FALSE, FALSE, call, growth_step = step)
+  growth_result(document_names(texts$names, length(texts$texts)), result, step, form)
 }
 
 lexidrift_measure_names <- function(details = FALSE) {

@@ -7,7 +7,7 @@
 A window of \eqn{L} words slides along each text one word at a time; at every position where it
 is full (a trial) the types (distinct words) and the hapax legomena (words occurring once in it)
 are counted. \code{\link{lexidrift_series}} gives those series and their distributions,
-\code{\link{lexidrift_measures}} 22 lexical-diversity measures, \code{\link{lexidrift_files}}
+\code{\link{lexidrift_measures}} the lexical-diversity measures, \code{\link{lexidrift_files}}
 either from files. The numbers are those of the batch command \code{lexidrift-batch}
 (\code{--measures} and the series reports), computed by the same core.
 

@@ -7,7 +7,7 @@
 extern "C" {
 SEXP lexidrift_check_settings(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lexidrift_analyze(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
-                       SEXP);
+                       SEXP, SEXP);
 SEXP lexidrift_read_lag(SEXP);
 SEXP lexidrift_lag_refused(SEXP);
 SEXP lexidrift_mode_refused(SEXP);
@@ -16,7 +16,7 @@ SEXP lexidrift_mode_table();
 
 static const R_CallMethodDef kCallMethods[] = {
     {"lexidrift_check_settings", (DL_FUNC)&lexidrift_check_settings, 9},
-    {"lexidrift_analyze", (DL_FUNC)&lexidrift_analyze, 14},
+    {"lexidrift_analyze", (DL_FUNC)&lexidrift_analyze, 15},
     {"lexidrift_read_lag", (DL_FUNC)&lexidrift_read_lag, 1},
     {"lexidrift_lag_refused", (DL_FUNC)&lexidrift_lag_refused, 1},
     {"lexidrift_mode_refused", (DL_FUNC)&lexidrift_mode_refused, 1},

@@ -301,6 +301,7 @@ cpp11::writable::list Results(const Outcome& outcome, const AnalysisSettings& se
     measureNames.push_back(std::string(MeasureColumnName(row, settings.logBase)));
   }
   cpp11::writable::list series(settings.series ? n : 0);
+  cpp11::writable::list growth(settings.growthStep > 0 ? n : 0);
   for (R_xlen_t i = 0; i < n; ++i) {
     const auto& result = outcome.results[static_cast<std::size_t>(i)];
     if (!result) {
@@ -309,6 +310,7 @@ cpp11::writable::list Results(const Outcome& outcome, const AnalysisSettings& se
       trials[i] = NA_REAL;
       for (auto& column : measures) column[i] = NA_REAL;
       if (settings.series) series[i] = R_NilValue;
+      if (settings.growthStep > 0) growth[i] = R_NilValue;
       continue;
     }
     const TextAnalysis& a = result->Analysis();
@@ -326,12 +328,14 @@ cpp11::writable::list Results(const Outcome& outcome, const AnalysisSettings& se
            "type_distribution"_nm = Distribution(a.typeDistribution, settings.lagSize),
            "hapax_distribution"_nm = Distribution(a.hapaxDistribution, settings.lagSize)});
     }
+    if (settings.growthStep > 0) growth[i] = Series(a.growth);  // types, far below 2^31
   }
   cpp11::writable::list columns(static_cast<R_xlen_t>(measures.size()));
   for (std::size_t c = 0; c < measures.size(); ++c) columns[static_cast<R_xlen_t>(c)] = measures[c];
   columns.names() = measureNames;
   return cpp11::writable::list({"tokens"_nm = tokens, "types"_nm = types, "trials"_nm = trials,
-                                "measures"_nm = columns, "series"_nm = series});
+                                "measures"_nm = columns, "series"_nm = series,
+                                "growth"_nm = growth});
 }
 
 }  // namespace
@@ -359,7 +363,7 @@ extern "C" SEXP lexidrift_check_settings(SEXP mode, SEXP lag, SEXP ignoreCase, S
 extern "C" SEXP lexidrift_analyze(SEXP values, SEXP kind, SEXP mode, SEXP lag, SEXP ignoreCase,
                                   SEXP codepage, SEXP measures, SEXP wantMeasures,
                                   SEXP mtldThreshold, SEXP hddDraws, SEXP series, SEXP jobs,
-                                  SEXP logBase, SEXP vocdSeed) {
+                                  SEXP logBase, SEXP vocdSeed, SEXP growthStep) {
   BEGIN_CPP11
   GivenSettings given =
       Take(cpp11::as_cpp<int>(mode), cpp11::as_cpp<int>(lag), cpp11::as_cpp<bool>(ignoreCase),
@@ -368,6 +372,9 @@ extern "C" SEXP lexidrift_analyze(SEXP values, SEXP kind, SEXP mode, SEXP lag, S
            cpp11::as_cpp<int>(logBase), cpp11::as_cpp<std::string>(vocdSeed));
   if (!given.refused.empty()) return Failure("settings", given.refused, -1);
   given.settings.measures = cpp11::as_cpp<bool>(wantMeasures);
+  // No thread at all with jobs = 1: the core's second thread for a long text too waits for jobs.
+  given.settings.secondThread = cpp11::as_cpp<int>(jobs) > 1;
+  given.settings.growthStep = static_cast<std::uint64_t>(cpp11::as_cpp<double>(growthStep));
   const auto itemKind = static_cast<ItemKind>(cpp11::as_cpp<int>(kind));
   const std::vector<Item> items = ReadItems(values, itemKind);
   const Outcome outcome = AnalyzeAll(items, itemKind, given.settings, cpp11::as_cpp<int>(jobs));

@@ -83,6 +83,41 @@ Named ByName(const Strings& header, const std::string& line) {
   return named;
 }
 
+// The cells of a one-token text's --measures line by column: what one token has a value for,
+// NA for the rest.
+Named OneTokenCells(const std::string& path, const Strings& header) {
+  Named defined;
+  defined["path"] = path;
+  defined["tokens"] = "1";
+  defined["types"] = "1";
+  defined["TTR"] = "1";
+  defined["RTTR"] = "1";
+  defined["CTTR"] = "0.7071067811865475";
+  defined["YuleK"] = "0";
+  defined["HerdanVm"] = "0";
+  defined["SichelS"] = "0";
+  defined["BrunetW"] = "1";
+  defined["Entropy"] = "0";
+  Named cells;
+  for (const std::string& name : header) {
+    const auto value = defined.find(name);
+    cells[name] = value == defined.end() ? "NA" : value->second;
+  }
+  return cells;
+}
+
+// The names of the measures, in the list's order, joined by `separator`; only those
+// --measures gives without names, unless `all`.
+std::string MeasureNames(std::string_view separator, bool all = false) {
+  std::string names;
+  for (const MeasureRow& row : kMeasures) {
+    if (!all && !row.inDefault) continue;
+    if (!names.empty()) names += separator;
+    names += row.name;
+  }
+  return names;
+}
+
 TEST(BatchCommand, MeasuresPrintOneLinePerFile) {
   TempDir dir;
   const std::string sample = dir.Write("sample.txt", "a b A c a b d");
@@ -149,23 +184,7 @@ TEST(BatchCommand, MeasuresPrintOneLinePerFile) {
   EXPECT_EQ(cells.at("MTLD_MA_Bid"), "NA");
 
   // One token: what is defined for it, and NA for the rest.
-  const Named single = ByName(header, lines[2]);
-  Named definedForOne;  // what one token has a value for; the rest is NA
-  definedForOne["path"] = one;
-  definedForOne["tokens"] = "1";
-  definedForOne["types"] = "1";
-  definedForOne["TTR"] = "1";
-  definedForOne["RTTR"] = "1";
-  definedForOne["CTTR"] = "0.7071067811865475";
-  definedForOne["YuleK"] = "0";
-  definedForOne["HerdanVm"] = "0";
-  definedForOne["SichelS"] = "0";
-  definedForOne["BrunetW"] = "1";
-  definedForOne["Entropy"] = "0";
-  for (const auto& [name, cell] : single) {
-    const auto defined = definedForOne.find(name);
-    EXPECT_EQ(cell, defined == definedForOne.end() ? "NA" : defined->second) << name;
-  }
+  EXPECT_EQ(ByName(header, lines[2]), OneTokenCells(one, header));
   EXPECT_EQ(dir.FileNames().size(), 2u + 8u);  // the reports are written as always
 
   // Some of them by name, in any order and case: their columns in the standard order, each the
@@ -227,16 +246,16 @@ TEST(BatchCommand, RunFailuresGoToStandardErrorWithStatusOne) {
   ProgramResult result = Batch({a, missing});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "The file \"" + missing + "\" does not exist! The procedure will be terminated.\n");
+  EXPECT_EQ(result.err, "lexidrift-batch: The file \"" + missing +
+                            "\" does not exist! The procedure will be terminated.\n");
   EXPECT_EQ(dir.FileNames(), Strings{"a.txt"});
 
   fs::create_directory(dir / "a_100_LXHAPXDist.txt");
   result = Batch({a});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "Cannot create file \"" + (dir / "a_100_LXHAPXDist.txt") + "\". Is a directory.\n");
+  EXPECT_EQ(result.err, "lexidrift-batch: Cannot create file \"" + (dir / "a_100_LXHAPXDist.txt") +
+                            "\". Is a directory.\n");
 }
 
 TEST(BatchCommand, UsageErrorsPrintOneLineAndWriteNothing) {
@@ -260,10 +279,7 @@ TEST(BatchCommand, UsageErrorsPrintOneLineAndWriteNothing) {
        "--list: Cannot open file \"" + dir.path().string() + "\". Is a directory"},
       {{"--summary=yes", a}, "--summary takes no value"},
       {{"--measures=MTLD,1,mattr,ttr-", a},
-       "--measures names no measure \"1\", \"ttr-\"; the measures are TTR, RTTR, CTTR, HerdanC, "
-       "SummerS, DugastU, MaasA2, YuleK, YuleI, SimpsonD, HerdanVm, HonoreH, SichelS, BrunetW, "
-       "Entropy, MATTR, MHR, MSTTR, MTLD, MTLD_MA_Bid, MTLD_MA_Wrap, HDD, vocdD, MATTR_SD, OrlovZ, "
-       "MicheaM, Evenness, JarvisEvenness"},
+       "--measures names no measure \"1\", \"ttr-\"; the measures are " + MeasureNames(", ", true)},
       {{"--mtld-threshold", "1", a},
        "--mtld-threshold must be a decimal above 0 and below 1 with at most 9 decimals, not \"1\""},
       {{"--mtld-threshold=0.1234567891", a},
@@ -360,17 +376,21 @@ TEST(BatchCommand, JsonLinesHoldTheMeasuresWithNullForNa) {
   const ProgramResult json =
       Batch({"--measures", "--format=jsonl", "--lag", "3", "--no-reports", one});
   ASSERT_EQ(json.exitStatus, 0) << json.err;
-  EXPECT_EQ(tsv.out, MeasuresHeader() + "\n" + one +
-                         "\t1\t1\t1\t1\t0.7071067811865475\tNA\tNA\tNA\tNA\t0\tNA\tNA\t0\t"
-                         "NA\t0\t1\t0\tNA\tNA\tNA\tNA\tNA\tNA\tNA\n");
-  EXPECT_EQ(json.out,
-            "{\"path\":\"" + one +
-                "\",\"tokens\":1,\"types\":1,\"TTR\":1,\"RTTR\":1,"
-                "\"CTTR\":0.7071067811865475,\"HerdanC\":null,\"SummerS\":null,"
-                "\"DugastU\":null,\"MaasA2\":null,\"YuleK\":0,\"YuleI\":null,"
-                "\"SimpsonD\":null,\"HerdanVm\":0,\"HonoreH\":null,\"SichelS\":0,"
-                "\"BrunetW\":1,\"Entropy\":0,\"MATTR\":null,\"MHR\":null,\"MSTTR\":null,"
-                "\"MTLD\":null,\"MTLD_MA_Bid\":null,\"MTLD_MA_Wrap\":null,\"HDD\":null}\n");
+  const std::size_t lineEnd = tsv.out.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << tsv.out;
+  const Strings header = Cells(std::string_view(tsv.out).substr(0, lineEnd));
+  EXPECT_EQ(tsv.out.substr(0, lineEnd), MeasuresHeader());
+  ASSERT_TRUE(tsv.out.ends_with('\n')) << tsv.out;
+  const std::string line = tsv.out.substr(lineEnd + 1, tsv.out.size() - lineEnd - 2);
+  const Named cells = ByName(header, line);
+  EXPECT_EQ(cells, OneTokenCells(one, header));
+  // The same object: the columns in the header's order, each number as in TSV, NA as null.
+  std::string object = "{\"path\":\"" + one + "\"";
+  for (std::size_t i = 1; i < header.size(); ++i) {
+    const std::string& cell = cells.at(header[i]);
+    object += ",\"" + header[i] + "\":" + (cell == "NA" ? "null" : cell);
+  }
+  EXPECT_EQ(json.out, object + "}\n");
 
   const std::pair<Strings, std::string> refused[] = {
       {{"--format", "csv", "--summary", one}, "--format must be tsv or jsonl, not \"csv\""},
@@ -402,8 +422,8 @@ TEST(BatchCommand, AReportOverTheFileSizeLimitEndsTheRunWithItsReason) {
     const ProgramResult result = Batch({"--lag", "1", text}, options);
     EXPECT_EQ(result.signal, 0) << "killed by SIGXFSZ";
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err,
-              "Cannot write file \"" + (dir / "t_1_LXTYPE.txt") + "\". File too large.\n");
+    EXPECT_EQ(result.err, "lexidrift-batch: Cannot write file \"" + (dir / "t_1_LXTYPE.txt") +
+                              "\". File too large.\n");
     // The distributions come first and are in place; nothing else is left.
     EXPECT_EQ(dir.FileNames(), (Strings{"t.txt", "t_1_LXHAPXDist.txt", "t_1_LXTYPEDist.txt"}));
   }
@@ -421,7 +441,7 @@ TEST(BatchCommand, LargeDistributionReportsAreAWarningAndTheRunGoesOn) {
   EXPECT_EQ(result.err,
             "lexidrift-batch: warning: The distribution reports will take 12.0 GB: two for the "
             "text, of L + 1 = 2000000001 lines each.\n"
-            "Cannot write file \"" +
+            "lexidrift-batch: Cannot write file \"" +
                 (dir / "t_2000000000_LXTYPEDist.txt") + "\". File too large.\n");
 }
 
@@ -509,9 +529,39 @@ TEST(BatchCommand, GrowthAndLogBaseReachTheRun) {
       Batch({"--no-reports", "--measures=MaasA2", "--log-base=10", "--format", "jsonl", text});
   EXPECT_NE(jsonl.out.find("\"MaasA2_log10\":"), std::string::npos) << jsonl.out;
   const ProgramResult all = Batch({"--no-reports", "--measures=all", text});
-  EXPECT_NE(all.out.find("\tHDD\tvocdD\tMATTR_SD\tOrlovZ\tMicheaM\tEvenness\tJarvisEvenness\n"),
-            std::string::npos)
+  EXPECT_TRUE(all.out.starts_with("path\ttokens\ttypes\t" + MeasureNames("\t", true) + "\n"))
       << all.out;
+}
+
+// Names whose control characters would drive a terminal (clear the screen, retitle the window)
+// are shown with them visible there, in messages and in the table; through a pipe the bytes are
+// as the formats say.
+TEST(BatchCommand, ControlCharactersOfNamesAreVisibleOnATerminalOnly) {
+  if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "needs script(1) for a terminal";
+  TempDir dir;
+  const std::string text = dir.Write("x\x1b[2Jy.txt", "a b");
+  const std::string missing = (dir / "miss\x1b]0;owned\a.txt");
+  const Strings arguments = {"--lag", "1", "--no-reports", "--summary", text, missing};
+  std::string command = "'" LEXIDRIFT_BATCH "'";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  const ProgramResult terminal =
+      test::RunProgram("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"});
+  EXPECT_EQ(terminal.exitStatus, 1);
+  EXPECT_EQ(terminal.out.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
+  EXPECT_EQ(terminal.out.find('\a'), std::string::npos) << "a raw bell reached the terminal";
+  EXPECT_NE(terminal.out.find("lexidrift-batch: The file \"" + dir.path().string() +
+                              "/miss\\x1b]0;owned\\x07.txt\" does not exist!"),
+            std::string::npos)
+      << terminal.out;
+  const ProgramResult piped = Batch({"--lag", "1", "--no-reports", "--summary", text});
+  EXPECT_EQ(piped.exitStatus, 0);
+  EXPECT_NE(piped.out.find(text + "\t2\t"), std::string::npos) << "the bytes kept in a pipe";
+  const ProgramResult shown = test::RunProgram(
+      "/usr/bin/script",
+      {"-q", "-e", "-c", "'" LEXIDRIFT_BATCH "' --lag 1 --no-reports --summary '" + text + "'",
+       "/dev/null"});
+  EXPECT_NE(shown.out.find(dir.path().string() + "/x\\x1b[2Jy.txt\t2\t"), std::string::npos)
+      << shown.out;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "cli/BatchOptions.h"
 #include "cli/Help.h"
+#include "lexidrift/InputModes.h"
 #include "lexidrift/MeasureList.h"
 #include "lexidrift/MeasureSettings.h"
 #include "lexidrift/ProcessingRun.h"
@@ -197,8 +198,9 @@ class BatchOptionsTest : public ::testing::Test {
 
   std::vector<RefusalCase> RefusalCases() const {
     const std::string notAFile = dir_ / "nolist";
+    const std::string beyondTheModes = std::to_string(kInputModes.size());  // no mode's number
     return {
-        {"--mode", {"--mode", "5", a_}, ModeRefusedMessage("5")},
+        {"--mode", {"--mode", beyondTheModes, a_}, ModeRefusedMessage(beyondTheModes)},
         {"--mode", {"--mode"}, "--mode needs a value"},
         {"--lag", {"--lag", "abc", a_}, "The lag size must be a whole number of at least 1."},
         {"--ignore-case", {"--ignore-case=no", a_}, "--ignore-case takes no value"},

@@ -163,7 +163,7 @@ TEST(CorpusRun, ReportsUnderAFolderKeepRelativeFoldersAndFullPathsAndNeverLeaveI
   const auto before = Take(out);
   const ProgramResult collision = Batch({"--lag", "3", "--reports", out, climbing, absolute});
   EXPECT_EQ(collision.exitStatus, 1);
-  EXPECT_EQ(collision.err, "The report \"" + under + "/elsewhere/d_3_LXTYPE.txt" +
+  EXPECT_EQ(collision.err, "lexidrift-batch: The report \"" + under + "/elsewhere/d_3_LXTYPE.txt" +
                                "\" would replace the input file \"" + climbing +
                                "\". The procedure will be terminated.\n");
   EXPECT_EQ(Take(out), before);
@@ -172,7 +172,7 @@ TEST(CorpusRun, ReportsUnderAFolderKeepRelativeFoldersAndFullPathsAndNeverLeaveI
   const std::string file = dir.Write("file", "");
   const ProgramResult blocked = Batch({"--lag", "3", "--reports", file, absolute});
   EXPECT_EQ(blocked.exitStatus, 1);
-  EXPECT_EQ(blocked.err, "Cannot create folder \"" + file + dir.path().string() +
+  EXPECT_EQ(blocked.err, "lexidrift-batch: Cannot create folder \"" + file + dir.path().string() +
                              "/elsewhere\". Not a directory.\n");
 }
 
@@ -287,13 +287,14 @@ TEST(CorpusRun, AJsonLinesLineWithoutItsTextEndsTheRunNamingIt) {
       {"a final line break", good + "\n", "", 1},
       {"no key", good + "\n" + R"({"txt":"a"})" + "\n" + good, "Line 2: \"text\" is missing.", 1},
       {"a number at the key", R"({"text":12})", "Line 1: \"text\" is not a string.", 0},
-      {"null at the key", good + "\n" + R"({"text":null})", "Line 2: \"text\" is not a string.", 1},
+      {"null at the key", good + "\n" + R"({"text":null})",
+       "Line 2: \"text\" is null, not a string.", 1},
       {"an array", "[\"a\"]", "Line 1: not a JSON object.", 0},
       {"an empty line", good + "\n\n" + good, "Line 2: an empty line, not a JSON object.", 1},
       {"a truncated last line", good + "\n" + R"({"text":"a b)",
        "Line 2: not valid JSON: A string is opened, but never closed.", 1},
       {"a lone surrogate", R"({"text":"\ud800"})",
-       "Line 1: not valid JSON: Problem while parsing a string.", 0},
+       "Line 1: the text holds an unpaired surrogate (\\ud800), which has no UTF-8 form.", 0},
       {"bytes that are not UTF-8", "{\"text\":\"\xFF\"}",
        "Line 1: not valid JSON: The input is not valid UTF-8.", 0},
   };
@@ -313,7 +314,8 @@ TEST(CorpusRun, AJsonLinesLineWithoutItsTextEndsTheRunNamingIt) {
         EXPECT_EQ(result.err, "Done!\n");
       } else {
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, "Cannot read file \"" + path + "\". " + c.reason + "\n");
+        EXPECT_EQ(result.err,
+                  "lexidrift-batch: Cannot read file \"" + path + "\". " + c.reason + "\n");
       }
     }
   }
@@ -325,7 +327,7 @@ TEST(CorpusRun, AJsonLinesLineWithoutItsTextEndsTheRunNamingIt) {
   const ProgramResult result =
       Batch({"--jsonl-text", "text", "--jsonl-id", "id", "--reports", dir / "out", twice});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.err, "Cannot read file \"" + twice +
+  EXPECT_EQ(result.err, "lexidrift-batch: Cannot read file \"" + twice +
                             "\". Line 2: its id names the reports of line 1 too.\n");
   const ProgramResult noPlace = Batch({"--jsonl-text", "text", twice});
   EXPECT_EQ(noPlace.exitStatus, 2);

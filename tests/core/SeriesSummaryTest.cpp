@@ -471,3 +471,48 @@ TEST(SeriesSummaryTest, FastParseGivesWhatThePlainOneGives) {
 
 }  // namespace
 }  // namespace lexidrift
+
+namespace lexidrift {
+namespace {
+
+// The growth curve's report is read with its set where there is one: every step-th token's
+// types, the step from the text's tokens; one with more lines than the text has tokens is a
+// fault naming it.
+TEST(ReportSetGrowth, IsReadBesideTheFourReports) {
+  TempDir dir;
+  const std::string input = dir / "g.txt";
+  for (const std::uint64_t step : {0, 1, 3}) {
+    SCOPED_TRACE(step);
+    RunState state(4, "4");
+    state.SetGrowthStep(step);
+    for (const char16_t* word : {u"a", u"b", u"a", u"c", u"d", u"a", u"b", u"e", u"f", u"a"}) {
+      state.AddWord(word);
+    }
+    if (step == 0) std::filesystem::remove(dir / "g_4_LXGROWTH.txt");
+    state.FinishText(input);
+    const ReportSet set = LoadReportSet(ReportName(ReportBase(input, "4"), ReportKind::TypeSeries));
+    ASSERT_EQ(set.growth.has_value(), step > 0);
+    if (step == 0) continue;
+    EXPECT_EQ(set.growth->step, step);
+    EXPECT_EQ(set.growth->most, 6u);
+    EXPECT_EQ(set.growth->series.Count(), 10 / step);
+    const auto values = set.growth->series.Values(0, set.growth->series.Count());
+    const std::vector<std::uint32_t> expected =
+        step == 1 ? std::vector<std::uint32_t>{1, 2, 2, 3, 4, 4, 4, 5, 6, 6}
+                  : std::vector<std::uint32_t>{2, 4, 6};
+    EXPECT_EQ(std::vector<std::uint32_t>(values.begin(), values.end()), expected);
+  }
+  std::string lines;
+  for (int k = 1; k <= 11; ++k) lines += std::to_string(k) + "\r\n";
+  const std::string growth = dir.Write("g_4_LXGROWTH.txt", lines);
+  try {
+    LoadReportSet(growth);
+    FAIL() << "read";
+  } catch (const ReportReadError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "File \"" + growth + "\": 11 lines, more than the text's 10 tokens");
+  }
+}
+
+}  // namespace
+}  // namespace lexidrift

@@ -105,6 +105,79 @@ TEST_P(CorpusFaults, AU0000InAJsonStringSeparatesWords) {
   }
 }
 
+// JSON Lines as other programs write them: members the run does not use may hold anything valid
+// (a 70-bit integer, 1e400), a file may start with a byte-order mark, an id that is a number is
+// kept as written. Lines the run cannot take end it with the reason in words.
+TEST_P(CorpusFaults, JsonLinesEdgeLinesAreReadOrRefusedInWords) {
+  struct Case {
+    const char* name;
+    std::string lines;
+    const char* reason;  // after "Line 1: ", or nothing for "Done!"
+  } const cases[] = {
+      {"numbers no double holds in members not used",
+       "{\"text\":\"a b\",\"n\":123456789012345678901234,\"x\":1e400,\"y\":[{}]}\n", nullptr},
+      {"a byte-order mark before the first line", "\xEF\xBB\xBF{\"text\":\"a b\"}\n", nullptr},
+      {"an unpaired surrogate in a member not used", "{\"text\":\"a b\",\"p\":\"\\udce9\"}\n",
+       nullptr},
+      {"an unpaired surrogate in the text", "{\"text\":\"caf\\udce9 b\"}\n",
+       "the text holds an unpaired surrogate (\\udce9), which has no UTF-8 form."},
+      {"a lead surrogate without its trail", "{\"text\":\"\\ud83d b\"}\n",
+       "the text holds an unpaired surrogate (\\ud83d), which has no UTF-8 form."},
+      {"a null text", "{\"text\":null}\n", "\"text\" is null, not a string."},
+      {"a blank line", "\n", "an empty line, not a JSON object."},
+      {"a second object on the line", "{\"text\":\"a\"}{\"text\":\"b\"}\n",
+       "not valid JSON: more after the object."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = WriteInput("edge" + std::to_string(&c - cases) + ".jsonl", c.lines);
+    const std::string reports = Path("reports" + std::to_string(&c - cases));
+    RunRequest request({input}, "1");
+    request.jsonLinesText = "text";
+    request.reportsFolder = reports;
+    const RunResult result = Run(request);
+    if (c.reason == nullptr) {
+      EXPECT_EQ(result.message, "Done!");
+      const test::ReportSet set = test::CheckReports(LineReportBase(reports, input, 1, "1"), 1);
+      for (const std::string& problem : set.problems) ADD_FAILURE() << problem;
+      EXPECT_EQ(set.types.trials, 2u);
+      continue;
+    }
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.message, "Cannot read file \"" + input + "\". Line 1: " + c.reason);
+  }
+  // Ids that are numbers name their texts as written: 1.10 is not 1.1, 1E2 not 100.0, -0 not 0.
+  const std::string ids = WriteInput(
+      "ids.jsonl",
+      "{\"id\":1.10,\"text\":\"a\"}\n{\"id\":1E2,\"text\":\"a\"}\n{\"id\":-0,\"text\":\"a\"}\n"
+      "{\"id\":0 ,\"text\":\"a\"}\n");
+  const std::string reports = Path("reports-ids");
+  RunRequest request({ids}, "1");
+  request.jsonLinesText = "text";
+  request.jsonLinesId = "id";
+  request.reportsFolder = reports;
+  EXPECT_EQ(Run(request).message, "Done!");
+  for (const char* id : {"1.10", "1E2", "-0", "0"}) {
+    EXPECT_TRUE(fs::exists(ReportBaseUnder(reports, ids + "/" + id + ".txt", "1") + "_LXTYPE.txt"))
+        << "no reports named " << id;
+  }
+}
+
+// --jobs with JSON Lines is bounded by the texts there can be, as it is by the files listed: a
+// hundred thousand jobs asked for two lines start no hundred thousand threads.
+TEST_P(CorpusFaults, JobsForJsonLinesAreNoMoreThanItsTexts) {
+  if (GetParam() == Runner::InProcess) GTEST_SKIP() << "the peak memory is the child's";
+  const std::string input = WriteInput("two.jsonl", "{\"text\":\"a b\"}\n{\"text\":\"c d\"}\n");
+  RunRequest request({input}, "1");
+  request.jsonLinesText = "text";
+  request.reportsFolder = Path("reports");
+  request.jobs = 100'000;
+  const RunResult result = Run(request);
+  EXPECT_EQ(result.message, "Done!");
+  ASSERT_TRUE(result.childPeakMemoryKb.has_value());
+  EXPECT_LT(*result.childPeakMemoryKb, 100'000) << "threads were started for texts not there";
+}
+
 // The names in `folder`, sorted.
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;

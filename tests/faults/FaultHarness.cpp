@@ -41,7 +41,9 @@ RunResult RunInProcess(const RunRequest& request) {
   if (!request.ansiCodepage.empty()) {
     settings.ansiCodepage = AnsiCodepage::Find(request.ansiCodepage).value();
   }
-  if (request.jsonLinesText) settings.jsonLines = JsonLinesKeys{*request.jsonLinesText, {}};
+  if (request.jsonLinesText) {
+    settings.jsonLines = JsonLinesKeys{*request.jsonLinesText, request.jsonLinesId};
+  }
   settings.reportsFolder = request.reportsFolder;
   if (request.jobs != 0) settings.jobs = request.jobs;
   EXPECT_TRUE(request.options.empty()) << "options are the batch command's";
@@ -113,6 +115,7 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
   if (!request.ansiCodepage.empty())
     args.insert(args.end(), {"--ansi-codepage", request.ansiCodepage});
   if (request.jsonLinesText) args.insert(args.end(), {"--jsonl-text", *request.jsonLinesText});
+  if (request.jsonLinesId) args.insert(args.end(), {"--jsonl-id", *request.jsonLinesId});
   if (!request.reportsFolder.empty()) args.insert(args.end(), {"--reports", request.reportsFolder});
   if (request.jobs != 0) args.insert(args.end(), {"--jobs", std::to_string(request.jobs)});
   args.insert(args.end(), request.options.begin(), request.options.end());
@@ -183,6 +186,12 @@ RunResult RunBatch(const RunRequest& request, const std::filesystem::path& folde
   std::string& shown = result.exitStatus == 0 && !ran.err.ends_with("Done!\n") ? ran.out : ran.err;
   if (shown.ends_with('\n')) shown.pop_back();
   result.message = shown.substr(shown.rfind('\n') + 1);
+  if (result.exitStatus != 0) {
+    // Every message of the batch command starts with its name; ProcessingRun's texts follow.
+    constexpr std::string_view kPrefix = "lexidrift-batch: ";
+    EXPECT_TRUE(result.message.starts_with(kPrefix)) << "no prefix: " << result.message;
+    if (result.message.starts_with(kPrefix)) result.message.erase(0, kPrefix.size());
+  }
   result.childPeakMemoryKb = ran.peakMemoryKb;
   if (result.exitStatus != 0) {
     // A warning (a huge lag size's reports) may come first; the error is one line.

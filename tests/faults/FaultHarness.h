@@ -48,6 +48,8 @@ struct RunRequest {
   std::string ansiCodepage;
   /// The listed files are JSON Lines, each line's text at this key (--jsonl-text).
   std::optional<std::string> jsonLinesText;
+  /// With jsonLinesText, the key of each text's id (--jsonl-id).
+  std::optional<std::string> jsonLinesId;
   /// Where the reports go (--reports); empty: next to each input.
   std::string reportsFolder;
   /// Texts read at once (--jobs); 0 for the run's default.

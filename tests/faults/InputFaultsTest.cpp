@@ -223,9 +223,37 @@ TEST_P(InputFaults, OutOfMemoryNamesTheFile) {
   request.addressSpaceLimit = std::uint64_t{80} << 20;
   const RunResult result = Run(request);
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.message, "Cannot read file \"" + word + "\". Out of memory.");
+  EXPECT_EQ(result.message, "Cannot read file \"" + word +
+                                "\". Out of memory, the address space being limited to 80 MB.");
   ExpectConsistentReports(small, "4", 4);
   ExpectNoReports(word, "4");
+}
+
+// A run that fits in the address space with one job fits with many (a cluster's memory limit
+// that counts address space, ulimit -v): glibc would reserve 64 MB for each thread's heap, and
+// every thread's stack takes its share, so the jobs are bounded by what the limit leaves.
+TEST_P(InputFaults, ManyJobsFitWhereOneFitsUnderAnAddressSpaceLimit) {
+  if (GetParam() == Runner::InProcess || UnderAddressSanitizer()) {
+    GTEST_SKIP() << "a memory limit applies to a child process, and not under ASan";
+  }
+  std::vector<std::string> texts;
+  for (int t = 0; t < 30; ++t) {
+    std::string text;
+    for (std::uint64_t i = 0; text.size() < 110'000; ++i) {
+      text += "w" + std::to_string((i * 7919 + static_cast<std::uint64_t>(t)) % 20'000) + " ";
+    }
+    texts.push_back(WriteInput("text" + std::to_string(t) + ".txt", text));
+  }
+  for (const unsigned jobs : {1u, 16u}) {
+    SCOPED_TRACE(std::to_string(jobs) + " jobs");
+    RunRequest request(texts, "100");
+    request.jobs = jobs;
+    request.addressSpaceLimit = std::uint64_t{150} << 20;
+    const RunResult result = Run(request);
+    EXPECT_EQ(result.message, "Done!");
+    EXPECT_EQ(result.exitStatus, 0);
+    ExpectConsistentReports(texts.back(), "100", 100);
+  }
 }
 
 // Files the system makes up as they are read, whose size is not what they hold: /proc says 0,

@@ -16,6 +16,7 @@
 
 #include "core/CorrectlyRoundedMath.h"
 #include "core/CorrectlyRoundedTables.h"
+#include "tests/math/FunctionBits.h"
 #include "tests/support/SeededRandom.h"
 
 namespace lexidrift::crmath {
@@ -189,6 +190,42 @@ TEST(CorrectlyRoundedMath, EveryResultIsTheExactValueRoundedOnTheIntegersTheMeas
   EXPECT_EQ(wrong, 0);
 }
 
+/// Arguments whose results lie extremely close to a midpoint between two doubles, where a wrong
+/// rounding shows first: near powers of two the series' next term decides, e.g. log1p(2^-53) =
+/// 2^-53 - 2^-107 + 2^-161/3, just above the midpoint 2^-53 - 2^-107 (and e^(2^-k), 1 + 2^-k
+/// for the logarithms, the same with one more bit set, and both signs).
+TEST(CorrectlyRoundedMath, EveryResultIsTheExactValueRoundedNearPowersOfTwo) {
+  Reference reference;
+  std::vector<double> near;
+  for (int k = 1; k <= 80; ++k) {
+    for (int j = k + 1; j <= k + 60; j += 7) {
+      for (const double x : {std::ldexp(1.0, -k), std::ldexp(1.0, -k) + std::ldexp(1.0, -j),
+                             std::ldexp(1.0, -k) - std::ldexp(1.0, -j)}) {
+        near.push_back(x);
+        near.push_back(-x);
+      }
+    }
+  }
+  for (const UnaryCase& f : kUnary) {
+    SCOPED_TRACE(f.name);
+    const bool logarithm = f.mpfr == mpfr_log || f.mpfr == mpfr_log2 || f.mpfr == mpfr_log10;
+    int wrong = 0;
+    for (const double t : near) {
+      // The logarithms at 1 + t, 2 + t and 1/2 + t/4: around 1 and powers of two.
+      for (const double x : logarithm ? std::vector<double>{1 + t, 2 + 2 * t, 0.5 + t / 4}
+                                      : std::vector<double>{t}) {
+        const double ours = f.ours(x);
+        const double exact = reference(f.mpfr, x);
+        if (!SameBits(ours, exact) && ++wrong <= 10) {
+          ADD_FAILURE() << f.name << "(" << Hex(x) << ") = " << Hex(ours) << ", exactly rounded "
+                        << Hex(exact);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 /// The fast paths' error bounds hold: on arguments from end to end, each double-double is within
 /// a quarter of its bound of the exact value (MPFR at 300 bits), so the bound has room to spare.
 TEST(CorrectlyRoundedMath, TheFastPathsStayWellInsideTheirErrorBounds) {
@@ -326,6 +363,52 @@ TEST(CorrectlyRoundedMath, PowIsTheExactValueRoundedIncludingExactResultsAndMidp
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+/// MPFR's correctly rounded results on the fixed arguments hash to the value the test built for
+/// every platform holds the core's results to; each result is checked too.
+TEST(CorrectlyRoundedMath, MpfrsResultsOnTheFixedArgumentsHashToThePinnedValue) {
+  using test::BitsFunction;
+  Reference reference;
+  std::uint64_t hash = test::kFoldStart;
+  int wrong = 0;
+  for (const BitsFunction f : test::kBitsFunctions) {
+    for (int i = 0; i < test::kFunctionBitsCount; ++i) {
+      const test::BitsArgument a = test::BitsArgumentOf(f, i);
+      double exact = 0;
+      double ours = 0;
+      switch (f) {
+        case BitsFunction::Log:
+          exact = reference(mpfr_log, a.x), ours = Log(a.x);
+          break;
+        case BitsFunction::Log1p:
+          exact = reference(mpfr_log1p, a.x), ours = Log1p(a.x);
+          break;
+        case BitsFunction::Log2:
+          exact = reference(mpfr_log2, a.x), ours = Log2(a.x);
+          break;
+        case BitsFunction::Log10:
+          exact = reference(mpfr_log10, a.x), ours = Log10(a.x);
+          break;
+        case BitsFunction::Exp:
+          exact = reference(mpfr_exp, a.x), ours = Exp(a.x);
+          break;
+        case BitsFunction::Expm1:
+          exact = reference(mpfr_expm1, a.x), ours = Expm1(a.x);
+          break;
+        case BitsFunction::Pow:
+          exact = reference(mpfr_pow, a.x, a.y), ours = Pow(a.x, a.y);
+          break;
+      }
+      if (!SameBits(ours, exact) && ++wrong <= 10) {
+        ADD_FAILURE() << "function " << static_cast<int>(f) << " at " << Hex(a.x) << ", "
+                      << Hex(a.y);
+      }
+      hash = test::FoldBits(hash, exact);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(hash, test::kFunctionBitsHash) << std::hex << hash;
 }
 
 TEST(CorrectlyRoundedMath, SpecialValuesFollowTheCLibrary) {

@@ -214,6 +214,7 @@ void InfoWindowTest::resizingStretchesTextsAndKeepsButtonsBottomRight() {
 void InfoWindowTest::noCaptionIsClipped_data() { AddWindowFontRows(); }
 
 void InfoWindowTest::noCaptionIsClipped() {
+  LEXIDRIFT_SKIP_CAPTION_CHECK_ON_WINDOWS();
   QFETCH(QFont, font);
   frmInfo->setFont(font);
   QCOMPARE(ClippedCaptions(frmInfo), QStringList());

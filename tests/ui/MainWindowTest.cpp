@@ -57,6 +57,7 @@ const ControlPlace kPlaces[] = {
     {"Otevři2", {450, 269, 75, 25}, kBottomRight},
     {"InputDruh", {8, 271, 307, 22}, kBottomLeft},
     {"ChCaseSensitive", {334, 273, 97, 17}, kBottomLeft},
+    {"ChGrowth", {334, 312, 110, 17}, kBottomLeft},
     {"Process", {8, 355, 75, 25}, kBottomLeft},
     {"Results", {367, 355, 75, 25}, kBottomRight},
     {"Info", {450, 355, 75, 25}, kBottomRight},
@@ -197,8 +198,9 @@ void MainWindowTest::focusStartsInTheListAndTabFollowsTheOrder() {
   QVERIFY(QTest::qWaitForWindowActive(HlavniForm));
   QCOMPARE(QApplication::focusWidget(), List());
 
-  const QStringList order = {"Otevři2", "InputDruh", "ChCaseSensitive", "Process",
-                             "Results", "Info",      "VelikostLagu",    "JmenoZpracovavany"};
+  const QStringList order = {"Otevři2",  "InputDruh",    "ChCaseSensitive",
+                             "ChGrowth", "Process",      "Results",
+                             "Info",     "VelikostLagu", "JmenoZpracovavany"};
   for (const QString& expected : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
@@ -248,6 +250,7 @@ void MainWindowTest::anchorsKeepDistancesAndNoControlCoversAnother() {
 void MainWindowTest::noCaptionIsClipped_data() { AddWindowFontRows(); }
 
 void MainWindowTest::noCaptionIsClipped() {
+  LEXIDRIFT_SKIP_CAPTION_CHECK_ON_WINDOWS();
   QFETCH(QFont, font);
   HlavniForm->setFont(font);
   QCOMPARE(ClippedCaptions(HlavniForm), QStringList());
@@ -268,10 +271,11 @@ void MainWindowTest::openAppendsPickedPaths_data() {
   QTest::addColumn<QString>("after");
   const QString picked = "/texts/a.txt\n/texts/b b.txt\n/texts/c.txt\n";
   QTest::newRow("empty list") << "" << true << picked;
-  QTest::newRow("list ending in a line break") << "/x.txt\n" << true << "/x.txt\n" + picked;
-  QTest::newRow("list without a final break") << "/x.txt" << true << "/x.txt\n" + picked;
-  QTest::newRow("picked twice, listed twice") << picked << true << picked + picked;
-  QTest::newRow("cancelled") << "/x.txt" << false << "/x.txt";
+  QTest::newRow("list ending in a line break") << "x.txt\n" << true << "x.txt\n" + picked;
+  QTest::newRow("list without a final break") << "x.txt" << true << "x.txt\n" + picked;
+  QTest::newRow("picked twice, listed twice")
+      << QDir::toNativeSeparators(picked) << true << picked + picked;
+  QTest::newRow("cancelled") << "x.txt" << false << "x.txt";
 }
 
 void MainWindowTest::openAppendsPickedPaths() {
@@ -282,7 +286,7 @@ void MainWindowTest::openAppendsPickedPaths() {
   if (confirmed) dialogs_.nextFiles = {"/texts/a.txt", "/texts/b b.txt", "/texts/c.txt"};
   QTest::mouseClick(Control<QPushButton>("Otevři2"), Qt::LeftButton);
   QCOMPARE(dialogs_.fileDialogRuns, 1);
-  QCOMPARE(List()->toPlainText(), after);
+  QCOMPARE(List()->toPlainText(), QDir::toNativeSeparators(after));  // C:\texts\a.txt on Windows
 }
 
 void MainWindowTest::openDialogOffersTxtAndTheEncodings() {
@@ -334,7 +338,8 @@ void MainWindowTest::openWorksThroughTheRealDialog() {
 }
 
 void MainWindowTest::dropAppendsFilePaths_data() {
-  // <F> stands for the test's folder, which holds the folders "corpus" and "empty".
+  // <F> stands for the test's folder, which holds the folders "corpus" and "empty". The paths
+  // added are in the system's form (with backslashes on Windows).
   QTest::addColumn<QString>("before");
   QTest::addColumn<QByteArray>("format");
   QTest::addColumn<QByteArray>("data");
@@ -348,28 +353,27 @@ void MainWindowTest::dropAppendsFilePaths_data() {
   const QByteArray uriList("text/uri-list");
   QTest::newRow("files onto an empty list") << "" << uriList << files << paths << "";
   QTest::newRow("files after a line without a break")
-      << "/x.txt" << uriList << files << "/x.txt\n" + paths << "";
-  QTest::newRow("files after a final break")
-      << "/x.txt\n/y.txt\n"
-      << uriList << files << "/x.txt\n/y.txt\n" + paths << "";
+      << "x.txt" << uriList << files << "x.txt\n" + paths << "";
+  QTest::newRow("files after a final break") << "x.txt\ny.txt\n"
+                                             << uriList << files << "x.txt\ny.txt\n" + paths << "";
   QTest::newRow("a web address")
-      << "/x.txt\n"
-      << uriList << QByteArray("https://example.org/a%20b.txt\r\n") << "/x.txt\n"
+      << "x.txt\n"
+      << uriList << QByteArray("https://example.org/a%20b.txt\r\n") << "x.txt\n"
       << "Left out of the list:\nhttps://example.org/a b.txt (not a local file)";
   QTest::newRow("a file and a web address")
-      << "/x.txt\n"
+      << "x.txt\n"
       << uriList << QByteArray("file:///texts/a.txt\r\nhttps://example.org/b.txt\r\n")
-      << "/x.txt\n/texts/a.txt\n"
+      << "x.txt\n/texts/a.txt\n"
       << "Left out of the list:\nhttps://example.org/b.txt (not a local file)";
   QTest::newRow("a folder: its .txt files at any depth, by name, numbers by value")
-      << "/x.txt" << uriList << QByteArray("file://<F>/corpus\r\nfile:///texts/z.txt\r\n")
-      << "/x.txt\n<F>/corpus/a2.txt\n<F>/corpus/a10.txt\n<F>/corpus/b.TXT\n"
+      << "x.txt" << uriList << QByteArray("file://<F>/corpus\r\nfile:///texts/z.txt\r\n")
+      << "x.txt\n<F>/corpus/a2.txt\n<F>/corpus/a10.txt\n<F>/corpus/b.TXT\n"
          "<F>/corpus/sub/c.txt\n/texts/z.txt\n"
       << "Left out of the list:\n2 reports of earlier runs (in the folders)";
   QTest::newRow("a folder without texts")
       << "" << uriList << QByteArray("file://<F>/empty/\r\n") << ""
       << "Left out of the list:\n<F>/empty (a folder without .txt files)";
-  QTest::newRow("plain text") << "/x.txt\n"
+  QTest::newRow("plain text") << "x.txt\n"
                               << QByteArray("text/plain") << QByteArray("some words") << QString()
                               << "";
 }
@@ -387,11 +391,18 @@ void MainWindowTest::dropAppendsFilePaths() {
         "corpus/.hidden.txt", "corpus/a_100_LXTYPE.txt", "corpus/a_100_LXGROWTH.txt"}) {
     WriteFile(Path(name), "words");
   }
-  const auto inFolder = [this](QString text) { return text.replace("<F>", Folder()); };
+  // The paths the list shows, and those a message names (beside web addresses).
+  const auto inFolder = [this](QString text) {
+    return QDir::toNativeSeparators(text.replace("<F>", Folder()));
+  };
+  const auto inMessage = [&](const QString& text) {
+    return text.contains("<F>") ? inFolder(text) : text;
+  };
   const auto drop = [&](QPlainTextEdit* edit) {
     edit->setPlainText(before);
     QMimeData mime;
-    mime.setData(QString::fromLatin1(format), data.replace("<F>", Folder().toUtf8()));
+    mime.setData(QString::fromLatin1(format),
+                 data.replace("<F>", QUrl::fromLocalFile(Folder()).path().toUtf8()));
     QWidget* target = edit->viewport();
     const QPoint at(5, 5);  // on the first line
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -416,7 +427,7 @@ void MainWindowTest::dropAppendsFilePaths() {
   QCoreApplication::processEvents();
   std::vector<QString> said;
   for (const RecordingDialogs::Box& box : dialogs_.boxes) said.push_back(box.text);
-  QCOMPARE(said, leftOut.isEmpty() ? std::vector<QString>() : std::vector{inFolder(leftOut)});
+  QCOMPARE(said, leftOut.isEmpty() ? std::vector<QString>() : std::vector{inMessage(leftOut)});
 }
 
 void MainWindowTest::enterPressesTheFocusedButton_data() {

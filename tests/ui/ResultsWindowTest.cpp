@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
@@ -31,11 +33,13 @@
 
 #include "UiTestSupport.h"
 #include "core/Measures.h"
+#include "lexidrift/TsvOutput.h"
 #include "tests/support/Batch.h"
 #include "tests/support/Reports.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "ui/DriftPlot.h"
+#include "ui/GrowthPlot.h"
 #include "ui/LagSizeEdit.h"
 #include "ui/MainWindow.h"
 #include "ui/ResultsWindow.h"
@@ -109,6 +113,8 @@ class ResultsWindowTest : public QObject {
   void cancelledMeasuresLeaveTheWindowUsable();
   void computesAndExportsTheMeasuresShownOnly();
   void sortingKeepsTheSelectionWithItsText();
+  void growthTabDrawsEachTextsCurve();
+  void logBaseRenamesAndRecomputesItsMeasures();
   void manyTextsKeepThePlotsSizeAndAllAreNamed();
   void rowsAreToldApartAndTabLeavesTheTable();
 
@@ -283,14 +289,14 @@ void ResultsWindowTest::opensDroppedReportsAndRefusesABrokenSet() {
 
   QCOMPARE(window_->Table().rowCount(), 2);
   QVERIFY(window_->Table().Row(0).reports);
-  QCOMPARE(window_->Table().Row(0).path, Folder() + "/good_100");
+  QCOMPARE(window_->Table().Row(0).path, QDir::toNativeSeparators(Folder() + "/good_100"));
   QVERIFY(!window_->Table().Row(1).reports);
   QCOMPARE(dialogs_.boxes.size(), std::size_t{2});
   QVERIFY(dialogs_.boxes[0].error);
-  QVERIFY2(dialogs_.boxes[0].text.contains(Folder() + "/notes.txt"),
+  QVERIFY2(dialogs_.boxes[0].text.contains(QDir::toNativeSeparators(Folder() + "/notes.txt")),
            qPrintable(dialogs_.boxes[0].text));
-  const QString fault =
-      QStringLiteral("File \"%1/broken_100_LXHAPX.txt\", line 3: not a number").arg(Folder());
+  const QString fault = QStringLiteral("File \"%1\", line 3: not a number")
+                            .arg(QDir::toNativeSeparators(Folder() + "/broken_100_LXHAPX.txt"));
   QVERIFY2(dialogs_.boxes[1].text.contains(fault), qPrintable(dialogs_.boxes[1].text));
   QVERIFY(window_->Table().Row(1).problem.contains(fault));
 
@@ -446,6 +452,8 @@ void ResultsWindowTest::opensAfterDoneOnly() {
   QFile csvFile(csv);
   QVERIFY(csvFile.open(QIODevice::ReadOnly));
   QString commas = expected;
+  // A backslash (of a Windows path) is doubled in a tab-separated field, not in a CSV one.
+  commas.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
   commas.replace(u'\t', u',').replace(b + ',', '"' + b + "\",");
   QCOMPARE(QString::fromUtf8(csvFile.readAll()), commas);
 
@@ -515,7 +523,7 @@ void ResultsWindowTest::refusesTheMeasuresOfATextChangedSince() {
   const QStringList lines = table.Text(u'\t').split(u'\n');
   QCOMPARE(lines.size(), 4);
   const QStringList fields = lines[2].split(u'\t');
-  QCOMPARE(fields[0], changed);
+  QCOMPARE(fields[0], QString::fromStdString(TsvField(changed.toStdString())));
   QCOMPARE(fields[1], QStringLiteral("5"));  // the run's tokens
   QCOMPARE(fields[2], QString());
 }
@@ -689,6 +697,123 @@ void ResultsWindowTest::sortingKeepsTheSelectionWithItsText() {
     QCOMPARE(table.Row(view->currentIndex().row()).path, few);
   }
   QCOMPARE(window->Plot().Texts().size(), std::size_t{2});
+}
+
+// A run with "Growth curve" checked: the Growth tab draws each selected text's curve where its
+// types after each token put it (a text of all different words on the diagonal, one of 50
+// words flat at 50 from its 50th token on), several in one picture, and exports what it shows;
+// without the curve's report it says how to get one.
+void ResultsWindowTest::growthTabDrawsEachTextsCurve() {
+  // Words of letters alone (digits are no word characters in mode 0).
+  const auto word = [](int k) {
+    return QString(QChar(u'a' + k % 26)) + QChar(u'a' + k / 26 % 26) + QChar(u'a' + k / 676);
+  };
+  QString different;
+  QString repeating;
+  for (int k = 0; k < 2000; ++k) {
+    different += word(k) + u' ';
+    repeating += word(k % 50) + u' ';
+  }
+  const QString a =
+      QString::fromStdString(folder_->Write("different.txt", different.toStdString()));
+  const QString b =
+      QString::fromStdString(folder_->Write("repeating.txt", repeating.toStdString()));
+  CreateWindows();
+  HlavniForm->SetDialogs(&dialogs_);
+  HlavniForm->show();
+  FindControl<QCheckBox>(HlavniForm, "ChGrowth")->setChecked(true);
+  RunToDone({a, b}, QStringLiteral("10"));
+  TfrmResults* window = Results();
+  QTRY_VERIFY(!window->Loading());
+  FindControl<QTableView>(window, "TextTable")->selectAll();
+  GrowthPlot& growth = window->GrowthCurves();
+  QCOMPARE(growth.Texts().size(), std::size_t{2});
+  QVERIFY(growth.Message().isEmpty());
+  const QSize size(600, 300);
+  QImage image(size, QImage::Format_RGB32);
+  {
+    QPainter painter(&image);
+    growth.Paint(painter, image.rect());
+  }
+  const QRect area = GrowthPlot::PlotArea(image.rect());
+  const GrowthPlot::View view = growth.CurrentView();
+  const auto rowOf = [&](double types) {
+    return area.top() + static_cast<int>((view.y1 - types) / (view.y1 - view.y0) * area.height());
+  };
+  const auto columnOf = [&](double token) {
+    return area.left() + static_cast<int>((token - view.x0) / (view.x1 - view.x0) * area.width());
+  };
+  const auto colouredNear = [&](int x, int row) {
+    for (int y = std::max(area.top(), row - 2); y <= std::min(area.bottom(), row + 2); ++y) {
+      if (Coloured(image.pixel(x, y))) return true;
+    }
+    return false;
+  };
+  for (const double token : {300.0, 1000.0, 1700.0}) {
+    const int x = columnOf(token);
+    QVERIFY2(colouredNear(x, rowOf(token)),
+             qPrintable(QStringLiteral("diagonal at %1").arg(token)));
+    QVERIFY2(colouredNear(x, rowOf(50)), qPrintable(QStringLiteral("flat at %1").arg(token)));
+    // Between the two curves, nothing.
+    const auto [top, bottom] =
+        ColouredRows(image, QRect(x, rowOf(token) + 4, 1, rowOf(50) - rowOf(token) - 8), x);
+    QCOMPARE(top, -1);
+  }
+  // Exported while its tab is shown: the same picture.
+  FindControl<QTabWidget>(window, "Views")->setCurrentWidget(&growth);
+  const QString png = Folder() + "/growth.png";
+  QVERIFY(window->ExportPlot(png, TfrmResults::PlotFormat::Png, size));
+  QImage exported(png);
+  QCOMPARE(exported.size(), size);
+  QVERIFY(Coloured(exported.pixel(columnOf(1000), rowOf(1000))) ||
+          colouredNear(columnOf(1000), rowOf(1000)));
+  QCOMPARE(exported.convertToFormat(QImage::Format_RGB32), image);
+
+  // A run without the curve: the tab says how to have one.
+  FindControl<QCheckBox>(HlavniForm, "ChGrowth")->setChecked(false);
+  QFile::remove(Folder() + "/different_10_LXGROWTH.txt");
+  QFile::remove(Folder() + "/repeating_10_LXGROWTH.txt");
+  RunToDone({a}, QStringLiteral("10"));
+  QTRY_VERIFY(!window->Loading());
+  FindControl<QTableView>(window, "TextTable")->selectAll();
+  QVERIFY(!QFile::exists(Folder() + "/different_10_LXGROWTH.txt"));
+  QVERIFY2(growth.Message().startsWith(QStringLiteral("No growth curve")),
+           qPrintable(growth.Message()));
+}
+
+// Another log base renames the log-based columns as --log-base does and computes their values
+// again in it; the table exported then is the batch command's with that base, and a later run
+// keeps the base chosen.
+void ResultsWindowTest::logBaseRenamesAndRecomputesItsMeasures() {
+  window_.reset();
+  std::string words;
+  for (int i = 0; i < 3000; ++i) words += std::string(1 + i * 7919 % 23, 'a' + i % 26) + ' ';
+  const QString text = QString::fromStdString(folder_->Write("based.txt", words));
+  RunToDone({text}, QStringLiteral("10"));
+  TfrmResults* window = Results();
+  QTRY_VERIFY(!window->Measuring());
+  const auto exported = [&] {
+    const QString tsv = Folder() + "/based.tsv";
+    if (!window->ExportTable(tsv, u'\t')) return QString();
+    QFile file(tsv);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  };
+  const auto batch = [&](const char* base) {
+    const test::ProgramResult run = test::Batch(
+        {"--quiet", "--measures", "--log-base", base, "--lag", "10", text.toStdString()});
+    return QString::fromStdString(run.out).remove(QStringLiteral("Done!\n"));
+  };
+  QCOMPARE(exported(), batch("e"));
+  const int maas = ResultsTable::kFirstMeasure + static_cast<int>(Measure::MaasA2);
+  auto* choice = FindControl<QComboBox>(window, "LogBaseChoice");
+  choice->setCurrentIndex(choice->findData(static_cast<int>(LogBase::Ten)));
+  QCOMPARE(window->Table().headerData(maas, Qt::Horizontal, Qt::DisplayRole).toString(),
+           QStringLiteral("MaasA2_log10"));
+  QTRY_VERIFY(!window->Measuring());
+  QCOMPARE(exported(), batch("10"));
+  RunToDone({text}, QStringLiteral("10"));
+  QTRY_VERIFY(!window->Measuring());
+  QCOMPARE(exported(), batch("10"));
 }
 
 }  // namespace lexidrift

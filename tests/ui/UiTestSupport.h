@@ -79,6 +79,19 @@ void AddWindowFontRows();
 /// their controls, as "name: caption" lines; empty when all fit.
 QStringList ClippedCaptions(const QWidget* window);
 
+/// Skips a caption check on Windows, where the offscreen platform measures text with FreeType
+/// rather than with the system's renderer the window is shown with (Tahoma's "Lag size:" comes
+/// out a pixel wider), and where Tahoma, always there, leaves the fallback font unused. The
+/// check under wine on a virtual screen (scripts/windows-check.sh) shows the real window.
+#ifdef Q_OS_WIN
+#define LEXIDRIFT_SKIP_CAPTION_CHECK_ON_WINDOWS() \
+  QSKIP("the offscreen platform does not measure text as Windows draws it")
+#else
+#define LEXIDRIFT_SKIP_CAPTION_CHECK_ON_WINDOWS() \
+  do {                                            \
+  } while (false)
+#endif
+
 /// The pairs of `window`'s visible child controls that overlap, as "a covers b" lines.
 QStringList CoveringControls(const QWidget* window);
 

@@ -28,6 +28,7 @@ class MeasureSelection {
   bool HasAny(std::initializer_list<Measure> measures) const;
   void Add(Measure measure) { chosen_.set(static_cast<std::size_t>(measure)); }
   void Add(const MeasureSelection& other) { chosen_ |= other.chosen_; }
+  void Remove(Measure measure) { chosen_.reset(static_cast<std::size_t>(measure)); }
   bool Empty() const { return chosen_.none(); }
   /// True if every measure of `other` is chosen here too.
   bool Includes(const MeasureSelection& other) const {

@@ -19,6 +19,11 @@ constexpr std::string_view LogBaseName(LogBase base) {
   return base == LogBase::E ? "e" : base == LogBase::Ten ? "10" : "2";
 }
 
+/// The defaults of the settings that more than one settings struct holds (the run's, the
+/// measures', one text's analysis): each is typed here alone.
+inline constexpr std::int32_t kDefaultLagSize = 100;
+inline constexpr double kDefaultMtldThreshold = 0.72;
+inline constexpr std::uint32_t kDefaultHddDraws = 42;
 /// The seed of vocd-D's samples when none is given.
 inline constexpr std::uint64_t kDefaultVocdSeed = 42;
 
@@ -28,14 +33,15 @@ inline constexpr std::uint64_t kDefaultVocdSeed = 42;
 bool MtldThresholdIsExact(double threshold);
 
 struct MeasureSettings {
-  std::int32_t lagSize = 100;   // L: the length of MSTTR's segments (at least 1)
-  double mtldThreshold = 0.72;  // above 0, below 1, at most 9 decimals (see MtldThresholdIsExact)
-  std::uint32_t hddDraws = 42;  // at least 1
+  std::int32_t lagSize = kDefaultLagSize;        // L: the length of MSTTR's segments (at least 1)
+  double mtldThreshold = kDefaultMtldThreshold;  // in (0, 1), at most 9 decimals (see above)
+  std::uint32_t hddDraws = kDefaultHddDraws;     // at least 1
   std::uint64_t maxTokens = kMaxMeasuredTokens;  // 1 to kMaxMeasuredTokens; lower in tests
   MeasureSelection selection =
       MeasureSelection::Default();  // the others are neither computed nor written
   LogBase logBase = LogBase::E;
   std::uint64_t vocdSeed = kDefaultVocdSeed;  // each text's samples start from it afresh
+  bool secondThread = true;                   // a long text's backward walk on a thread of its own
 };
 
 }  // namespace lexidrift

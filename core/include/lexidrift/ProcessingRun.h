@@ -40,9 +40,9 @@ struct Shard {
 
 /// What a run takes besides its file list.
 struct RunSettings {
-  int modeIndex = 0;            // an index in kInputModes; any other processes no file
-  std::int32_t lagSize = 100;   // L; below 1 the run is refused
-  std::string lagText = "100";  // used verbatim in report names
+  int modeIndex = 0;                       // an index in kInputModes; any other processes no file
+  std::int32_t lagSize = kDefaultLagSize;  // L; below 1 the run is refused
+  std::string lagText = std::to_string(kDefaultLagSize);  // used verbatim in report names
   bool caseSensitive = true;
   AnsiCodepage ansiCodepage;
   std::size_t pieceBytes = kPieceBytes;  // how much of a text is read at a time

@@ -23,6 +23,13 @@ struct DistributionReport {
   std::vector<std::uint64_t> counts;
 };
 
+/// A growth curve report read back: the types after every step-th token.
+struct GrowthCurve {
+  SeriesSummary series;
+  std::uint64_t step = 1;  // tokens a line: the text's tokens over the lines (1 when unknown)
+  std::uint32_t most = 0;  // the types of the whole text: the last line's
+};
+
 struct ReportSet {
   /// The reports' common name: the input path less its last four characters, "_" and the lag
   /// text, as ReportBase gives it.
@@ -32,6 +39,8 @@ struct ReportSet {
   DistributionReport hapaxDist;
   SeriesSummary typeSeries;
   SeriesSummary hapaxSeries;
+  /// The growth curve, when its report lies beside the four (a run with a growth step).
+  std::optional<GrowthCurve> growth;
 
   std::string Path(ReportKind kind) const { return ReportName(base, kind); }
   std::uint64_t Trials() const { return typeDist.trials; }
@@ -43,7 +52,7 @@ struct ReportSet {
 };
 
 /// The common name of the report set `path` belongs to, if its name ends with one of the four
-/// report suffixes.
+/// report suffixes or the growth curve's.
 std::optional<std::string> ReportSetBase(std::string_view path);
 
 /// The four report suffixes, "_LXTYPEDist.txt, ... and _LXHAPX.txt", for messages.
@@ -53,8 +62,10 @@ std::string ReportSuffixes();
 /// then both series in one streamed pass each, side by side on two threads. Checks that the
 /// distributions have their labels and agree with each other (trials, tokens = trials x L, the
 /// counts adding up to the trials and, weighted, to the sums) and that each series has one line
-/// per trial, each at most L, whose counts are its distribution's. Throws ReportReadError naming
-/// the file, and the line where there is one; ReadCancelled when `progress` asks.
+/// per trial, each at most L, whose counts are its distribution's. The growth curve's report is
+/// read too where there is one: its lines no more than the text's tokens, each at most the
+/// last. Throws ReportReadError naming the file, and the line where there is one;
+/// ReadCancelled when `progress` asks.
 ReportSet LoadReportSet(const std::string& path,
                         std::uint32_t blockSize = SeriesSummary::kDefaultBlockSize,
                         ReadProgress* progress = nullptr);

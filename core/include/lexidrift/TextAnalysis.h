@@ -26,18 +26,21 @@ class ByteSource;
 
 /// What the batch command's options set for a run, less what concerns reports.
 struct AnalysisSettings {
-  int modeIndex = 0;           // the input mode: its index in kInputModes
-  std::int32_t lagSize = 100;  // L, at least 1
+  int modeIndex = 0;                       // the input mode: its index in kInputModes
+  std::int32_t lagSize = kDefaultLagSize;  // L, at least 1
   bool caseSensitive = true;
   AnsiCodepage ansiCodepage;  // decodes texts without a byte-order mark
   bool measures = true;       // the measures; keeps 4 bytes a token while a text is read
   MeasureSelection measureSelection = MeasureSelection::Default();  // of those, the ones computed
-  double mtldThreshold = 0.72;
-  std::uint32_t hddDraws = 42;
+  double mtldThreshold = kDefaultMtldThreshold;
+  std::uint32_t hddDraws = kDefaultHddDraws;
   bool series = false;           // hands over the series and distributions; 8 bytes a trial
   LogBase logBase = LogBase::E;  // of the log-based measures
   std::uint64_t vocdSeed = kDefaultVocdSeed;  // vocd-D's samples, afresh for each text
   std::uint64_t growthStep = 0;  // K > 0: hands over the growth curve; 4 bytes every K tokens
+  // A text of 1 MB or more is cut, and a long text's MTLD walked backwards, on a second thread;
+  // false keeps all of it on the caller's thread (an interpreter's promise of no threads).
+  bool secondThread = true;
 };
 
 /// The batch command's message for the first setting out of its range, or nothing when all are

@@ -19,9 +19,19 @@ enum class InputMode {
   TabDelimited = 4,    // the text cut at every U+0009
 };
 
-/// The unit that ends a word in the delimited modes.
+/// The unit that ends a word in the delimited modes (a space for the others, which do not look
+/// for it). A case for each mode and no default: a mode added without one is a -Wswitch warning.
 constexpr char16_t Delimiter(InputMode mode) {
-  return mode == InputMode::TabDelimited ? u'\t' : u' ';
+  switch (mode) {
+    case InputMode::TabDelimited:
+      return u'\t';
+    case InputMode::StandardText:
+    case InputMode::ArabicText:
+    case InputMode::WordPerLine:
+    case InputMode::SpaceDelimited:
+      return u' ';
+  }
+  return u' ';
 }
 
 /// Modes 0 and 1 take runs of word characters; the others cut lines and delimiters.

@@ -128,6 +128,11 @@ test_that("files are decoded by their byte-order marks and the code page", {
   expect_identical(lexidrift_files(path, lag = 1)$tokens, 3)
 })
 
+test_that("nothing is printed, on one thread or on several", {
+  expect_silent(lexidrift_measures(c("a b", "c d c"), lag = 2))
+  expect_silent(lexidrift_series(c("a b", "c d c"), lag = 2, jobs = 2))
+})
+
 test_that("four jobs give what one gives", {
   set.seed(1)
   words <- c("the", "of", "and", "a", "to", "in", "is", "it", "that", "was", "he", "for")
@@ -138,4 +143,21 @@ test_that("four jobs give what one gives", {
                    lexidrift_measures(texts, lag = 20, jobs = 1))
   expect_identical(lexidrift_series(texts, lag = 20, jobs = 4),
                    lexidrift_series(texts, lag = 20))
+})
+
+test_that("the growth curve counts the types after every K-th token", {
+  texts <- c(a = "a b a c", b = NA, c = "x")
+  expect_identical(lexidrift_growth(texts, form = "list"),
+                   list(a = c(1L, 2L, 2L, 3L), b = NULL, c = 1L))
+  expect_identical(lexidrift_growth(texts, step = 3),
+                   data.frame(document = "a", tokens = 3, types = 2L))
+  expect_identical(lexidrift_growth(list(c("A", "a")), ignore_case = TRUE, form = "list")[[1]],
+                   c(1L, 1L))
+  path <- tempfile(fileext = ".txt")
+  on.exit(unlink(path))
+  writeLines(texts[["a"]], path)
+  expect_identical(lexidrift_files(path, growth = 2, form = "list")[[1]], c(2L, 3L))
+  expect_error(lexidrift_growth("a", step = 0), "step must be a whole number of at least 1",
+               class = "lexidrift_settings_error")
+  expect_error(lexidrift_files(path, series = TRUE, growth = 1), class = "lexidrift_settings_error")
 })
