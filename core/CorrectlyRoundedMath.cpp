@@ -244,7 +244,7 @@ Fixed Mul(const Fixed& a, const Fixed& b) {
   const bool negative = IsNegative(a) != IsNegative(b);
   const Fixed x = Magnitude(a);
   const Fixed y = Magnitude(b);
-  std::array<std::uint64_t, 2 * kLimbs> product{};
+  std::array<std::uint64_t, std::size_t{2} * kLimbs> product{};
   for (int i = 0; i < kLimbs; ++i) {
     std::uint64_t carry = 0;
     for (int j = 0; j < kLimbs; ++j) {
