@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -9,9 +10,11 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/NamedTemporaries.h"
 #include "core/ReportFile.h"
@@ -76,6 +79,57 @@ void WriteDistribution(Sink& sink, const Distribution& dist, RunMessages* messag
     sink.Filled(at + lines * kZeroLine.size());
     left -= lines;
     written(lines);
+  }
+}
+
+// This machine's name as it goes into a hidden name: letters, digits and "." kept, "_" for the
+// rest, so that no "-" stands in it.
+const std::string& HostForNames() {
+  static const std::string host = [] {
+    std::string name = platform::HostName().substr(0, 64);
+    for (char& c : name) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
+    }
+    return name;
+  }();
+  return host;
+}
+
+// The name a report has for the moment between its naming and its rename onto the report:
+// .lexidrift-HOST-PID-N, which a later run on this host can tell as its own and the process
+// as gone.
+std::string MomentName(std::uint64_t n) {
+  return ".lexidrift-" + HostForNames() + "-" + std::to_string(platform::ProcessId()) + "-" +
+         std::to_string(n);
+}
+
+// Removes from the folder `path` (open as `folder`) the hidden names of moments that processes
+// of this host left when SIGKILL ended them, once a run: a later run meets them there.
+void RemoveStaleMoments(const std::string& path, platform::Handle folder) {
+  static std::mutex mutex;
+  static std::set<std::string> looked;
+  {
+    const std::lock_guard lock(mutex);
+    if (!looked.insert(path).second) return;
+  }
+  std::vector<std::string> names;
+  if (platform::NamesInFolder(path, names) != 0) return;
+  const std::string prefix = ".lexidrift-" + HostForNames() + "-";
+  for (const std::string& name : names) {
+    if (!name.starts_with(prefix)) continue;
+    // PID-N, both in decimal digits, and nothing else.
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size() ||
+        rest.find_first_not_of("0123456789-") != std::string_view::npos ||
+        rest.find('-', dash + 1) != std::string_view::npos) {
+      continue;
+    }
+    std::uint64_t pid = 0;
+    for (const char c : rest.substr(0, dash)) pid = pid * 10 + static_cast<std::uint64_t>(c - '0');
+    if (pid != platform::ProcessId() && !platform::ProcessRuns(pid)) {
+      platform::RemoveIn(folder, name.c_str());
+    }
   }
 }
 
@@ -151,6 +205,7 @@ int MakeFolders(const std::string& path) {
 
 ReportFolder::ReportFolder(std::string path) : path_(std::move(path)) {
   handle_ = platform::OpenFolder(path_, error_);
+  if (handle_ != platform::kNoHandle) RemoveStaleMoments(path_, handle_);
 }
 
 ReportFolder::~ReportFolder() { platform::Close(handle_); }
@@ -391,19 +446,16 @@ void ReadyReports::PlaceFast(Report& report) {
   if (mode != platform::CreatedMode()) platform::SetMode(report.fd, mode);  // kept as it was
   // Named beside the report for the moment of the rename, the name noted for the signals.
   static std::atomic<std::uint64_t> counter{0};
-  char hidden[40];
-  std::snprintf(hidden, sizeof hidden, ".lexidrift-%llu-%llu",
-                static_cast<unsigned long long>(platform::ProcessId()),
-                static_cast<unsigned long long>(counter.fetch_add(1)));
+  const std::string hidden = MomentName(counter.fetch_add(1));
   if (!BeginNaming()) throw RunError(FileErrorMessage("create", report.path, EINTR));
   const int slot = NoteTemporary(folder_->path() + hidden);
-  if (platform::NameIn(report.fd, folder, hidden) == 0) {
-    if (platform::RenameIn(folder, hidden, name) == 0) {
+  if (platform::NameIn(report.fd, folder, hidden.c_str()) == 0) {
+    if (platform::RenameIn(folder, hidden.c_str(), name) == 0) {
       ForgetTemporary(slot);
       EndNaming();
       return;
     }
-    platform::RemoveIn(folder, hidden);
+    platform::RemoveIn(folder, hidden.c_str());
   }
   ForgetTemporary(slot);
   EndNaming();

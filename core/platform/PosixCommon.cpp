@@ -1,5 +1,6 @@
 // What every POSIX system does alike; Linux.cpp and Posix.cpp add what differs.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -15,9 +16,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "core/platform/Platform.h"
@@ -262,6 +265,28 @@ void UnmapMemory(void* memory, std::size_t bytes) {
 }
 
 std::uint64_t ProcessId() { return static_cast<std::uint64_t>(::getpid()); }
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+bool ProcessRuns(std::uint64_t pid) {
+  if (pid == 0 || pid > static_cast<std::uint64_t>(INT_MAX)) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+int NamesInFolder(const std::string& path, std::vector<std::string>& names) {
+  DIR* folder = ::opendir(path.empty() ? "." : path.c_str());
+  if (folder == nullptr) return errno;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(folder);
+  return 0;
+}
 
 AddressSpace AddressSpaceNow() {
   AddressSpace space;

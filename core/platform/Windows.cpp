@@ -531,6 +531,12 @@ void AdviseHugePages(void*, std::size_t) {}  // large pages need a privilege use
 
 std::uint64_t ProcessId() { return ::GetCurrentProcessId(); }
 
+std::string HostName() { return {}; }
+
+bool ProcessRuns(std::uint64_t) { return true; }
+
+int NamesInFolder(const std::string&, std::vector<std::string>&) { return ENOSYS; }
+
 unsigned UsableCores() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
