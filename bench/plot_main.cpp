@@ -1,7 +1,8 @@
 // lexidrift-plot-bench: times the results window's drift plot on one report set. It loads the set
 // as the window does (the distributions, then one streamed pass over each series that sums it
 // up), paints the plot offscreen from the whole text down to single windows, panning at each
-// zoom, and prints the times and the memory taken beyond the program's base.
+// zoom, and prints the times and the memory taken beyond the program's base; the growth tab's
+// curve too, where the set has one.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 
 #include "lexidrift/ReportSet.h"
 #include "ui/DriftPlot.h"
+#include "ui/GrowthPlot.h"
 
 namespace {
 
@@ -137,5 +139,38 @@ int main(int argc, char** argv) {
   std::printf(
       "slowest median repaint %.1f ms; peak memory beyond the base %.1f MB (base %.1f MB)\n",
       worstMedian, StatusMb("VmHWM") - baseMb, baseMb);
+
+  // The growth tab, where the set has a growth curve (read with the series, in the load above):
+  // the same zooms over its tokens.
+  if (reports->growth) {
+    GrowthPlot growth;
+    growth.resize(width, height);
+    growth.SetTexts(
+        {{QString::fromStdString(report), reports, QColor(0, 114, 178), QColor(213, 94, 0)}});
+    const auto paintGrowth = [&] {
+      QPainter painter(&image);
+      growth.Paint(painter, image.rect());
+    };
+    clock.restart();
+    paintGrowth();
+    std::printf("growth curve: %llu lines, first paint %.1f ms\n",
+                static_cast<unsigned long long>(reports->growth->series.Count()), MsSince(clock));
+    const GrowthPlot::View whole = growth.CurrentView();
+    double worstGrowth = 0;
+    for (double span = whole.x1 - whole.x0; span > 8; span /= 8) {
+      const double middle = (whole.x0 + whole.x1) / 2;
+      std::vector<double> times;
+      for (int r = 1; r <= repeats; ++r) {
+        const double shift = span / 5 * (r % 2 ? r : -r / 2);
+        growth.SetView({middle - span / 2 + shift, middle + span / 2 + shift, whole.y0, whole.y1});
+        clock.restart();
+        paintGrowth();
+        times.push_back(MsSince(clock));
+      }
+      worstGrowth = std::max(worstGrowth, Median(times));
+    }
+    std::printf("growth curve: slowest median repaint %.1f ms; peak beyond the base %.1f MB\n",
+                worstGrowth, StatusMb("VmHWM") - baseMb);
+  }
   return 0;
 }

@@ -33,6 +33,11 @@ namespace {
 
 using namespace lexidrift;
 
+// A message for standard error: a name's control characters shown visibly on a terminal.
+std::string Shown(const std::string& message) {
+  return StreamIsTerminal(2) ? VisibleOnTerminal(message) : message;
+}
+
 constexpr std::string_view kVersion = "lexidrift-batch " LEXIDRIFT_VERSION "\n";
 
 /// Standard output through stdio, keeping the reason of its first failed write: "Done!" or a
@@ -93,7 +98,12 @@ class ConsoleMessages : public RunMessages {
     if (!table_) return;
     const std::vector<Column> columns =
         measures_ ? MeasuresColumns(*s.measures, *measures_, logBase_) : SummaryColumns(s);
-    out.Write(format_ == TableFormat::Tsv ? TsvLine(path, columns) : JsonLine(path, columns));
+    std::string line =
+        format_ == TableFormat::Tsv ? TsvLine(path, columns) : JsonLine(path, columns);
+    // A name's control characters, kept as the formats say in files and pipes, are shown
+    // visibly on a terminal: the table's own tabs stay.
+    if (outIsTerminal_) line = VisibleOnTerminal(line, "\t");
+    out.Write(line);
     out.Write("\n");
     out.Flush();  // a reader sees each file as it ends, and a failed write stops the run
   }
@@ -109,6 +119,7 @@ class ConsoleMessages : public RunMessages {
 
  private:
   bool table_;
+  bool outIsTerminal_ = StreamIsTerminal(1);
   std::optional<MeasureSelection> measures_;
   TableFormat format_;
   LogBase logBase_;
@@ -124,7 +135,7 @@ int Main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     options = ParseBatchOptions(arguments);
   } catch (const UsageError& error) {
-    std::cerr << "lexidrift-batch: " << error.message << '\n';
+    std::cerr << "lexidrift-batch: " << Shown(error.message) << '\n';
     return kExitUsage;
   }
   if (options.action != BatchOptions::Action::Run) {
@@ -158,7 +169,7 @@ int Main(int argc, char** argv) {
   // Only a failed write to standard output asks to cancel: that failure is the one told.
   if (outcome != RunOutcome::Done && outcome != RunOutcome::Cancelled) {
     // Every message of the command names it, as a usage error does.
-    std::cerr << "lexidrift-batch: " << messages.message << std::endl;
+    std::cerr << "lexidrift-batch: " << Shown(messages.message) << std::endl;
     return ExitStatusOf(outcome);
   }
   if (out.Failed()) {

@@ -1,6 +1,7 @@
 #include "lexidrift/Console.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include "core/platform/Platform.h"
@@ -16,6 +17,29 @@ std::vector<std::string> ArgumentsAsUtf8(int argc, wchar_t** argv) {
 #endif
 
 int StandardOutputError() { return platform::StandardStream(1) == platform::kNoHandle ? EBADF : 0; }
+
+bool StreamIsTerminal(int stream) { return platform::IsTerminal(stream); }
+
+std::string VisibleOnTerminal(std::string_view text, std::string_view kept) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    char escaped[8];
+    if ((byte < 0x20 && kept.find(text[i]) == std::string_view::npos) || byte == 0x7F) {
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      shown += escaped;
+    } else if (byte == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(text[++i]));
+      shown += escaped;
+    } else {
+      shown += text[i];
+    }
+  }
+  return shown;
+}
 
 bool ProgressLineShows() { return platform::IsTerminal(2) && platform::EnableConsoleEscapes(2); }
 

@@ -105,7 +105,8 @@ constexpr double kExpm1Error = 0x1p-65;
 // --- Fast paths --------------------------------------------------------------------------------
 
 /// log(1 + r) for |r| < 2^-8 given as r.hi + r.lo (|r.lo| <= ulp(r.hi)): the series to r^9,
-/// its first two terms in double-double. Relative error below 2^-68.3: the tail r^3 (1/3 - ...)
+/// its first two terms in double-double, hi + lo with |lo| < 2^-50 |hi| but not normalised.
+/// Relative error below 2^-68.3: the tail r^3 (1/3 - ...)
 /// is good to 2^-51 of |r|^3/3 <= 2^-17.6 |r|; dropping r^10 and beyond costs 2^-75.
 DD Log1pSeries(DD r) {
   const double x = r.hi;
@@ -118,7 +119,7 @@ DD Log1pSeries(DD r) {
   // r.lo times the derivative 1/(1 + x) = 1 - x + x^2 ..., to 2^-77 of |r|.
   const double low = r.lo * (1.0 - x + square.hi) - 0.5 * square.lo + tail;
   const DD head = FastTwoSum(x, -0.5 * square.hi);
-  return FastTwoSum(head.hi, head.lo + low);
+  return {head.hi, head.lo + low};  // |lo| < 2^-50 |hi|, left for the caller to normalise
 }
 
 /// log(x + extra) for a positive normal x times 2^scale and |extra| <= ulp(x)/2, with e < 1000
@@ -146,11 +147,12 @@ DD LogFast(double x, int scale, double extra = 0.0) {
   const DD series = Log1pSeries(r);
   if (e == 0) {
     if (entry.c == 1.0) return series;
-    const DD b = TwoSum(entry.lh, series.hi);
+    const DD b = FastTwoSum(entry.lh, series.hi);  // |lh| > |log(1 + r)|
     return FastTwoSum(b.hi, b.lo + series.lo + entry.ll);
   }
-  const DD a = TwoSum(e * kLn2Hi, entry.lh);
-  const DD b = TwoSum(a.hi, series.hi);
+  // |e log 2| >= 0.69 > |lh| (at most 0.29), and so > |log(1 + r)|.
+  const DD a = FastTwoSum(e * kLn2Hi, entry.lh);
+  const DD b = FastTwoSum(a.hi, series.hi);
   return FastTwoSum(b.hi, a.lo + b.lo + series.lo + (entry.ll + e * kLn2Lo));
 }
 
@@ -242,7 +244,7 @@ Fixed Mul(const Fixed& a, const Fixed& b) {
   const bool negative = IsNegative(a) != IsNegative(b);
   const Fixed x = Magnitude(a);
   const Fixed y = Magnitude(b);
-  std::array<std::uint64_t, 2 * kLimbs> product{};
+  std::array<std::uint64_t, std::size_t{2} * kLimbs> product{};
   for (int i = 0; i < kLimbs; ++i) {
     std::uint64_t carry = 0;
     for (int j = 0; j < kLimbs; ++j) {
@@ -526,17 +528,18 @@ double PowSlowDouble(double x, double y) {
 /// log(1 + x) for 2^-60 <= |x|, x > -1, finite, to kLogError.
 DD Log1pApprox(double x) {
   if (Abs(x) < 0x1p-8) return Log1pSeries({x, 0.0});
-  if (x >= -0.25 && x < 0.5) {
-    // 1 + x in [0.75, 1.5): its row of the table, then r = (1 + x) c - 1 = (c - 1) + x c
-    // without forming 1 + x: with x's top 41 bits, (c - 1) + x c is a multiple of 2^-52 ulp(x)
-    // below 2^-8, so exact; the rest of x times c is exact too. |result| > 2^-8.1.
+  if (x >= -0.25 && x < 0.4375) {
+    // 1 + x in [0.75, 1.4375] (rounded too: 1.5 would be a row of m/2): its row of the table, then
+    // r = (1 + x) c - 1 = (c - 1) + x c without forming 1 + x: with x's top 41 bits, (c - 1) + x c
+    // is a multiple of 2^-52 ulp(x) below 2^-8, so exact; the rest of x times c is exact too.
+    // |result| > 2^-8.1.
     const std::size_t row = static_cast<std::size_t>((Bits(1.0 + x) >> 44) & 255);
     const LogEntry& entry = kLogTable[row];
     const double xHigh = FromBits(Bits(x) & ~((std::uint64_t{1} << 12) - 1));
     const DD r = TwoSum((entry.c - 1.0) + xHigh * entry.c, (x - xHigh) * entry.c);
     const DD series = Log1pSeries(r);
     if (entry.c == 1.0) return series;
-    const DD b = TwoSum(entry.lh, series.hi);
+    const DD b = FastTwoSum(entry.lh, series.hi);  // |lh| > |log(1 + r)|
     return FastTwoSum(b.hi, b.lo + series.lo + entry.ll);
   }
   // log(a + b) for 1 + x = a + b exactly; |result| > 2^-8.1.

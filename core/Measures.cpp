@@ -292,7 +292,7 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n, RunMessages* messages) 
   };
   std::exception_ptr backwardFailure;
   std::thread backwardThread;
-  if (backwardWanted && n >= kThreadTokens) {
+  if (backwardWanted && n >= kThreadTokens && settings_.secondThread) {
     try {
       backwardThread = std::thread([&] {
         try {
@@ -394,7 +394,8 @@ TextMeasures Measures::Values(const TextSummary& window) const {
     const Uint128 spread =
         window.typeSquareSum * window.trials - Uint128{window.typeSum} * window.typeSum;
     const double trials = static_cast<double>(window.trials);
-    const double lag = static_cast<double>(window.tokenTotal / window.trials);
+    const std::uint64_t windowLength = window.tokenTotal / window.trials;  // L, exactly
+    const double lag = static_cast<double>(windowLength);
     measures.values[static_cast<std::size_t>(Measure::MATTR_SD)] =
         std::sqrt(static_cast<double>(spread) / (trials * (trials - 1.0))) / lag;
   }

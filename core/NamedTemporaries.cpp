@@ -1,6 +1,7 @@
 #include "core/NamedTemporaries.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstring>
 
 #include "core/platform/Platform.h"
@@ -23,7 +24,38 @@ struct TemporarySlot {
 };
 TemporarySlot gTemporaries[kSlots];
 
+std::atomic<bool> gEnding{false};  // the program is being ended: no name is given any more
+std::atomic<int> gNaming{0};       // moments of naming under way
+
 }  // namespace
+
+const std::string& HiddenNamePrefix() {
+  static const std::string prefix = [] {
+    std::string host = platform::HostName().substr(0, 64);
+    for (char& c : host) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
+    }
+    return ".lexidrift-" + host + "-";
+  }();
+  return prefix;
+}
+
+std::string HiddenName(std::uint64_t n) {
+  std::string name = HiddenNamePrefix();
+  name += std::to_string(platform::ProcessId());
+  name += '-';
+  name += std::to_string(n);
+  return name;
+}
+
+bool BeginNaming() {
+  gNaming.fetch_add(1);
+  if (!gEnding.load()) return true;
+  gNaming.fetch_sub(1);
+  return false;
+}
+
+void EndNaming() { gNaming.fetch_sub(1); }
 
 int NoteTemporary(const std::string& path) {
   if (path.size() >= kMaxPath) return -1;
@@ -45,6 +77,10 @@ namespace {
 
 // Runs where the program is ended from outside (a signal handler on POSIX).
 void RemoveTemporaries() {
+  gEnding.store(true);
+  // Moments under way on other threads end within microseconds; one of this thread's, stopped
+  // by the signal, never does, so the wait is bounded (a tenth of a second).
+  for (int waited = 0; waited < 1000 && gNaming.load() > 0; ++waited) platform::PauseNow(100);
   for (TemporarySlot& slot : gTemporaries) {
     if (slot.state.load() == kNoted) platform::RemoveFileNow(slot.path);
   }

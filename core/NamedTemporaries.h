@@ -3,6 +3,7 @@
 // The names of the temporaries that exist for a moment, for the signal handlers to remove
 // (RemoveTemporariesOnSignals).
 
+#include <cstdint>
 #include <string>
 
 namespace lexidrift {
@@ -11,5 +12,20 @@ namespace lexidrift {
 /// returns where it is noted (-1: it could not be), for ForgetTemporary once it is gone.
 int NoteTemporary(const std::string& path);
 void ForgetTemporary(int slot);
+
+/// Begins a moment in which a temporary is given a name (and most lose it again at once, renamed
+/// onto a report): false once the program is being ended from outside, when no name may be given
+/// any more. A moment begun is ended by EndNaming. The signal handler waits for the moments under
+/// way on other threads before it removes the names noted, so that with many jobs no name given
+/// meanwhile is left behind.
+bool BeginNaming();
+void EndNaming();
+
+/// ".lexidrift-HOST-": how the hidden names of this host's temporaries start, the host's name
+/// with letters, digits and "." kept and "_" for the rest.
+const std::string& HiddenNamePrefix();
+/// A hidden name for a temporary beside a report: .lexidrift-HOST-PID-N, which a later run on
+/// this host can tell as left by a process that no longer runs.
+std::string HiddenName(std::uint64_t n);
 
 }  // namespace lexidrift

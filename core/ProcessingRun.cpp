@@ -242,10 +242,14 @@ std::optional<std::string> FindSharedReports(const std::vector<std::string>& fil
     const FileIdentity& other = identities[owner->second.line];
     if (other.device == identities[line].device && other.inode == identities[line].inode) continue;
     const std::string shown = jsonLines ? place.substr(0, place.rfind('/')) : place;
-    return "The inputs \"" + fileList[owner->second.line] + "\" and \"" + path +
-           "\" are different files whose reports would have the same names under the reports "
-           "folder (\"" +
-           shown + "\"). The procedure will be terminated.";
+    std::string message = "The inputs \"" + fileList[owner->second.line];
+    message += "\" and \"" + path;
+    message +=
+        "\" are different files whose reports would have the same names under the reports folder "
+        "(\"";
+    message += shown;
+    message += "\"). The procedure will be terminated.";
+    return message;
   }
   return std::nullopt;
 }

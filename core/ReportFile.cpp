@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -38,7 +37,11 @@ int FollowLinks(std::string& path, platform::FileStatus& info, bool& exists) {
     if (info.kind != platform::FileKind::Link) return 0;
     std::string target;
     if (const int error = platform::ReadLink(path, target)) return error;
-    path = platform::IsAbsolute(target) ? target : Folder(path) + target;
+    if (platform::IsAbsolute(target)) {
+      path = std::move(target);
+    } else {
+      path = Folder(path).append(target);
+    }
   }
   return ELOOP;
 }
@@ -47,15 +50,11 @@ int FollowLinks(std::string& path, platform::FileStatus& info, bool& exists) {
 // being replaced too. 0, or the errno.
 int WritableError(const std::string& path) { return platform::MayWrite(path); }
 
-// A fresh hidden name in `folder`, noted in `slot` for the signal handlers.
+// A fresh hidden name in `folder` (.lexidrift-HOST-PID-N), noted in `slot` for the signal
+// handlers. Its numbers start far from those of the moments' names (TextReports).
 std::string NewTemporaryName(const std::string& folder, int& slot) {
-  static std::atomic<std::uint64_t> counter{0};
-  static const auto seed =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      platform::ProcessId() << 20;
-  std::uint64_t bits = (seed + counter.fetch_add(1)) * 0x9E3779B97F4A7C15u;
-  std::string name = folder + ".lexidrift-";
-  for (int i = 0; i < 8; ++i, bits >>= 5) name += "abcdefghijklmnopqrstuvwxyz234567"[bits & 31];
+  static std::atomic<std::uint64_t> counter{std::uint64_t{1} << 40};
+  std::string name = folder + HiddenName(counter.fetch_add(1));
   slot = NoteTemporary(name);
   return name;
 }
@@ -67,8 +66,10 @@ template <typename Place>
 int PlaceUnderFreshName(const std::string& folder, std::string& name, int& slot, Place&& place) {
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    if (!BeginNaming()) return EINTR;  // the program is being ended
     name = NewTemporaryName(folder, slot);
     error = place(name);
+    EndNaming();
     if (error == 0) return 0;
     ForgetTemporary(slot);
     slot = -1;

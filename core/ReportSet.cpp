@@ -217,9 +217,26 @@ ReportSet LoadReportSet(const std::string& path, std::uint32_t blockSize, ReadPr
   if (set.typeDist.counts.size() - 1 > UINT32_MAX) Fault(typeDistPath, 0, "too many counts");
   set.lagSize = static_cast<std::uint32_t>(set.typeDist.counts.size() - 1);
 
-  // The two series side by side; the first fault stops the other read.
+  // The two series side by side, and the growth curve beside them where there is one; the first
+  // fault stops the other reads.
   ReadProgress own;
   ReadProgress& shared = progress ? *progress : own;
+  const std::string growthPath = set.Path(ReportKind::Growth);
+  platform::FileStatus growthStatus;
+  const bool growth = platform::Status(growthPath, true, growthStatus) == 0 &&
+                      growthStatus.kind == platform::FileKind::Regular;
+  std::exception_ptr growthFault;
+  std::thread growthReader;
+  if (growth) {
+    growthReader = std::thread([&] {
+      try {
+        set.growth = ReadGrowth(growthPath, set.Tokens(), blockSize, &shared);
+      } catch (...) {
+        growthFault = std::current_exception();
+        shared.cancel = true;
+      }
+    });
+  }
   std::exception_ptr hapaxFault;
   std::thread hapaxReader([&] {
     try {
@@ -239,22 +256,16 @@ ReportSet LoadReportSet(const std::string& path, std::uint32_t blockSize, ReadPr
     shared.cancel = true;
   }
   hapaxReader.join();
-  // A real fault rather than the stop it caused in the other read.
-  for (const std::exception_ptr& fault : {typeFault, hapaxFault}) {
+  if (growthReader.joinable()) growthReader.join();
+  // A real fault rather than the stop it caused in the other reads.
+  for (const std::exception_ptr& fault : {typeFault, hapaxFault, growthFault}) {
     if (!fault) continue;
     try {
       std::rethrow_exception(fault);
     } catch (const ReadCancelled&) {
     }
   }
-  if (typeFault || hapaxFault) throw ReadCancelled();
-
-  const std::string growthPath = set.Path(ReportKind::Growth);
-  platform::FileStatus status;
-  if (platform::Status(growthPath, true, status) == 0 &&
-      status.kind == platform::FileKind::Regular) {
-    set.growth = ReadGrowth(growthPath, set.Tokens(), blockSize, &shared);
-  }
+  if (typeFault || hapaxFault || growthFault) throw ReadCancelled();
   return set;
 }
 

@@ -53,7 +53,7 @@ struct TextAnalyzer::Engine {
     if (settings.measures) {
       measures.emplace(MeasureSettings{settings.lagSize, settings.mtldThreshold, settings.hddDraws,
                                        kMaxMeasuredTokens, settings.measureSelection,
-                                       settings.logBase, settings.vocdSeed});
+                                       settings.logBase, settings.vocdSeed, settings.secondThread});
       state.SetIdSink(&*measures);
     }
     state.SetGrowthStep(settings.growthStep);
@@ -112,7 +112,8 @@ AnalysisResult TextAnalyzer::AnalyzeFile(const std::string& path, RunMessages* m
 AnalysisResult TextAnalyzer::Analyze(ByteSource& source, const AnsiCodepage& ansi,
                                      const std::string& path, RunMessages* messages) {
   const auto feed = [&](WordSink& sink) {
-    CutText(source, ansi, *InputModeFromIndex(settings_.modeIndex), sink, messages);
+    CutText(source, ansi, *InputModeFromIndex(settings_.modeIndex), sink, messages, kPieceBytes,
+            settings_.secondThread);
   };
   return Analyze(feed, path, messages);
 }

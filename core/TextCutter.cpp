@@ -422,9 +422,9 @@ bool CutAhead(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, Word
 }  // namespace
 
 void CutText(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
-             RunMessages* messages, std::size_t pieceBytes) {
+             RunMessages* messages, std::size_t pieceBytes, bool secondThread) {
   if (source.Size() != ByteSource::kToTheEnd) words.ExpectBytes(source.Size());
-  if (source.Size() >= kCutAheadBytes &&
+  if (secondThread && source.Size() >= kCutAheadBytes &&
       CutAhead(source, ansi, mode, words, messages, pieceBytes)) {
     return;
   }

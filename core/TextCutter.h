@@ -21,10 +21,11 @@ class RunMessages;
 /// Reads a text from `source` a piece at a time, decodes it and cuts it into words by `mode`,
 /// passing them on in batches of word bytes (WordSink::AddWords). Memory does not grow with the
 /// text, only with its longest word. A long text is read and cut on a second thread while this
-/// one takes the words (on this one alone when no thread can start). With `messages`, reports the
-/// bytes read and stops with RunCancelled when asked to. Throws RunError when reading fails,
-/// DecodeError when ICU does.
+/// one takes the words (on this one alone when no thread can start, or without `secondThread`).
+/// With `messages`, reports the bytes read and stops with RunCancelled when asked to. Throws
+/// RunError when reading fails, DecodeError when ICU does.
 void CutText(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
-             RunMessages* messages = nullptr, std::size_t pieceBytes = kPieceBytes);
+             RunMessages* messages = nullptr, std::size_t pieceBytes = kPieceBytes,
+             bool secondThread = true);
 
 }  // namespace lexidrift

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/NamedTemporaries.h"
 #include "core/ReportFile.h"
@@ -79,6 +81,36 @@ void WriteDistribution(Sink& sink, const Distribution& dist, RunMessages* messag
   }
 }
 
+// Removes from the folder `path` (open as `folder`) the hidden names of moments that processes
+// of this host left when SIGKILL ended them, once a run: a later run meets them there.
+void RemoveStaleMoments(const std::string& path, platform::Handle folder) {
+  static std::mutex mutex;
+  static std::set<std::string> looked;
+  {
+    const std::lock_guard lock(mutex);
+    if (!looked.insert(path).second) return;
+  }
+  std::vector<std::string> names;
+  if (platform::NamesInFolder(path, names) != 0) return;
+  const std::string prefix = HiddenNamePrefix();
+  for (const std::string& name : names) {
+    if (!name.starts_with(prefix)) continue;
+    // PID-N, both in decimal digits, and nothing else.
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size() ||
+        rest.find_first_not_of("0123456789-") != std::string_view::npos ||
+        rest.find('-', dash + 1) != std::string_view::npos) {
+      continue;
+    }
+    std::uint64_t pid = 0;
+    for (const char c : rest.substr(0, dash)) pid = pid * 10 + static_cast<std::uint64_t>(c - '0');
+    if (pid != platform::ProcessId() && !platform::ProcessRuns(pid)) {
+      platform::RemoveIn(folder, name.c_str());
+    }
+  }
+}
+
 // How ReportFile takes a report name: under the reports folder no link is followed.
 ReportFile::Links Links(bool underReportsFolder) {
   return underReportsFolder ? ReportFile::Links::Refused : ReportFile::Links::Followed;
@@ -99,11 +131,16 @@ platform::Handle CreateUnlinked(const std::string& folder, int& error) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string path = folder + ".lexidrift-" + std::to_string(platform::ProcessId()) + "-u" +
                              std::to_string(counter.fetch_add(1));
+    if (!BeginNaming()) {
+      error = EINTR;
+      return platform::kNoHandle;
+    }
     const int slot = NoteTemporary(path);
     const platform::Handle file = platform::Open(
         path, platform::kRead | platform::kWrite | platform::kCreate | platform::kExclusive, error);
     if (file != platform::kNoHandle) platform::RemoveFile(path);
     ForgetTemporary(slot);
+    EndNaming();
     if (file != platform::kNoHandle || error != EEXIST) return file;
   }
   return platform::kNoHandle;
@@ -146,6 +183,7 @@ int MakeFolders(const std::string& path) {
 
 ReportFolder::ReportFolder(std::string path) : path_(std::move(path)) {
   handle_ = platform::OpenFolder(path_, error_);
+  if (handle_ != platform::kNoHandle) RemoveStaleMoments(path_, handle_);
 }
 
 ReportFolder::~ReportFolder() { platform::Close(handle_); }
@@ -386,19 +424,19 @@ void ReadyReports::PlaceFast(Report& report) {
   if (mode != platform::CreatedMode()) platform::SetMode(report.fd, mode);  // kept as it was
   // Named beside the report for the moment of the rename, the name noted for the signals.
   static std::atomic<std::uint64_t> counter{0};
-  char hidden[40];
-  std::snprintf(hidden, sizeof hidden, ".lexidrift-%llu-%llu",
-                static_cast<unsigned long long>(platform::ProcessId()),
-                static_cast<unsigned long long>(counter.fetch_add(1)));
+  const std::string hidden = HiddenName(counter.fetch_add(1));
+  if (!BeginNaming()) throw RunError(FileErrorMessage("create", report.path, EINTR));
   const int slot = NoteTemporary(folder_->path() + hidden);
-  if (platform::NameIn(report.fd, folder, hidden) == 0) {
-    if (platform::RenameIn(folder, hidden, name) == 0) {
+  if (platform::NameIn(report.fd, folder, hidden.c_str()) == 0) {
+    if (platform::RenameIn(folder, hidden.c_str(), name) == 0) {
       ForgetTemporary(slot);
+      EndNaming();
       return;
     }
-    platform::RemoveIn(folder, hidden);
+    platform::RemoveIn(folder, hidden.c_str());
   }
   ForgetTemporary(slot);
+  EndNaming();
   PlaceCarefully(report);  // a sticky folder, a mount point: ReportFile knows what to do
 }
 

@@ -175,6 +175,13 @@ void AdviseHugePages(void* memory, std::size_t bytes);
 
 /// This process's number.
 std::uint64_t ProcessId();
+/// This machine's name, as the system gives it ("" where it cannot be known).
+std::string HostName();
+/// True if a process of number `pid` runs on this machine (or cannot be known not to).
+bool ProcessRuns(std::uint64_t pid);
+/// The names in the folder `path` ("" for the working folder), "." and ".." left out. 0, or the
+/// errno (ENOSYS where the system is not asked).
+int NamesInFolder(const std::string& path, std::vector<std::string>& names);
 /// The cores this process may run on (an affinity mask or a cluster job may allow fewer than the
 /// machine has online); at least 1.
 unsigned UsableCores();
@@ -200,5 +207,7 @@ void LimitHeapArenas(unsigned arenas);
 void OnEndingEvents(void (*cleanup)());
 /// Deletes `path` from within `cleanup` (a signal handler on POSIX).
 void RemoveFileNow(const char* path);
+/// Waits `microseconds` from within `cleanup`.
+void PauseNow(unsigned microseconds);
 
 }  // namespace lexidrift::platform

@@ -1,11 +1,13 @@
 // What every POSIX system does alike; Linux.cpp and Posix.cpp add what differs.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -14,9 +16,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "core/platform/Platform.h"
@@ -246,6 +250,11 @@ int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0
 
 void RemoveFileNow(const char* path) { ::unlink(path); }
 
+void PauseNow(unsigned microseconds) {
+  const timespec pause{0, static_cast<long>(microseconds) * 1000};
+  ::nanosleep(&pause, nullptr);
+}
+
 void* MapMemory(std::size_t bytes) {
   void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return memory == MAP_FAILED ? nullptr : memory;
@@ -256,6 +265,28 @@ void UnmapMemory(void* memory, std::size_t bytes) {
 }
 
 std::uint64_t ProcessId() { return static_cast<std::uint64_t>(::getpid()); }
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+bool ProcessRuns(std::uint64_t pid) {
+  if (pid == 0 || pid > static_cast<std::uint64_t>(INT_MAX)) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+int NamesInFolder(const std::string& path, std::vector<std::string>& names) {
+  DIR* folder = ::opendir(path.empty() ? "." : path.c_str());
+  if (folder == nullptr) return errno;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(folder);
+  return 0;
+}
 
 AddressSpace AddressSpaceNow() {
   AddressSpace space;

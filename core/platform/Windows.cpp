@@ -490,6 +490,8 @@ int RemoveFile(const std::string& path) {
 
 void RemoveFileNow(const char* path) { ::DeleteFileW(Wide(path).c_str()); }
 
+void PauseNow(unsigned microseconds) { ::Sleep((microseconds + 999) / 1000); }
+
 namespace {
 // Memory is reserved at least this large, so that most growing commits more of it in place.
 constexpr std::size_t kReservation = std::size_t{1} << 28;
@@ -528,6 +530,12 @@ void UnmapMemory(void* memory, std::size_t) {
 void AdviseHugePages(void*, std::size_t) {}  // large pages need a privilege users lack
 
 std::uint64_t ProcessId() { return ::GetCurrentProcessId(); }
+
+std::string HostName() { return {}; }
+
+bool ProcessRuns(std::uint64_t) { return true; }
+
+int NamesInFolder(const std::string&, std::vector<std::string>&) { return ENOSYS; }
 
 unsigned UsableCores() {
   DWORD_PTR process = 0;

@@ -155,7 +155,7 @@ read_texts <- function(x, call) {
 }
 
 document_names <- function(names, count) {
-  if (is.null(names)) return(paste0("text", seq_len(count)))
+  if (is.null(names)) return(sprintf("text%d", seq_len(count)))  # none for no text
   names[is.na(names)] <- ""
   names
 }

@@ -7,14 +7,14 @@
 A window of \eqn{L} words slides along each text one word at a time; at every position where it
 is full (a trial) the types (distinct words) and the hapax legomena (words occurring once in it)
 are counted. \code{\link{lexidrift_series}} gives those series and their distributions,
-\code{\link{lexidrift_measures}} the lexical-diversity measures, \code{\link{lexidrift_files}}
-either from files. The numbers are those of the batch command \code{lexidrift-batch}
-(\code{--measures} and the series reports), computed by the same core.
+\code{\link{lexidrift_measures}} the lexical-diversity measures, \code{\link{lexidrift_growth}}
+the vocabulary growth curve, \code{\link{lexidrift_files}} any of them from files. The numbers are those of the batch command \code{lexidrift-batch}
+(\code{--measures} and the reports), computed by the same core.
 
 The measures and their formulas: \link{lexidrift-ttr} (the type-token ratio and its
 transformations), \link{lexidrift-frequency} (measures of the frequency spectrum),
-\link{lexidrift-windows} (MATTR, MHR, MSTTR), \link{lexidrift-mtld} (MTLD and its moving-average
-forms) and \link{lexidrift-hdd} (HD-D).
+\link{lexidrift-windows} (MATTR, MHR, MSTTR, MATTR_SD), \link{lexidrift-mtld} (MTLD and its moving-average
+forms) and \link{lexidrift-hdd} (HD-D and vocd-D).
 }
 \section{Settings}{
 Every function refuses a setting out of its range with an error of class

@@ -32,7 +32,8 @@ lexidrift_measures(x, lag = 100, mode = "standard", ignore_case = FALSE,
   \code{--log-base} names them.}
 \item{vocd_seed}{the seed of vocd-D's random samples, drawn afresh for each text: a whole number
   (a string of digits for one above 2^53).}
-\item{jobs}{texts measured at once, each on a thread of its own; 1 uses R's thread alone. The
+\item{jobs}{texts measured at once, each on a thread of its own (and a long text read, and its
+  MTLD walked backwards, on a second one); 1 uses R's thread alone and starts no thread. The
   result does not depend on it.}
 }
 \value{A data.frame: \code{document}, \code{tokens} (N), \code{types} (V), \code{trials} (the

@@ -372,6 +372,8 @@ extern "C" SEXP lexidrift_analyze(SEXP values, SEXP kind, SEXP mode, SEXP lag, S
            cpp11::as_cpp<int>(logBase), cpp11::as_cpp<std::string>(vocdSeed));
   if (!given.refused.empty()) return Failure("settings", given.refused, -1);
   given.settings.measures = cpp11::as_cpp<bool>(wantMeasures);
+  // No thread at all with jobs = 1: the core's second thread for a long text too waits for jobs.
+  given.settings.secondThread = cpp11::as_cpp<int>(jobs) > 1;
   given.settings.growthStep = static_cast<std::uint64_t>(cpp11::as_cpp<double>(growthStep));
   const auto itemKind = static_cast<ItemKind>(cpp11::as_cpp<int>(kind));
   const std::vector<Item> items = ReadItems(values, itemKind);

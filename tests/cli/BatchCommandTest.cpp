@@ -533,5 +533,36 @@ TEST(BatchCommand, GrowthAndLogBaseReachTheRun) {
       << all.out;
 }
 
+// Names whose control characters would drive a terminal (clear the screen, retitle the window)
+// are shown with them visible there, in messages and in the table; through a pipe the bytes are
+// as the formats say.
+TEST(BatchCommand, ControlCharactersOfNamesAreVisibleOnATerminalOnly) {
+  if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "needs script(1) for a terminal";
+  TempDir dir;
+  const std::string text = dir.Write("x\x1b[2Jy.txt", "a b");
+  const std::string missing = (dir / "miss\x1b]0;owned\a.txt");
+  const Strings arguments = {"--lag", "1", "--no-reports", "--summary", text, missing};
+  std::string command = "'" LEXIDRIFT_BATCH "'";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  const ProgramResult terminal =
+      test::RunProgram("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"});
+  EXPECT_EQ(terminal.exitStatus, 1);
+  EXPECT_EQ(terminal.out.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
+  EXPECT_EQ(terminal.out.find('\a'), std::string::npos) << "a raw bell reached the terminal";
+  EXPECT_NE(terminal.out.find("lexidrift-batch: The file \"" + dir.path().string() +
+                              "/miss\\x1b]0;owned\\x07.txt\" does not exist!"),
+            std::string::npos)
+      << terminal.out;
+  const ProgramResult piped = Batch({"--lag", "1", "--no-reports", "--summary", text});
+  EXPECT_EQ(piped.exitStatus, 0);
+  EXPECT_NE(piped.out.find(text + "\t2\t"), std::string::npos) << "the bytes kept in a pipe";
+  const ProgramResult shown = test::RunProgram(
+      "/usr/bin/script",
+      {"-q", "-e", "-c", "'" LEXIDRIFT_BATCH "' --lag 1 --no-reports --summary '" + text + "'",
+       "/dev/null"});
+  EXPECT_NE(shown.out.find(dir.path().string() + "/x\\x1b[2Jy.txt\t2\t"), std::string::npos)
+      << shown.out;
+}
+
 }  // namespace
 }  // namespace lexidrift

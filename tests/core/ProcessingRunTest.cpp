@@ -523,5 +523,23 @@ TEST(ProcessingRunGrowth, WritesTheFifthReportAndChecksItsName) {
   EXPECT_EQ(test::ReadFile(d), "words");
 }
 
+// The growth curve's report is put in place after the four, and one that cannot be written ends
+// the run naming it, the four of its text in place.
+TEST(ProcessingRunGrowth, AGrowthReportThatCannotBeWrittenEndsTheRun) {
+  test::TempDir dir;
+  const std::string a = dir.Write("a.txt", "one two one");
+  std::filesystem::create_directory(dir / "a_2_LXGROWTH.txt");
+  RunSettings settings = Settings();
+  settings.growthStep = 1;
+  test::RecordingMessages messages;
+  Strings list = {a};
+  EXPECT_EQ(ProcessingRun(list, settings, messages), RunOutcome::Failed);
+  EXPECT_EQ(messages.shown, Strings{"error: Cannot create file \"" + (dir / "a_2_LXGROWTH.txt") +
+                                    "\". Is a directory."});
+  for (const ReportRow& report : kReports) {
+    EXPECT_TRUE(std::filesystem::exists(ReportName(dir / "a_2", report.kind))) << report.suffix;
+  }
+}
+
 }  // namespace
 }  // namespace lexidrift

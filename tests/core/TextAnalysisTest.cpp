@@ -10,8 +10,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Measures.h"
@@ -319,6 +323,52 @@ TEST(TextAnalysis, AnAnalyzerIsWholeAgainAfterAFailureInTheMidstOfAText) {
             MeasuresLine(path, *alone.Analysis().measures));
   EXPECT_EQ(after.Analysis().typeSeries, alone.Analysis().typeSeries);
   EXPECT_EQ(after.Analysis().typeDistribution, alone.Analysis().typeDistribution);
+}
+
+// Notes every thread that asks whether to stop.
+class ThreadsThatAsk : public RunMessages {
+ public:
+  void ShowMessage(const std::string&) override {}
+  void ShowError(const std::string&) override {}
+  bool CancelRequested() override {
+    const std::lock_guard lock(mutex_);
+    threads_.insert(std::this_thread::get_id());
+    return false;
+  }
+  std::set<std::thread::id> Threads() {
+    const std::lock_guard lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::thread::id> threads_;
+};
+
+TEST(TextAnalysis, WithoutASecondThreadALongTextIsDoneOnTheCallersThreadAlone) {
+  const std::string text = LongText();  // cut ahead, and walked backwards on a thread of its own
+  AnalysisSettings settings = With(0, 100);
+  settings.measureSelection = MeasureSelection::All();
+  std::optional<AnalysisResult> withSecond;
+  for (const bool second : {true, false}) {
+    SCOPED_TRACE(second ? "with a second thread" : "on the caller's thread");
+    settings.secondThread = second;
+    ThreadsThatAsk asked;
+    AnalysisResult result = TextAnalyzer(settings).AnalyzeUtf8(text, &asked);
+    ASSERT_TRUE(result.Ok());
+    const std::set<std::thread::id> threads = asked.Threads();
+    EXPECT_TRUE(threads.contains(std::this_thread::get_id()));
+    if (second) {
+      EXPECT_GT(threads.size(), 1u);  // the cutting and the backward walk's threads asked too
+      withSecond.emplace(std::move(result));
+      continue;
+    }
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_EQ(MeasuresLine("t", *result.Analysis().measures),
+              MeasuresLine("t", *withSecond->Analysis().measures));
+    EXPECT_EQ(result.Analysis().typeSeries, withSecond->Analysis().typeSeries);
+    EXPECT_EQ(result.Analysis().hapaxSeries, withSecond->Analysis().hapaxSeries);
+  }
 }
 
 // Appends to the file it reads once the first piece has been read.

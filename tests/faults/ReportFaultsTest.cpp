@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +25,7 @@
 
 #include "lexidrift/ReportNames.h"
 #include "tests/reference/PlainText.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"
 
@@ -122,6 +124,17 @@ TEST_P(ReportFaults, AReportThatCannotBeWrittenStopsTheRunAtIt) {
   }
 }
 
+// This machine's name as hidden names hold it: letters, digits and "." kept, "_" for the rest.
+std::string HostInNames() {
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  std::string name = std::string(host).substr(0, 64);
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
+  }
+  return name;
+}
+
 // The batch command killed at random moments, by the signals users and the system send (a closed
 // terminal's SIGHUP, SIGQUIT, the out-of-memory killer's SIGKILL): every report is then either
 // absent, the old one or the complete new one, and nothing else is left in its folder. SIGKILL
@@ -197,7 +210,8 @@ TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
     int hiddenReports = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
-      if (signal == SIGKILL && name.starts_with(".lexidrift-" + std::to_string(child) + "-")) {
+      if (signal == SIGKILL &&
+          name.starts_with(".lexidrift-" + HostInNames() + "-" + std::to_string(child) + "-")) {
         const std::string content(ReadWholeFile(entry.path().string()).view());
         EXPECT_NE(std::find(complete.begin(), complete.end(), content), complete.end())
             << name << " is not a complete report";
@@ -219,6 +233,80 @@ TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
     EXPECT_LE(hiddenReports, 1) << "reports are placed one at a time";
   }
   fs::remove_all(folder);
+}
+
+// The signals a run is ended by, caught while eight jobs replace reports: the handler waits for
+// the jobs naming a report at that moment, so no hidden name is left however the moments meet
+// (before, 14 of 60 such kills left one).
+TEST(Interrupted, CaughtSignalsWithEightJobsLeaveNoTemporary) {
+  test::SeededRandom random;
+  const test::TempDir folder;
+  std::string list;
+  for (int t = 0; t < 300; ++t) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "w" + std::to_string(random() % 3000) + " ";
+    list += folder.Write("t" + std::to_string(t) + ".txt", text) + "\n";
+  }
+  const std::string listPath = folder.Write("list", list);
+  const auto run = [&](int signal, std::chrono::microseconds after) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int devNull = ::open("/dev/null", O_RDWR);
+      ::dup2(devNull, STDOUT_FILENO);
+      ::dup2(devNull, STDERR_FILENO);
+      ::execl(LEXIDRIFT_BATCH, LEXIDRIFT_BATCH, "--lag", "20", "--jobs", "8", "--list",
+              listPath.c_str(), nullptr);
+      ::_exit(127);
+    }
+    if (signal != 0) {
+      std::this_thread::sleep_for(after);
+      ::kill(child, signal);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+  };
+  ASSERT_EQ(run(0, {}), 0);  // the reports exist: every later run replaces them
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  for (int round = 0; round < 45; ++round) {
+    const int signal = signals[round % std::size(signals)];
+    const auto after = std::chrono::microseconds(5'000 + random() % 90'000);
+    const int status = run(signal, after);
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
+                (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        << "status " << status;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with(".lexidrift-")) continue;
+      ADD_FAILURE() << name << " was left by signal " << signal << " after " << after.count()
+                    << " us";
+      fs::remove(entry.path());
+    }
+  }
+}
+
+// A report left under its hidden name by a run that SIGKILL ended on this host is removed by the
+// next run that writes reports beside it; one of a process that still runs, or of another host
+// (a shared folder on NFS), stays.
+TEST(Interrupted, HiddenReportsOfDeadProcessesOfThisHostAreRemovedByTheNextRun) {
+  const test::TempDir folder;
+  const std::string input = folder.Write("input.txt", "a b a c\n");
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);  // a number no process has now
+  const std::string host = HostInNames();
+  const std::string stale = ".lexidrift-" + host + "-" + std::to_string(gone) + "-7";
+  const std::vector<std::string> kept = {
+      ".lexidrift-" + host + "-" + std::to_string(::getpid()) + "-1",  // this process runs
+      ".lexidrift-" + host + "x-" + std::to_string(gone) + "-1",       // another host's
+      ".lexidrift-" + host + "-" + std::to_string(gone) + "-7.txt",    // no name of ours
+  };
+  folder.Write(stale, "a complete report\r\n");
+  for (const std::string& name : kept) folder.Write(name, "someone's\r\n");
+  const test::ProgramResult ran = test::RunProgram(LEXIDRIFT_BATCH, {"--lag", "3", "--", input});
+  EXPECT_EQ(ran.exitStatus, 0) << ran.err;
+  EXPECT_FALSE(fs::exists(folder / stale)) << "the dead process's report was left";
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
 // A mount made for a test, undone at its end; none where this process may not mount (not root).

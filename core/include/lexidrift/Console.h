@@ -25,6 +25,15 @@ std::vector<std::string> ArgumentsAsUtf8(int argc, wchar_t** argv);
 /// the first report opened.
 int StandardOutputError();
 
+/// True if the standard stream (1 or 2) is a terminal or console.
+bool StreamIsTerminal(int stream);
+
+/// `text` for a terminal: its control characters (C0 but those in `kept`, DEL, and C1 in UTF-8)
+/// written visibly as \xHH (\u0080-\u009F for C1), as `ls` shows names, so that a name cannot
+/// move the cursor, clear the screen or retitle the window. Files and pipes get the bytes as
+/// they are.
+std::string VisibleOnTerminal(std::string_view text, std::string_view kept = {});
+
 /// True if standard error is a terminal or console that shows the progress line (its escapes
 /// enabled where the console needs asking).
 bool ProgressLineShows();

@@ -41,6 +41,7 @@ struct MeasureSettings {
       MeasureSelection::Default();  // the others are neither computed nor written
   LogBase logBase = LogBase::E;
   std::uint64_t vocdSeed = kDefaultVocdSeed;  // each text's samples start from it afresh
+  bool secondThread = true;                   // a long text's backward walk on a thread of its own
 };
 
 }  // namespace lexidrift

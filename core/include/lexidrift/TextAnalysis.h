@@ -38,6 +38,9 @@ struct AnalysisSettings {
   LogBase logBase = LogBase::E;  // of the log-based measures
   std::uint64_t vocdSeed = kDefaultVocdSeed;  // vocd-D's samples, afresh for each text
   std::uint64_t growthStep = 0;  // K > 0: hands over the growth curve; 4 bytes every K tokens
+  // A text of 1 MB or more is cut, and a long text's MTLD walked backwards, on a second thread;
+  // false keeps all of it on the caller's thread (an interpreter's promise of no threads).
+  bool secondThread = true;
 };
 
 /// The batch command's message for the first setting out of its range, or nothing when all are

@@ -98,6 +98,15 @@ test_that("a token is one word whatever it holds, and an empty one counts", {
   expect_error(lexidrift_measures(list(1:3)), class = "lexidrift_input_error")
 })
 
+test_that("no text gives no row", {
+  expect_identical(nrow(lexidrift_measures(character())), 0L)
+  expect_identical(names(lexidrift_measures(list(), measures = "TTR")),
+                   c("document", "tokens", "types", "trials", "TTR"))
+  expect_identical(nrow(lexidrift_series(character())$series), 0L)
+  expect_identical(nrow(lexidrift_growth(character())), 0L)
+  expect_identical(nrow(lexidrift_files(character())), 0L)
+})
+
 test_that("NA texts give rows of NA and no series; names are kept, missing ones made", {
   m <- lexidrift_measures(c(a = "x y", b = NA, c = "z"), lag = 1)
   expect_identical(m$document, c("a", "b", "c"))
