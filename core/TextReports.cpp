@@ -92,7 +92,7 @@ void RemoveStaleMoments(const std::string& path, platform::Handle folder) {
   }
   std::vector<std::string> names;
   if (platform::NamesInFolder(path, names) != 0) return;
-  const std::string prefix = HiddenNamePrefix();
+  const std::string& prefix = HiddenNamePrefix();
   for (const std::string& name : names) {
     if (!name.starts_with(prefix)) continue;
     // PID-N, both in decimal digits, and nothing else.
