@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "core/WordTable.h"
@@ -68,6 +70,73 @@ std::string UnpairedSurrogate(std::string_view raw) {
     at += 5;
   }
   return {};
+}
+
+// The JSON string `raw` (with its quotes, valid but for unpaired surrogates) decoded with the
+// surrogates U+DC80-U+DCFF standing for the bytes 0x80-0xFF, as Python's "surrogateescape" and
+// the batch command's own JSON Lines write the bytes of a name that are not UTF-8. Nothing where
+// another unpaired surrogate stands in it.
+std::optional<std::string> DecodeEscapedBytes(std::string_view raw) {
+  if (raw.size() < 2 || raw.front() != '"') return std::nullopt;
+  const auto unit = [&](std::size_t at) -> long {
+    if (at + 6 > raw.size() || raw[at] != '\\' || raw[at + 1] != 'u') return -1;
+    const std::string digits(raw.substr(at + 2, 4));
+    char* end = nullptr;
+    const long value = std::strtol(digits.c_str(), &end, 16);
+    return end == digits.c_str() + 4 ? value : -1;
+  };
+  const auto putUtf8 = [](std::string& out, unsigned long c) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  };
+  std::string out;
+  for (std::size_t at = 1; at < raw.size(); ++at) {
+    const char c = raw[at];
+    if (c == '"') return out;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (at + 1 >= raw.size()) return std::nullopt;
+    const char escaped = raw[at + 1];
+    static constexpr std::string_view kFrom = "\"\\/bfnrt";
+    static constexpr std::string_view kTo = "\"\\/\b\f\n\r\t";
+    if (const std::size_t which = kFrom.find(escaped); which != std::string_view::npos) {
+      out += kTo[which];
+      ++at;
+      continue;
+    }
+    const long first = unit(at);
+    if (first < 0) return std::nullopt;
+    at += 5;
+    if (first >= 0xD800 && first <= 0xDBFF) {
+      const long second = unit(at + 1);
+      if (second < 0xDC00 || second > 0xDFFF) return std::nullopt;
+      putUtf8(out, 0x10000 + ((static_cast<unsigned long>(first) - 0xD800) << 10) +
+                       (static_cast<unsigned long>(second) - 0xDC00));
+      at += 6;
+    } else if (first >= 0xDC80 && first <= 0xDCFF) {
+      out += static_cast<char>(first - 0xDC00);  // an escaped byte
+    } else if (first >= 0xDC00 && first <= 0xDFFF) {
+      return std::nullopt;
+    } else {
+      putUtf8(out, static_cast<unsigned long>(first));
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -175,10 +244,14 @@ std::optional<JsonLinesText> JsonLinesReader::Next() {
 
   // The string `value` at `key`, or the failure that says why it has none (`what`: "the text").
   const auto stringAt = [&](simdjson::ondemand::value& value, std::string_view key,
-                            std::string_view what) {
+                            std::string_view what, bool escapedBytes) {
     std::string_view characters;
     const simdjson::error_code failure = value.get_string().get(characters);
     if (failure == simdjson::SUCCESS) return std::string(characters);
+    if (failure == simdjson::STRING_ERROR && escapedBytes) {
+      // A name may hold bytes that are no UTF-8, as the surrogates that stand for them.
+      if (auto decoded = DecodeEscapedBytes(value.raw_json_token())) return std::move(*decoded);
+    }
     if (failure == simdjson::STRING_ERROR) {
       const std::string surrogate = UnpairedSurrogate(value.raw_json_token());
       if (!surrogate.empty()) {
@@ -209,11 +282,11 @@ std::optional<JsonLinesText> JsonLinesReader::Next() {
         Fail(Quoted(keys_.text) + " is null, not a string");
       if (type != simdjson::ondemand::json_type::string)
         Fail(Quoted(keys_.text) + " is not a string");
-      text.text = stringAt(value, keys_.text, "the text");
+      text.text = stringAt(value, keys_.text, "the text", false);
     } else {
       haveId = true;
       if (type == simdjson::ondemand::json_type::string) {
-        text.name = stringAt(value, *keys_.id, "the id");
+        text.name = stringAt(value, *keys_.id, "the id", true);
       } else if (type == simdjson::ondemand::json_type::number) {
         // As it stands in the line: 1.10 stays 1.10, 1E2 is not 100.0, -0 is not 0.
         std::string_view raw = value.raw_json_token();

@@ -147,17 +147,19 @@ TEST_P(CorpusFaults, JsonLinesEdgeLinesAreReadOrRefusedInWords) {
     EXPECT_EQ(result.message, "Cannot read file \"" + input + "\". Line 1: " + c.reason);
   }
   // Ids that are numbers name their texts as written: 1.10 is not 1.1, 1E2 not 100.0, -0 not 0.
+  // A string id's surrogates U+DC80-U+DCFF are the bytes of a name that are not UTF-8, as the
+  // batch command's own JSON Lines and Python's surrogateescape write them.
   const std::string ids = WriteInput(
       "ids.jsonl",
       "{\"id\":1.10,\"text\":\"a\"}\n{\"id\":1E2,\"text\":\"a\"}\n{\"id\":-0,\"text\":\"a\"}\n"
-      "{\"id\":0 ,\"text\":\"a\"}\n");
+      "{\"id\":0 ,\"text\":\"a\"}\n{\"id\":\"caf\\udce9\",\"text\":\"a\"}\n");
   const std::string reports = Path("reports-ids");
   RunRequest request({ids}, "1");
   request.jsonLinesText = "text";
   request.jsonLinesId = "id";
   request.reportsFolder = reports;
   EXPECT_EQ(Run(request).message, "Done!");
-  for (const char* id : {"1.10", "1E2", "-0", "0"}) {
+  for (const char* id : {"1.10", "1E2", "-0", "0", "caf\xE9"}) {
     EXPECT_TRUE(fs::exists(ReportBaseUnder(reports, ids + "/" + id + ".txt", "1") + "_LXTYPE.txt"))
         << "no reports named " << id;
   }
