@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "BatchOptions.h"
+#include "lexidrift/ExitStatus.h"
 #include "lexidrift/MeasureList.h"
 #include "lexidrift/MeasureSettings.h"
 
@@ -40,6 +41,16 @@ std::string MeasureEntry(const MeasureRow& row) {
   return entry + '\n';
 }
 
+// "exit status: 0 done, 1 ..., 2 ...", from the table of exit statuses.
+std::string ExitStatusLine() {
+  std::string line = "exit status:";
+  for (const ExitStatusRow& row : kExitStatuses) {
+    line += (row.status == kExitStatuses.front().status ? " " : ", ") + std::to_string(row.status) +
+            ' ' + std::string(row.meaning);
+  }
+  return line + '\n';
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -58,8 +69,9 @@ std::string HelpText() {
       "backslash are written as \\t, \\r, \\n and \\\\. In JSON Lines each number is written as\n"
       "in TSV, NA as null, and the path as a string whose bytes that are not UTF-8 are written\n"
       "as \\udc80 to \\udcff (Python reads them back with errors=\"surrogateescape\").\n"
-      "\n"
-      "exit status: 0 done, 1 a missing file or an I/O error, 2 a usage error\n"
+      "\n";
+  help += ExitStatusLine();
+  help +=
       "\n"
       "The columns of --measures, one tab-separated line per file after a header line: path,\n"
       "tokens (N), types (V), then the measures below; NA where a formula divides by zero, takes\n"

@@ -528,10 +528,11 @@ double PowSlowDouble(double x, double y) {
 /// log(1 + x) for 2^-60 <= |x|, x > -1, finite, to kLogError.
 DD Log1pApprox(double x) {
   if (Abs(x) < 0x1p-8) return Log1pSeries({x, 0.0});
-  if (x >= -0.25 && x < 0.5) {
-    // 1 + x in [0.75, 1.5): its row of the table, then r = (1 + x) c - 1 = (c - 1) + x c
-    // without forming 1 + x: with x's top 41 bits, (c - 1) + x c is a multiple of 2^-52 ulp(x)
-    // below 2^-8, so exact; the rest of x times c is exact too. |result| > 2^-8.1.
+  if (x >= -0.25 && x < 0.4375) {
+    // 1 + x in [0.75, 1.4375] (rounded too: 1.5 would be a row of m/2): its row of the table, then
+    // r = (1 + x) c - 1 = (c - 1) + x c without forming 1 + x: with x's top 41 bits, (c - 1) + x c
+    // is a multiple of 2^-52 ulp(x) below 2^-8, so exact; the rest of x times c is exact too.
+    // |result| > 2^-8.1.
     const std::size_t row = static_cast<std::size_t>((Bits(1.0 + x) >> 44) & 255);
     const LogEntry& entry = kLogTable[row];
     const double xHigh = FromBits(Bits(x) & ~((std::uint64_t{1} << 12) - 1));

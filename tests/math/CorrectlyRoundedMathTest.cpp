@@ -83,6 +83,8 @@ class Reference {
   mpfr_t r_;
 };
 
+constexpr double kHuge = std::numeric_limits<double>::infinity();
+
 struct UnaryCase {
   const char* name;
   double (*ours)(double);
@@ -226,6 +228,48 @@ TEST(CorrectlyRoundedMath, EveryResultIsTheExactValueRoundedNearPowersOfTwo) {
   }
 }
 
+/// The edges where the evaluation changes course (a table row, the series' range, the fast
+/// paths' limits, overflow and underflow), and the 40 doubles on either side of each.
+TEST(CorrectlyRoundedMath, EveryResultIsTheExactValueRoundedAtTheEdgesOfEachPath) {
+  std::vector<double> logEdges = {
+      0x1p-1074, 0x1p-1022, 0.5, 0.75, 1.0, 1.5, 2.0, 10.0, std::numeric_limits<double>::max()};
+  std::vector<double> log1pEdges = {-1.0 + 0x1p-53, -0.5,   -0.25, 0x1p-60, -0x1p-60, 0x1p-8,
+                                    -0x1p-8,        0.4375, 0.5,   1.0,     0x1p52,   0x1p999};
+  for (int i = 1; i < 256; ++i) {
+    logEdges.push_back(1.0 + i / 256.0);  // the rows' bounds
+    logEdges.push_back(0.5 + i / 512.0);
+    log1pEdges.push_back(i / 256.0);
+    log1pEdges.push_back(-i / 512.0);
+  }
+  std::vector<double> expEdges = {0x1p-60, -0x1p-60, -40.0,  -670.0, -708.0, -745.0,
+                                  -746.0,  709.0,    709.75, 710.0,  0.25,   -0.25};
+  for (int j = -8; j <= 8; ++j) expEdges.push_back((j + 0.5) * 0x1.62e42fefa39efp-1 / 128);
+  struct Edges {
+    const UnaryCase& f;
+    const std::vector<double>& at;
+  };
+  const Edges kEdges[] = {{kUnary[0], logEdges}, {kUnary[1], log1pEdges}, {kUnary[2], logEdges},
+                          {kUnary[3], logEdges}, {kUnary[4], expEdges},   {kUnary[5], expEdges}};
+  Reference reference;
+  for (const Edges& e : kEdges) {
+    SCOPED_TRACE(e.f.name);
+    int wrong = 0;
+    for (const double edge : e.at) {
+      double x = edge;
+      for (int step = 0; step < 40; ++step) x = std::nextafter(x, -kHuge);
+      for (int step = 0; step <= 80; ++step, x = std::nextafter(x, kHuge)) {
+        const double ours = e.f.ours(x);
+        const double exact = reference(e.f.mpfr, x);
+        if (!SameBits(ours, exact) && ++wrong <= 10) {
+          ADD_FAILURE() << e.f.name << "(" << Hex(x) << ") = " << Hex(ours) << ", exactly rounded "
+                        << Hex(exact);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 /// The fast paths' error bounds hold: on arguments from end to end, each double-double is within
 /// a quarter of its bound of the exact value (MPFR at 300 bits), so the bound has room to spare.
 TEST(CorrectlyRoundedMath, TheFastPathsStayWellInsideTheirErrorBounds) {
@@ -333,6 +377,14 @@ TEST(CorrectlyRoundedMath, PowIsTheExactValueRoundedIncludingExactResultsAndMidp
       {1.0000000000000002, 1e15},
       {0.9999999999999999, -3e15},
   };
+  // Next to overflow, underflow and the fast path's limits (e^-670, e^709).
+  for (const double y : {1023.0, 1024.0, -1022.0, -1074.0, -1075.0, -1076.0}) {
+    for (int step = -3; step <= 3; ++step) cases.emplace_back(2.0, y + step / 1024.0);
+  }
+  for (const double z : {-670.0, 709.0, 709.78, -708.4, -745.13}) {
+    cases.emplace_back(std::exp(1.0), z);
+    cases.emplace_back(10.0, z / std::log(10.0));
+  }
   // 5^k and (2^26 + 1)^2 style exact and midpoint squares and cubes.
   for (int k = 1; k <= 40; ++k) cases.emplace_back(5, k);
   for (double b : {67108865.0, 67108867.0, 94906267.0, 4194305.0}) {
