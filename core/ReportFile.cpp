@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -51,15 +50,11 @@ int FollowLinks(std::string& path, platform::FileStatus& info, bool& exists) {
 // being replaced too. 0, or the errno.
 int WritableError(const std::string& path) { return platform::MayWrite(path); }
 
-// A fresh hidden name in `folder`, noted in `slot` for the signal handlers.
+// A fresh hidden name in `folder` (.lexidrift-HOST-PID-N), noted in `slot` for the signal
+// handlers. Its numbers start far from those of the moments' names (TextReports).
 std::string NewTemporaryName(const std::string& folder, int& slot) {
-  static std::atomic<std::uint64_t> counter{0};
-  static const auto seed =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      platform::ProcessId() << 20;
-  std::uint64_t bits = (seed + counter.fetch_add(1)) * 0x9E3779B97F4A7C15u;
-  std::string name = folder + ".lexidrift-";
-  for (int i = 0; i < 8; ++i, bits >>= 5) name += "abcdefghijklmnopqrstuvwxyz234567"[bits & 31];
+  static std::atomic<std::uint64_t> counter{std::uint64_t{1} << 40};
+  std::string name = folder + HiddenName(counter.fetch_add(1));
   slot = NoteTemporary(name);
   return name;
 }

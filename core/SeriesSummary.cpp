@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "core/Scans.h"
 #include "core/platform/Platform.h"
@@ -407,13 +408,29 @@ void FinishSumming(std::vector<SeriesBlock>& blocks, Summing& summing) {
   std::fill(summing.laneCounts.begin(), summing.laneCounts.end(), 0);
 }
 
+// The bytes of read-back values that all summaries keep (SeriesSummary::kValuesBudget).
+std::atomic<std::uint64_t> keptValueBytes{0};
+
+// Takes `bytes` of the budget for kept values; false, taking nothing, if they would overrun it.
+bool ChargeKept(std::uint64_t bytes) {
+  std::uint64_t kept = keptValueBytes.load(std::memory_order_relaxed);
+  do {
+    if (kept + bytes > SeriesSummary::kValuesBudget) return false;
+  } while (!keptValueBytes.compare_exchange_weak(kept, kept + bytes, std::memory_order_relaxed));
+  return true;
+}
+
 // Puts in `values` those of the lines in bytes [from, to) of the series report at `path`, `count`
 // of them, checking that it still has `fileSize` bytes and those lines; `firstLine` numbers the
-// first. The bytes are read a piece at a time into `buffer` (kReadBytes), and `values` keeps its
-// memory from one read to the next: fresh pages cost this machine more than reading and parsing.
+// first. The bytes are read a piece at a time (kReadBytes at most) into the thread's buffer, and
+// `values` keeps its memory from one read to the next: fresh pages cost this machine more than
+// reading and parsing.
 void ReadStretch(const std::string& path, std::uint64_t fileSize, std::uint64_t from,
                  std::uint64_t to, std::uint64_t firstLine, std::uint64_t count,
-                 std::vector<std::uint32_t>& values, std::vector<char>& buffer) {
+                 std::vector<std::uint32_t>& values) {
+  // One for each thread, however many summaries it reads back: a corpus's thousands of series
+  // would otherwise hold a piece each.
+  thread_local std::vector<char> buffer;
   values.clear();
   if (count == 0) return;
   const ReadOnlyFile file(path);
@@ -423,19 +440,21 @@ void ReadStretch(const std::string& path, std::uint64_t fileSize, std::uint64_t 
   };
   if (file.Size() != fileSize) throw changed();
   values.reserve(count);
-  // One spare byte for the line feed put after a last line that has none.
-  if (buffer.size() < kReadBytes + 1) buffer.resize(kReadBytes + 1);
+  // A piece, or the stretch where it is shorter, and one spare byte for the line feed put after
+  // a last line that has none.
+  const auto pieceBytes = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBytes, to - from));
+  if (buffer.size() < pieceBytes + 1) buffer.resize(pieceBytes + 1);
   char* const data = buffer.data();
   std::uint64_t at = from;  // the file offset of data[0]
   std::size_t have = 0;     // bytes in the buffer
   while (at + have < to) {
     const auto want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kReadBytes - have, to - at - have));
+        static_cast<std::size_t>(std::min<std::uint64_t>(pieceBytes - have, to - at - have));
     if (file.ReadAt(data + have, want, at + have) != want) throw changed();
     have += want;
     const bool atEnd = at + have == to;
     // Whole lines only, and at the end everything, ending with a line feed. A line that fills
-    // the buffer cannot be one of the report's.
+    // a piece cannot be one of the report's.
     std::size_t parseEnd = have;
     if (!atEnd) {
       const char* const lastBreak = LastBreak(data, have);
@@ -493,7 +512,10 @@ SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize
   summary.blockPrefix_.reserve(expectedBlocks);
 
   // One spare byte for the line feed put after a last line that has none.
-  const std::size_t pieceBytes = std::max<std::size_t>(options.pieceBytes, 1);
+  // No more than the file holds: a corpus's small reports would each take a whole piece from the
+  // heap of the thread reading them.
+  const std::size_t pieceBytes = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(file.Size(), 1, std::max<std::size_t>(options.pieceBytes, 1)));
   const auto buffer = std::make_unique_for_overwrite<char[]>(pieceBytes + 1);
   std::size_t have = 0;         // bytes in the buffer
   std::uint64_t at = 0;         // the file offset of buffer[0]
@@ -572,23 +594,68 @@ SeriesSummary SeriesSummary::Read(const std::string& path, std::uint32_t lagSize
   return summary;
 }
 
+SeriesSummary::SeriesSummary(SeriesSummary&& other) noexcept { *this = std::move(other); }
+
+SeriesSummary& SeriesSummary::operator=(SeriesSummary&& other) noexcept {
+  if (this == &other) return *this;
+  ReleaseValues();
+  path_ = std::move(other.path_);
+  blockSize_ = other.blockSize_;
+  count_ = other.count_;
+  sum_ = other.sum_;
+  fileSize_ = other.fileSize_;
+  blocks_ = std::move(other.blocks_);
+  offsets_ = std::move(other.offsets_);
+  blockPrefix_ = std::move(other.blockPrefix_);
+  cached_ = std::move(other.cached_);
+  cachedFirst_ = other.cachedFirst_;
+  cachedCharge_ = std::exchange(other.cachedCharge_, 0);
+  other.cached_ = {};
+  other.cachedFirst_ = 0;
+  return *this;
+}
+
+SeriesSummary::~SeriesSummary() { ReleaseValues(); }
+
+void SeriesSummary::ReleaseValues() const {
+  std::vector<std::uint32_t>().swap(cached_);
+  cachedFirst_ = 0;
+  keptValueBytes.fetch_sub(std::exchange(cachedCharge_, 0), std::memory_order_relaxed);
+}
+
+std::uint64_t SeriesSummary::KeptValueBytes() {
+  return keptValueBytes.load(std::memory_order_relaxed);
+}
+
 std::span<const std::uint32_t> SeriesSummary::Values(std::uint64_t first,
                                                      std::uint64_t count) const {
   first = std::min(first, count_);
   count = std::min(count, count_ - first);
   if (count == 0) return {};
-  if (first < cachedFirst_ || first + count > cachedFirst_ + cached_.size()) {
-    // A stretch as long again on either side, so that panning reads seldom.
-    const std::uint64_t from = first - std::min(first, count);
-    try {
-      ReadBlocks(from, std::min(count_, first + 2 * count), cached_);
-    } catch (...) {
-      cached_.clear();  // nothing kept rather than part of a stretch
-      throw;
-    }
-    cachedFirst_ = from / blockSize_ * blockSize_;
+  if (cachedCharge_ > 0 && first >= cachedFirst_ &&
+      first + count <= cachedFirst_ + cached_.size()) {
+    return std::span<const std::uint32_t>(cached_).subspan(first - cachedFirst_, count);
   }
-  return std::span<const std::uint32_t>(cached_).subspan(first - cachedFirst_, count);
+  // A stretch as long again on either side, so that panning reads seldom: kept while the budget
+  // allows, else read into the thread's own values, which the next call reuses.
+  const std::uint64_t from = first - std::min(first, count);
+  const std::uint64_t end = std::min(count_, first + 2 * count);
+  const std::uint64_t stretchFirst = from / blockSize_ * blockSize_;
+  const std::uint64_t stretchEnd =
+      std::min(count_, (end + blockSize_ - 1) / blockSize_ * blockSize_);
+  const std::uint64_t bytes = (stretchEnd - stretchFirst) * sizeof(std::uint32_t);
+  ReleaseValues();
+  thread_local std::vector<std::uint32_t> unkept;
+  std::vector<std::uint32_t>& values = ChargeKept(bytes) ? cached_ : unkept;
+  if (&values == &cached_) cachedCharge_ = bytes;
+  try {
+    ReadBlocks(from, end, values);
+  } catch (...) {
+    ReleaseValues();  // nothing kept rather than part of a stretch
+    throw;
+  }
+  if (&values == &cached_) cachedFirst_ = stretchFirst;
+  return std::span<const std::uint32_t>(values).subspan(first - stretchFirst, count);
 }
 
 void SeriesSummary::ReadBlocks(std::uint64_t first, std::uint64_t end,
@@ -597,23 +664,27 @@ void SeriesSummary::ReadBlocks(std::uint64_t first, std::uint64_t end,
   const std::uint64_t endBlock = (end + blockSize_ - 1) / blockSize_;
   const std::uint64_t to = endBlock < offsets_.size() ? offsets_[endBlock] : fileSize_;
   ReadStretch(path_, fileSize_, offsets_[firstBlock], to, firstBlock * blockSize_ + 1,
-              std::min(count_, endBlock * blockSize_) - firstBlock * blockSize_, values,
-              readBuffer_);
+              std::min(count_, endBlock * blockSize_) - firstBlock * blockSize_, values);
 }
 
 namespace {
+
+// The first trial of column c (c = columns: the end of the last): the least t with
+// from + c w <= t, w = (to - from) / columns, within [0, count).
+std::uint64_t Bound(double from, double to, int columns, int c, std::uint64_t count) {
+  const double x = c == columns ? to : from + (to - from) * c / columns;
+  const double first = std::ceil(x);
+  return first <= 0                            ? 0
+         : first >= static_cast<double>(count) ? count
+                                               : static_cast<std::uint64_t>(first);
+}
 
 // The first trial of each column, and the end of the last: the trials t with
 // from + c w <= t < from + (c + 1) w, w = (to - from) / columns, within [0, count).
 std::vector<std::uint64_t> Bounds(double from, double to, int columns, std::uint64_t count) {
   std::vector<std::uint64_t> bounds(static_cast<std::size_t>(std::max(columns, 0)) + 1);
   for (int c = 0; c <= columns; ++c) {
-    const double x = c == columns ? to : from + (to - from) * c / columns;
-    const double first = std::ceil(x);
-    bounds[static_cast<std::size_t>(c)] = first <= 0 ? 0
-                                          : first >= static_cast<double>(count)
-                                              ? count
-                                              : static_cast<std::uint64_t>(first);
+    bounds[static_cast<std::size_t>(c)] = Bound(from, to, columns, c, count);
   }
   return bounds;
 }
@@ -660,6 +731,40 @@ SeriesColumns SeriesSummary::Columns(double from, double to, int columns) const 
   return result;
 }
 
+SeriesColumn SeriesSummary::ColumnAt(double from, double to, int columns, int c,
+                                     bool* fromBlocks) const {
+  SeriesColumn column;
+  const bool blocks = columns > 0 && (to - from) / columns >= blockSize_;
+  if (fromBlocks) *fromBlocks = blocks;
+  if (columns <= 0 || c < 0 || c >= columns || !(to > from) || count_ == 0) return column;
+  column.first = Bound(from, to, columns, c, count_);
+  column.end = Bound(from, to, columns, c + 1, count_);
+  if (blocks) {
+    for (std::uint64_t* bound : {&column.first, &column.end}) {
+      *bound = std::min(count_, (*bound + blockSize_ / 2) / blockSize_ * blockSize_);
+    }
+  }
+  if (column.Empty()) return column;
+  std::uint64_t sum = 0;
+  if (blocks) {
+    const std::size_t endBlock = (column.end + blockSize_ - 1) / blockSize_;
+    column.min = UINT32_MAX;
+    for (std::size_t b = column.first / blockSize_; b < endBlock; ++b) {
+      column.min = std::min(column.min, blocks_[b].min);
+      column.max = std::max(column.max, blocks_[b].max);
+      sum += blocks_[b].sum;
+    }
+  } else {
+    const auto values = Values(column.first, column.end - column.first);
+    const auto [min, max] = std::minmax_element(values.begin(), values.end());
+    column.min = *min;
+    column.max = *max;
+    for (const std::uint32_t value : values) sum += value;
+  }
+  column.mean = static_cast<double>(sum) / static_cast<double>(column.end - column.first);
+  return column;
+}
+
 std::uint64_t SeriesSummary::PrefixSum(std::uint64_t end) const {
   if (end >= count_) return sum_;
   const std::uint64_t block = end / blockSize_;
@@ -667,7 +772,7 @@ std::uint64_t SeriesSummary::PrefixSum(std::uint64_t end) const {
   const std::uint64_t blockStart = block * blockSize_;
   if (end == blockStart) return sum;
   // Within the values kept, or else from a read of its block alone that leaves them be.
-  if (blockStart >= cachedFirst_ && end <= cachedFirst_ + cached_.size()) {
+  if (cachedCharge_ > 0 && blockStart >= cachedFirst_ && end <= cachedFirst_ + cached_.size()) {
     for (std::uint64_t t = blockStart; t < end; ++t) sum += cached_[t - cachedFirst_];
     return sum;
   }

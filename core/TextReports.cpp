@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -82,27 +81,6 @@ void WriteDistribution(Sink& sink, const Distribution& dist, RunMessages* messag
   }
 }
 
-// This machine's name as it goes into a hidden name: letters, digits and "." kept, "_" for the
-// rest, so that no "-" stands in it.
-const std::string& HostForNames() {
-  static const std::string host = [] {
-    std::string name = platform::HostName().substr(0, 64);
-    for (char& c : name) {
-      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
-    }
-    return name;
-  }();
-  return host;
-}
-
-// The name a report has for the moment between its naming and its rename onto the report:
-// .lexidrift-HOST-PID-N, which a later run on this host can tell as its own and the process
-// as gone.
-std::string MomentName(std::uint64_t n) {
-  return ".lexidrift-" + HostForNames() + "-" + std::to_string(platform::ProcessId()) + "-" +
-         std::to_string(n);
-}
-
 // Removes from the folder `path` (open as `folder`) the hidden names of moments that processes
 // of this host left when SIGKILL ended them, once a run: a later run meets them there.
 void RemoveStaleMoments(const std::string& path, platform::Handle folder) {
@@ -114,7 +92,7 @@ void RemoveStaleMoments(const std::string& path, platform::Handle folder) {
   }
   std::vector<std::string> names;
   if (platform::NamesInFolder(path, names) != 0) return;
-  const std::string prefix = ".lexidrift-" + HostForNames() + "-";
+  const std::string& prefix = HiddenNamePrefix();
   for (const std::string& name : names) {
     if (!name.starts_with(prefix)) continue;
     // PID-N, both in decimal digits, and nothing else.
@@ -446,7 +424,7 @@ void ReadyReports::PlaceFast(Report& report) {
   if (mode != platform::CreatedMode()) platform::SetMode(report.fd, mode);  // kept as it was
   // Named beside the report for the moment of the rename, the name noted for the signals.
   static std::atomic<std::uint64_t> counter{0};
-  const std::string hidden = MomentName(counter.fetch_add(1));
+  const std::string hidden = HiddenName(counter.fetch_add(1));
   if (!BeginNaming()) throw RunError(FileErrorMessage("create", report.path, EINTR));
   const int slot = NoteTemporary(folder_->path() + hidden);
   if (platform::NameIn(report.fd, folder, hidden.c_str()) == 0) {

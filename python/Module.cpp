@@ -784,13 +784,16 @@ class CollectingMessages : public Cancelling {
 
 std::vector<PyAnalysis> Run(const py::object& paths, const py::object& mode, const py::object& lag,
                             bool ignoreCase, const py::object& codepage, const py::object& measures,
-                            const py::object& mtldThreshold, const py::object& hddDraws) {
+                            const py::object& mtldThreshold, const py::object& hddDraws,
+                            const py::object& growth, const py::object& logBase,
+                            const py::object& vocdSeed) {
   if (PyUnicode_Check(paths.ptr()) || PyBytes_Check(paths.ptr()) ||
       py::isinstance(paths, Os("PathLike"))) {
     Raise(PyExc_TypeError, "paths must be an iterable of paths, not a single " + TypeName(paths));
   }
   Settings settings =
       ReadSettings(mode, lag, ignoreCase, codepage, false, measures, mtldThreshold, hddDraws);
+  ReadLaterSettings(settings, growth, logBase, vocdSeed);
   std::vector<std::string> fileList;
   std::vector<Input> inputs;
   for (const py::handle path : paths) {
@@ -804,10 +807,15 @@ std::vector<PyAnalysis> Run(const py::object& paths, const py::object& mode, con
   run.lagText = settings.lagText;
   run.caseSensitive = settings.analysis.caseSensitive;
   run.ansiCodepage = settings.analysis.ansiCodepage;
+  run.growthStep = settings.analysis.growthStep;  // a fifth report; nothing kept in memory
   if (settings.analysis.measures) {
-    run.measures =
-        MeasureSettings{run.lagSize, settings.analysis.mtldThreshold, settings.analysis.hddDraws,
-                        kMaxMeasuredTokens, settings.analysis.measureSelection};
+    run.measures = MeasureSettings{run.lagSize,
+                                   settings.analysis.mtldThreshold,
+                                   settings.analysis.hddDraws,
+                                   kMaxMeasuredTokens,
+                                   settings.analysis.measureSelection,
+                                   settings.analysis.logBase,
+                                   settings.analysis.vocdSeed};
   }
   CollectingMessages messages;
   RunOutcome outcome = RunOutcome::Done;
@@ -819,7 +827,8 @@ std::vector<PyAnalysis> Run(const py::object& paths, const py::object& mode, con
   for (auto& [path, analysis] : messages.texts) {
     py::object shown = Os("fsdecode")(py::bytes(path));
     analyses.push_back({std::move(analysis), shown, shown, false, settings.measures,
-                        settings.analysis.measureSelection, Shown(settings, input)});
+                        settings.analysis.measureSelection, Shown(settings, input),
+                        settings.analysis.logBase, 0});
   }
   return analyses;
 }
@@ -1007,6 +1016,24 @@ std::string ModesDoc() {
   return doc;
 }
 
+// The keywords the later measures and the growth curve brought, in the settings' help.
+std::string LaterSettingsDoc(bool series) {
+  std::string doc =
+      R"(    log_base: the base of the log-based measures' logarithms (SummerS, DugastU, MaasA2,
+        HonoreH), "e", 10 or 2; when not e their names end in _log10 or _log2.
+    vocd_seed: the seed of vocd-D's random samples, drawn afresh for each text.
+)";
+  doc +=
+      series
+          ? R"(    growth: also keep the vocabulary growth curve, the text's types after each token
+        (True) or after every K-th (an int K), as Analysis.growth.
+)"
+          : R"(    growth: also write the vocabulary growth curve's report, NAME_L_LXGROWTH.txt, the
+        text's types after each token (True) or after every K-th (an int K).
+)";
+  return doc;
+}
+
 std::string SettingsDoc(bool series) {
   std::string doc = R"(
     mode: how a text is cut into words, by the number of one of these: )" +
@@ -1031,16 +1058,7 @@ std::string SettingsDoc(bool series) {
     mtld_threshold: the TTR that ends an MTLD factor, above 0 and below 1, at most 9
         decimals; compared as the decimal it is written as.
     hdd_draws: the draws of HD-D, at least 1.
-)" +
-      std::string(
-          series
-              ? R"(    log_base: the base of the log-based measures' logarithms (SummerS, DugastU, MaasA2,
-        HonoreH), "e", 10 or 2; when not e their names end in _log10 or _log2.
-    vocd_seed: the seed of vocd-D's random samples, drawn afresh for each text.
-    growth: also keep the vocabulary growth curve, the text's types after each token
-        (True) or after every K-th (an int K), as Analysis.growth.
-)"
-              : "") +
+)" + LaterSettingsDoc(series) +
       R"(
 A setting out of range raises ValueError naming its keyword (a value of the wrong type,
 TypeError). A file that is missing raises FileNotFoundError, one that cannot be read

@@ -1,12 +1,16 @@
 #include "DriftPlot.h"
 
+#include <QFileInfo>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRubberBand>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -29,21 +33,37 @@ constexpr int kMarkerSpacing = 6;  // pixels a window at least, for its values t
 
 }  // namespace
 
-// What the last paint of the widget drew, for the readout: each series' columns.
+// What the last paint of the widget drew, for the readout: the series drawn a column at a time
+// (the readout finds the column under the pointer again: a corpus's columns, kept, would take
+// a hundred megabytes).
 struct DriftPlot::Drawn {
   struct Series {
     std::size_t text;
     bool hapaxes;
-    SeriesColumns columns;
   };
   QRect plot;
   View view;
   std::vector<Series> series;
+  QRect legend;  // where the legend is drawn
 };
 
 DriftPlot::DriftPlot(QWidget* parent)
-    : QWidget(parent), rubberBand_(new QRubberBand(QRubberBand::Rectangle, this)) {
+    : QWidget(parent),
+      readoutBox_(new QLabel(this)),
+      rubberBand_(new QRubberBand(QRubberBand::Rectangle, this)) {
   setObjectName(QStringLiteral("DriftPlot"));
+  // The readout floats over the plot beside the pointer, like a tool tip: however many texts it
+  // names, the plot keeps its size.
+  readoutBox_->setObjectName(QStringLiteral("Readout"));
+  readoutBox_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  readoutBox_->setAutoFillBackground(true);
+  readoutBox_->setForegroundRole(QPalette::ToolTipText);
+  readoutBox_->setBackgroundRole(QPalette::ToolTipBase);
+  readoutBox_->setPalette(QToolTip::palette());
+  readoutBox_->setFrameShape(QFrame::Box);
+  readoutBox_->setMargin(3);
+  readoutBox_->setTextFormat(Qt::PlainText);
+  readoutBox_->hide();
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setMinimumSize(320, 200);
@@ -53,6 +73,15 @@ DriftPlot::DriftPlot(QWidget* parent)
 DriftPlot::~DriftPlot() = default;
 
 void DriftPlot::SetTexts(std::vector<PlottedText> texts) {
+  // The values kept for the texts no longer drawn are given back.
+  for (const PlottedText& old : texts_) {
+    if (!old.reports) continue;
+    if (std::none_of(texts.begin(), texts.end(),
+                     [&](const PlottedText& text) { return text.reports == old.reports; })) {
+      old.reports->typeSeries.ReleaseValues();
+      old.reports->hapaxSeries.ReleaseValues();
+    }
+  }
   texts_ = std::move(texts);
   view_ = FullView();
   SetReadout({});
@@ -181,12 +210,28 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
   painter.rotate(-90);
   painter.drawText(
       QRect(-plot.height() / 2, -metrics.height() / 2, plot.height(), metrics.height()),
-      Qt::AlignCenter, tr("Types / L, hapaxes / L"));
+      Qt::AlignCenter,
+      showTypes_ && showHapaxes_ ? tr("Types / L, hapaxes / L")
+      : showHapaxes_             ? tr("Hapaxes / L")
+                                 : tr("Types / L"));
   painter.restore();
 
+  const bool anyWindow = std::any_of(texts_.begin(), texts_.end(), [](const PlottedText& text) {
+    return text.reports && text.reports->Trials() > 0;
+  });
   if (!message_.isEmpty() || texts_.empty()) {
     painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
                      message_.isEmpty() ? tr("Select a text to see its drift.") : message_);
+  } else if (!anyWindow) {
+    const PlottedText& text = texts_.front();
+    painter.drawText(
+        plot, Qt::AlignCenter | Qt::TextWordWrap,
+        (texts_.size() == 1 ? tr("%1 has fewer words than L = %2: no window is full, so there is "
+                                 "nothing to draw.")
+                                  .arg(text.name)
+                            : tr("These texts have fewer words than L = %2: no window is full, so "
+                                 "there is nothing to draw."))
+            .arg(text.reports ? text.reports->lagSize : 0));
   } else {
     painter.save();
     painter.setClipRect(plot);
@@ -231,7 +276,7 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
             if (!column.Empty()) line << QPointF(x, y(column.mean / lag));
             if (!means.empty() && !std::isnan(means[c])) rolling << QPointF(x, y(means[c] / lag));
           }
-          if (drawn) drawn->series.push_back({t, hapaxes, std::move(columns)});
+          if (drawn) drawn->series.push_back({t, hapaxes});
         } else {
           // Fewer windows than columns: each window's own value, joined.
           const auto first = static_cast<std::uint64_t>(std::max(0.0, std::floor(from) - 1));
@@ -270,30 +315,53 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
     painter.restore();
 
     // The legend, above the plot: each text's two colours and its name; for one text, what
-    // each colour shows.
+    // each colour shows. Texts that do not fit are counted at its end; its tool tip names all.
     int x = plot.left();
     const int middle = plot.top() - 6 - metrics.height() / 2;
+    const QRect legend(plot.left(), middle - metrics.height() / 2, plot.width(), metrics.height());
     const auto entry = [&](const QColor& color, const QString& label) {
       const int width = 16 + metrics.horizontalAdvance(label) + 14;
-      if (x + width > plot.right() && x > plot.left()) return;
       painter.fillRect(x, middle - 4, 12, 8, color);
       painter.setPen(ink);
       painter.drawText(QRect(x + 16, middle - metrics.height() / 2, width, metrics.height()),
                        Qt::AlignLeft | Qt::AlignVCenter, label);
       x += width;
     };
-    for (const PlottedText& text : texts_) {
-      const QString name = metrics.elidedText(text.name, Qt::ElideLeft, 260);
-      if (texts_.size() == 1) {
-        entry(text.typeColor, tr("types (dashed: MATTR)"));
-        entry(text.hapaxColor, tr("hapaxes (dashed: their mean)"));
-        entry(Qt::transparent, name);
-      } else {
-        painter.fillRect(x, middle - 4, 6, 8, text.typeColor);
+    const auto width = [&](const QString& label) {
+      return 16 + metrics.horizontalAdvance(label) + 14;
+    };
+    if (texts_.size() == 1) {
+      const PlottedText& text = texts_.front();
+      if (showTypes_) entry(text.typeColor, tr("types (dashed: MATTR)"));
+      if (showHapaxes_) entry(text.hapaxColor, tr("hapaxes (dashed: their mean)"));
+      const int room = plot.right() - x - 30;
+      if (room > 40) {
+        entry(Qt::transparent, metrics.elidedText(text.name, Qt::ElideMiddle, room));
+      }
+    } else {
+      for (std::size_t t = 0; t < texts_.size(); ++t) {
+        const PlottedText& text = texts_[t];
+        const QString name =
+            metrics.elidedText(QFileInfo(text.name).fileName(), Qt::ElideMiddle, 200);
+        const std::size_t after = texts_.size() - t - 1;
+        const QString more =
+            tr("and %n more (point here for all)", nullptr, static_cast<int>(after + 1));
+        // Room for this one, and for the note of those after it if it is not the last.
+        const int need =
+            6 + width(name) +
+            (after > 0
+                 ? width(tr("and %n more (point here for all)", nullptr, static_cast<int>(after)))
+                 : 0);
+        if (x + need > plot.right() + 1 && t > 0) {
+          entry(Qt::transparent, more);
+          break;
+        }
+        painter.fillRect(x, middle - 4, 6, 8, showTypes_ ? text.typeColor : text.hapaxColor);
         x += 6;
-        entry(text.hapaxColor, name);
+        entry(showHapaxes_ ? text.hapaxColor : text.typeColor, name);
       }
     }
+    if (drawn) drawn->legend = legend;
   }
   painter.setPen(ink);
   painter.setBrush(Qt::NoBrush);
@@ -364,6 +432,37 @@ void DriftPlot::mouseDoubleClickEvent(QMouseEvent*) { ShowAll(); }
 
 void DriftPlot::leaveEvent(QEvent*) { SetReadout({}); }
 
+bool DriftPlot::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = ToolTipAt(help->pos());
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, this);
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+QString DriftPlot::ToolTipAt(const QPoint& at) const {
+  if (!drawn_ || !drawn_->legend.contains(at) || texts_.empty()) return {};
+  QStringList lines;
+  if (texts_.size() == 1) {
+    lines << texts_.front().name;
+  } else {
+    lines << tr("%n texts: a colour each (the lighter one: hapaxes)", nullptr,
+                static_cast<int>(texts_.size()));
+    for (const PlottedText& text : texts_) lines << text.name;
+  }
+  lines << (showTypes_ && showHapaxes_ ? tr("Dashed: MATTR and the mean of the hapaxes.")
+            : showTypes_               ? tr("Dashed: MATTR.")
+            : showHapaxes_             ? tr("Dashed: the mean of the hapaxes.")
+                                       : QString());
+  return lines.join(u'\n').trimmed();
+}
+
 void DriftPlot::keyPressEvent(QKeyEvent* event) {
   const double span = view_.x1 - view_.x0;
   const double middle = (view_.x0 + view_.x1) / 2;
@@ -400,15 +499,17 @@ void DriftPlot::UpdateReadout(const QPoint& at) {
   QStringList lines;
   if (perColumn >= 1) {
     // The windows of the column under the pointer, as drawn.
-    const auto column = static_cast<std::size_t>(at.x() - plot.left());
+    const int column = at.x() - plot.left();
     for (std::size_t t = 0; t < texts_.size(); ++t) {
       QStringList parts;
       QString words;
       for (const Drawn::Series& series : drawn_->series) {
-        if (series.text != t || column >= series.columns.columns.size()) continue;
-        const SeriesColumn& c = series.columns.columns[column];
+        if (series.text != t) continue;
+        const ReportSet& reports = *texts_[t].reports;
+        const std::uint32_t lag = reports.lagSize;
+        const SeriesColumn c = (series.hapaxes ? reports.hapaxSeries : reports.typeSeries)
+                                   .ColumnAt(view.x0 - lag, view.x1 - lag, plot.width(), column);
         if (c.Empty()) continue;
-        const std::uint32_t lag = texts_[t].reports->lagSize;
         words = c.end - c.first == 1
                     ? tr("word %1").arg(Integer(static_cast<double>(c.first + lag)))
                     : tr("words %1-%2 (%3 windows)")
@@ -447,13 +548,46 @@ void DriftPlot::UpdateReadout(const QPoint& at) {
                         Integer(static_cast<double>(reports.Trials())), parts.join("; "));
     }
   }
-  SetReadout(lines.join('\n'));
+  SetReadout(lines.join('\n'), at);
 }
 
-void DriftPlot::SetReadout(const QString& readout) {
-  if (readout == readout_) return;
-  readout_ = readout;
-  if (readoutListener_) readoutListener_(readout_);
+void DriftPlot::SetReadout(const QString& readout, const QPoint& at) {
+  if (readout != readout_) {
+    readout_ = readout;
+    // As many lines as fit in the plot's height; the texts past them are counted.
+    QStringList lines = readout.split(u'\n');
+    const int lineHeight = readoutBox_->fontMetrics().lineSpacing();
+    const int room = std::max(1, (height() - 2 * readoutBox_->margin() - 8) / lineHeight);
+    if (lines.size() > room) {
+      const auto more = lines.size() - (room - 1);
+      lines.resize(room - 1);
+      lines << tr("... and %n texts more", nullptr, static_cast<int>(more));
+    }
+    readoutBox_->setText(lines.join(u'\n'));
+    readoutBox_->adjustSize();
+    if (readoutListener_) readoutListener_(readout_);
+  }
+  if (readout_.isEmpty()) {
+    readoutBox_->hide();
+    return;
+  }
+  PlaceReadoutBox(at);
+  readoutBox_->show();
+  readoutBox_->raise();
+}
+
+void DriftPlot::PlaceReadoutBox(const QPoint& at) {
+  // Below and to the right of the pointer, or where that would leave the widget, to its left
+  // or above it; never under the pointer itself.
+  const QSize box = readoutBox_->size().boundedTo(size());
+  constexpr int kGap = 16;
+  int x = at.x() + kGap;
+  if (x + box.width() > width()) x = at.x() - kGap - box.width();
+  if (x < 0) x = std::max(0, width() - box.width());
+  int y = at.y() + kGap;
+  if (y + box.height() > height()) y = at.y() - kGap - box.height();
+  if (y < 0) y = std::max(0, height() - box.height());
+  readoutBox_->setGeometry(QRect(QPoint(x, y), box));
 }
 
 }  // namespace lexidrift

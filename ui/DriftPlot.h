@@ -10,6 +10,7 @@
 
 #include "lexidrift/ReportSet.h"
 
+class QLabel;
 class QRubberBand;
 
 namespace lexidrift {
@@ -54,8 +55,13 @@ class DriftPlot : public QWidget {
   /// Zooms across by `factor` (above 1 zooms in) around word position `x`.
   void ZoomAt(double x, double factor);
 
-  /// The pointer's place and the values there, as the readout shows them.
+  /// The pointer's place and the values there, a line a text, as the readout box beside the
+  /// pointer shows them (as many lines as fit the plot, then how many texts more).
   QString Readout() const { return readout_; }
+  /// The box beside the pointer that shows the readout over the plot, hidden when there is none.
+  const QLabel& ReadoutBox() const { return *readoutBox_; }
+  /// The tool tip at `at`: over the legend, every text drawn with its colours' meaning.
+  QString ToolTipAt(const QPoint& at) const;
   void SetReadoutListener(std::function<void(const QString&)> listener);
   /// A message to show instead of the plot (while reports load, or why there is none).
   void SetMessage(const QString& message);
@@ -66,6 +72,7 @@ class DriftPlot : public QWidget {
   static QRect PlotArea(const QRect& area);
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -84,7 +91,8 @@ class DriftPlot : public QWidget {
   double XAt(int pixel) const;
   double YAt(int pixel) const;
   void UpdateReadout(const QPoint& at);
-  void SetReadout(const QString& readout);
+  void SetReadout(const QString& readout, const QPoint& at = {});
+  void PlaceReadoutBox(const QPoint& at);
 
   std::vector<PlottedText> texts_;
   bool showTypes_ = true;
@@ -95,6 +103,7 @@ class DriftPlot : public QWidget {
   QString readout_;
   std::function<void(const QString&)> readoutListener_;
   std::unique_ptr<Drawn> drawn_;  // what the widget shows now
+  QLabel* readoutBox_;
 
   // Dragging: a zoom box (left button) or panning (right or middle).
   QRubberBand* rubberBand_;

@@ -228,7 +228,9 @@ QVariant ResultsTable::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ResultsTable::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::ToolTipRole) return HeaderToolTip(section);
+  if (role != Qt::DisplayRole) return {};
   switch (section) {
     case kPath:
       return QStringLiteral("path");
@@ -246,6 +248,35 @@ QVariant ResultsTable::headerData(int section, Qt::Orientation orientation, int 
       return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
     }
   }
+}
+
+QString ResultsTable::HeaderToolTip(int section) {
+  const auto text = [](std::string_view view) {
+    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+  };
+  switch (section) {
+    case kPath:
+      return tr("The text: its path as listed, or the common name of the reports opened");
+    case kLag:
+      return tr("L, the lag size: the words in each window");
+    case kTrials:
+      return tr("Trials: the full windows, one for each word from the L-th on");
+    case kTokens:
+      return tr("Tokens: the words of the text");
+    case kTypes:
+      return tr("Types: the different words of the text");
+    default:
+      break;
+  }
+  if (section < kFirstMeasure || section >= kColumnCount) return {};
+  const MeasureRow& row = kMeasures[static_cast<std::size_t>(section - kFirstMeasure)];
+  QStringList lines{text(row.name) + QStringLiteral(" = ") + text(row.formula)};
+  if (!row.source.empty()) lines << text(row.source);
+  if (row.logBased) lines << tr("Its value depends on the base of the logarithm.");
+  lines << tr(
+      "N tokens, V types, V(i) the types occurring i times, f(t) the frequency of type t, "
+      "L the lag size, ln the natural logarithm.");
+  return lines.join(u'\n');
 }
 
 void ResultsTable::sort(int column, Qt::SortOrder order) {

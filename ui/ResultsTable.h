@@ -84,6 +84,9 @@ class ResultsTable : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   void sort(int column, Qt::SortOrder order) override;
+  /// A column header's tool tip: what the column holds; for a measure, its formula and where it
+  /// is defined, from the table of measures.
+  static QString HeaderToolTip(int section);
 
   /// The base of the log-based measures: their columns are named with it (as --log-base names
   /// them), and their values, of another base, are forgotten, to be asked for again

@@ -36,6 +36,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "BackgroundMeasures.h"
 #include "Dialogs.h"
@@ -44,6 +47,7 @@
 #include "GrowthPlot.h"
 #include "ScreenFit.h"
 #include "SvgWriter.h"
+#include "TextTableView.h"
 #include "lexidrift/ProcessingRun.h"
 #include "lexidrift/ReportNames.h"
 #include "lexidrift/ReportSet.h"
@@ -95,13 +99,13 @@ void TfrmResults::CreateControls() {
   auto* bar = new QHBoxLayout;
   layout->addLayout(bar);
 
-  OpenButton = new QPushButton(tr("Open..."), this);
+  OpenButton = new QPushButton(tr("&Open..."), this);
   OpenButton->setObjectName(QStringLiteral("OpenButton"));
   OpenButton->setToolTip(tr("Load the reports of earlier runs (any of a text's four reports)"));
   connect(OpenButton, &QPushButton::clicked, this, &TfrmResults::OpenClick);
   bar->addWidget(OpenButton);
 
-  ExportButton = new QPushButton(tr("Export"), this);
+  ExportButton = new QPushButton(tr("&Export"), this);
   ExportButton->setObjectName(QStringLiteral("ExportButton"));
   auto* exportMenu = new QMenu(ExportButton);
   exportMenu->addAction(tr("Plot as PNG..."), this, [this] { ExportPlotClick(PlotFormat::Png); });
@@ -113,7 +117,7 @@ void TfrmResults::CreateControls() {
   ExportButton->setMenu(exportMenu);
   bar->addWidget(ExportButton);
 
-  CopyButton = new QPushButton(tr("Copy"), this);
+  CopyButton = new QPushButton(tr("&Copy"), this);
   CopyButton->setObjectName(QStringLiteral("CopyButton"));
   auto* copyMenu = new QMenu(CopyButton);
   copyMenu->addAction(tr("Table"), this, &TfrmResults::CopyTable);
@@ -122,11 +126,11 @@ void TfrmResults::CreateControls() {
   bar->addWidget(CopyButton);
   bar->addSpacing(16);
 
-  ShowTypes = new QCheckBox(tr("Types"), this);
+  ShowTypes = new QCheckBox(tr("&Types"), this);
   ShowTypes->setObjectName(QStringLiteral("ShowTypes"));
   ShowTypes->setChecked(true);
   bar->addWidget(ShowTypes);
-  ShowHapaxes = new QCheckBox(tr("Hapaxes"), this);
+  ShowHapaxes = new QCheckBox(tr("&Hapaxes"), this);
   ShowHapaxes->setObjectName(QStringLiteral("ShowHapaxes"));
   ShowHapaxes->setChecked(true);
   bar->addWidget(ShowHapaxes);
@@ -149,7 +153,7 @@ void TfrmResults::CreateControls() {
   bar->addWidget(LogBaseChoice);
   bar->addSpacing(16);
 
-  auto* rollingLabel = new QLabel(tr("Rolling mean:"), this);
+  auto* rollingLabel = new QLabel(tr("&Rolling mean:"), this);
   bar->addWidget(rollingLabel);
   RollingWidth = new QSpinBox(this);
   RollingWidth->setObjectName(QStringLiteral("RollingWidth"));
@@ -160,14 +164,14 @@ void TfrmResults::CreateControls() {
   rollingLabel->setBuddy(RollingWidth);
   bar->addWidget(RollingWidth);
 
-  ShowAllButton = new QPushButton(tr("Show all"), this);
+  ShowAllButton = new QPushButton(tr("Show &all"), this);
   ShowAllButton->setObjectName(QStringLiteral("ShowAllButton"));
   ShowAllButton->setToolTip(tr("Zoom out to the whole of every text (or double-click the plot)"));
   bar->addWidget(ShowAllButton);
   bar->addStretch();
 
   auto* splitter = new QSplitter(Qt::Vertical, this);
-  TextTable = new QTableView(splitter);
+  TextTable = new TextTableView(splitter);
   TextTable->setObjectName(QStringLiteral("TextTable"));
   TextTable->setModel(&table_);
   TextTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -211,11 +215,11 @@ void TfrmResults::CreateControls() {
   Views = new QTabWidget(splitter);
   Views->setObjectName(QStringLiteral("Views"));
   plot_ = new DriftPlot(Views);
-  Views->addTab(plot_, tr("Drift"));
+  Views->addTab(plot_, tr("&Drift"));
   Distributions = new DistributionChart(Views);
-  Views->addTab(Distributions, tr("Distributions"));
+  Views->addTab(Distributions, tr("D&istributions"));
   growth_ = new GrowthPlot(Views);
-  Views->addTab(growth_, tr("Growth"));
+  Views->addTab(growth_, tr("&Growth"));
   // The plot is what the window is for: a quarter of the height to the table, at first too (a
   // table's size hint asks for far more than a few rows need).
   splitter->setStretchFactor(0, 1);
@@ -223,25 +227,19 @@ void TfrmResults::CreateControls() {
   splitter->setSizes({1, 3});
   layout->addWidget(splitter, 1);
 
-  Readout = new QLabel(this);
-  Readout->setObjectName(QStringLiteral("Readout"));
-  Readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Readout->setMinimumHeight(2 * fontMetrics().height());
-  Readout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Readout->setText(tr("Wheel: zoom. Drag: zoom into a box. Right-drag: pan. Double-click: all."));
-  layout->addWidget(Readout);
-  // The readout and its hints are the plot's; the distributions have none. Its room is kept, so
-  // that the charts do not jump from one tab to the other.
-  QSizePolicy keepRoom = Readout->sizePolicy();
+  // The readout floats over the plot beside the pointer; below the plot, how to move it about.
+  Hints = new QLabel(tr("Wheel: zoom. Drag: zoom into a box. Right-drag: pan. Double-click: all."),
+                     this);
+  Hints->setObjectName(QStringLiteral("PlotHints"));
+  Hints->setWordWrap(true);
+  layout->addWidget(Hints);
+  // The hints are the plot's; the distributions have none. Their room is kept, so that the
+  // charts do not jump from one tab to the other.
+  QSizePolicy keepRoom = Hints->sizePolicy();
   keepRoom.setRetainSizeWhenHidden(true);
-  Readout->setSizePolicy(keepRoom);
+  Hints->setSizePolicy(keepRoom);
   connect(Views, &QTabWidget::currentChanged, this,
-          [this] { Readout->setVisible(Views->currentWidget() == plot_); });
-  plot_->SetReadoutListener([this](const QString& readout) {
-    Readout->setText(readout.isEmpty() ? tr("Wheel: zoom. Drag: zoom into a box. Right-drag: pan. "
-                                            "Double-click: all.")
-                                       : readout);
-  });
+          [this] { Hints->setVisible(Views->currentWidget() != Distributions); });
 
   auto* status = new QHBoxLayout;
   LoadProgress = new QProgressBar(this);
@@ -274,6 +272,12 @@ void TfrmResults::CreateControls() {
   resort_->setSingleShot(true);
   resort_->setInterval(kResortMs);
   connect(resort_, &QTimer::timeout, this, &TfrmResults::SortAsShown);
+  // So are the report sets that arrive drawn: a corpus selected whole would be drawn again, all
+  // of it, as each of its texts arrives.
+  reshow_ = new QTimer(this);
+  reshow_->setSingleShot(true);
+  reshow_->setInterval(kResortMs);
+  connect(reshow_, &QTimer::timeout, this, &TfrmResults::ShowSelection);
 }
 
 void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings& settings) {
@@ -295,6 +299,15 @@ void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings&
   StartNextLoad();
   MeasureRest();
   ShowSelection();
+  GiveBackMemory();
+}
+
+void TfrmResults::GiveBackMemory() {
+  // The reports of the table replaced are gone now; the C library keeps their memory for the
+  // next allocations unless asked to hand it back.
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 void TfrmResults::SetLogBase(LogBase base) {
@@ -447,11 +460,18 @@ void TfrmResults::OpenReports(const QStringList& paths) {
     queue_.push_back({*base, file});
   }
   if (!rows.empty()) {
-    TextTable->clearSelection();
-    for (const int row : rows) {
-      TextTable->selectionModel()->select(table_.index(row, 0),
-                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // One selection of runs of rows: selected one by one, a corpus's rows would each be merged
+    // into all those before them.
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    for (std::size_t i = 0; i < rows.size();) {
+      std::size_t end = i + 1;
+      while (end < rows.size() && rows[end] == rows[end - 1] + 1) ++end;
+      selection.select(table_.index(rows[i], 0), table_.index(rows[end - 1], 0));
+      i = end;
     }
+    TextTable->selectionModel()->select(
+        selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
   StartNextLoad();
   ShowSelection();
@@ -506,7 +526,12 @@ void TfrmResults::LoadEnded() {
   }
   loaded_.reset();
   StartNextLoad();
-  ShowSelection();
+  // The first set at once, the others a few times a second, and the last as it arrives.
+  if (!worker_ || plot_->Texts().empty()) {
+    ShowSelection();
+  } else if (!reshow_->isActive()) {
+    reshow_->start();
+  }
   if (!fault.isEmpty()) {
     dialogs_->ShowError(
         this, tr("The reports %1 cannot be shown.\n%2").arg(FromStd(current_.base), fault));
@@ -526,6 +551,7 @@ void TfrmResults::CancelLoads() {
 }
 
 void TfrmResults::ShowSelection() {
+  reshow_->stop();
   std::vector<int> rows;
   for (const QModelIndex& index : TextTable->selectionModel()->selectedRows()) {
     rows.push_back(index.row());

@@ -103,6 +103,8 @@ class TfrmResults : public QWidget {
 
   void CreateControls();
   void ShowSelection();
+  // Hands the memory of the rows just dropped back to the system.
+  static void GiveBackMemory();
   void StartNextLoad();
   void LoadEnded();
   void CancelLoads();
@@ -141,7 +143,7 @@ class TfrmResults : public QWidget {
   DriftPlot* plot_;
   DistributionChart* Distributions;
   GrowthPlot* growth_;
-  QLabel* Readout;
+  QLabel* Hints;
   QProgressBar* LoadProgress;
   QPushButton* CancelLoad;
 
@@ -155,6 +157,7 @@ class TfrmResults : public QWidget {
   std::uint64_t loadBytes_ = 0;
   QTimer* progressPoll_;
   QTimer* resort_;
+  QTimer* reshow_;  // draws the selection again soon after report sets arrived
 
   // The measures: the settings of the run they are of, the pass going on, and the passes stopped
   // whose workers have not ended yet.

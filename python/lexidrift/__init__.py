@@ -60,9 +60,10 @@ def analyze_many(texts=None, *, paths=None, tokens=None, ids=None, jobs=None, mo
 
 def run(paths, *, mode=_D["mode"], lag=_D["lag"], ignore_case=_D["ignore_case"],
         codepage=_D["codepage"], measures=_D["run_measures"],
-        mtld_threshold=_D["mtld_threshold"], hdd_draws=_D["hdd_draws"]):
+        mtld_threshold=_D["mtld_threshold"], hdd_draws=_D["hdd_draws"], growth=_D["growth"],
+        log_base=_D["log_base"], vocd_seed=_D["vocd_seed"]):
     return _lexidrift.run(paths, mode, lag, ignore_case, codepage, measures, mtld_threshold,
-                          hdd_draws)
+                          hdd_draws, growth, log_base, vocd_seed)
 
 
 analyze.__doc__ = _lexidrift.DOCS["analyze"]

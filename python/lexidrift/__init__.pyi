@@ -121,5 +121,8 @@ def run(
     measures: Measures = False,
     mtld_threshold: float = 0.72,
     hdd_draws: int = 42,
+    growth: Union[bool, int] = False,
+    log_base: Union[str, int] = "e",
+    vocd_seed: int = 42,
 ) -> list[Analysis]: ...
 def to_frame(results: Iterable[Analysis]) -> pandas.DataFrame: ...

@@ -489,3 +489,15 @@ def test_types_without_measures_up_to_the_measures_token_limit(tmp_path):
                        lexidrift.run([path], measures=False, lag=1)[0]):
             assert (result.tokens, result.types, result.measures) == (3, types, None), path
     assert lexidrift.analyze(path=large, measures="TTR", lag=1).types == 2
+
+
+def test_run_writes_the_growth_curve_and_takes_the_log_base(tmp_path):
+    path = tmp_path / "t.txt"
+    path.write_text("a b a c b d")
+    [result] = lexidrift.run([path], lag=2, measures="MaasA2", growth=2, log_base=2)
+    assert (tmp_path / "t_2_LXGROWTH.txt").read_bytes() == b"2\r\n3\r\n4\r\n"
+    assert list(result.measures) == ["MaasA2_log2"] and result.log_base == "2"
+    [row] = measures_table("--measures=MaasA2", "--log-base", 2, "--lag", 2, "--no-reports", path)
+    assert number(row["MaasA2_log2"]) == result.measures["MaasA2_log2"]
+    lexidrift.run([path], lag=2)
+    assert (tmp_path / "t_2_LXGROWTH.txt").read_bytes() == b"2\r\n3\r\n4\r\n"  # left as it was

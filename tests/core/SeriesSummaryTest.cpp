@@ -92,6 +92,16 @@ TEST(SeriesSummaryTest, ColumnsHoldExactlyTheirTrials) {
           if (c > 0) {
             EXPECT_EQ(column.first, result.columns[c - 1].end);
           }
+          // Found alone, as the readout finds the column under the pointer, it is the same.
+          bool alone = !result.fromBlocks;
+          const SeriesColumn single =
+              series->ColumnAt(view.from, view.to, view.columns, static_cast<int>(c), &alone);
+          EXPECT_EQ(alone, result.fromBlocks);
+          EXPECT_EQ(single.first, column.first) << "column " << c;
+          EXPECT_EQ(single.end, column.end) << "column " << c;
+          EXPECT_EQ(single.min, column.min) << "column " << c;
+          EXPECT_EQ(single.max, column.max) << "column " << c;
+          EXPECT_EQ(single.mean, column.mean) << "column " << c;
           const double ideal = std::clamp(view.from + width * static_cast<double>(c), 0.0,
                                           static_cast<double>(values->size()));
           EXPECT_LE(std::abs(static_cast<double>(column.first) - ideal), width / 2 + 1);
@@ -142,6 +152,56 @@ TEST(SeriesSummaryTest, ValuesAreTheReportsLines) {
     ASSERT_EQ(values.size(), end - std::min<std::uint64_t>(first, end));
     for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i], hapaxes[first + i]);
   }
+}
+
+// Many summaries read back share one budget for the values they keep: past it their values are
+// read again on each call and are still the report's; what they keep is given back when they
+// are released or dropped, so that nothing stays after a table of them is replaced.
+TEST(SeriesSummaryTest, KeptValuesShareOneBudget) {
+  const TempDir dir;
+  constexpr std::size_t kCount = 60'000;  // 240 KB of values a stretch
+  const std::vector<std::uint32_t> types = DriftingSeries(kCount, 100, 5);
+  const std::vector<std::uint32_t> hapaxes = DriftingSeries(kCount, 100, 6);
+  const std::string path = WriteSet(dir, "t_100", 100, types, hapaxes);
+  const std::uint64_t before = SeriesSummary::KeptValueBytes();
+  {
+    std::vector<ReportSet> sets;
+    const std::size_t sets_needed =
+        SeriesSummary::kValuesBudget / (kCount * sizeof(std::uint32_t)) + 3;
+    for (std::size_t i = 0; i < sets_needed; ++i) sets.push_back(LoadReportSet(path, 64));
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t i = 0; i < sets.size(); ++i) {
+        const std::uint64_t first = (i * 7919) % 1000;
+        const auto values = sets[i].typeSeries.Values(first, kCount);
+        ASSERT_EQ(values.size(), kCount - first);
+        ASSERT_TRUE(std::equal(values.begin(), values.end(), types.begin() + first)) << i;
+        EXPECT_LE(SeriesSummary::KeptValueBytes(), SeriesSummary::kValuesBudget);
+      }
+    }
+    EXPECT_GT(SeriesSummary::KeptValueBytes(), before);
+    // The columns and rolling means of a summary that keeps nothing are those of one that does.
+    const SeriesColumns kept = sets.front().typeSeries.Columns(0, 2000, 500);
+    const SeriesColumns unkept = sets.back().typeSeries.Columns(0, 2000, 500);
+    ASSERT_EQ(kept.columns.size(), unkept.columns.size());
+    for (std::size_t c = 0; c < kept.columns.size(); ++c) {
+      EXPECT_EQ(kept.columns[c].min, unkept.columns[c].min);
+      EXPECT_EQ(kept.columns[c].max, unkept.columns[c].max);
+      EXPECT_EQ(kept.columns[c].mean, unkept.columns[c].mean);
+    }
+    const std::vector<double> keptMeans = sets.front().typeSeries.RollingMeans(kept, 37);
+    const std::vector<double> unkeptMeans = sets.back().typeSeries.RollingMeans(unkept, 37);
+    ASSERT_EQ(keptMeans.size(), unkeptMeans.size());
+    for (std::size_t c = 0; c < keptMeans.size(); ++c) {
+      EXPECT_TRUE(keptMeans[c] == unkeptMeans[c] ||
+                  (std::isnan(keptMeans[c]) && std::isnan(unkeptMeans[c])))
+          << c;
+    }
+    sets.front().typeSeries.ReleaseValues();
+    ReportSet moved = std::move(sets.back());
+    sets.pop_back();
+    EXPECT_EQ(moved.typeSeries.Values(5, 3).front(), types[5]);
+  }
+  EXPECT_EQ(SeriesSummary::KeptValueBytes(), before);
 }
 
 // What the run writes is what loads: a real RunState's reports, with its sums.

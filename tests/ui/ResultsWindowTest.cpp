@@ -3,6 +3,7 @@
 // opens it, and the measures it computes after a run: equal to --measures, refused for a text
 // changed since, cancelled.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +28,7 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include "UiTestSupport.h"
@@ -112,6 +115,8 @@ class ResultsWindowTest : public QObject {
   void sortingKeepsTheSelectionWithItsText();
   void growthTabDrawsEachTextsCurve();
   void logBaseRenamesAndRecomputesItsMeasures();
+  void manyTextsKeepThePlotsSizeAndAllAreNamed();
+  void rowsAreToldApartAndTabLeavesTheTable();
 
  private:
   QString Folder() const { return QString::fromStdString(folder_->path().string()); }
@@ -809,6 +814,116 @@ void ResultsWindowTest::logBaseRenamesAndRecomputesItsMeasures() {
   RunToDone({text}, QStringLiteral("10"));
   QTRY_VERIFY(!window->Measuring());
   QCOMPARE(exported(), batch("10"));
+}
+
+}  // namespace lexidrift
+
+namespace lexidrift {
+
+// Twelve texts selected: the readout beside the pointer names each of them without moving the
+// layout (the plot keeps its height), stays within the plot, and the legend's tool tip names
+// every text even where its line has room for a few.
+void ResultsWindowTest::manyTextsKeepThePlotsSizeAndAllAreNamed() {
+  const std::string folder = folder_->path().string();
+  std::filesystem::create_directory(folder_->path() / "part1");
+  QStringList paths;
+  for (int i = 0; i < 12; ++i) {
+    paths << QString::fromStdString(
+        test::WriteReportSet(folder, "part1/chapter-with-a-long-name-" + std::to_string(i) + "_100",
+                             kLag, SpikedTypes(), Ramp()));
+  }
+  window_->resize(900, 700);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  window_->OpenReports(paths);
+  QTRY_VERIFY(!window_->Loading());
+  DriftPlot& plot = window_->Plot();
+  QCOMPARE(plot.Texts().size(), std::size_t{12});
+  plot.repaint();
+  const int height = plot.height();
+  const QRect area = DriftPlot::PlotArea(plot.rect());
+  const QLabel& box = plot.ReadoutBox();
+  for (const QPoint& at : {area.center(), area.bottomRight() - QPoint(3, 3), area.topLeft()}) {
+    QTest::mouseMove(&plot, at);
+    QTRY_VERIFY(box.isVisible());
+    QApplication::processEvents();
+    QCOMPARE(plot.height(), height);
+    QCOMPARE(plot.Readout().count(u'\n'), 11);
+    QCOMPARE(box.text().count(u'\n'), 11);
+    QVERIFY2(plot.rect().contains(box.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                  .arg(box.x())
+                                                                  .arg(box.y())
+                                                                  .arg(box.width())
+                                                                  .arg(box.height())));
+    QVERIFY(!box.geometry().contains(at));
+  }
+  const QString tip = plot.ToolTipAt(QPoint(area.left() + 20, area.top() - 12));
+  for (const QString& path : paths) {
+    const QString base = path.left(path.size() - QStringLiteral("_LXTYPE.txt").size());
+    QVERIFY2(tip.contains(base), qPrintable(tip));
+  }
+  QVERIFY(plot.ToolTipAt(area.center()).isEmpty());
+  QTest::mouseMove(window_->findChild<QWidget*>("PlotHints"));
+  QTRY_VERIFY(!box.isVisible());
+}
+
+}  // namespace lexidrift
+
+namespace lexidrift {
+
+// Scrolled right, the path column stays in view over the others, naming each row; every header
+// says what its column holds, a measure's its formula and source; Tab moves on from the table
+// instead of walking its cells; every button and check box has a mnemonic of its own.
+void ResultsWindowTest::rowsAreToldApartAndTabLeavesTheTable() {
+  const std::string folder = folder_->path().string();
+  QStringList paths;
+  for (int i = 0; i < 3; ++i) {
+    paths << QString::fromStdString(test::WriteReportSet(
+        folder, "text" + std::to_string(i) + "_100", kLag, SpikedTypes(), Ramp()));
+  }
+  window_->resize(900, 700);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  window_->OpenReports(paths);
+  QTRY_VERIFY(!window_->Loading());
+  auto* table = FindControl<QTableView>(window_.get(), "TextTable");
+  auto* frozen = FindControl<QTableView>(window_.get(), "FrozenPath");
+  table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+  QApplication::processEvents();
+  QVERIFY(table->horizontalScrollBar()->value() > table->columnWidth(ResultsTable::kPath));
+  QVERIFY(frozen->isVisible());
+  QCOMPARE(frozen->geometry().left(), table->verticalHeader()->width() + table->frameWidth());
+  for (int row = 0; row < 3; ++row) {
+    const QRect cell = frozen->visualRect(window_->Table().index(row, ResultsTable::kPath));
+    QVERIFY(frozen->viewport()->rect().intersects(cell));
+    const QModelIndex shown = frozen->indexAt(cell.center());
+    QCOMPARE(shown.column(), int{ResultsTable::kPath});
+    QCOMPARE(shown.data(Qt::ToolTipRole).toString(), window_->Table().Row(row).path);
+  }
+  QCOMPARE(table->textElideMode(), Qt::ElideMiddle);
+  for (const MeasureRow& row : kMeasures) {
+    const QString tip = window_->Table()
+                            .headerData(ResultsTable::kFirstMeasure + static_cast<int>(row.measure),
+                                        Qt::Horizontal, Qt::ToolTipRole)
+                            .toString();
+    QVERIFY2(tip.contains(QString::fromUtf8(row.formula.data(), qsizetype(row.formula.size()))) &&
+                 tip.contains(QString::fromUtf8(row.source.data(), qsizetype(row.source.size()))),
+             qPrintable(tip));
+  }
+  table->setFocus();
+  QTRY_VERIFY(table->hasFocus());
+  QTest::keyClick(table, Qt::Key_Tab);
+  QTRY_VERIFY(!table->hasFocus());
+  QVERIFY(QApplication::focusWidget() != frozen);
+  QString letters;
+  for (QAbstractButton* button : window_->findChildren<QAbstractButton*>()) {
+    if (!button->isVisible() || button->text().isEmpty()) continue;
+    const qsizetype amp = button->text().indexOf(u'&');
+    QVERIFY2(amp >= 0 && amp + 1 < button->text().size(), qPrintable(button->text()));
+    const QChar letter = button->text()[amp + 1].toLower();
+    QVERIFY2(!letters.contains(letter), qPrintable(button->text()));
+    letters += letter;
+  }
 }
 
 }  // namespace lexidrift

@@ -3,7 +3,10 @@
 // A series report (one count a line, one line per trial) summed up for drawing: blocks of
 // consecutive trials with their least, greatest and total value, and where each block's first
 // line starts in the file. The summary of 400 million trials takes about 10 MB; exact values are
-// read back from the report, a stretch at a time, when a view needs them.
+// read back from the report, a stretch at a time, when a view needs them. The stretches kept for
+// the next view share one budget across all summaries (kValuesBudget), and the buffer a report is
+// read back through is one per thread, so that thousands of summaries cost little more than
+// their blocks.
 
 #include <atomic>
 #include <cstddef>
@@ -78,8 +81,16 @@ struct SeriesReadOptions {
 class SeriesSummary {
  public:
   static constexpr std::uint32_t kDefaultBlockSize = 1024;
+  /// The bytes of read-back values all summaries together keep for their next view; past it a
+  /// summary reads its values again each time they are asked for.
+  static constexpr std::uint64_t kValuesBudget = std::uint64_t{16} << 20;
 
   SeriesSummary() = default;
+  SeriesSummary(SeriesSummary&& other) noexcept;
+  SeriesSummary& operator=(SeriesSummary&& other) noexcept;
+  SeriesSummary(const SeriesSummary&) = delete;
+  SeriesSummary& operator=(const SeriesSummary&) = delete;
+  ~SeriesSummary();
 
   /// Reads the series report at `path` in one streamed pass: every line one decimal number of at
   /// most `lagSize`, ending with CR LF (or LF; the last line may lack it), after an optional
@@ -100,8 +111,13 @@ class SeriesSummary {
   std::span<const SeriesBlock> Blocks() const { return blocks_; }
 
   /// The exact values of trials [first, first + count), read back from the report (a stretch
-  /// around them is kept for the next call). Throws ReportReadError if the report has changed.
+  /// around them is kept for the next call while kValuesBudget allows). The span holds until the
+  /// next call of Values on this thread. Throws ReportReadError if the report has changed.
   std::span<const std::uint32_t> Values(std::uint64_t first, std::uint64_t count) const;
+  /// Gives back the values kept from the last Values call (a view that no longer shows them).
+  void ReleaseValues() const;
+  /// The bytes of read-back values all summaries keep now.
+  static std::uint64_t KeptValueBytes();
 
   /// The plot of trials [from, to) across `columns` pixel columns of equal width w: column c
   /// holds the trials t with from + c w <= t < from + (c + 1) w. Where w is at least a block,
@@ -109,6 +125,10 @@ class SeriesSummary {
   /// they are summed from the blocks; otherwise from the exact values. Either way a column's
   /// min, max and mean are exactly those of the trials it holds.
   SeriesColumns Columns(double from, double to, int columns) const;
+  /// Column `column` of Columns(from, to, columns), and whether it was summed from blocks,
+  /// found alone: what a readout shows under the pointer, with nothing kept of the others.
+  SeriesColumn ColumnAt(double from, double to, int columns, int column,
+                        bool* fromBlocks = nullptr) const;
 
   /// The mean of the `width` trials that end with each column's last trial; NaN for an empty
   /// column or one whose last trial has fewer than `width` before it (itself included). Where
@@ -130,10 +150,11 @@ class SeriesSummary {
   std::vector<SeriesBlock> blocks_;
   std::vector<std::uint64_t> offsets_;      // by block: where its first line starts
   std::vector<std::uint64_t> blockPrefix_;  // by block: the sum of all values before it
-  // The values last read back: trials [cachedFirst_, cachedFirst_ + cached_.size()).
+  // The values last read back: trials [cachedFirst_, cachedFirst_ + cached_.size()), and the
+  // bytes of kValuesBudget they hold.
   mutable std::vector<std::uint32_t> cached_;
   mutable std::uint64_t cachedFirst_ = 0;
-  mutable std::vector<char> readBuffer_;  // a piece of a report being read back
+  mutable std::uint64_t cachedCharge_ = 0;
 };
 
 }  // namespace lexidrift
