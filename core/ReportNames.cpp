@@ -71,10 +71,15 @@ std::string ReportBaseUnder(std::string_view folder, std::string_view path,
     }
     AddNames(path, names, true);
   }
+  // A drive ("C:" of "C:\Texts\a.txt", or of the working folder there) is a folder named by its
+  // letter alone: a colon cannot be part of a name where drives exist.
+  const std::string_view rooted = absolute ? path : std::string_view(workingFolder);
+  const bool drive = rooted.size() >= 2 && rooted[1] == ':' && !names.empty() &&
+                     names.front() == rooted.substr(0, 2);
   std::string relative;
   for (const std::string_view name : names) {
     if (!relative.empty()) relative += '/';
-    relative += name;
+    relative += relative.empty() && drive ? name.substr(0, 1) : name;
   }
   std::string base(folder);
   while (base.size() > 1 && base.ends_with('/')) base.pop_back();

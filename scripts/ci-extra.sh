@@ -5,6 +5,10 @@
 # - the core's tests again with its SIMD blocks compiled out (preset `scalar`);
 # - the core and the batch command on portable POSIX calls only (preset `posix`), and a check that
 #   no file of the core outside its platform layer includes a system header;
+# - the batch command for Windows (scripts/windows.sh: mingw-w64, its libraries cached outside
+#   the checkout), its zip, and the core's and the batch command's tests under wine64; then the
+#   same texts through the Linux and the Windows build, every report and table compared
+#   (scripts/windows-golden.sh);
 # - every test again under AddressSanitizer and UndefinedBehaviorSanitizer, leak checks on
 #   (preset `asan`: the core, the batch command and the window);
 # - each fuzz target for a bounded time;
@@ -40,6 +44,8 @@ fi
 cmake --preset posix
 cmake --build --preset posix -j 2
 ctest --preset posix -j 2
+LEXIDRIFT_JOBS=2 bash scripts/windows.sh
+bash scripts/windows-golden.sh build/ci/cli/lexidrift-batch build/windows/cli/lexidrift-batch.exe
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -181,7 +181,27 @@ cmake --build "$build" -j "$jobs"
 if $tests; then
   # A wine prefix of the build's own, made once: its first start takes half a minute.
   export WINEPREFIX=$build/wine WINEDEBUG=-all
-  ctest --test-dir "$build" -j 2 --output-on-failure
+  # Left out, as their expectations are POSIX's own (the faults' tests, made with POSIX limits,
+  # permissions, FUSE and signals, are not built for Windows at all):
+  # - tables whose expected lines hold the paths as written: on Windows the paths hold
+  #   backslashes, which the tables escape ("\\"), as they escape every backslash;
+  # - the reports under a folder, expected at "<folder>/<full path>" with the path's own "/";
+  # - symbolic links to /dev/full; a path with a trailing space, which Windows drops from names;
+  # - a cancel that looks for the run's temporaries in /proc/self/fd;
+  # - the byte-for-byte check of many jobs, which walks its folders with more open handles than
+  #   wine's C library allows.
+  posix_only='^(BatchCommand\.(SummaryPrintsOneLinePerFile|MeasuresPrintOneLinePerFile'
+  posix_only+='|ListFileLinesComeBeforeThePathArguments|TheListComesFromStandardInputOrAPipe'
+  posix_only+='|TablesWritePathsLosslesslyInBothFormats|JsonLinesHoldTheMeasuresWithNullForNa)'
+  posix_only+='|CorpusRun\.(JobsGiveWhatOneJobGivesByteForByte'
+  posix_only+='|ReportsUnderAFolderKeepRelativeFoldersAndFullPathsAndNeverLeaveIt'
+  posix_only+='|JsonLinesTextsAreMeasuredAsTheSameTextsInFiles'
+  posix_only+='|AJsonLinesLineWithoutItsTextEndsTheRunNamingIt)'
+  posix_only+='|ProcessingRunTest\.(AMissingFileStopsTheRunBeforeAnyWork|AFullDiskIsAnErrorNeverDone'
+  posix_only+='|CancelWhileTheDistributionsAreWrittenLeavesNoReportOfTheText))$'
+  # The window's own tests (tests/ui) are not run here: under wine its fonts' metrics, the file
+  # dialog and drops differ from those they expect; windows-check.sh checks the window instead.
+  ctest --test-dir "$build" -j 2 --output-on-failure -E "$posix_only|^ui\\."
 fi
 
 # The zip: the program stripped, its README and terms with CR LF, the licences of what is built in.

@@ -78,6 +78,10 @@ Handle CreateUnnamedIn(Handle folder, int& error) {
     for (int i = 0; i < 8; ++i, bits >>= 5) name += "abcdefghijklmnopqrstuvwxyz234567"[bits & 31];
     // Noted for the moment it has a name, for a signal that ends the program meanwhile.
     const int slot = NoteMoment(folder, name.c_str());
+    if (slot == kEnding) {
+      error = EINTR;
+      return kNoHandle;
+    }
     const int fd = ::openat(Fd(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     const int failure = errno;
     if (fd >= 0) ::unlinkat(Fd(folder), name.c_str(), 0);

@@ -336,6 +336,7 @@ struct Moment {
   char name[256];
 };
 Moment gMoments[kMoments];
+std::atomic<bool> gMomentsEnding{false};  // the program is being ended: no moment begins
 
 }  // namespace
 
@@ -348,6 +349,10 @@ int NoteMoment(Handle folder, const char* name) {
     gMoments[i].folder = Fd(folder);
     std::memcpy(gMoments[i].name, name, size + 1);
     gMoments[i].state.store(kNoted);
+    if (gMomentsEnding.load()) {
+      gMoments[i].state.store(kFree);
+      return kEnding;
+    }
     return i;
   }
   return -1;
@@ -363,6 +368,16 @@ void (*gCleanup)() = nullptr;
 
 extern "C" void CleanUpAndRaise(int signal) {
   const int savedErrno = errno;
+  gMomentsEnding.store(true);
+  // Moments under way on other threads end within microseconds; one of this thread's, stopped
+  // by the signal, never does, so the wait is bounded (a tenth of a second).
+  const auto underWay = [] {
+    for (const Moment& moment : gMoments) {
+      if (moment.state.load() != kFree) return true;
+    }
+    return false;
+  };
+  for (int waited = 0; waited < 1000 && underWay(); ++waited) PauseNow(100);
   for (Moment& moment : gMoments) {
     if (moment.state.load() == kNoted) ::unlinkat(moment.folder, moment.name, 0);
   }

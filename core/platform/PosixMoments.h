@@ -7,7 +7,11 @@
 
 namespace lexidrift::platform {
 
-/// Notes `name` in the open folder `folder` until ForgetMoment(slot); -1 where it cannot be.
+/// NoteMoment's answer once the program is being ended: the moment must not begin.
+inline constexpr int kEnding = -2;
+
+/// Notes `name` in the open folder `folder` until ForgetMoment(slot); -1 where it cannot be,
+/// kEnding where the program is being ended.
 int NoteMoment(Handle folder, const char* name);
 void ForgetMoment(int slot);
 

@@ -1,7 +1,9 @@
 // The batch command end to end: exact output, exit status and files on disk.
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <charconv>
 #include <cmath>
@@ -275,7 +277,7 @@ TEST(BatchCommand, UsageErrorsPrintOneLineAndWriteNothing) {
       {{"--ansi-codepage", "klingon", a}, "unknown code page \"klingon\""},
       {{"--list", dir / "nolist", a},
        "--list: Cannot open file \"" + (dir / "nolist") + "\". No such file or directory"},
-      {{"--list", dir.path(), a},
+      {{"--list", dir.path().string(), a},
        "--list: Cannot open file \"" + dir.path().string() + "\". Is a directory"},
       {{"--summary=yes", a}, "--summary takes no value"},
       {{"--measures=MTLD,1,mattr,ttr-", a},
@@ -406,6 +408,7 @@ TEST(BatchCommand, JsonLinesHoldTheMeasuresWithNullForNa) {
 // A series report of 6,000 bytes, written whole at its end, and one of 3.6 MB, whose full
 // buffers are written while the text is read (on the writing thread): the write that fails is
 // told, and named, either way.
+#if !defined(_WIN32)  // limits, /dev/full and SIGPIPE: POSIX's
 TEST(BatchCommand, AReportOverTheFileSizeLimitEndsTheRunWithItsReason) {
   const struct {
     int words;
@@ -496,6 +499,8 @@ TEST(BatchCommand, AFailedWriteToStandardOutputIsAnError) {
   options.output = Output::BrokenPipe;
   EXPECT_EQ(Batch({"--summary", a}, options).signal, SIGPIPE);
 }
+
+#endif
 
 }  // namespace
 }  // namespace lexidrift

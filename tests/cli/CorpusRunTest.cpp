@@ -2,8 +2,10 @@
 // none at all. Exact output, exit status and files on disk.
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>

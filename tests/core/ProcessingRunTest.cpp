@@ -2,10 +2,12 @@
 #include "lexidrift/UsableCores.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -345,6 +347,7 @@ TEST_F(ProcessingRunTest, AGrowingInputIsReadToItsSizeWhenOpenedAndThenRefused) 
   }
 }
 
+#if !defined(_WIN32)  // users, permission bits, process limits: POSIX's
 // Runs `body` in a child process as the unprivileged user nobody, with at most `processes`
 // processes of that user; returns its exit status, or -1 when this process cannot change user.
 int AsNobody(const std::function<int()>& body, rlim_t processes = RLIM_INFINITY) {
@@ -454,14 +457,26 @@ TEST_F(ProcessingRunTest, WithoutASecondThreadOneThreadDoesTheSame) {
   }
 }
 
+#endif
+
 // The jobs a run takes unless told: the cores this process may run on, as a cluster's job or
 // `taskset` leaves them, not every core of the machine.
 TEST(UsableCores, AreTheCoresTheProcessMayRunOn) {
-#if !defined(LEXIDRIFT_PLATFORM_LINUX)
+#if defined(_WIN32)
+  const unsigned all = UsableCores();
+  EXPECT_GE(all, 1u);
+  {
+    const test::CoresAtMost one(1);
+    EXPECT_EQ(UsableCores(), 1u);
+  }
+  EXPECT_EQ(UsableCores(), all);
+  return;
+#elif !defined(LEXIDRIFT_PLATFORM_LINUX)
   // Without Linux's affinity mask, the cores online.
   EXPECT_EQ(UsableCores(), static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_ONLN)));
   GTEST_SKIP() << "the affinity mask is Linux's";
 #endif
+#if defined(LEXIDRIFT_PLATFORM_LINUX)
   cpu_set_t allowed;
   ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
   EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&allowed)));
@@ -470,6 +485,7 @@ TEST(UsableCores, AreTheCoresTheProcessMayRunOn) {
     EXPECT_EQ(UsableCores(), 1u);
   }
   EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&allowed)));
+#endif
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterCharactersAboveTheFullStop) {

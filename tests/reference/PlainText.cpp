@@ -1,15 +1,13 @@
 #include "tests/reference/PlainText.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "core/platform/Platform.h"
 #include "lexidrift/RunErrors.h"
 #include "lexidrift/TextRules.h"
 
@@ -17,12 +15,10 @@ namespace lexidrift {
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-struct FdGuard {
-  int fd;
-  ~FdGuard() {
-    if (fd >= 0) ::close(fd);
-  }
+// Closes a file when it goes out of scope.
+struct FileGuard {
+  platform::Handle file;
+  ~FileGuard() { platform::Close(file); }
 };
 
 // Splits decoded chunks into lines. Lines that lie whole in a chunk go out as views of it;
@@ -150,15 +146,22 @@ void DecodeLines(std::string_view bytes, const AnsiCodepage& ansi, LineSink& lin
 FileBytes ReadWholeFile(const std::string& path) {
   if (path.find('\0') != std::string::npos) throw RunError(FileErrorMessage("open", path, ENOENT));
   // Non-blocking, so that a FIFO put in the file's place cannot hang the run.
-  FdGuard file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (file.fd < 0) throw RunError(FileErrorMessage("open", path, errno));
-  struct stat info;
-  if (::fstat(file.fd, &info) != 0) throw RunError(FileErrorMessage("open", path, errno));
-  if (S_ISDIR(info.st_mode)) throw RunError(FileErrorMessage("open", path, EISDIR));
-  if (!S_ISREG(info.st_mode)) throw RunError(FileErrorMessage("open", path, EINVAL));
+  int error = 0;
+  const FileGuard file{platform::OpenToRead(path, error)};
+  if (file.file == platform::kNoHandle) throw RunError(FileErrorMessage("open", path, error));
+  platform::FileStatus info;
+  if ((error = platform::StatusOf(file.file, info)) != 0) {
+    throw RunError(FileErrorMessage("open", path, error));
+  }
+  if (info.kind == platform::FileKind::Folder) {
+    throw RunError(FileErrorMessage("open", path, EISDIR));
+  }
+  if (info.kind != platform::FileKind::Regular) {
+    throw RunError(FileErrorMessage("open", path, EINVAL));
+  }
 
   // Read to the end, whatever the size said: a file may grow while it is read.
-  std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
+  std::size_t capacity = static_cast<std::size_t>(info.size) + 1;
   FileBytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
   for (;;) {
     if (bytes.size == capacity) {
@@ -167,11 +170,9 @@ FileBytes ReadWholeFile(const std::string& path) {
       std::memcpy(larger.get(), bytes.data.get(), bytes.size);
       bytes.data = std::move(larger);
     }
-    const ssize_t got = ::read(file.fd, bytes.data.get() + bytes.size, capacity - bytes.size);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw RunError(FileErrorMessage("read", path, errno));
-    }
+    const std::ptrdiff_t got =
+        platform::Read(file.file, bytes.data.get() + bytes.size, capacity - bytes.size, error);
+    if (got < 0) throw RunError(FileErrorMessage("read", path, error));
     if (got == 0) break;
     bytes.size += static_cast<std::size_t>(got);
   }

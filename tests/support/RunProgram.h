@@ -1,7 +1,11 @@
 #pragma once
 
+#if defined(_WIN32)
+#include <cstdint>
+#else
 #include <sys/resource.h>
 #include <sys/types.h>
+#endif
 
 #include <chrono>
 #include <functional>
@@ -11,6 +15,12 @@
 #include <vector>
 
 namespace lexidrift::test {
+
+#if defined(_WIN32)
+// Windows has neither: a process id, and the value of a limit (which RunProgram refuses there).
+using pid_t = unsigned long;
+using rlim_t = std::uint64_t;
+#endif
 
 struct ProgramResult {
   int exitStatus = -1;  // -1 when the program did not exit normally

@@ -1,18 +1,32 @@
 #include "tests/support/TempDir.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace lexidrift::test {
 
 TempDir::TempDir(const std::filesystem::path& parent) {
-  std::string pattern = (parent / "lexidrift-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // A fresh name, made only by this process (create_directory fails where one exists).
+  static std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "lexidrift-test-";
+    for (std::uint64_t bits = random(), i = 0; i < 8; ++i, bits >>= 5) {
+      name += "abcdefghijklmnopqrstuvwxyz234567"[bits & 31];
+    }
+    const std::filesystem::path path = parent / name;
+    std::error_code error;
+    if (std::filesystem::create_directory(path, error)) {
+      std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, error);
+      path_ = path;
+      return;
+    }
+    if (error && error != std::errc::file_exists) break;
+  }
+  throw std::runtime_error("cannot make a temporary folder in " + parent.string());
 }
 
 TempDir::~TempDir() {
