@@ -180,7 +180,6 @@ class TextReports {
   /// The growth curve's lines go here while the text is read, if it is written (WriteGrowth).
   ReportBytes& Growth() { return series_[2]; }
   void WriteGrowth(bool write) { writeGrowth_ = write; }
-  bool WritesGrowth() const { return writeGrowth_; }
   /// The text has ended: its reports, ready to be placed, with its distributions. Begins the
   /// text named `base` first if it was not begun. With `messages`, throws RunCancelled when the
   /// run is cancelled while a distribution is made (one written at its moment, in place, is
