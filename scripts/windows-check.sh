@@ -4,7 +4,8 @@
 # - from the zip, unpacked: the main window at its design size (533 x 388), a path typed,
 #   Process, "Done!", the results window with its drift plot drawn, the info window at its size
 #   (537 x 507), the plot exported as SVG through the save dialog; the reports the window wrote
-#   are those lexidrift-batch.exe writes for the same text;
+#   are those lexidrift-batch.exe writes for the same text; closed, it leaves no dialog settings
+#   in the registry;
 # - the installer: installed silently, its Start menu entry started (the window comes up) and the
 #   program closed, then uninstalled: its folder, Start menu entry and registry key are gone.
 # Usage: scripts/windows-check.sh ZIP SETUP [SCREENSHOTS_DIR]
@@ -185,6 +186,10 @@ echo "The plot exported as SVG through the save dialog; it renders with both ser
 xdotool windowactivate --sync "$results" key alt+F4
 xdotool windowactivate --sync "$main" key alt+F4
 timeout 30 "$wineserver" -w || fail "the program did not end when its windows were closed"
+# The save dialog's last folder lasted for the session only.
+! "$wine" reg query 'HKCU\Software\QtProject\OrganizationDefaults\FileDialog' /v lastVisited \
+  >/dev/null 2>&1 || fail "the save dialog's last folder outlived the program in the registry"
+echo "Closed, it left no dialog settings in the registry."
 
 # The installer: silent, into C:\Lexidrift; its Start menu entry starts the program.
 "$wine" "$setup" /S '/D=C:\Lexidrift' >"$work/setup.log" 2>&1 ||

@@ -143,15 +143,15 @@ simdjson=$(ensure simdjson)
 googletest=$(ensure googletest)
 
 # Qt for Windows: from the cache, else built; in CI only when it fits in the run's 90 minutes,
-# Qt taking about 20 minutes of one core's time (10 on 2 cores) and the rest of the run after it
-# at most 25 minutes.
+# Qt taking about 20 minutes of one core's time (10 on 2 cores) and the rest of this script about
+# 4 minutes on 2 cores (15 allowed): CI runs this script last.
 qt=
 if $window; then
   if qt=$("$here/windows-qt.sh" --cached); then
     :
   elif [ "${CI:-}" = true ]; then
     elapsed=$(($(date +%s) - ${LEXIDRIFT_CI_START:-$(date +%s)}))
-    needed=$((1200 / jobs + 1500))
+    needed=$((1200 / jobs + 900))
     if [ $((elapsed + needed)) -le 5400 ]; then
       qt=$("$here/windows-qt.sh" -j"$jobs")
     else

@@ -33,6 +33,7 @@ struct TextResult {
   bool measuring = false;                // being computed
   QString measuresProblem;               // why they are not shown: the file failed or changed
   QString measuresNote;                  // why they were given up
+  std::uint64_t replacedBytes = 0;       // of ill-formed UTF-8, replaced by U+FFFD in the run
 };
 
 /// The table of texts: path, L, trials, tokens, types and the measures of the batch command's
@@ -63,7 +64,7 @@ class ResultsTable : public QAbstractTableModel {
   int FindText(std::uint64_t id) const;
   /// A run's text measured: its measures (those of `measured`), or why they are not shown.
   void SetMeasures(int row, std::optional<TextMeasures> measures, const MeasureSelection& measured,
-                   const QString& problem);
+                   const QString& problem, std::uint64_t replacedBytes = 0);
   /// Asks again for the measures of the run's texts that lack any of `shown`, unless their files
   /// failed or changed; true if any text is then wanted.
   bool WantMissing(const MeasureSelection& shown);
@@ -87,6 +88,8 @@ class ResultsTable : public QAbstractTableModel {
   /// A column header's tool tip: what the column holds; for a measure, its formula and where it
   /// is defined, from the table of measures.
   static QString HeaderToolTip(int section);
+  /// What a row says of its text's bytes replaced as ill-formed UTF-8; empty for none.
+  static QString ReplacedNote(const TextResult& row);
 
   /// The base of the log-based measures: their columns are named with it (as --log-base names
   /// them), and their values, of another base, are forgotten, to be asked for again

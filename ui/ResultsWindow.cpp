@@ -10,6 +10,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -170,6 +171,15 @@ void TfrmResults::CreateControls() {
   bar->addWidget(ShowAllButton);
   bar->addStretch();
 
+  RunNotes = new QLabel(this);
+  RunNotes->setObjectName(QStringLiteral("RunNotes"));
+  RunNotes->setWordWrap(true);
+  RunNotes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  RunNotes->setTextFormat(Qt::PlainText);
+  RunNotes->setStyleSheet(QStringLiteral("color: #b40000"));
+  RunNotes->hide();
+  layout->addWidget(RunNotes);
+
   auto* splitter = new QSplitter(Qt::Vertical, this);
   TextTable = new TextTableView(splitter);
   TextTable->setObjectName(QStringLiteral("TextTable"));
@@ -280,7 +290,9 @@ void TfrmResults::CreateControls() {
   connect(reshow_, &QTimer::timeout, this, &TfrmResults::ShowSelection);
 }
 
-void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings& settings) {
+void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings& settings,
+                          const QString& stopped) {
+  stopped_ = stopped;
   CancelLoads();
   StopMeasures();
   for (TextResult& text : texts) {
@@ -371,9 +383,13 @@ void TfrmResults::ShowMeasure(Measure measure, bool shown) {
 
 void TfrmResults::MeasuresDone(const MeasuresOutcome& outcome) {
   const int row = table_.FindText(outcome.id);
-  if (row >= 0) table_.SetMeasures(row, outcome.measures, outcome.measured, outcome.problem);
+  if (row >= 0) {
+    table_.SetMeasures(row, outcome.measures, outcome.measured, outcome.problem,
+                       outcome.replacedBytes);
+  }
   KeepSorted();
   ShowStatus();
+  if (outcome.replacedBytes > 0) ShowSelection();  // the note above the table
 }
 
 void TfrmResults::KeepSorted() {
@@ -589,12 +605,26 @@ void TfrmResults::ShowSelection() {
       current.isValid() && TextTable->selectionModel()->isRowSelected(current.row(), {})
           ? current.row()
           : (rows.empty() ? -1 : rows.front());
+  ShowNotes(currentRow);
   if (currentRow >= 0) {
     Distributions->SetText(table_.Row(currentRow).path, table_.Row(currentRow).reports);
   } else {
     Distributions->SetText({}, nullptr);
   }
 }
+
+void TfrmResults::ShowNotes(int currentRow) {
+  QStringList notes;
+  if (!stopped_.isEmpty()) notes << stopped_;
+  if (currentRow >= 0 && table_.Row(currentRow).replacedBytes > 0) {
+    notes << QFileInfo(table_.Row(currentRow).path).fileName() + QStringLiteral(": ") +
+                 ResultsTable::ReplacedNote(table_.Row(currentRow));
+  }
+  RunNotes->setText(notes.join(u'\n'));
+  RunNotes->setVisible(!notes.isEmpty());
+}
+
+QString TfrmResults::Notes() const { return RunNotes->text(); }
 
 void TfrmResults::OpenClick() {
   QFileDialog dialog(this, tr("Open reports"));

@@ -54,7 +54,11 @@ class TfrmResults : public QWidget {
 
   /// Shows the texts of a run in list order, instead of what was shown, loads their reports and
   /// computes their measures with `settings` (the run's input mode, L, case and code page).
-  void ShowRun(std::vector<TextResult> texts, const AnalysisSettings& settings);
+  /// `stopped`, when the run failed on a later text, says where and why, above the table.
+  void ShowRun(std::vector<TextResult> texts, const AnalysisSettings& settings,
+               const QString& stopped = {});
+  /// The line above the table: why the run stopped early, and what is amiss in the current text.
+  QString Notes() const;
   /// Stops computing the measures; the texts not done are measured when the window is shown
   /// again, or when MeasureRest is called.
   void StopMeasures();
@@ -103,6 +107,7 @@ class TfrmResults : public QWidget {
 
   void CreateControls();
   void ShowSelection();
+  void ShowNotes(int currentRow);
   // Hands the memory of the rows just dropped back to the system.
   static void GiveBackMemory();
   void StartNextLoad();
@@ -144,6 +149,8 @@ class TfrmResults : public QWidget {
   DistributionChart* Distributions;
   GrowthPlot* growth_;
   QLabel* Hints;
+  QLabel* RunNotes;
+  QString stopped_;  // why the run shown stopped early
   QProgressBar* LoadProgress;
   QPushButton* CancelLoad;
 

@@ -22,6 +22,30 @@ void KeepToolkitSettingsIn(const QString& folder) {
   }
 }
 
+namespace {
+
+constexpr char kToolkitOrganization[] = "QtProject";
+constexpr char kFileDialogGroup[] = "FileDialog";
+
+}  // namespace
+
+ToolkitSettingsOfThisSession::ToolkitSettingsOfThisSession() {
+  QSettings settings(QSettings::UserScope, QString::fromLatin1(kToolkitOrganization));
+  settings.beginGroup(QString::fromLatin1(kFileDialogGroup));
+  for (const QString& key : settings.allKeys()) before_.insert(key, settings.value(key));
+}
+
+ToolkitSettingsOfThisSession::~ToolkitSettingsOfThisSession() {
+  QSettings settings(QSettings::UserScope, QString::fromLatin1(kToolkitOrganization));
+  settings.beginGroup(QString::fromLatin1(kFileDialogGroup));
+  settings.remove(QString());
+  for (auto entry = before_.cbegin(); entry != before_.cend(); ++entry) {
+    settings.setValue(entry.key(), entry.value());
+  }
+  settings.endGroup();
+  settings.sync();
+}
+
 void CreateWindows() {
   HlavniForm = new THlavniForm;
   frmInfo = new TfrmInfo(HlavniForm);
@@ -30,11 +54,14 @@ void CreateWindows() {
 int RunDesktopProgram(int& argc, char** argv) {
   QApplication application(argc, argv);
   IdentifyApplication();
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+  // The toolkit keeps the open dialog's last folder and history in the registry: put back as
+  // they were when the program ends (not if it is killed).
+  const ToolkitSettingsOfThisSession session;
+#else
   // What the toolkit would keep (the open dialog's last folder and history) stays in memory for
   // the session: its folder lies under a device, where none can ever be made. Nothing persists
-  // between starts, and nothing is left behind however the program ends. (On Windows the toolkit
-  // keeps them in the registry, where no folder can redirect them.)
+  // between starts, and nothing is left behind however the program ends.
   KeepToolkitSettingsIn(QStringLiteral("/dev/null/lexidrift"));
 #endif
   // A window without an owner has its own taskbar button; the info window, owned, has none.

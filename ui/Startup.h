@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
 namespace lexidrift {
 
@@ -16,6 +17,20 @@ void IdentifyApplication();
 /// Makes Qt keep the user's settings, such as the open dialog's last folder and history, in
 /// `folder` instead of the user's config folder.
 void KeepToolkitSettingsIn(const QString& folder);
+
+/// Puts the toolkit's settings of the open dialog (its last folder and history) back, when it
+/// ends, as they were when it began, so that they last for the session only. For Windows, where
+/// Qt keeps them in the registry, shared by every Qt program, and no folder redirects them.
+class ToolkitSettingsOfThisSession {
+ public:
+  ToolkitSettingsOfThisSession();
+  ~ToolkitSettingsOfThisSession();
+  ToolkitSettingsOfThisSession(const ToolkitSettingsOfThisSession&) = delete;
+  ToolkitSettingsOfThisSession& operator=(const ToolkitSettingsOfThisSession&) = delete;
+
+ private:
+  QVariantMap before_;
+};
 
 /// Creates the main window (HlavniForm) and its info window (frmInfo), hidden.
 void CreateWindows();

@@ -118,6 +118,7 @@ class MainWindowTest : public QObject {
   void windowsShowTheProgramIconAndTheDesktopEntryNamesTheirClass();
 
   void toolkitSettingsStayInTheGivenFolder();
+  void toolkitSettingsOfASessionArePutBack();
   void programTitleFollowsTheExecutableName_data();
   void programTitleFollowsTheExecutableName();
 
@@ -854,6 +855,39 @@ void MainWindowTest::toolkitSettingsStayInTheGivenFolder() {
   KeepToolkitSettingsIn(Folder());
   const QString settingsFile = QSettings(QSettings::UserScope, "QtProject").fileName();
   QVERIFY2(settingsFile.startsWith(Folder() + "/"), qPrintable(settingsFile));
+}
+
+void MainWindowTest::toolkitSettingsOfASessionArePutBack() {
+  // What Windows keeps in the registry: here in the test's folder.
+  KeepToolkitSettingsIn(Folder());
+  {
+    QSettings before(QSettings::UserScope, "QtProject");
+    before.remove("FileDialog");
+    before.setValue("FileDialog/history", QStringList{"C:/before"});
+    before.setValue("Other/kept", 1);
+  }
+  {
+    const ToolkitSettingsOfThisSession session;
+    QSettings during(QSettings::UserScope, "QtProject");
+    during.setValue("FileDialog/history", QStringList{"C:/during"});
+    during.setValue("FileDialog/lastVisited", "file:///C:/during");
+  }
+  QSettings after(QSettings::UserScope, "QtProject");
+  QCOMPARE(after.value("FileDialog/history").toStringList(), QStringList{"C:/before"});
+  QVERIFY(!after.contains("FileDialog/lastVisited"));
+  QCOMPARE(after.value("Other/kept").toInt(), 1);
+  // Through the real dialog: what it saves when it closes is gone when the session ends.
+  {
+    const ToolkitSettingsOfThisSession session;
+    {
+      QFileDialog dialog(nullptr, QString(), Folder());
+      dialog.setOption(QFileDialog::DontUseNativeDialog);
+    }
+    QVERIFY(QSettings(QSettings::UserScope, "QtProject").contains("FileDialog/lastVisited"));
+  }
+  QSettings afterDialog(QSettings::UserScope, "QtProject");
+  QCOMPARE(afterDialog.value("FileDialog/history").toStringList(), QStringList{"C:/before"});
+  QVERIFY(!afterDialog.contains("FileDialog/lastVisited"));
 }
 
 void MainWindowTest::programTitleFollowsTheExecutableName_data() {

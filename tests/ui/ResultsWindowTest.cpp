@@ -42,6 +42,7 @@
 #include "ui/GrowthPlot.h"
 #include "ui/LagSizeEdit.h"
 #include "ui/MainWindow.h"
+#include "ui/ReplacedBytes.h"
 #include "ui/ResultsWindow.h"
 #include "ui/Startup.h"
 
@@ -117,6 +118,10 @@ class ResultsWindowTest : public QObject {
   void logBaseRenamesAndRecomputesItsMeasures();
   void manyTextsKeepThePlotsSizeAndAllAreNamed();
   void rowsAreToldApartAndTabLeavesTheTable();
+  void aFailedRunShowsTheTextsDoneAndWhy();
+  void replacedBytesAreNamedInTheirRow();
+  void replacedBytesCountMaximalSubparts_data();
+  void replacedBytesCountMaximalSubparts();
 
  private:
   QString Folder() const { return QString::fromStdString(folder_->path().string()); }
@@ -924,6 +929,101 @@ void ResultsWindowTest::rowsAreToldApartAndTabLeavesTheTable() {
     QVERIFY2(!letters.contains(letter), qPrintable(button->text()));
     letters += letter;
   }
+}
+
+}  // namespace lexidrift
+
+namespace lexidrift {
+
+// A run that fails on its second text shows the first in the results window, with the error
+// that stopped it above the table.
+void ResultsWindowTest::aFailedRunShowsTheTextsDoneAndWhy() {
+  const QString a =
+      QString::fromStdString(folder_->Write("a.txt", "one two three four five six\n"));
+  const QString b = QString::fromStdString(folder_->Write("b.txt", "seven eight nine ten\n"));
+  // A folder where the second text's last report should go.
+  std::filesystem::create_directory(folder_->path() / "b_2_LXHAPX.txt");
+  CreateWindows();
+  HlavniForm->SetDialogs(&dialogs_);
+  HlavniForm->show();
+  FindControl<QPlainTextEdit>(HlavniForm, "JmenoZpracovavany")->setPlainText(a + "\n" + b);
+  FindControl<LagSizeEdit>(HlavniForm, "VelikostLagu")->SetText(QStringLiteral("2"));
+  HlavniForm->ProcessClick();
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{1});
+  QVERIFY(dialogs_.boxes[0].error);
+  const QString error = dialogs_.boxes[0].text;
+  QVERIFY2(error.contains("b_2_LXHAPX.txt"), qPrintable(error));
+  TfrmResults* results = Results();
+  QVERIFY(results && results->isVisible());
+  QCOMPARE(results->Table().rowCount(), 1);
+  QCOMPARE(results->Table().Row(0).path, a);
+  QVERIFY2(results->Notes().contains(error) && results->Notes().contains("after 1 text"),
+           qPrintable(results->Notes()));
+  QVERIFY(FindControl<QLabel>(results, "RunNotes")->isVisible());
+  QTRY_VERIFY(results->Table().Row(0).reports);
+  QCOMPARE(results->Plot().Texts().size(), std::size_t{1});
+}
+
+// A text read as UTF-8 whose bytes are windows-1252 says, in its row and above the table, how
+// many bytes were replaced and that --ansi-codepage reads it; a well-formed text says nothing.
+void ResultsWindowTest::replacedBytesAreNamedInTheirRow() {
+  // "café naïve déjà" in windows-1252: four bytes that are no UTF-8, each alone.
+  std::string legacy;
+  for (int i = 0; i < 20; ++i) legacy += "caf\xE9 na\xEFve d\xE9j\xE0 vu\n";
+  const QString old = QString::fromStdString(folder_->Write("old.txt", legacy));
+  const QString good = QString::fromStdString(
+      folder_->Write("good.txt", "caf\xC3\xA9 na\xC3\xAFve d\xC3\xA9j\xC3\xA0 vu\n"));
+  RunToDone({old, good}, QStringLiteral("2"));
+  TfrmResults* results = Results();
+  QTRY_VERIFY(!results->Measuring());
+  const ResultsTable& table = results->Table();
+  QCOMPARE(table.Row(0).replacedBytes, std::uint64_t{80});
+  QCOMPARE(table.Row(1).replacedBytes, std::uint64_t{0});
+  const QString tip = table.data(table.index(0, ResultsTable::kPath), Qt::ToolTipRole).toString();
+  QVERIFY2(tip.contains("80 bytes of ill-formed UTF-8") && tip.contains("--ansi-codepage"),
+           qPrintable(tip));
+  QVERIFY(!table.data(table.index(1, ResultsTable::kPath), Qt::ToolTipRole)
+               .toString()
+               .contains("ill-formed"));
+  QVERIFY(!table.data(table.index(0, ResultsTable::kPath), Qt::DecorationRole).isNull());
+  auto* view = FindControl<QTableView>(results, "TextTable");
+  view->selectRow(0);
+  QTRY_VERIFY2(results->Notes().contains("old.txt: 80 bytes"), qPrintable(results->Notes()));
+  view->selectRow(1);
+  QTRY_VERIFY(results->Notes().isEmpty());
+}
+
+void ResultsWindowTest::replacedBytesCountMaximalSubparts_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<qulonglong>("replaced");
+  QTest::newRow("well-formed") << QByteArray("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80") << 0ULL;
+  QTest::newRow("lone high bytes") << QByteArray("caf\xE9 \xFF\xC0") << 3ULL;
+  QTest::newRow("a cut sequence") << QByteArray("\xE2\x82 x") << 2ULL;
+  QTest::newRow("cut by the end") << QByteArray("x\xF0\x9F\x98") << 3ULL;
+  QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << 3ULL;
+  QTest::newRow("overlong") << QByteArray("\xE0\x80\xAF") << 3ULL;
+  QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF\xE9") << 0ULL;
+  QTest::newRow("UTF-16 mark") << QByteArray(
+                                      "\xFF\xFE"
+                                      "a\0\xE9\0",
+                                      6)
+                               << 0ULL;
+}
+
+// Each maximal ill-formed subpart is one replacement of its bytes, in memory and in a file, also
+// where a sequence straddles two of the pieces the file is read in.
+void ResultsWindowTest::replacedBytesCountMaximalSubparts() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(qulonglong, replaced);
+  QCOMPARE(ReplacedUtf8Bytes(std::string_view(bytes.constData(), std::size_t(bytes.size()))),
+           std::uint64_t{replaced});
+  if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE")) return;
+  for (const qsizetype before : {0, (1 << 20) - 1, (1 << 20) - 2}) {
+    const std::string path = folder_->Write(
+        "t.txt", std::string(std::size_t(before), 'a') + bytes.toStdString() + "\xE9");
+    QCOMPARE(ReplacedUtf8Bytes(path), std::optional<std::uint64_t>(replaced + 1));
+  }
+  QCOMPARE(ReplacedUtf8Bytes(folder_->path().string() + "/missing.txt"), std::nullopt);
 }
 
 }  // namespace lexidrift
