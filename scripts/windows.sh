@@ -199,9 +199,8 @@ if $tests; then
   posix_only+='|AJsonLinesLineWithoutItsTextEndsTheRunNamingIt)'
   posix_only+='|ProcessingRunTest\.(AMissingFileStopsTheRunBeforeAnyWork|AFullDiskIsAnErrorNeverDone'
   posix_only+='|CancelWhileTheDistributionsAreWrittenLeavesNoReportOfTheText))$'
-  # The window's own tests (tests/ui) are not run here: under wine its fonts' metrics, the file
-  # dialog and drops differ from those they expect; windows-check.sh checks the window instead.
-  ctest --test-dir "$build" -j 2 --output-on-failure -E "$posix_only|^ui\\."
+  # The window's tests (tests/ui) run here too, on the offscreen platform.
+  ctest --test-dir "$build" -j 2 --output-on-failure -E "$posix_only"
 fi
 
 # The zip: the program stripped, its README and terms with CR LF, the licences of what is built in.
