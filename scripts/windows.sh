@@ -189,10 +189,12 @@ if $tests; then
   # - symbolic links to /dev/full; a path with a trailing space, which Windows drops from names;
   # - a cancel that looks for the run's temporaries in /proc/self/fd;
   # - the byte-for-byte check of many jobs, which walks its folders with more open handles than
-  #   wine's C library allows.
+  #   wine's C library allows;
+  # - what a terminal shows, through /usr/bin/script, a program of the host's.
   posix_only='^(BatchCommand\.(SummaryPrintsOneLinePerFile|MeasuresPrintOneLinePerFile'
   posix_only+='|ListFileLinesComeBeforeThePathArguments|TheListComesFromStandardInputOrAPipe'
-  posix_only+='|TablesWritePathsLosslesslyInBothFormats|JsonLinesHoldTheMeasuresWithNullForNa)'
+  posix_only+='|TablesWritePathsLosslesslyInBothFormats|JsonLinesHoldTheMeasuresWithNullForNa'
+  posix_only+='|ControlCharactersOfNamesAreVisibleOnATerminalOnly)'
   posix_only+='|CorpusRun\.(JobsGiveWhatOneJobGivesByteForByte'
   posix_only+='|ReportsUnderAFolderKeepRelativeFoldersAndFullPathsAndNeverLeaveIt'
   posix_only+='|JsonLinesTextsAreMeasuredAsTheSameTextsInFiles'
