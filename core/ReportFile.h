@@ -48,9 +48,6 @@ class ReportFile {
   ReportFile& operator=(const ReportFile&) = delete;
   ~ReportFile();
 
-  /// Appends the decimal `value` and CR LF.
-  void WriteNumberLine(std::uint64_t value) { Filled(PutNumberLine(Room(kMaxLineBytes), value)); }
-
   /// The longest number line: 20 digits, CR LF, and room for PutNumberLine's wide copy.
   static constexpr std::size_t kMaxLineBytes = 24;
   /// Where the next `bytes` bytes go (at most 64 KiB), for loops that put many lines at once

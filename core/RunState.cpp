@@ -59,14 +59,14 @@ void RunState::NoteGrowth(std::span<const std::uint32_t> ids) {
   if (lastText_.size() < wordTable_.size()) lastText_.resize(wordTable_.size(), 0);
   std::uint32_t* const last = lastText_.data();
   const bool inReports = series_ == SeriesKept::InReports;
-  ReportBytes& out = reports_.Growth();
+  ReportBytes* const out = inReports ? &reports_.Growth() : nullptr;
   for (const std::uint32_t id : ids) {
     textTypes_ += last[id] != textNumber_;
     last[id] = textNumber_;
     if (--untilGrowthLine_ == 0) {
       untilGrowthLine_ = growthStep_;
       if (inReports) {
-        out.Filled(ReportFile::PutNumberLine(out.Room(ReportFile::kMaxLineBytes), textTypes_));
+        out->Filled(ReportFile::PutNumberLine(out->Room(ReportFile::kMaxLineBytes), textTypes_));
       } else {
         growthValues_.push_back(textTypes_);
       }
@@ -404,7 +404,7 @@ TextCounts RunState::EndText() {
 void RunState::DiscardText() {
   reports_.TypeSeries().Clear();
   reports_.HapaxSeries().Clear();
-  reports_.Growth().Clear();
+  if (reports_.WritesGrowth()) reports_.Growth().Clear();
   growthValues_.clear();
   typeValues_.clear();
   hapaxValues_.clear();

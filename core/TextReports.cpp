@@ -500,9 +500,14 @@ void TextReports::Begin(const std::string& base, const ReportNameStates* states)
   // A series goes into a temporary beside its report only where it is to be renamed onto it.
   const platform::Handle folder = folder_->handle();
   for (std::size_t i = 0; i < series_.size(); ++i) {
-    const ReportNameState& state = i < 2 ? states_[2 + i] : growthState_;
-    const bool fast = folder != platform::kNoHandle && state.kind != ReportNameState::Kind::Other;
+    const bool fast =
+        folder != platform::kNoHandle && states_[2 + i].kind != ReportNameState::Kind::Other;
     series_[i].Begin(fast ? folder : platform::kNoHandle);
+  }
+  if (writeGrowth_) {
+    const bool fast =
+        folder != platform::kNoHandle && growthState_.kind != ReportNameState::Kind::Other;
+    growth_->Begin(fast ? folder : platform::kNoHandle);
   }
 }
 
@@ -533,7 +538,7 @@ ReadyReports TextReports::Ready(const std::string& base, Distribution types, Dis
         throw;
       }
     }
-    ReportBytes& bytes = distribution ? scratch_ : series_[i - 2];
+    ReportBytes& bytes = distribution ? scratch_ : growth ? *growth_ : series_[i - 2];
     if (!(distribution && report.careful)) {
       report.writeError = bytes.WriteError();
       report.fd = bytes.ReleaseTemporary();

@@ -177,9 +177,13 @@ class TextReports {
   void ReportsUnder(const std::string& folder) { reportsFolder_ = folder; }
   ReportBytes& TypeSeries() { return series_[0]; }
   ReportBytes& HapaxSeries() { return series_[1]; }
-  /// The growth curve's lines go here while the text is read, if it is written (WriteGrowth).
-  ReportBytes& Growth() { return series_[2]; }
-  void WriteGrowth(bool write) { writeGrowth_ = write; }
+  /// The growth curve's lines go here while the text is read, once WriteGrowth(true) made room
+  /// for them (a run without the curve has none).
+  ReportBytes& Growth() { return *growth_; }
+  void WriteGrowth(bool write) {
+    writeGrowth_ = write;
+    if (write && !growth_) growth_ = std::make_unique<ReportBytes>();
+  }
   bool WritesGrowth() const { return writeGrowth_; }
   /// The text has ended: its reports, ready to be placed, with its distributions. Begins the
   /// text named `base` first if it was not begun. With `messages`, throws RunCancelled when the
@@ -200,8 +204,9 @@ class TextReports {
   ReportNameStates states_;
   ReportNameState growthState_;
   bool writeGrowth_ = false;
-  std::array<ReportBytes, 3> series_;  // the type and hapax series, the growth curve
-  ReportBytes scratch_;                // a distribution's bytes on their way into its temporary
+  std::array<ReportBytes, 2> series_;
+  std::unique_ptr<ReportBytes> growth_;  // the growth curve's, made when it is written
+  ReportBytes scratch_;                  // a distribution's bytes on their way into its temporary
 };
 
 }  // namespace lexidrift

@@ -1,5 +1,7 @@
 #include "BackgroundMeasures.h"
 
+#include "ReplacedBytes.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <algorithm>
@@ -145,6 +147,11 @@ void BackgroundMeasures::Work(std::size_t worker) {
     if (result.Ok()) {
       outcome.problem = Changed(text.counted, result.Analysis().window);
       if (outcome.problem.isEmpty()) outcome.measures = result.Analysis().measures;
+      // A text in a legacy code page read as UTF-8 is counted wrong without a word: the row
+      // says how many of its bytes were replaced.
+      if (state->settings.ansiCodepage.IsUtf8()) {
+        outcome.replacedBytes = ReplacedUtf8Bytes(text.path, &state->cancelled).value_or(0);
+      }
     } else if (result.Failure().kind == AnalysisFailure::Kind::Cancelled) {
       break;
     } else {

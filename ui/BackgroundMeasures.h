@@ -30,6 +30,8 @@ struct MeasuresOutcome {
   std::optional<TextMeasures> measures;
   MeasureSelection measured;  // the measures computed (the settings' selection)
   QString problem;  // the file failed or no longer gives the run's figures; empty if measured
+  /// Bytes of ill-formed UTF-8 the run replaced by U+FFFD (texts read as UTF-8 only).
+  std::uint64_t replacedBytes = 0;
 };
 
 /// Computes the measures of a run's texts from their files, on worker threads (a text at a time

@@ -75,6 +75,7 @@ class WindowMessages : public RunMessages {
   }
 
   std::vector<TextResult> texts;
+  QString lastError;  // the error that ended the run, if one did
 
   void ShowMessage(const std::string& text) override {
     BeforeBox();
@@ -82,6 +83,7 @@ class WindowMessages : public RunMessages {
   }
 
   void ShowError(const std::string& text) override {
+    lastError = QString::fromStdString(text);
     BeforeBox();
     dialogs_.ShowError(&form_, QString::fromStdString(text));
   }
@@ -271,13 +273,19 @@ void THlavniForm::ProcessClick() {
     return;
   }
   // After "Done!" is closed, what was measured, and the measures of the texts.
-  if (outcome == RunOutcome::Done && !messages.texts.empty()) {
+  // A run that failed on a later text shows the texts done before, and where and why it stopped.
+  const bool failedAfterSome = outcome == RunOutcome::Failed && !messages.texts.empty();
+  if ((outcome == RunOutcome::Done && !messages.texts.empty()) || failedAfterSome) {
     AnalysisSettings measureSettings;
     measureSettings.modeIndex = settings.modeIndex;
     measureSettings.lagSize = settings.lagSize;
     measureSettings.caseSensitive = settings.caseSensitive;
     measureSettings.ansiCodepage = settings.ansiCodepage;
-    ResultsWindow().ShowRun(std::move(messages.texts), measureSettings);
+    const QString stopped = failedAfterSome ? tr("The run stopped after %n text(s), shown here: %1",
+                                                 nullptr, static_cast<int>(messages.texts.size()))
+                                                  .arg(messages.lastError)
+                                            : QString();
+    ResultsWindow().ShowRun(std::move(messages.texts), measureSettings, stopped);
     ResultsClick();
   } else if (frmResults_ && frmResults_->isVisible()) {
     frmResults_->MeasureRest();  // the earlier run's table stays: its measures go on

@@ -1,11 +1,14 @@
 #include "ResultsTable.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QStyle>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "ReplacedBytes.h"
 #include "lexidrift/TableColumns.h"
 #include "lexidrift/TsvOutput.h"
 
@@ -37,6 +40,11 @@ QString CsvField(const QString& field) {
 }
 
 }  // namespace
+
+QString ResultsTable::ReplacedNote(const TextResult& row) {
+  return row.replacedBytes > 0 ? QString::fromStdString(ReplacedBytesNote(row.replacedBytes))
+                               : QString();
+}
 
 void ResultsTable::SetRows(std::vector<TextResult> rows) {
   beginResetModel();
@@ -79,8 +87,10 @@ int ResultsTable::FindText(std::uint64_t id) const {
 }
 
 void ResultsTable::SetMeasures(int row, std::optional<TextMeasures> measures,
-                               const MeasureSelection& measured, const QString& problem) {
+                               const MeasureSelection& measured, const QString& problem,
+                               std::uint64_t replacedBytes) {
   TextResult& text = rows_[static_cast<std::size_t>(row)];
+  text.replacedBytes = replacedBytes;
   text.measures = std::move(measures);
   text.measured = measured;
   text.measuresProblem = problem;
@@ -197,8 +207,13 @@ QVariant ResultsTable::data(const QModelIndex& index, int role) const {
         for (const QString* line : {&row.problem, &row.measuresProblem, &row.measuresNote}) {
           if (!line->isEmpty()) lines << *line;
         }
+        if (row.replacedBytes > 0) lines << ReplacedNote(row);
         return lines.join(u'\n');
       }
+      case Qt::DecorationRole:
+        return row.replacedBytes > 0
+                   ? QVariant(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning))
+                   : QVariant();
       case Qt::ForegroundRole:
         return row.problem.isEmpty() && row.measuresProblem.isEmpty() ? QVariant()
                                                                       : QVariant(QColor(180, 0, 0));
@@ -318,10 +333,12 @@ void ResultsTable::sort(int column, Qt::SortOrder order) {
   emit layoutChanged();
 }
 
-QString ResultsTable::Text(QChar separator, const MeasureSelection& selection) const {
+QString ResultsTable::Text(QChar separator, const MeasureSelection& selection,
+                           bool settingsColumns) const {
   const bool tabs = separator == u'\t';
   QString text = QString::fromStdString(MeasuresHeader(selection, logBase_));
   if (!tabs) text.replace(u'\t', separator);
+  if (settingsColumns) text += QStringList{{}, "L", "mode", "case"}.join(separator);
   text += u'\n';
   for (const TextResult& row : rows_) {
     QStringList fields;
@@ -340,6 +357,15 @@ QString ResultsTable::Text(QChar separator, const MeasureSelection& selection) c
       } else {
         fields << Shortest(*value);
       }
+    }
+    if (settingsColumns) {
+      const std::optional<std::uint32_t> lag =
+          row.reports ? std::optional(row.reports->lagSize) : row.lagSize;
+      fields << (lag ? QString::number(*lag) : QString())
+             << (row.modeIndex ? QString::number(*row.modeIndex) : QString())
+             << (row.caseSensitive ? (*row.caseSensitive ? QStringLiteral("sensitive")
+                                                         : QStringLiteral("insensitive"))
+                                   : QString());
     }
     text += fields.join(separator) + u'\n';
   }

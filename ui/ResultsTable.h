@@ -21,6 +21,8 @@ struct TextResult {
   /// Where its reports are: their common name (ReportBase).
   std::string reportBase;
   std::optional<std::uint32_t> lagSize;      // known before the reports are loaded, from a run
+  std::optional<int> modeIndex;              // a run's input mode (--mode N)
+  std::optional<bool> caseSensitive;         // a run's case rule (false: --ignore-case)
   std::string file;                          // a run's: the input as listed
   std::optional<TextSummary> counted;        // a run's: its words, trials and window sums
   std::shared_ptr<const ReportSet> reports;  // once loaded
@@ -33,6 +35,7 @@ struct TextResult {
   bool measuring = false;                // being computed
   QString measuresProblem;               // why they are not shown: the file failed or changed
   QString measuresNote;                  // why they were given up
+  std::uint64_t replacedBytes = 0;       // of ill-formed UTF-8, replaced by U+FFFD in the run
 };
 
 /// The table of texts: path, L, trials, tokens, types and the measures of the batch command's
@@ -63,7 +66,7 @@ class ResultsTable : public QAbstractTableModel {
   int FindText(std::uint64_t id) const;
   /// A run's text measured: its measures (those of `measured`), or why they are not shown.
   void SetMeasures(int row, std::optional<TextMeasures> measures, const MeasureSelection& measured,
-                   const QString& problem);
+                   const QString& problem, std::uint64_t replacedBytes = 0);
   /// Asks again for the measures of the run's texts that lack any of `shown`, unless their files
   /// failed or changed; true if any text is then wanted.
   bool WantMissing(const MeasureSelection& shown);
@@ -76,8 +79,11 @@ class ResultsTable : public QAbstractTableModel {
   /// `selection`: a header line, then a line a text, fields separated by tabs (paths escaped as
   /// the batch command does) or commas (fields quoted where they need it). Unknown values are
   /// empty fields.
-  QString Text(QChar separator,
-               const MeasureSelection& selection = MeasureSelection::Default()) const;
+  /// With `settingsColumns`, three more at the end: L, mode (the input mode's number, as
+  /// --mode takes it) and case ("sensitive", or "insensitive" as with --ignore-case), empty
+  /// where unknown (reports opened from disk know only L).
+  QString Text(QChar separator, const MeasureSelection& selection = MeasureSelection::Default(),
+               bool settingsColumns = false) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -87,6 +93,8 @@ class ResultsTable : public QAbstractTableModel {
   /// A column header's tool tip: what the column holds; for a measure, its formula and where it
   /// is defined, from the table of measures.
   static QString HeaderToolTip(int section);
+  /// What a row says of its text's bytes replaced as ill-formed UTF-8; empty for none.
+  static QString ReplacedNote(const TextResult& row);
 
   /// The base of the log-based measures: their columns are named with it (as --log-base names
   /// them), and their values, of another base, are forgotten, to be asked for again

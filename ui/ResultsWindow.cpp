@@ -10,6 +10,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -84,6 +86,7 @@ TfrmResults::TfrmResults(QWidget* owner, Dialogs* dialogs)
   setAcceptDrops(true);
   resize(1000, 720);
   CreateControls();
+  ShowSelection();  // what the empty window says
 }
 
 TfrmResults::~TfrmResults() {
@@ -108,20 +111,24 @@ void TfrmResults::CreateControls() {
   ExportButton = new QPushButton(tr("&Export"), this);
   ExportButton->setObjectName(QStringLiteral("ExportButton"));
   auto* exportMenu = new QMenu(ExportButton);
-  exportMenu->addAction(tr("Plot as PNG..."), this, [this] { ExportPlotClick(PlotFormat::Png); });
-  exportMenu->addAction(tr("Plot as SVG..."), this, [this] { ExportPlotClick(PlotFormat::Svg); });
-  exportMenu->addAction(tr("Plot as PDF..."), this, [this] { ExportPlotClick(PlotFormat::Pdf); });
+  // The tab shown: the drift plot, the distributions or the growth curves.
+  exportMenu->addAction(tr("Shown tab as &PNG..."), this,
+                        [this] { ExportPlotClick(PlotFormat::Png); });
+  exportMenu->addAction(tr("Shown tab as &SVG..."), this,
+                        [this] { ExportPlotClick(PlotFormat::Svg); });
+  exportMenu->addAction(tr("Shown tab as P&DF..."), this,
+                        [this] { ExportPlotClick(PlotFormat::Pdf); });
   exportMenu->addSeparator();
-  exportMenu->addAction(tr("Table as CSV..."), this, [this] { ExportTableClick(u','); });
-  exportMenu->addAction(tr("Table as TSV..."), this, [this] { ExportTableClick(u'\t'); });
+  exportMenu->addAction(tr("Table as &CSV..."), this, [this] { ExportTableClick(u','); });
+  exportMenu->addAction(tr("Table as &TSV..."), this, [this] { ExportTableClick(u'\t'); });
   ExportButton->setMenu(exportMenu);
   bar->addWidget(ExportButton);
 
   CopyButton = new QPushButton(tr("&Copy"), this);
   CopyButton->setObjectName(QStringLiteral("CopyButton"));
   auto* copyMenu = new QMenu(CopyButton);
-  copyMenu->addAction(tr("Table"), this, &TfrmResults::CopyTable);
-  copyMenu->addAction(tr("Plot"), this, &TfrmResults::CopyPlot);
+  copyMenu->addAction(tr("&Table"), this, &TfrmResults::CopyTable);
+  copyMenu->addAction(tr("&Shown tab"), this, &TfrmResults::CopyPlot);
   CopyButton->setMenu(copyMenu);
   bar->addWidget(CopyButton);
   bar->addSpacing(16);
@@ -169,6 +176,15 @@ void TfrmResults::CreateControls() {
   ShowAllButton->setToolTip(tr("Zoom out to the whole of every text (or double-click the plot)"));
   bar->addWidget(ShowAllButton);
   bar->addStretch();
+
+  RunNotes = new QLabel(this);
+  RunNotes->setObjectName(QStringLiteral("RunNotes"));
+  RunNotes->setWordWrap(true);
+  RunNotes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  RunNotes->setTextFormat(Qt::PlainText);
+  RunNotes->setStyleSheet(QStringLiteral("color: #b40000"));
+  RunNotes->hide();
+  layout->addWidget(RunNotes);
 
   auto* splitter = new QSplitter(Qt::Vertical, this);
   TextTable = new TextTableView(splitter);
@@ -280,10 +296,14 @@ void TfrmResults::CreateControls() {
   connect(reshow_, &QTimer::timeout, this, &TfrmResults::ShowSelection);
 }
 
-void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings& settings) {
+void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings& settings,
+                          const QString& stopped) {
+  stopped_ = stopped;
   CancelLoads();
   StopMeasures();
   for (TextResult& text : texts) {
+    text.modeIndex = settings.modeIndex;
+    text.caseSensitive = settings.caseSensitive;
     text.id = ++lastTextId_;
     text.measuresWanted = true;
   }
@@ -371,9 +391,13 @@ void TfrmResults::ShowMeasure(Measure measure, bool shown) {
 
 void TfrmResults::MeasuresDone(const MeasuresOutcome& outcome) {
   const int row = table_.FindText(outcome.id);
-  if (row >= 0) table_.SetMeasures(row, outcome.measures, outcome.measured, outcome.problem);
+  if (row >= 0) {
+    table_.SetMeasures(row, outcome.measures, outcome.measured, outcome.problem,
+                       outcome.replacedBytes);
+  }
   KeepSorted();
   ShowStatus();
+  if (outcome.replacedBytes > 0) ShowSelection();  // the note above the table
 }
 
 void TfrmResults::KeepSorted() {
@@ -580,21 +604,37 @@ void TfrmResults::ShowSelection() {
                                });
   if (!same) {
     growth_->SetTexts(texts);
+    Distributions->SetTexts(texts);
     plot_->SetTexts(std::move(texts));
+  }
+  if (table_.rowCount() == 0) {
+    message =
+        tr("No texts yet: process texts in the main window, or open or drop the reports of "
+           "earlier runs here.");
   }
   plot_->SetMessage(plot_->Texts().empty() ? message : QString());
   growth_->SetMessage(plot_->Texts().empty() ? message : QString());
+  Distributions->SetMessage(plot_->Texts().empty() ? message : QString());
   const QModelIndex current = TextTable->selectionModel()->currentIndex();
   const int currentRow =
       current.isValid() && TextTable->selectionModel()->isRowSelected(current.row(), {})
           ? current.row()
           : (rows.empty() ? -1 : rows.front());
-  if (currentRow >= 0) {
-    Distributions->SetText(table_.Row(currentRow).path, table_.Row(currentRow).reports);
-  } else {
-    Distributions->SetText({}, nullptr);
-  }
+  ShowNotes(currentRow);
 }
+
+void TfrmResults::ShowNotes(int currentRow) {
+  QStringList notes;
+  if (!stopped_.isEmpty()) notes << stopped_;
+  if (currentRow >= 0 && table_.Row(currentRow).replacedBytes > 0) {
+    notes << QFileInfo(table_.Row(currentRow).path).fileName() + QStringLiteral(": ") +
+                 ResultsTable::ReplacedNote(table_.Row(currentRow));
+  }
+  RunNotes->setText(notes.join(u'\n'));
+  RunNotes->setVisible(!notes.isEmpty());
+}
+
+QString TfrmResults::Notes() const { return RunNotes->text(); }
 
 void TfrmResults::OpenClick() {
   QFileDialog dialog(this, tr("Open reports"));
@@ -612,8 +652,8 @@ void TfrmResults::OpenClick() {
   if (const auto files = dialogs_->RunFileDialog(dialog)) OpenReports(*files);
 }
 
-QString TfrmResults::AskSavePath(const QString& title, const QString& filter,
-                                 const QString& suffix) {
+QString TfrmResults::AskSavePath(const QString& title, const QString& filter, const QString& suffix,
+                                 QSize* size) {
   QFileDialog dialog(this, title);
   dialog.setObjectName(QStringLiteral("SaveDialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -621,8 +661,43 @@ QString TfrmResults::AskSavePath(const QString& title, const QString& filter,
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(filter);
   dialog.setDefaultSuffix(suffix);
+  // A picture's size, below the file name: pixels of a PNG, or the drawing's size at 96 dpi.
+  QSpinBox* width = nullptr;
+  QSpinBox* height = nullptr;
+  if (size) {
+    auto* row = new QWidget(&dialog);
+    auto* fields = new QHBoxLayout(row);
+    fields->setContentsMargins(0, 0, 0, 0);
+    const auto field = [&](const QString& name, int value) {
+      auto* box = new QSpinBox(row);
+      box->setObjectName(name);
+      box->setRange(100, 20000);
+      box->setValue(value);
+      box->setSuffix(tr(" px"));
+      return box;
+    };
+    width = field(QStringLiteral("ExportWidth"), size->width());
+    height = field(QStringLiteral("ExportHeight"), size->height());
+    auto* widthLabel = new QLabel(tr("&Width:"), row);
+    widthLabel->setBuddy(width);
+    auto* heightLabel = new QLabel(tr("H&eight:"), row);
+    heightLabel->setBuddy(height);
+    fields->addWidget(widthLabel);
+    fields->addWidget(width);
+    fields->addWidget(heightLabel);
+    fields->addWidget(height);
+    fields->addStretch();
+    auto* sizeLabel = new QLabel(tr("Size:"), &dialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+      const int at = grid->rowCount();
+      grid->addWidget(sizeLabel, at, 0);
+      grid->addWidget(row, at, 1, 1, -1);
+    }
+  }
   const auto files = dialogs_->RunFileDialog(dialog);
-  return files && !files->isEmpty() ? files->front() : QString();
+  if (!files || files->isEmpty()) return QString();
+  if (size) *size = QSize(width->value(), height->value());
+  return files->front();
 }
 
 void TfrmResults::ExportPlotClick(PlotFormat format) {
@@ -630,9 +705,10 @@ void TfrmResults::ExportPlotClick(PlotFormat format) {
                                          "PDF document (*.pdf)"};
   static const char* const kSuffixes[] = {"png", "svg", "pdf"};
   const auto i = static_cast<std::size_t>(format);
-  const QString path = AskSavePath(tr("Export the plot"), QString::fromLatin1(kFilters[i]),
-                                   QString::fromLatin1(kSuffixes[i]));
-  if (!path.isEmpty()) ExportPlot(path, format, plot_->size());
+  QSize size = Views->currentWidget()->size();
+  const QString path = AskSavePath(tr("Export the shown tab"), QString::fromLatin1(kFilters[i]),
+                                   QString::fromLatin1(kSuffixes[i]), &size);
+  if (!path.isEmpty()) ExportPlot(path, format, size);
 }
 
 void TfrmResults::ExportTableClick(QChar separator) {
@@ -696,7 +772,11 @@ bool TfrmResults::ExportPlot(const QString& path, PlotFormat format, QSize size)
 }
 
 bool TfrmResults::ExportTable(const QString& path, QChar separator) {
-  if (const auto fault = WriteWhole(path, table_.Text(separator, ShownMeasures()).toUtf8())) {
+  // Comma-separated, for spreadsheets, the table says what it was counted with; tab-separated,
+  // it is what --measures writes.
+  const bool settings = separator == u',';
+  if (const auto fault =
+          WriteWhole(path, table_.Text(separator, ShownMeasures(), settings).toUtf8())) {
     dialogs_->ShowError(this, *fault);
     return false;
   }
@@ -708,7 +788,9 @@ void TfrmResults::CopyTable() {
 }
 
 void TfrmResults::PaintShownPlot(QPainter& painter, const QRect& area) const {
-  if (Views->currentWidget() == growth_) {
+  if (Views->currentWidget() == Distributions) {
+    Distributions->Paint(painter, area);
+  } else if (Views->currentWidget() == growth_) {
     growth_->Paint(painter, area);
   } else {
     plot_->Paint(painter, area);
@@ -716,12 +798,15 @@ void TfrmResults::PaintShownPlot(QPainter& painter, const QRect& area) const {
 }
 
 QString TfrmResults::ShownPlotTitle() const {
+  if (Views->currentWidget() == Distributions) {
+    return tr("Lexidrift: windows with k types and with k hapaxes");
+  }
   return Views->currentWidget() == growth_ ? tr("Lexidrift: the vocabulary growth curve")
                                            : tr("Lexidrift: types and hapaxes per window");
 }
 
 void TfrmResults::CopyPlot() {
-  QImage image(plot_->size(), QImage::Format_RGB32);
+  QImage image(Views->currentWidget()->size(), QImage::Format_RGB32);
   QPainter painter(&image);
   painter.setFont(font());
   PaintShownPlot(painter, image.rect());

@@ -54,7 +54,11 @@ class TfrmResults : public QWidget {
 
   /// Shows the texts of a run in list order, instead of what was shown, loads their reports and
   /// computes their measures with `settings` (the run's input mode, L, case and code page).
-  void ShowRun(std::vector<TextResult> texts, const AnalysisSettings& settings);
+  /// `stopped`, when the run failed on a later text, says where and why, above the table.
+  void ShowRun(std::vector<TextResult> texts, const AnalysisSettings& settings,
+               const QString& stopped = {});
+  /// The line above the table: why the run stopped early, and what is amiss in the current text.
+  QString Notes() const;
   /// Stops computing the measures; the texts not done are measured when the window is shown
   /// again, or when MeasureRest is called.
   void StopMeasures();
@@ -78,10 +82,12 @@ class TfrmResults : public QWidget {
 
   /// Picks report files in a dialog and opens them.
   void OpenClick();
-  /// Writes the plot as shown, `size` pixels (PNG) or points (SVG, PDF) at 96 dpi. Shows an
+  /// Writes the tab shown (the drift plot, the distributions or the growth curves) as shown,
+  /// `size` pixels (PNG) or its size at 96 dpi (SVG, PDF). Shows an
   /// error box and returns false when it cannot.
   bool ExportPlot(const QString& path, PlotFormat format, QSize size = {1200, 600});
-  /// Writes the table as --measures writes it, separated by tabs or commas.
+  /// Writes the table as --measures writes it, separated by tabs; or by commas, with the columns
+  /// L, mode and case after the measures.
   bool ExportTable(const QString& path, QChar separator);
 
   ResultsTable& Table() { return table_; }
@@ -103,6 +109,7 @@ class TfrmResults : public QWidget {
 
   void CreateControls();
   void ShowSelection();
+  void ShowNotes(int currentRow);
   // Hands the memory of the rows just dropped back to the system.
   static void GiveBackMemory();
   void StartNextLoad();
@@ -124,7 +131,9 @@ class TfrmResults : public QWidget {
   // Paints the plot of the tab shown (the growth curves on their tab, else the drift plot).
   void PaintShownPlot(QPainter& painter, const QRect& area) const;
   QString ShownPlotTitle() const;
-  QString AskSavePath(const QString& title, const QString& filter, const QString& suffix);
+  // The path to save to, or empty; with `size`, also a picture's size (shown first, then taken).
+  QString AskSavePath(const QString& title, const QString& filter, const QString& suffix,
+                      QSize* size = nullptr);
 
   Dialogs* dialogs_;
   std::uint32_t blockSize_ = SeriesSummary::kDefaultBlockSize;
@@ -144,6 +153,8 @@ class TfrmResults : public QWidget {
   DistributionChart* Distributions;
   GrowthPlot* growth_;
   QLabel* Hints;
+  QLabel* RunNotes;
+  QString stopped_;  // why the run shown stopped early
   QProgressBar* LoadProgress;
   QPushButton* CancelLoad;
 

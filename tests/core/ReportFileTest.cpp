@@ -26,7 +26,7 @@ TEST(ReportFile, NumberLinesFromItsTableMatchPlainFormatting) {
   ReportFile report(path);
   std::string expected;
   for (const std::uint64_t value : values) {
-    report.WriteNumberLine(value);
+    report.Filled(ReportFile::PutNumberLine(report.Room(ReportFile::kMaxLineBytes), value));
     expected += std::to_string(value) + "\r\n";
   }
   report.Commit();

@@ -24,6 +24,13 @@ namespace {
 
 using test::TempDir;
 
+// The sum of a series' values, as its blocks hold it.
+std::uint64_t SumOfBlocks(const SeriesSummary& series) {
+  std::uint64_t sum = 0;
+  for (const SeriesBlock& block : series.Blocks()) sum += block.sum;
+  return sum;
+}
+
 // Writes a consistent report set named `base` and returns the type series' path.
 std::string WriteSet(const TempDir& dir, const std::string& base, std::uint32_t lag,
                      const std::vector<std::uint32_t>& types,
@@ -220,8 +227,8 @@ TEST(SeriesSummaryTest, LoadsWhatTheRunWrote) {
     EXPECT_EQ(set.lagSize, 4U);
     EXPECT_EQ(set.Trials(), summary.trials);
     EXPECT_EQ(set.Tokens(), 9U);
-    EXPECT_EQ(set.typeSeries.Sum(), summary.typeSum);
-    EXPECT_EQ(set.hapaxSeries.Sum(), summary.hapaxSum);
+    EXPECT_EQ(SumOfBlocks(set.typeSeries), summary.typeSum);
+    EXPECT_EQ(SumOfBlocks(set.hapaxSeries), summary.hapaxSum);
     EXPECT_DOUBLE_EQ(*set.Mattr(), 22.0 / 24.0);
     EXPECT_DOUBLE_EQ(*set.HapaxRatio(), 20.0 / 24.0);
     const auto values = set.typeSeries.Values(0, 6);
@@ -368,7 +375,7 @@ ReadOutcome ReadWith(const std::string& path, std::uint32_t lag, std::uint32_t b
     const SeriesSummary series =
         SeriesSummary::Read(path, lag, outcome.histogram, blockSize, nullptr, options);
     outcome.count = series.Count();
-    outcome.sum = series.Sum();
+    outcome.sum = SumOfBlocks(series);
     for (const SeriesBlock& block : series.Blocks()) {
       outcome.mins.push_back(block.min);
       outcome.maxes.push_back(block.max);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -38,10 +41,12 @@
 #include "tests/support/Reports.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
+#include "ui/DistributionChart.h"
 #include "ui/DriftPlot.h"
 #include "ui/GrowthPlot.h"
 #include "ui/LagSizeEdit.h"
 #include "ui/MainWindow.h"
+#include "ui/ReplacedBytes.h"
 #include "ui/ResultsWindow.h"
 #include "ui/Startup.h"
 
@@ -117,6 +122,12 @@ class ResultsWindowTest : public QObject {
   void logBaseRenamesAndRecomputesItsMeasures();
   void manyTextsKeepThePlotsSizeAndAllAreNamed();
   void rowsAreToldApartAndTabLeavesTheTable();
+  void aFailedRunShowsTheTextsDoneAndWhy();
+  void replacedBytesAreNamedInTheirRow();
+  void replacedBytesCountMaximalSubparts_data();
+  void replacedBytesCountMaximalSubparts();
+  void distributionsOfAllSelectedAreOverlaidAndRead();
+  void exportSavesTheShownTabAtTheSizeChosen();
 
  private:
   QString Folder() const { return QString::fromStdString(folder_->path().string()); }
@@ -455,7 +466,12 @@ void ResultsWindowTest::opensAfterDoneOnly() {
   // A backslash (of a Windows path) is doubled in a tab-separated field, not in a CSV one.
   commas.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
   commas.replace(u'\t', u',').replace(b + ',', '"' + b + "\",");
-  QCOMPARE(QString::fromUtf8(csvFile.readAll()), commas);
+  // Then L, the mode and the case of the run.
+  QStringList commaLines = commas.split(u'\n');
+  for (qsizetype i = 0; i + 1 < commaLines.size(); ++i) {
+    commaLines[i] += i == 0 ? QStringLiteral(",L,mode,case") : QStringLiteral(",5,0,sensitive");
+  }
+  QCOMPARE(QString::fromUtf8(csvFile.readAll()), commaLines.join(u'\n'));
 
   // Closed, it comes back with Results.
   window->close();
@@ -924,6 +940,196 @@ void ResultsWindowTest::rowsAreToldApartAndTabLeavesTheTable() {
     QVERIFY2(!letters.contains(letter), qPrintable(button->text()));
     letters += letter;
   }
+}
+
+}  // namespace lexidrift
+
+namespace lexidrift {
+
+// A run that fails on its second text shows the first in the results window, with the error
+// that stopped it above the table.
+void ResultsWindowTest::aFailedRunShowsTheTextsDoneAndWhy() {
+  const QString a =
+      QString::fromStdString(folder_->Write("a.txt", "one two three four five six\n"));
+  const QString b = QString::fromStdString(folder_->Write("b.txt", "seven eight nine ten\n"));
+  // A folder where the second text's last report should go.
+  std::filesystem::create_directory(folder_->path() / "b_2_LXHAPX.txt");
+  CreateWindows();
+  HlavniForm->SetDialogs(&dialogs_);
+  HlavniForm->show();
+  FindControl<QPlainTextEdit>(HlavniForm, "JmenoZpracovavany")->setPlainText(a + "\n" + b);
+  FindControl<LagSizeEdit>(HlavniForm, "VelikostLagu")->SetText(QStringLiteral("2"));
+  HlavniForm->ProcessClick();
+  QCOMPARE(dialogs_.boxes.size(), std::size_t{1});
+  QVERIFY(dialogs_.boxes[0].error);
+  const QString error = dialogs_.boxes[0].text;
+  QVERIFY2(error.contains("b_2_LXHAPX.txt"), qPrintable(error));
+  TfrmResults* results = Results();
+  QVERIFY(results && results->isVisible());
+  QCOMPARE(results->Table().rowCount(), 1);
+  QCOMPARE(results->Table().Row(0).path, a);
+  QVERIFY2(results->Notes().contains(error) && results->Notes().contains("after 1 text"),
+           qPrintable(results->Notes()));
+  QVERIFY(FindControl<QLabel>(results, "RunNotes")->isVisible());
+  QTRY_VERIFY(results->Table().Row(0).reports);
+  QCOMPARE(results->Plot().Texts().size(), std::size_t{1});
+}
+
+// A text read as UTF-8 whose bytes are windows-1252 says, in its row and above the table, how
+// many bytes were replaced and that --ansi-codepage reads it; a well-formed text says nothing.
+void ResultsWindowTest::replacedBytesAreNamedInTheirRow() {
+  // "café naïve déjà" in windows-1252: four bytes that are no UTF-8, each alone.
+  std::string legacy;
+  for (int i = 0; i < 20; ++i) legacy += "caf\xE9 na\xEFve d\xE9j\xE0 vu\n";
+  const QString old = QString::fromStdString(folder_->Write("old.txt", legacy));
+  const QString good = QString::fromStdString(
+      folder_->Write("good.txt", "caf\xC3\xA9 na\xC3\xAFve d\xC3\xA9j\xC3\xA0 vu\n"));
+  RunToDone({old, good}, QStringLiteral("2"));
+  TfrmResults* results = Results();
+  QTRY_VERIFY(!results->Measuring());
+  const ResultsTable& table = results->Table();
+  QCOMPARE(table.Row(0).replacedBytes, std::uint64_t{80});
+  QCOMPARE(table.Row(1).replacedBytes, std::uint64_t{0});
+  const QString tip = table.data(table.index(0, ResultsTable::kPath), Qt::ToolTipRole).toString();
+  QVERIFY2(tip.contains("80 bytes of ill-formed UTF-8") && tip.contains("--ansi-codepage"),
+           qPrintable(tip));
+  QVERIFY(!table.data(table.index(1, ResultsTable::kPath), Qt::ToolTipRole)
+               .toString()
+               .contains("ill-formed"));
+  QVERIFY(!table.data(table.index(0, ResultsTable::kPath), Qt::DecorationRole).isNull());
+  auto* view = FindControl<QTableView>(results, "TextTable");
+  view->selectRow(0);
+  QTRY_VERIFY2(results->Notes().contains("old.txt: 80 bytes"), qPrintable(results->Notes()));
+  view->selectRow(1);
+  QTRY_VERIFY(results->Notes().isEmpty());
+}
+
+void ResultsWindowTest::replacedBytesCountMaximalSubparts_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<qulonglong>("replaced");
+  QTest::newRow("well-formed") << QByteArray("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80") << 0ULL;
+  QTest::newRow("lone high bytes") << QByteArray("caf\xE9 \xFF\xC0") << 3ULL;
+  QTest::newRow("a cut sequence") << QByteArray("\xE2\x82 x") << 2ULL;
+  QTest::newRow("cut by the end") << QByteArray("x\xF0\x9F\x98") << 3ULL;
+  QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << 3ULL;
+  QTest::newRow("overlong") << QByteArray("\xE0\x80\xAF") << 3ULL;
+  QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF\xE9") << 0ULL;
+  QTest::newRow("UTF-16 mark") << QByteArray(
+                                      "\xFF\xFE"
+                                      "a\0\xE9\0",
+                                      6)
+                               << 0ULL;
+}
+
+// Each maximal ill-formed subpart is one replacement of its bytes, in memory and in a file, also
+// where a sequence straddles two of the pieces the file is read in.
+void ResultsWindowTest::replacedBytesCountMaximalSubparts() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(qulonglong, replaced);
+  QCOMPARE(ReplacedUtf8Bytes(std::string_view(bytes.constData(), std::size_t(bytes.size()))),
+           std::uint64_t{replaced});
+  if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE")) return;
+  for (const qsizetype before : {0, (1 << 20) - 1, (1 << 20) - 2}) {
+    const std::string path = folder_->Write(
+        "t.txt", std::string(std::size_t(before), 'a') + bytes.toStdString() + "\xE9");
+    QCOMPARE(ReplacedUtf8Bytes(path), std::optional<std::uint64_t>(replaced + 1));
+  }
+  QCOMPARE(ReplacedUtf8Bytes(folder_->path().string() + "/missing.txt"), std::nullopt);
+}
+
+// Three texts selected: their distributions are all drawn, each as a line in its colour, and
+// the box under the pointer gives k and each text's windows with it.
+void ResultsWindowTest::distributionsOfAllSelectedAreOverlaidAndRead() {
+  QStringList paths;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    // Text i: 40 + i types in every window but the spike, 30 + 2 i in a thousand of them.
+    std::vector<std::uint32_t> types(kTrials, 40 + i);
+    std::fill(types.begin(), types.begin() + 1000, 30 + 2 * i);
+    paths << QString::fromStdString(test::WriteReportSet(
+        folder_->path().string(), "d" + std::to_string(i) + "_100", kLag, types, Ramp()));
+  }
+  window_->resize(900, 700);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  window_->OpenReports(paths);
+  QTRY_VERIFY(!window_->Loading());
+  auto* views = FindControl<QTabWidget>(window_.get(), "Views");
+  auto* chart = FindControl<DistributionChart>(window_.get(), "DistributionChart");
+  views->setCurrentWidget(chart);
+  QTRY_COMPARE(chart->Texts().size(), std::size_t{3});
+  const QImage image = chart->grab().toImage();
+  for (const PlottedText& text : chart->Texts()) {
+    bool found = false;
+    for (int y = 0; y < image.height() && !found; ++y) {
+      for (int x = 0; x < image.width() / 2 && !found; ++x) {
+        found = QColor(image.pixel(x, y)) == text.typeColor;
+      }
+    }
+    QVERIFY2(found, qPrintable(text.name));
+  }
+  // Across the types' chart until the pointer is over k = 41: text 1's value, and text 0's 40
+  // types are not there.
+  QStringList lines;
+  for (int x = 0; x < chart->width() / 2; ++x) {
+    const QString readout = chart->ReadoutAt(QPoint(x, chart->height() / 2));
+    if (readout.startsWith(QStringLiteral("k = 41 types"))) {
+      lines = readout.split(u'\n');
+      break;
+    }
+  }
+  QCOMPARE(lines.size(), 4);
+  QVERIFY2(lines[1].startsWith("d0_100: 0 of 20,000"), qPrintable(lines[1]));
+  QVERIFY2(lines[2].contains(": 19,000 of 20,000 windows (95.00%)"), qPrintable(lines[2]));
+  QVERIFY2(lines[3].contains(": 0 of 20,000"), qPrintable(lines[3]));
+  QVERIFY(chart->ReadoutAt(QPoint(2, 2)).isEmpty());
+}
+
+// Export saves the tab shown, at the size given in the save dialog: the distributions' PNG is
+// the chart painted at that size, and an SVG of the drift plot has it too.
+void ResultsWindowTest::exportSavesTheShownTabAtTheSizeChosen() {
+  OpenSpikedSet();
+  window_->resize(900, 700);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  auto* views = FindControl<QTabWidget>(window_.get(), "Views");
+  auto* chart = FindControl<DistributionChart>(window_.get(), "DistributionChart");
+  views->setCurrentWidget(chart);
+  const auto exportAs = [&](const QString& name, const QString& action, QSize size) {
+    dialogs_.nextFiles = QStringList{Folder() + "/" + name};
+    dialogs_.inspectFileDialog = [size](QFileDialog& dialog) {
+      auto* width = dialog.findChild<QSpinBox*>("ExportWidth");
+      auto* height = dialog.findChild<QSpinBox*>("ExportHeight");
+      QVERIFY(width && height);
+      QVERIFY(width->value() > 100 && height->value() > 100);  // the tab's size at first
+      width->setValue(size.width());
+      height->setValue(size.height());
+    };
+    QMenu* menu = FindControl<QPushButton>(window_.get(), "ExportButton")->menu();
+    for (QAction* item : menu->actions()) {
+      if (item->text() == action) item->trigger();
+    }
+  };
+  exportAs("chart.png", "Shown tab as &PNG...", QSize(640, 360));
+  const QImage saved(Folder() + "/chart.png");
+  QCOMPARE(saved.size(), QSize(640, 360));
+  QImage expected(QSize(640, 360), QImage::Format_RGB32);
+  {
+    QPainter painter(&expected);
+    painter.setFont(window_->font());
+    chart->Paint(painter, expected.rect());
+  }
+  QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), expected);
+
+  views->setCurrentWidget(&window_->Plot());
+  exportAs("plot.svg", "Shown tab as &SVG...", QSize(1500, 500));
+  QFile svg(Folder() + "/plot.svg");
+  QVERIFY(svg.open(QIODevice::ReadOnly));
+  QXmlStreamReader xml(&svg);
+  while (!xml.atEnd() &&
+         !(xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"svg")) {
+  }
+  QVERIFY2(xml.attributes().value("viewBox").toString().contains("1500 500"),
+           qPrintable(xml.attributes().value("viewBox").toString()));
 }
 
 }  // namespace lexidrift

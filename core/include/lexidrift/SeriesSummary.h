@@ -107,7 +107,6 @@ class SeriesSummary {
 
   const std::string& Path() const { return path_; }
   std::uint64_t Count() const { return count_; }
-  std::uint64_t Sum() const { return sum_; }
   std::span<const SeriesBlock> Blocks() const { return blocks_; }
 
   /// The exact values of trials [first, first + count), read back from the report (a stretch
