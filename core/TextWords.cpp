@@ -10,6 +10,9 @@
 
 #include "core/InputFile.h"
 #include "core/TextReader.h"
+#include "core/platform/Platform.h"
+#include "lexidrift/InputModes.h"
+#include "lexidrift/ReportSet.h"
 #include "lexidrift/RunErrors.h"
 
 namespace lexidrift {
@@ -423,6 +426,65 @@ WordStretch TextWords::Read(std::uint64_t first, std::uint64_t count) const {
   if (!stretch.words.empty()) read.resize(stretch.words.back().end);
   stretch.text = std::move(read);
   return stretch;
+}
+
+bool HoldsWordsOf(const TextWords& words, const ReportSet& reports) {
+  const std::optional<std::uint64_t> tokens = reports.Tokens();
+  if (!tokens) return words.Words() < reports.lagSize;
+  if (words.Words() != *tokens) return false;
+  // The first and the last window and others evenly between: every one of a short text.
+  constexpr std::uint64_t kWindows = 64;
+  const std::uint64_t trials = reports.Trials();
+  for (std::uint64_t k = 0; k < std::min(trials, kWindows); ++k) {
+    const std::uint64_t trial = trials <= kWindows ? k : k * (trials - 1) / (kWindows - 1);
+    const WindowCounts counts = CountWindow(words.Read(trial, reports.lagSize), 0, reports.lagSize);
+    const auto types = reports.typeSeries.Values(trial, 1);
+    if (types.empty() || types[0] != counts.types) return false;
+    const auto hapaxes = reports.hapaxSeries.Values(trial, 1);
+    if (hapaxes.empty() || hapaxes[0] != counts.hapaxes) return false;
+  }
+  return true;
+}
+
+std::optional<TextWords> FindTextOf(const ReportSet& reports, const AnsiCodepage& ansi) {
+  platform::FileStatus series;
+  if (platform::Status(reports.Path(ReportKind::TypeSeries), true, series) != 0) return {};
+  const std::size_t separator = platform::LastSeparator(reports.base);
+  const std::string folder =
+      separator == std::string::npos ? std::string() : reports.base.substr(0, separator + 1);
+  const std::string base =
+      separator == std::string::npos ? reports.base : reports.base.substr(separator + 1);
+  std::vector<std::string> names;
+  if (platform::NamesInFolder(folder, names) != 0) return {};
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    // NAME less four characters, "_" and a lag text of at least one character.
+    if (name.size() < 4 || base.size() < name.size() - 4 + 2 ||
+        base.compare(0, name.size() - 4, name, 0, name.size() - 4) != 0 ||
+        base[name.size() - 4] != '_') {
+      continue;
+    }
+    const std::string path = folder + name;
+    platform::FileStatus status;
+    if (ReportSetBase(path) || platform::Status(path, true, status) != 0 ||
+        status.kind != platform::FileKind::Regular ||
+        std::pair(status.modifiedSeconds, status.modifiedNanoseconds) >
+            std::pair(series.modifiedSeconds, series.modifiedNanoseconds)) {
+      continue;
+    }
+    for (const InputModeRow& row : kInputModes) {
+      try {
+        TextWords words(path, {row.mode, true, ansi});
+        if (words.Words() != reports.Tokens().value_or(words.Words())) continue;
+        if (HoldsWordsOf(words, reports)) return words;
+        words.SetCaseSensitive(false);
+        if (HoldsWordsOf(words, reports)) return words;
+      } catch (const std::exception&) {
+        break;  // unreadable: the next file
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace lexidrift

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "lexidrift/ReportSet.h"
 #include "lexidrift/RunErrors.h"
 #include "lexidrift/TextAnalysis.h"
+#include "tests/support/Reports.h"
 #include "tests/support/SeededRandom.h"
 #include "tests/support/TempDir.h"
 
@@ -233,6 +236,46 @@ TEST(TextWords, AMarkedTextWithAnIllFormedByteHasNoWords) {
                         {});
   EXPECT_EQ(words.Words(), 0u);
   EXPECT_TRUE(words.Read(0, 5).words.empty());
+}
+
+// Reports written from a text beside it find it again, with the mode and case they were made
+// by; a text newer than its reports, or no longer holding the words they counted, is not theirs.
+TEST(TextWords, ReportsFindTheirTextBesideThem) {
+  const test::TempDir dir;
+  const std::string text = "One\tone\ttwo\tTwo\tthree\tone\r\nfour\tFOUR\tfour\tfive";
+  const std::string path = dir.Write("story.txt", text);
+  AnalysisSettings settings;
+  settings.modeIndex = static_cast<int>(InputMode::TabDelimited);
+  settings.lagSize = 3;
+  settings.caseSensitive = false;
+  settings.measures = false;
+  settings.series = true;
+  const AnalysisResult result = AnalyzeFile(path, settings);
+  ASSERT_TRUE(result.Ok());
+  const std::string series =
+      test::WriteReportSet(dir.path().string(), "story_03", 3, result.Analysis().typeSeries,
+                           result.Analysis().hapaxSeries);
+  const ReportSet reports = LoadReportSet(series);
+  dir.Write("story.csv", "other words entirely");  // beside it too, and not its text
+
+  const std::optional<TextWords> found = FindTextOf(reports, AnsiCodepage());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Path(), path);
+  EXPECT_EQ(found->Rules().mode, InputMode::TabDelimited);
+  EXPECT_FALSE(found->Rules().caseSensitive);
+  EXPECT_TRUE(HoldsWordsOf(*found, reports));
+
+  // The same words rewritten after the reports: newer than them.
+  std::filesystem::last_write_time(
+      path, std::filesystem::last_write_time(series) + std::chrono::seconds(5));
+  EXPECT_FALSE(FindTextOf(reports, AnsiCodepage()));
+  // Older again, but other words.
+  dir.Write("story.txt", "One\tone\ttwo\tTwo\tthree\tone\r\nfour\tFOUR\tsix\tfive");
+  std::filesystem::last_write_time(
+      path, std::filesystem::last_write_time(series) - std::chrono::seconds(5));
+  EXPECT_FALSE(FindTextOf(reports, AnsiCodepage()));
+  std::filesystem::remove(path);
+  EXPECT_FALSE(FindTextOf(reports, AnsiCodepage()));
 }
 
 }  // namespace

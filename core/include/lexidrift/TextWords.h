@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "lexidrift/TextRules.h"
 
 namespace lexidrift {
+
+struct ReportSet;
 
 /// How a text was read: what decides which words a read-back gives.
 struct TextWordRules {
@@ -59,6 +62,8 @@ class TextWords {
 
   const std::string& Path() const { return path_; }
   const TextWordRules& Rules() const { return rules_; }
+  /// Compares words exactly or by case folding from now on: folding moves no word.
+  void SetCaseSensitive(bool caseSensitive) { rules_.caseSensitive = caseSensitive; }
   /// The words of the text, as many as the run counts.
   std::uint64_t Words() const { return words_; }
   std::uint64_t Stride() const { return stride_; }
@@ -82,5 +87,17 @@ class TextWords {
   std::int64_t modifiedSeconds_ = 0;
   std::int64_t modifiedNanoseconds_ = 0;
 };
+
+/// True when `words` are the words `reports` counted: as many of them, and the series' types and
+/// hapaxes in the first and the last window and in 62 others evenly between (in every window of
+/// a shorter text). Throws as TextWords::Read does.
+bool HoldsWordsOf(const TextWords& words, const ReportSet& reports);
+
+/// The text `reports` were made from, found beside them: a file no newer than their type series
+/// whose name, less its last four characters, then "_" and a lag text, is their common name, and
+/// whose words by one of the input modes (in their order; exact, then case folded) are the ones
+/// they counted (HoldsWordsOf). Nothing when there is none; the files that fail to read are
+/// passed over.
+std::optional<TextWords> FindTextOf(const ReportSet& reports, const AnsiCodepage& ansi);
 
 }  // namespace lexidrift
