@@ -877,7 +877,7 @@ void ResultsWindowTest::manyTextsKeepThePlotsSizeAndAllAreNamed() {
   const QString tip = plot.ToolTipAt(QPoint(area.left() + 20, area.top() - 12));
   for (const QString& path : paths) {
     const QString base = path.left(path.size() - QStringLiteral("_LXTYPE.txt").size());
-    QVERIFY2(tip.contains(base), qPrintable(tip));
+    QVERIFY2(tip.contains(QDir::toNativeSeparators(base)), qPrintable(tip));
   }
   QVERIFY(plot.ToolTipAt(area.center()).isEmpty());
   QTest::mouseMove(window_->findChild<QWidget*>("PlotHints"));
