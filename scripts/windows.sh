@@ -193,7 +193,8 @@ if $tests; then
   # - symbolic links to /dev/full; a path with a trailing space, which Windows drops from names;
   # - a cancel that looks for the run's temporaries in /proc/self/fd; a terminal made by script(1);
   # - the byte-for-byte check of many jobs, which walks its folders with more open handles than
-  #   wine's C library allows.
+  #   wine's C library allows;
+  # - what a terminal shows, through /usr/bin/script, a program of the host's.
   posix_only='^(BatchCommand\.(SummaryPrintsOneLinePerFile|MeasuresPrintOneLinePerFile'
   posix_only+='|ListFileLinesComeBeforeThePathArguments|TheListComesFromStandardInputOrAPipe'
   posix_only+='|TablesWritePathsLosslesslyInBothFormats|JsonLinesHoldTheMeasuresWithNullForNa'
@@ -204,9 +205,8 @@ if $tests; then
   posix_only+='|AJsonLinesLineWithoutItsTextEndsTheRunNamingIt)'
   posix_only+='|ProcessingRunTest\.(AMissingFileStopsTheRunBeforeAnyWork|AFullDiskIsAnErrorNeverDone'
   posix_only+='|CancelWhileTheDistributionsAreWrittenLeavesNoReportOfTheText))$'
-  # The window's own tests (tests/ui) are not run here: under wine its fonts' metrics, the file
-  # dialog and drops differ from those they expect; windows-check.sh checks the window instead.
-  ctest --test-dir "$build" -j 2 --output-on-failure -E "$posix_only|^ui\\."
+  # The window's tests (tests/ui) run here too, on the offscreen platform.
+  ctest --test-dir "$build" -j 2 --output-on-failure -E "$posix_only"
 fi
 
 # The zip: the program stripped, its README and terms with CR LF, the licences of what is built in.
