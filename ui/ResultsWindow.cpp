@@ -443,7 +443,11 @@ void TfrmResults::ShowStatus() {
                                 .arg(measures_->Texts()));
     share = measures_->Share();
   } else if (worker_) {
-    LoadProgress->setFormat(tr("Reading %1: %p%").arg(FromStd(current_.base)));
+    // The text the reports are of, as its row names it.
+    const int row = table_.FindReports(current_.base);
+    const QString name =
+        QFileInfo(row >= 0 ? table_.Row(row).path : FromStd(current_.base)).fileName();
+    LoadProgress->setFormat(tr("Reading the reports of %1: %p%").arg(name));
     if (progress_ && loadBytes_ > 0) {
       share = static_cast<double>(progress_->bytes.load()) / static_cast<double>(loadBytes_);
     }
