@@ -103,8 +103,8 @@ void TfrmResults::CreateControls() {
   // scale: what opens, exports and copies, and what is drawn.
   auto* bar = new QHBoxLayout;
   layout->addLayout(bar);
-  auto* shown = new QHBoxLayout;
-  layout->addLayout(shown);
+  auto* drawnBar = new QHBoxLayout;
+  layout->addLayout(drawnBar);
 
   OpenButton = new QPushButton(tr("&Open..."), this);
   OpenButton->setObjectName(QStringLiteral("OpenButton"));
@@ -140,12 +140,12 @@ void TfrmResults::CreateControls() {
   ShowTypes = new QCheckBox(tr("&Types"), this);
   ShowTypes->setObjectName(QStringLiteral("ShowTypes"));
   ShowTypes->setChecked(true);
-  shown->addWidget(ShowTypes);
+  drawnBar->addWidget(ShowTypes);
   ShowHapaxes = new QCheckBox(tr("&Hapaxes"), this);
   ShowHapaxes->setObjectName(QStringLiteral("ShowHapaxes"));
   ShowHapaxes->setChecked(true);
-  shown->addWidget(ShowHapaxes);
-  shown->addSpacing(16);
+  drawnBar->addWidget(ShowHapaxes);
+  drawnBar->addSpacing(16);
 
   // The log-based measures' base, as --log-base takes it.
   LogBaseChoice = new QComboBox(this);
@@ -161,11 +161,11 @@ void TfrmResults::CreateControls() {
       tr("The base of the logarithms of SummerS, DugastU, MaasA2 and HonoreH (--log-base)"));
   connect(LogBaseChoice, &QComboBox::currentIndexChanged, this,
           [this] { SetLogBase(static_cast<LogBase>(LogBaseChoice->currentData().toInt())); });
-  shown->addWidget(LogBaseChoice);
-  shown->addSpacing(16);
+  drawnBar->addWidget(LogBaseChoice);
+  drawnBar->addSpacing(16);
 
   auto* rollingLabel = new QLabel(tr("&Rolling mean:"), this);
-  shown->addWidget(rollingLabel);
+  drawnBar->addWidget(rollingLabel);
   RollingWidth = new QSpinBox(this);
   RollingWidth->setObjectName(QStringLiteral("RollingWidth"));
   RollingWidth->setRange(0, 1'000'000'000);
@@ -173,12 +173,12 @@ void TfrmResults::CreateControls() {
   RollingWidth->setSuffix(tr(" windows"));
   RollingWidth->setToolTip(tr("The mean of this many windows, ending with each one"));
   rollingLabel->setBuddy(RollingWidth);
-  shown->addWidget(RollingWidth);
+  drawnBar->addWidget(RollingWidth);
 
   ShowAllButton = new QPushButton(tr("Show &all"), this);
   ShowAllButton->setObjectName(QStringLiteral("ShowAllButton"));
   ShowAllButton->setToolTip(tr("Zoom out to the whole of every text (or double-click the plot)"));
-  shown->addStretch();
+  drawnBar->addStretch();
   bar->addWidget(ShowAllButton);
 
   RunNotes = new QLabel(this);
