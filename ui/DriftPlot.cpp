@@ -66,7 +66,7 @@ DriftPlot::DriftPlot(QWidget* parent)
   readoutBox_->hide();
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
-  setMinimumSize(320, 200);
+  setMinimumSize(240, 100);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -222,16 +222,19 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
   painter.setPen(ink);
   painter.drawText(
       QRect(plot.left(), area.bottom() - metrics.height() - 2, plot.width(), metrics.height()),
-      Qt::AlignHCenter, tr("Word position (the last word of each window)"));
+      Qt::AlignHCenter,
+      metrics.elidedText(tr("Word position (the last word of each window)"), Qt::ElideRight,
+                         plot.width()));
   painter.save();
   painter.translate(area.left() + metrics.height() / 2 + 2, plot.center().y());
   painter.rotate(-90);
   painter.drawText(
       QRect(-plot.height() / 2, -metrics.height() / 2, plot.height(), metrics.height()),
       Qt::AlignCenter,
-      showTypes_ && showHapaxes_ ? tr("Types / L, hapaxes / L")
-      : showHapaxes_             ? tr("Hapaxes / L")
-                                 : tr("Types / L"));
+      metrics.elidedText(showTypes_ && showHapaxes_ ? tr("Types / L, hapaxes / L")
+                         : showHapaxes_             ? tr("Hapaxes / L")
+                                                    : tr("Types / L"),
+                         Qt::ElideRight, plot.height()));
   painter.restore();
 
   if (const QString instead = Instead(); !instead.isEmpty()) {
