@@ -100,8 +100,12 @@ TfrmResults::~TfrmResults() {
 
 void TfrmResults::CreateControls() {
   auto* layout = new QVBoxLayout(this);
+  // Two rows of controls, so that they keep their captions whole on a small screen at twice the
+  // scale: what opens, exports and copies, and what is drawn.
   auto* bar = new QHBoxLayout;
   layout->addLayout(bar);
+  auto* drawnBar = new QHBoxLayout;
+  layout->addLayout(drawnBar);
 
   OpenButton = new QPushButton(tr("&Open..."), this);
   OpenButton->setObjectName(QStringLiteral("OpenButton"));
@@ -132,17 +136,17 @@ void TfrmResults::CreateControls() {
   copyMenu->addAction(tr("&Shown tab"), this, &TfrmResults::CopyPlot);
   CopyButton->setMenu(copyMenu);
   bar->addWidget(CopyButton);
-  bar->addSpacing(16);
+  bar->addStretch();
 
   ShowTypes = new QCheckBox(tr("&Types"), this);
   ShowTypes->setObjectName(QStringLiteral("ShowTypes"));
   ShowTypes->setChecked(true);
-  bar->addWidget(ShowTypes);
+  drawnBar->addWidget(ShowTypes);
   ShowHapaxes = new QCheckBox(tr("&Hapaxes"), this);
   ShowHapaxes->setObjectName(QStringLiteral("ShowHapaxes"));
   ShowHapaxes->setChecked(true);
-  bar->addWidget(ShowHapaxes);
-  bar->addSpacing(16);
+  drawnBar->addWidget(ShowHapaxes);
+  drawnBar->addSpacing(16);
 
   // The log-based measures' base, as --log-base takes it.
   LogBaseChoice = new QComboBox(this);
@@ -158,11 +162,11 @@ void TfrmResults::CreateControls() {
       tr("The base of the logarithms of SummerS, DugastU, MaasA2 and HonoreH (--log-base)"));
   connect(LogBaseChoice, &QComboBox::currentIndexChanged, this,
           [this] { SetLogBase(static_cast<LogBase>(LogBaseChoice->currentData().toInt())); });
-  bar->addWidget(LogBaseChoice);
-  bar->addSpacing(16);
+  drawnBar->addWidget(LogBaseChoice);
+  drawnBar->addSpacing(16);
 
   auto* rollingLabel = new QLabel(tr("&Rolling mean:"), this);
-  bar->addWidget(rollingLabel);
+  drawnBar->addWidget(rollingLabel);
   RollingWidth = new QSpinBox(this);
   RollingWidth->setObjectName(QStringLiteral("RollingWidth"));
   RollingWidth->setRange(0, 1'000'000'000);
@@ -170,13 +174,13 @@ void TfrmResults::CreateControls() {
   RollingWidth->setSuffix(tr(" windows"));
   RollingWidth->setToolTip(tr("The mean of this many windows, ending with each one"));
   rollingLabel->setBuddy(RollingWidth);
-  bar->addWidget(RollingWidth);
+  drawnBar->addWidget(RollingWidth);
 
   ShowAllButton = new QPushButton(tr("Show &all"), this);
   ShowAllButton->setObjectName(QStringLiteral("ShowAllButton"));
   ShowAllButton->setToolTip(tr("Zoom out to the whole of every text (or double-click the plot)"));
+  drawnBar->addStretch();
   bar->addWidget(ShowAllButton);
-  bar->addStretch();
 
   RunNotes = new QLabel(this);
   RunNotes->setObjectName(QStringLiteral("RunNotes"));
@@ -455,7 +459,11 @@ void TfrmResults::ShowStatus() {
                                 .arg(measures_->Texts()));
     share = measures_->Share();
   } else if (worker_) {
-    LoadProgress->setFormat(tr("Reading %1: %p%").arg(FromStd(current_.base)));
+    // The text the reports are of, as its row names it.
+    const int row = table_.FindReports(current_.base);
+    const QString name =
+        QFileInfo(row >= 0 ? table_.Row(row).path : FromStd(current_.base)).fileName();
+    LoadProgress->setFormat(tr("Reading the reports of %1: %p%").arg(name));
     if (progress_ && loadBytes_ > 0) {
       share = static_cast<double>(progress_->bytes.load()) / static_cast<double>(loadBytes_);
     }

@@ -128,6 +128,7 @@ class ResultsWindowTest : public QObject {
   void replacedBytesCountMaximalSubparts();
   void distributionsOfAllSelectedAreOverlaidAndRead();
   void exportSavesTheShownTabAtTheSizeChosen();
+  void saysWhyThereIsNothingToDraw();
 
  private:
   QString Folder() const { return QString::fromStdString(folder_->path().string()); }
@@ -1130,6 +1131,18 @@ void ResultsWindowTest::exportSavesTheShownTabAtTheSizeChosen() {
   }
   QVERIFY2(xml.attributes().value("viewBox").toString().contains("1500 500"),
            qPrintable(xml.attributes().value("viewBox").toString()));
+}
+
+// The empty window says how to get texts; a text shorter than L says why it has no plot.
+void ResultsWindowTest::saysWhyThereIsNothingToDraw() {
+  DriftPlot& plot = window_->Plot();
+  QVERIFY2(plot.Instead().startsWith("No texts yet"), qPrintable(plot.Instead()));
+  const std::string path =
+      test::WriteReportSet(folder_->path().string(), "short_100", kLag, {}, {});
+  window_->OpenReports({QString::fromStdString(path)});
+  QTRY_VERIFY(!window_->Loading());
+  QVERIFY(window_->Table().Row(0).reports);
+  QVERIFY2(plot.Instead().contains("fewer words than L = 100"), qPrintable(plot.Instead()));
 }
 
 }  // namespace lexidrift
