@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextFormat>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 
 #include "PlotDrawing.h"
+#include "ScreenFit.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/ReportSet.h"
 
@@ -65,6 +67,12 @@ WindowWordsView::WindowWordsView(QWidget* parent) : QWidget(parent, Qt::Window) 
   setWindowTitle(tr("Lexidrift - a window's words"));
   CreateControls();
   resize(760, 520);
+  layout()->activate();
+}
+
+void WindowWordsView::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) FitToScreen(*this);
+  QWidget::showEvent(event);
 }
 
 WindowWordsView::~WindowWordsView() = default;

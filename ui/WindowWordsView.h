@@ -50,6 +50,9 @@ class WindowWordsView : public QWidget {
   void NextWindowClick();
   void NextMinimumClick();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void CreateControls();
   void ShowTrial(std::uint64_t trial);
