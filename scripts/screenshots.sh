@@ -167,8 +167,8 @@ xdotool mousemove --window "$info" 508 494 click 1
 
 # The results window, opened by itself once "Done!" is closed, on a text whose vocabulary
 # narrows for a stretch (scripts/drift-sample.py). Client-area positions: Process 45, 367 in the
-# main window; in the results window the plot spans about 70-970 x 245-630 and the Distributions
-# tab is at 112, 204.
+# main window; in the results window the plot spans about 70-970 x 340-645, and Alt+I shows the
+# Distributions tab.
 /usr/bin/python3 scripts/drift-sample.py >"$work/two-styles.txt"
 xdotool windowactivate --sync "$main"
 xdotool mousemove --window "$main" 100 50 click 1 key ctrl+a
@@ -190,7 +190,7 @@ for _ in $(seq 28); do xdotool click 4; done
 xdotool mousemove --window "$results" 578 440
 sleep 0.5
 import -window "$results" docs/results-zoomed.png
-xdotool mousemove --window "$results" 112 204 click 1
+xdotool key alt+i
 sleep 0.5
 import -window "$results" docs/results-distributions.png
 xdotool windowactivate --sync "$results" key alt+F4
