@@ -52,11 +52,12 @@ class ByteRun {
 }  // namespace
 
 struct ChunkedWindow::Chunk {
-  // The words, the lead-in first: their bytes one after the other (and 16 bytes that may be
-  // read past the last), where each ends, and their hashes.
+  // The words, the lead-in first: the stretches of bytes that hold them (with what lay between
+  // them there, and 16 bytes that may be read past the last), where each starts and ends in
+  // them.
   ByteRun bytes;
+  std::vector<std::size_t> starts;
   std::vector<std::size_t> ends;
-  std::vector<std::uint64_t> hashes;
   std::size_t lead = 0;       // words of the lead-in
   std::size_t leadBytes = 0;  // and their bytes
   bool counted = false;       // with the window's mutex
@@ -77,8 +78,8 @@ struct ChunkedWindow::Chunk {
 
   void Begin() {
     bytes.clear();
+    starts.clear();
     ends.clear();
-    hashes.clear();
     lead = leadBytes = 0;
     counted = false;
   }
@@ -95,9 +96,8 @@ class ChunkedWindow::Counter {
   void Count(Chunk& chunk) {
     const std::size_t n = chunk.ends.size();
     views_.clear();
-    for (std::size_t i = 0, start = 0; i < n; ++i) {
-      views_.emplace_back(chunk.bytes.data() + start, chunk.ends[i] - start);
-      start = chunk.ends[i];
+    for (std::size_t i = 0; i < n; ++i) {
+      views_.emplace_back(chunk.bytes.data() + chunk.starts[i], chunk.ends[i] - chunk.starts[i]);
     }
     if (!table_ || table_->size() > kTableWords) {
       table_ = std::make_unique<WordTable>();
@@ -105,7 +105,9 @@ class ChunkedWindow::Counter {
       counts_.shrink_to_fit();
     }
     ids_.resize(n);
-    table_->Intern(views_, chunk.hashes.data(), ids_.data());
+    hashes_.resize(n);
+    WordTable::HashReadable(views_, hashes_.data());
+    table_->Intern(views_, hashes_.data(), ids_.data());
     if (counts_.size() < table_->size()) counts_.resize(table_->size(), 0);
     if (lines_ && chunk.lineCapacity < n * ReportFile::kMaxLineBytes) {
       chunk.lineCapacity = n * ReportFile::kMaxLineBytes;
@@ -219,6 +221,7 @@ class ChunkedWindow::Counter {
   std::vector<std::uint32_t> ring_;    // the window's ids
   std::vector<std::uint32_t> ids_;
   std::vector<std::string_view> views_;
+  std::vector<std::uint64_t> hashes_;
 };
 
 ChunkedWindow::ChunkedWindow(std::int32_t lagSize, unsigned threads, std::size_t chunkWords,
@@ -251,7 +254,7 @@ ChunkedWindow::~ChunkedWindow() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
-    changed_.notify_all();
+    passed_.notify_all();
   }
   for (std::thread& thread : threads_) thread.join();
 }
@@ -261,7 +264,7 @@ void ChunkedWindow::Work(Counter& counter) {
     Chunk* chunk = nullptr;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+      passed_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
       if (stopping_) return;
       chunk = waiting_.front();
       waiting_.pop_front();
@@ -271,12 +274,12 @@ void ChunkedWindow::Work(Counter& counter) {
     } catch (...) {
       const std::lock_guard lock(mutex_);
       if (!failure_) failure_ = std::current_exception();
-      changed_.notify_all();
+      counted_.notify_one();
       return;
     }
     const std::lock_guard lock(mutex_);
     chunk->counted = true;
-    changed_.notify_all();
+    counted_.notify_one();
   }
 }
 
@@ -288,22 +291,40 @@ void ChunkedWindow::Add(const WordBatch& batch) {
     Chunk& chunk = *filling_;
     const std::size_t body = chunk.ends.size() - chunk.lead;
     const std::size_t take = std::min(chunkWords_ - body, count - w);
-    std::size_t add = 0;
-    for (std::size_t k = w; k < w + take; ++k) add += batch.words[k].size();
-    std::size_t at = chunk.bytes.size();
-    char* out = chunk.bytes.Grow(add);
-    const std::size_t firstEnd = chunk.ends.size();
-    chunk.ends.resize(firstEnd + take);
-    std::size_t* const ends = chunk.ends.data() + firstEnd;
+    const std::size_t first = chunk.ends.size();
+    chunk.starts.resize(first + take);
+    chunk.ends.resize(first + take);
+    std::size_t* const starts = chunk.starts.data() + first;
+    std::size_t* const ends = chunk.ends.data() + first;
+    // The cutter's words lie one after the other or with a few bytes between them (in its own
+    // buffer or in the text's): each stretch of them is one copy.
+    constexpr std::uintptr_t kGap = 64;
+    bool open = false;
+    const char* from = nullptr;   // the stretch's first byte
+    const char* reach = nullptr;  // and the end of its last word
+    std::size_t base = 0;         // where it goes
+    const auto copy = [&] {
+      if (open && reach > from) {
+        std::memcpy(chunk.bytes.Grow(static_cast<std::size_t>(reach - from)), from,
+                    static_cast<std::size_t>(reach - from));
+      }
+    };
     for (std::size_t k = 0; k < take; ++k) {
       const std::string_view word = batch.words[w + k];
-      std::memcpy(out, word.data(), word.size());
-      out += word.size();
-      at += word.size();
-      ends[k] = at;
+      // As addresses: the words may lie in different buffers.
+      const auto at = reinterpret_cast<std::uintptr_t>(word.data());
+      const auto reached = reinterpret_cast<std::uintptr_t>(reach);
+      if (!open || at < reached || at - reached > kGap) {
+        copy();
+        open = true;
+        from = reach = word.data();
+        base = chunk.bytes.size();
+      }
+      starts[k] = base + static_cast<std::size_t>(word.data() - from);
+      reach = word.data() + word.size();
+      ends[k] = base + static_cast<std::size_t>(reach - from);
     }
-    chunk.hashes.insert(chunk.hashes.end(), batch.hashes.begin() + static_cast<std::ptrdiff_t>(w),
-                        batch.hashes.begin() + static_cast<std::ptrdiff_t>(w + take));
+    copy();
     w += take;
     if (body + take >= chunkWords_ || chunk.bytes.size() - chunk.leadBytes >= chunkBytes_) Pass();
   }
@@ -321,11 +342,13 @@ void ChunkedWindow::Pass() {
   next->Begin();
   const std::size_t n = full.ends.size();
   const std::size_t lead = std::min(n, static_cast<std::size_t>(lagSize_) - 1);
-  const std::size_t from = lead == n ? 0 : full.ends[n - lead - 1];
+  const std::size_t from = lead == 0 ? full.bytes.size() : full.starts[n - lead];
   const std::size_t leadBytes = full.bytes.size() - from;
   if (leadBytes > 0) std::memcpy(next->bytes.Grow(leadBytes), full.bytes.data() + from, leadBytes);
-  for (std::size_t i = n - lead; i < n; ++i) next->ends.push_back(full.ends[i] - from);
-  next->hashes.assign(full.hashes.end() - static_cast<std::ptrdiff_t>(lead), full.hashes.end());
+  for (std::size_t i = n - lead; i < n; ++i) {
+    next->starts.push_back(full.starts[i] - from);
+    next->ends.push_back(full.ends[i] - from);
+  }
   next->lead = lead;
   next->leadBytes = next->bytes.size();
   std::memset(full.bytes.Grow(16), 0, 16);
@@ -333,7 +356,7 @@ void ChunkedWindow::Pass() {
   lock.lock();
   order_.push_back(&full);
   waiting_.push_back(&full);
-  changed_.notify_all();
+  passed_.notify_one();
   JoinCounted(lock, false);
 }
 
@@ -343,7 +366,7 @@ bool ChunkedWindow::JoinCounted(std::unique_lock<std::mutex>& lock, bool wait) {
     Chunk* head = order_.front();
     if (!head->counted) {
       if (!wait) break;
-      changed_.wait(lock, [&] { return head->counted || failure_; });
+      counted_.wait(lock, [&] { return head->counted || failure_; });
       if (!head->counted) std::rethrow_exception(failure_);
     }
     order_.pop_front();

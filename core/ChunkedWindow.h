@@ -93,7 +93,8 @@ class ChunkedWindow {
   Totals totals_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable passed_;   // a chunk to count, or the end: the threads wait
+  std::condition_variable counted_;  // a chunk counted, or a failure: the joining thread waits
   bool stopping_ = false;
   std::exception_ptr failure_;  // with mutex_
   std::vector<std::unique_ptr<Counter>> counters_;

@@ -581,7 +581,7 @@ unsigned TextThreadsFor(const RunSettings& settings, unsigned jobs) {
   if (platform::AddressSpaceNow().limit != 0) return 0;
   const unsigned cores = std::min(std::max(settings.jobs, 1u), std::max(UsableCores(), 1u));
   const unsigned perText = cores / std::max(jobs, 1u);
-  return perText > 1 ? perText - 1 : 0;
+  return perText > 2 ? perText - 2 : 0;
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ class RunState : public WordSink {
   void AddWords(const WordBatch& batch) override;
   /// A text of many bytes has its long words foreseen (ForeseeLongWords).
   void ExpectBytes(std::uint64_t bytes) override;
+  /// A text counted in chunks has its words hashed where they are counted.
+  bool WantsHashes() const override { return !chunks_; }
 
   /// Writes the four reports of the text just read, next to `path` (the input path as listed),
   /// and makes ready for the next text. Throws RunError when a report cannot be written; the
@@ -112,7 +114,7 @@ class RunState : public WordSink {
   static constexpr std::uint64_t kChunkedBytes = std::uint64_t{16} << 20;
   /// Words of a chunk (after its lead-in of L - 1 words) as the text's size decides; with a lag
   /// size above kChunkedLag, lead-ins would cost too much: no chunks.
-  static constexpr std::size_t kChunkWords = std::size_t{1} << 16;
+  static constexpr std::size_t kChunkWords = std::size_t{1} << 14;
   static constexpr std::int32_t kChunkedLag = 1 << 15;
 
  private:
