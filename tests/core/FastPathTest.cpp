@@ -468,13 +468,13 @@ TEST(FastPath, ChunksCountTextsOfHugeWordsAndOfFewWordsAsOneWindow) {
     std::string text;
     InputMode mode;
   } texts[] = {
-      {huge, InputMode::StandardText},                                     // one word
-      {"a " + huge + " b a " + huge + "\nc", InputMode::StandardText},    // one, twice
-      {huge + "\n\n" + huge + "\nx\n", InputMode::WordPerLine},          // empty lines too
-      {"a  b " + huge + "  c", InputMode::SpaceDelimited},                 // empty words
-      {"", InputMode::StandardText},                                       // no word
-      {"a b c", InputMode::StandardText},                                  // fewer than L
-      {"a b c d e f g", InputMode::TabDelimited},                          // one word
+      {huge, InputMode::StandardText},                                  // one word
+      {"a " + huge + " b a " + huge + "\nc", InputMode::StandardText},  // one, twice
+      {huge + "\n\n" + huge + "\nx\n", InputMode::WordPerLine},         // empty lines too
+      {"a  b " + huge + "  c", InputMode::SpaceDelimited},              // empty words
+      {"", InputMode::StandardText},                                    // no word
+      {"a b c", InputMode::StandardText},                               // fewer than L
+      {"a b c d e f g", InputMode::TabDelimited},                       // one word
   };
   for (const auto& [text, mode] : texts) {
     for (const std::int32_t lag : {1, 3, 7}) {
