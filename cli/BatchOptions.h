@@ -47,7 +47,7 @@ enum class OptionValue { None, Required, InlineOnly };
 /// One option of the table.
 struct OptionRow {
   std::string_view name;       // "--lag"
-  OptionValue value;           //
+  OptionValue value;           // whether it takes one, and how
   std::string_view valueName;  // "TEXT", in --help
   /// What --help says of it, its lines broken as printed (each continuation line is indented
   /// under the first); its default, if any, follows in brackets.

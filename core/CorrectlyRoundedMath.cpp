@@ -550,6 +550,33 @@ DD Log1pApprox(double x) {
   return FastTwoSum(l.hi, l.lo + sum.lo / sum.hi);
 }
 
+/// x^2 (-1/2 + x/3 - x^2/4 + ... + x^6/8), the series of log(1 + x) - x to x^8 in doubles alone:
+/// good to 2^-51.4 of itself, and dropping x^9 and beyond costs 2^-64 of |x| for |x| < 2^-8.
+double Log1pTailQuick(double x) {
+  const double x2 = x * x;
+  const double q = (-0.5 + x * (1.0 / 3)) + x2 * (-0.25 + x * 0.2) +
+                   (x2 * x2) * ((-1.0 / 6 + x * (1.0 / 7)) + x2 * -0.125);
+  return x2 * q;
+}
+
+/// log(1 + x) in doubles but for one exact sum, to kLog1pQuickError, where that decides the
+/// rounding (seven calls in eight): for 2^-60 <= |x| < 2^-8 as x + the tail (the tail is below
+/// 2^-9 |x|, so its 2^-51.4 is 2^-60.4 of the result), and for -1/4 <= x < 7/16 as -log c +
+/// log(1 + r) with r from the table exactly as in Log1pApprox (|result| > 2^-9.6 and > 2.9 |r|:
+/// the tail's error is below 2^-70, r's low part is kept to first order). False elsewhere, or
+/// where the bound does not decide.
+constexpr double kLog1pQuickError = 0x1p-57;
+DD Log1pQuickApprox(double x) {
+  if (Abs(x) < 0x1p-8) return FastTwoSum(x, Log1pTailQuick(x));
+  const std::size_t row = static_cast<std::size_t>((Bits(1.0 + x) >> 44) & 255);
+  const LogEntry& entry = kLogTable[row];
+  const double xHigh = FromBits(Bits(x) & ~((std::uint64_t{1} << 12) - 1));
+  const DD r = TwoSum((entry.c - 1.0) + xHigh * entry.c, (x - xHigh) * entry.c);
+  const DD head = FastTwoSum(entry.lh, r.hi);  // |lh| > |r|; lh is 0 only for |x| < 2^-8
+  return {head.hi, head.lo + (entry.ll + (r.lo * (1.0 - r.hi) + Log1pTailQuick(r.hi)))};
+}
+bool InLog1pQuickRange(double x) { return x >= -0.25 && x < 0.4375; }
+
 /// e^x for -670 < x < 709 (the low part stays exact when scaled), to kExpError.
 DD ExpApprox(double x) {
   const Reduced reduced = ReduceExp({x, 0.0});
@@ -687,6 +714,7 @@ double Log1p(double x) {
   if (Abs(x) < 0x1p-60) return x;
   if (!(x > -1.0 && x < kInf)) return IsNaN(x) || x == kInf ? x : x == -1.0 ? -kInf : kNaN;
   double out = 0;
+  if (InLog1pQuickRange(x) && Rounds(Log1pQuickApprox(x), kLog1pQuickError, out)) return out;
   if (Rounds(Log1pApprox(x), kLogError, out)) return out;
   return Log1pSlowDouble(x);
 }
@@ -747,6 +775,10 @@ Approximation FastLog(double x) {
 Approximation FastLog1p(double x) {
   const DD r = Log1pApprox(x);
   return {r.hi, r.lo, kLogError};
+}
+Approximation QuickLog1p(double x) {
+  const DD r = Log1pQuickApprox(x);
+  return {r.hi, r.lo, kLog1pQuickError};
 }
 Approximation FastExp(double x) {
   const DD r = ExpApprox(x);

@@ -35,6 +35,8 @@ struct Approximation {
 };
 Approximation FastLog(double x);
 Approximation FastLog1p(double x);
+/// log1p's first, quicker try (in doubles but for one exact sum): 2^-60 <= |x|, -1/4 <= x < 7/16.
+Approximation QuickLog1p(double x);
 Approximation FastExp(double x);
 Approximation FastExpm1(double x);
 }  // namespace detail

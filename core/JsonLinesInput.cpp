@@ -159,6 +159,7 @@ JsonLinesReader::JsonLinesReader(std::string path, const JsonLinesKeys& keys)
     throw RunError(FileErrorMessage("open", path_, error));
   }
   size_ = info.size;
+  statedSize_ = info.size;
   modifiedSeconds_ = info.modifiedSeconds;
   modifiedNanoseconds_ = info.modifiedNanoseconds;
 }
@@ -201,19 +202,23 @@ void JsonLinesReader::ReadMore() {
   const auto got = static_cast<std::size_t>(read);
   buffer_.resize(got);
   bytesRead_ += got;
-  if (size_ != 0 && got < wanted) Changed();  // it ends before its size: cut while it was read
-  ended_ = size_ == 0 ? got == 0 : bytesRead_ == size_;
-  if (ended_ || size_ == 0) {
-    // What was read is the file as it was opened only if its size and time are still those.
+  // What was read is the file as it was opened only if its size and time are still those.
+  const auto unchanged = [&] {
     platform::FileStatus info;
     if ((error = platform::StatusOf(file_, info)) != 0) {
       throw RunError(FileErrorMessage("read", path_, error));
     }
-    if (info.size != size_ || info.modifiedSeconds != modifiedSeconds_ ||
-        info.modifiedNanoseconds != modifiedNanoseconds_) {
-      Changed();
-    }
+    return info.size == statedSize_ && info.modifiedSeconds == modifiedSeconds_ &&
+           info.modifiedNanoseconds == modifiedNanoseconds_;
+  };
+  if (size_ != 0 && got < wanted) {
+    // It ends before its size. At its first read, and otherwise as it was opened, its size says
+    // more than it holds (sysfs): it ends there. Elsewhere it was cut while it was read.
+    if (bytesRead_ != got || !unchanged()) Changed();
+    size_ = bytesRead_;
   }
+  ended_ = size_ == 0 ? got == 0 : bytesRead_ == size_;
+  if ((ended_ || size_ == 0) && !unchanged()) Changed();
 }
 
 void JsonLinesReader::Changed() const {

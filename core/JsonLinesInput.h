@@ -59,7 +59,8 @@ class JsonLinesReader {
   std::string path_;
   JsonLinesKeys keys_;
   platform::Handle file_ = platform::kNoHandle;
-  std::uint64_t size_ = 0;
+  std::uint64_t size_ = 0;        // to read: where it ends
+  std::uint64_t statedSize_ = 0;  // what its status said when opened
   std::int64_t modifiedSeconds_ = 0;
   std::int64_t modifiedNanoseconds_ = 0;
   std::unique_ptr<Parser> parser_;

@@ -98,8 +98,10 @@ class JsonLinesQueue : public TextQueue {
  private:
   // The next line of the shard, or nothing at the end; throws RunError.
   std::optional<JsonLinesText> NextLine();
-  // The failure of a report of `base` that is a listed input, if any.
-  std::optional<std::string> InputCollision(const std::string& base) const;
+  // The failure of a report of `base` that is a listed input (a hard link to one), or that
+  // would be written through a link, FIFO or device under the reports folder, if any: one look
+  // at each name.
+  std::optional<std::string> ReportFailure(const std::string& base);
 
   const std::vector<std::string>& files_;
   const RunSettings& settings_;
@@ -109,6 +111,7 @@ class JsonLinesQueue : public TextQueue {
   std::unique_ptr<JsonLinesReader> reader_;
   std::uint64_t lines_ = 0;                           // lines of all files come to so far
   std::map<std::string, std::uint64_t> reportNames_;  // of the file read now, by line
+  std::set<std::string> sound_;  // folders under the reports folder found no link
   bool failed_ = false;
 };
 
@@ -154,14 +157,7 @@ std::optional<QueuedText> JsonLinesQueue::Next() {
       }
       queued.base = ReportBaseUnder(settings_.reportsFolder, path + "/" + text->fileName + ".txt",
                                     settings_.lagText);
-      queued.failure = InputCollision(queued.base);
-      for (const ReportKind kind : WrittenKinds(settings_.growthStep > 0)) {
-        if (queued.failure) break;
-        if (const auto unsafe =
-                FindUnsafeReportName(settings_.reportsFolder, ReportName(queued.base, kind))) {
-          queued.failure = UnsafeReportNameMessage(*unsafe);
-        }
-      }
+      queued.failure = ReportFailure(queued.base);
     }
   } catch (const std::exception&) {
     queued.failure = FailureText({});
@@ -170,11 +166,21 @@ std::optional<QueuedText> JsonLinesQueue::Next() {
   return queued;
 }
 
-std::optional<std::string> JsonLinesQueue::InputCollision(const std::string& base) const {
+std::optional<std::string> JsonLinesQueue::ReportFailure(const std::string& base) {
+  // The folders found sound are not looked at again for the file's other lines; each text's
+  // folder is looked at once more before its reports' folder is opened.
+  if (const auto unsafe = FindUnsafeReportName(settings_.reportsFolder,
+                                               base.substr(0, base.rfind('/') + 1), &sound_)) {
+    return UnsafeReportNameMessage(*unsafe);
+  }
   for (const ReportKind kind : WrittenKinds(settings_.growthStep > 0)) {
     const std::string name = ReportName(base, kind);
     platform::FileStatus info;
-    if (platform::Status(name, true, info) == 0 && inputs_.contains(info.identity)) {
+    if (platform::Status(name, false, info) != 0) continue;
+    if (info.kind != platform::FileKind::Regular && info.kind != platform::FileKind::Folder) {
+      return UnsafeReportNameMessage({name, KindOfName(info.kind)});
+    }
+    if (inputs_.contains(info.identity)) {
       std::vector<std::string> inputs = files_;
       inputs.insert(inputs.end(), settings_.listFiles.begin(), settings_.listFiles.end());
       for (const std::string& input : inputs) {

@@ -16,7 +16,9 @@ rm -rf "$work"
 mkdir -p "$work/lib"
 export MAKEFLAGS="-j${R_CHECK_JOBS:-2}"
 
-# No PDF manual: LaTeX is not installed (the help pages are checked as Rd and as text).
+# No PDF manual: LaTeX is not installed (the help pages are checked as Rd and as text). No
+# questions to CRAN's servers (is the name taken, ...): the result must not depend on a network.
+export _R_CHECK_CRAN_INCOMING_REMOTE_=false
 # --strip: debug info only (the symbols stay for the compiled-code check); without it, the size
 # of the debug info is a note.
 export R_STRIP_SHARED_LIB="strip --strip-debug"

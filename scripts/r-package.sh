@@ -13,6 +13,8 @@ rm -rf "$out"
 mkdir -p "$out"
 pkg="$out/lexidrift"
 cp -r r "$pkg"
+# The program's terms of use, as the repository states them.
+cp LICENSE "$pkg/LICENSE"
 version=$(sed -n 's/^project(Lexidrift VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sed -i "s/^Version: .*/Version: $version/" "$pkg/DESCRIPTION"
 # Every header of core/.

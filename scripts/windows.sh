@@ -169,6 +169,11 @@ if $deps_only; then
 fi
 
 build=$root/build/windows
+# A wine prefix of the build's own, made before anything runs under it: its first start takes half
+# a minute, far more than the tests' discovery may.
+export WINEPREFIX=$build/wine WINEDEBUG=-all
+mkdir -p "$build"
+"$(command -v wine64 || echo /usr/lib/wine/wine64)" wineboot --init >/dev/null 2>&1
 # Qt's own tools (moc, rcc) are the host's: Debian's Qt of the same version.
 host_cmake=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
 ui=$([ -n "$qt" ] && echo ON || echo OFF)
@@ -176,32 +181,32 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DLEXIDRIFT_WINDOWS_ROOTS="$icu;$simdjson;$googletest${qt:+;$qt}" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DLEXIDRIFT_BUILD_UI="$ui" -DQT_HOST_PATH=/usr \
   -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" -DLEXIDRIFT_BUILD_DATA=OFF \
-  -DLEXIDRIFT_BUILD_PYTHON=OFF -DLEXIDRIFT_BUILD_TESTS="$($tests && echo ON || echo OFF)" >/dev/null
+  -DLEXIDRIFT_BUILD_PYTHON=OFF -DLEXIDRIFT_BUILD_TESTS="$($tests && echo ON || echo OFF)" \
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 cmake --build "$build" -j "$jobs"
 if $tests; then
-  # A wine prefix of the build's own, made once: its first start takes half a minute.
-  export WINEPREFIX=$build/wine WINEDEBUG=-all
   # Left out, as their expectations are POSIX's own (the faults' tests, made with POSIX limits,
   # permissions, FUSE and signals, are not built for Windows at all):
   # - tables whose expected lines hold the paths as written: on Windows the paths hold
   #   backslashes, which the tables escape ("\\"), as they escape every backslash;
   # - the reports under a folder, expected at "<folder>/<full path>" with the path's own "/";
   # - symbolic links to /dev/full; a path with a trailing space, which Windows drops from names;
-  # - a cancel that looks for the run's temporaries in /proc/self/fd;
+  # - a cancel that looks for the run's temporaries in /proc/self/fd; a terminal made by script(1);
   # - the byte-for-byte check of many jobs, which walks its folders with more open handles than
-  #   wine's C library allows.
+  #   wine's C library allows;
+  # - what a terminal shows, through /usr/bin/script, a program of the host's.
   posix_only='^(BatchCommand\.(SummaryPrintsOneLinePerFile|MeasuresPrintOneLinePerFile'
   posix_only+='|ListFileLinesComeBeforeThePathArguments|TheListComesFromStandardInputOrAPipe'
-  posix_only+='|TablesWritePathsLosslesslyInBothFormats|JsonLinesHoldTheMeasuresWithNullForNa)'
+  posix_only+='|TablesWritePathsLosslesslyInBothFormats|JsonLinesHoldTheMeasuresWithNullForNa'
+  posix_only+='|ControlCharactersOfNamesAreVisibleOnATerminalOnly)'
   posix_only+='|CorpusRun\.(JobsGiveWhatOneJobGivesByteForByte'
   posix_only+='|ReportsUnderAFolderKeepRelativeFoldersAndFullPathsAndNeverLeaveIt'
   posix_only+='|JsonLinesTextsAreMeasuredAsTheSameTextsInFiles'
   posix_only+='|AJsonLinesLineWithoutItsTextEndsTheRunNamingIt)'
   posix_only+='|ProcessingRunTest\.(AMissingFileStopsTheRunBeforeAnyWork|AFullDiskIsAnErrorNeverDone'
   posix_only+='|CancelWhileTheDistributionsAreWrittenLeavesNoReportOfTheText))$'
-  # The window's own tests (tests/ui) are not run here: under wine its fonts' metrics, the file
-  # dialog and drops differ from those they expect; windows-check.sh checks the window instead.
-  ctest --test-dir "$build" -j 2 --output-on-failure -E "$posix_only|^ui\\."
+  # The window's tests (tests/ui) run here too, on the offscreen platform.
+  ctest --test-dir "$build" -j 2 --output-on-failure -E "$posix_only"
 fi
 
 # The zip: the program stripped, its README and terms with CR LF, the licences of what is built in.

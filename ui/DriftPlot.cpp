@@ -66,7 +66,7 @@ DriftPlot::DriftPlot(QWidget* parent)
   readoutBox_->hide();
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
-  setMinimumSize(320, 200);
+  setMinimumSize(240, 100);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -161,6 +161,24 @@ double DriftPlot::YAt(int pixel) const {
   return view_.y1 - (pixel - plot.top()) * (view_.y1 - view_.y0) / std::max(plot.height(), 1);
 }
 
+QString DriftPlot::Instead() const {
+  if (!message_.isEmpty()) return message_;
+  if (texts_.empty()) return tr("Select a text to see its drift.");
+  const bool anyWindow = std::any_of(texts_.begin(), texts_.end(), [](const PlottedText& text) {
+    return text.reports && text.reports->Trials() > 0;
+  });
+  if (anyWindow) return {};
+  const PlottedText& text = texts_.front();
+  const std::uint32_t lag = text.reports ? text.reports->lagSize : 0;
+  return texts_.size() == 1
+             ? tr("%1 has fewer words than L = %2: no window is full, so there is nothing to "
+                  "draw.")
+                   .arg(text.name)
+                   .arg(lag)
+             : tr("These texts have fewer words than L: no window is full, so there is nothing "
+                  "to draw.");
+}
+
 void DriftPlot::Paint(QPainter& painter, const QRect& area) const {
   PaintInto(painter, area, nullptr);
 }
@@ -204,34 +222,23 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
   painter.setPen(ink);
   painter.drawText(
       QRect(plot.left(), area.bottom() - metrics.height() - 2, plot.width(), metrics.height()),
-      Qt::AlignHCenter, tr("Word position (the last word of each window)"));
+      Qt::AlignHCenter,
+      metrics.elidedText(tr("Word position (the last word of each window)"), Qt::ElideRight,
+                         plot.width()));
   painter.save();
   painter.translate(area.left() + metrics.height() / 2 + 2, plot.center().y());
   painter.rotate(-90);
   painter.drawText(
       QRect(-plot.height() / 2, -metrics.height() / 2, plot.height(), metrics.height()),
       Qt::AlignCenter,
-      showTypes_ && showHapaxes_ ? tr("Types / L, hapaxes / L")
-      : showHapaxes_             ? tr("Hapaxes / L")
-                                 : tr("Types / L"));
+      metrics.elidedText(showTypes_ && showHapaxes_ ? tr("Types / L, hapaxes / L")
+                         : showHapaxes_             ? tr("Hapaxes / L")
+                                                    : tr("Types / L"),
+                         Qt::ElideRight, plot.height()));
   painter.restore();
 
-  const bool anyWindow = std::any_of(texts_.begin(), texts_.end(), [](const PlottedText& text) {
-    return text.reports && text.reports->Trials() > 0;
-  });
-  if (!message_.isEmpty() || texts_.empty()) {
-    painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
-                     message_.isEmpty() ? tr("Select a text to see its drift.") : message_);
-  } else if (!anyWindow) {
-    const PlottedText& text = texts_.front();
-    painter.drawText(
-        plot, Qt::AlignCenter | Qt::TextWordWrap,
-        (texts_.size() == 1 ? tr("%1 has fewer words than L = %2: no window is full, so there is "
-                                 "nothing to draw.")
-                                  .arg(text.name)
-                            : tr("These texts have fewer words than L = %2: no window is full, so "
-                                 "there is nothing to draw."))
-            .arg(text.reports ? text.reports->lagSize : 0));
+  if (const QString instead = Instead(); !instead.isEmpty()) {
+    painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, instead);
   } else {
     painter.save();
     painter.setClipRect(plot);

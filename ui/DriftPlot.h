@@ -65,6 +65,9 @@ class DriftPlot : public QWidget {
   void SetReadoutListener(std::function<void(const QString&)> listener);
   /// A message to show instead of the plot (while reports load, or why there is none).
   void SetMessage(const QString& message);
+  /// What is drawn instead of the series: the message, a hint while there is no text, or why
+  /// the texts have nothing to draw (fewer words than L); empty while series are drawn.
+  QString Instead() const;
 
   /// Paints the plot into `area` of `painter`'s device: the widget, or an export.
   void Paint(QPainter& painter, const QRect& area) const;

@@ -58,23 +58,42 @@ QString DocumentationText() {
       "",
       "1) Choose the text(s) you want to explore. Use multiple selection if you want to add "
       "more than one text.",
+      "2) Specify the lag size: the number of words in each window.",
       "3) Specify the type of the text(s) in the combobox.",
       "4) Specify the case sensitivity.",
       "5) Press the \"Process\" button.",
       "",
       "",
       "B) Processing",
-      "Please be patient when exploring long texts (the progress is not visible).",
+      "Please be patient when exploring long texts (a progress window shows the file being read "
+      "and the whole run; Cancel stops it, leaving every text's reports whole or untouched).",
       "",
       "",
       "C) Output",
       "",
       "Output files are created and saved in the same folder as the input files. It contains "
       "LXTYPE ",
-      "(YourInput_LXTYPE.txt), and LXTYPED (YourInput_LXTYPEDist.txt) in ",
+      "(YourInput_100_LXTYPE.txt), and LXTYPED (YourInput_100_LXTYPEDist.txt) in ",
       "the format suitable for further processing, for example MATTR can be computed easily.  "
       "Hapax-token ratio is ",
-      "being computed as well (YourInput_LXHAPX.txt and YourInput_LXHAPXDist.txt).",
+      "being computed as well (YourInput_100_LXHAPX.txt and YourInput_100_LXHAPXDist.txt).",
+      "Here 100 stands for the lag size as typed, and YourInput for the input's path without its "
+      "last four characters (\".txt\"). With \"Growth curve\" checked, "
+      "YourInput_100_LXGROWTH.txt holds the types after each token.",
+      "",
+      "",
+      "D) Results",
+      "",
+      "After \"Done!\" the Results window (also the \"Results\" button) lists the texts with "
+      "their lag size, windows, tokens, types and the lexical-diversity measures, computed in "
+      "the background; a column's header explains it, and its menu hides or shows columns.",
+      "Select texts to draw their drift: the types and hapaxes of every window over L. Point at "
+      "the plot for the values; the wheel zooms, a dragged box zooms into it, the right button "
+      "pans, a double click shows everything.",
+      "The Distributions tab overlays the selected texts' distributions, and the Growth tab their "
+      "growth curves. Export saves the tab shown (PNG, SVG or PDF, at a size you choose) or the "
+      "table (CSV or TSV); Open, or dropping files on the window, loads the reports of earlier "
+      "runs.",
       "",
   });
 }

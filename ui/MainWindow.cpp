@@ -4,12 +4,15 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -24,6 +27,8 @@
 #include "WindowFont.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/ProcessingRun.h"
+#include "lexidrift/ReportNames.h"
+#include "lexidrift/RunErrors.h"
 #include "lexidrift/TextAnalysis.h"
 #include "lexidrift/UsableCores.h"
 
@@ -50,6 +55,23 @@ std::vector<std::string> ListLines(const QString& rawText) {
   for (const QString& line : lines) fileList.push_back(line.toStdString());
   return fileList;
 }
+
+// Leaves the reports of earlier runs out of the open dialog's list: any name ending with a
+// report's suffix.
+class ReportHidingModel : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const QString name = sourceModel()->index(row, 0, parent).data().toString();
+    const auto ends = [&](const ReportRow& report) {
+      return name.endsWith(QLatin1String(report.suffix.data(), qsizetype(report.suffix.size())),
+                           Qt::CaseInsensitive);
+    };
+    return std::none_of(kReports.begin(), kReports.end(), ends) && !ends(kGrowthReport);
+  }
+};
 
 // The window's side of a processing run: each message shows the list as the run left it
 // (cleaned by its check), then the message box.
@@ -79,6 +101,8 @@ class WindowMessages : public RunMessages {
 
   void ShowMessage(const std::string& text) override {
     BeforeBox();
+    // A missing file's line is selected, so that it is found in a long list.
+    if (text == MissingFileMessage(FirstMissing())) form_.SelectListLine(FirstMissingLine());
     dialogs_.ShowMessage(&form_, QString::fromStdString(text));
   }
 
@@ -94,6 +118,18 @@ class WindowMessages : public RunMessages {
   }
 
  private:
+  // The first listed path that is no file, and its line; none: an empty path and -1.
+  std::string FirstMissing() {
+    const int line = FirstMissingLine();
+    return line < 0 ? std::string() : fileList_[static_cast<std::size_t>(line)];
+  }
+  int FirstMissingLine() {
+    for (std::size_t i = 0; i < fileList_.size(); ++i) {
+      if (!QFileInfo(QString::fromStdString(fileList_[i])).isFile()) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
   void BeforeBox() {
     form_.ShowFileList(fileList_, endsWithBreak_);
     form_.Unminimise();
@@ -220,7 +256,9 @@ std::unique_ptr<QFileDialog> THlavniForm::CreateOpenDialog() {
   dialog->setOption(QFileDialog::HideNameFilterDetails);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFiles);  // existing paths and files only
-  dialog->setNameFilter(QStringLiteral("txt (*.txt)"));
+  dialog->setNameFilters({QStringLiteral("txt (*.txt)"), QStringLiteral("All files (*)")});
+  // The reports of earlier runs are no texts (a run refuses them): they are not offered.
+  dialog->setProxyModel(new ReportHidingModel(dialog.get()));
   dialog->setSizeGripEnabled(true);
 
   // Offered, not used: input files are decoded by their byte-order mark or as UTF-8.
@@ -252,6 +290,17 @@ void THlavniForm::ProcessClick() {
   RunSettings settings;
   settings.modeIndex = InputDruh->currentIndex();
   settings.lagSize = VelikostLagu->Value();
+  // A whole number too large for a lag size is not refused as no whole number at all.
+  if (const QString lag = VelikostLagu->text().trimmed();
+      settings.lagSize < 1 && !lag.isEmpty() &&
+      std::all_of(lag.begin() + (lag.front() == u'+' ? 1 : 0), lag.end(),
+                  [](QChar c) { return c >= u'0' && c <= u'9'; }) &&
+      lag.size() > (lag.front() == u'+' ? 1 : 0) && lag.toDouble() > 2147483647.0) {
+    dialogs_->ShowMessage(this, tr("The lag size %1 is too large: it can be at most "
+                                   "2147483647 words.")
+                                    .arg(lag));
+    return;
+  }
   settings.lagText = VelikostLagu->text().toStdString();
   settings.caseSensitive = ChCaseSensitive->isChecked();
   settings.growthStep = ChGrowth->isChecked() ? 1 : 0;
@@ -327,6 +376,15 @@ void THlavniForm::InfoClick() {
   frmInfo->show();
   frmInfo->raise();
   frmInfo->activateWindow();
+}
+
+void THlavniForm::SelectListLine(int line) {
+  const QTextBlock block = JmenoZpracovavany->document()->findBlockByNumber(line);
+  if (!block.isValid()) return;
+  QTextCursor cursor(block);
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  JmenoZpracovavany->setTextCursor(cursor);
+  JmenoZpracovavany->ensureCursorVisible();
 }
 
 void THlavniForm::ShowFileList(const std::vector<std::string>& fileList, bool endsWithBreak) {

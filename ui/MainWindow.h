@@ -53,6 +53,8 @@ class THlavniForm : public QWidget {
   /// The results window, made on first use.
   TfrmResults& ResultsWindow();
 
+  /// Selects line `line` (from 0) of the file list and scrolls it into view.
+  void SelectListLine(int line);
   /// Shows `fileList` in the file list; `endsWithBreak` keeps a final line break.
   void ShowFileList(const std::vector<std::string>& fileList, bool endsWithBreak);
 

@@ -38,9 +38,9 @@ QString TimeLeft(std::chrono::milliseconds elapsed, double share) {
   constexpr std::chrono::seconds kFirstAfter{3};
   if (elapsed < kFirstAfter || share < 0.01 || share >= 1.0) return {};
   const double seconds = std::chrono::duration<double>(elapsed).count() * (1.0 - share) / share;
-  if (seconds < 60) {
-    return QStringLiteral("About %1 s left").arg(std::max(5, int(std::ceil(seconds / 5)) * 5));
-  }
+  // Under ten seconds a figure would be guessed: the last moments of a run go at their own pace.
+  if (seconds < 10) return QStringLiteral("A few seconds left");
+  if (seconds < 60) return QStringLiteral("About %1 s left").arg(int(std::ceil(seconds / 5)) * 5);
   const int minutes = int(std::ceil(seconds / 60));
   if (minutes < 60) return QStringLiteral("About %1 min left").arg(minutes);
   return QStringLiteral("About %1 h %2 min left").arg(minutes / 60).arg(minutes % 60);

@@ -333,10 +333,12 @@ void ResultsTable::sort(int column, Qt::SortOrder order) {
   emit layoutChanged();
 }
 
-QString ResultsTable::Text(QChar separator, const MeasureSelection& selection) const {
+QString ResultsTable::Text(QChar separator, const MeasureSelection& selection,
+                           bool settingsColumns) const {
   const bool tabs = separator == u'\t';
   QString text = QString::fromStdString(MeasuresHeader(selection, logBase_));
   if (!tabs) text.replace(u'\t', separator);
+  if (settingsColumns) text += QStringList{{}, "L", "mode", "case"}.join(separator);
   text += u'\n';
   for (const TextResult& row : rows_) {
     QStringList fields;
@@ -355,6 +357,15 @@ QString ResultsTable::Text(QChar separator, const MeasureSelection& selection) c
       } else {
         fields << Shortest(*value);
       }
+    }
+    if (settingsColumns) {
+      const std::optional<std::uint32_t> lag =
+          row.reports ? std::optional(row.reports->lagSize) : row.lagSize;
+      fields << (lag ? QString::number(*lag) : QString())
+             << (row.modeIndex ? QString::number(*row.modeIndex) : QString())
+             << (row.caseSensitive ? (*row.caseSensitive ? QStringLiteral("sensitive")
+                                                         : QStringLiteral("insensitive"))
+                                   : QString());
     }
     text += fields.join(separator) + u'\n';
   }

@@ -21,6 +21,8 @@ struct TextResult {
   /// Where its reports are: their common name (ReportBase).
   std::string reportBase;
   std::optional<std::uint32_t> lagSize;      // known before the reports are loaded, from a run
+  std::optional<int> modeIndex;              // a run's input mode (--mode N)
+  std::optional<bool> caseSensitive;         // a run's case rule (false: --ignore-case)
   std::string file;                          // a run's: the input as listed
   std::optional<TextSummary> counted;        // a run's: its words, trials and window sums
   std::shared_ptr<const ReportSet> reports;  // once loaded
@@ -77,8 +79,11 @@ class ResultsTable : public QAbstractTableModel {
   /// `selection`: a header line, then a line a text, fields separated by tabs (paths escaped as
   /// the batch command does) or commas (fields quoted where they need it). Unknown values are
   /// empty fields.
-  QString Text(QChar separator,
-               const MeasureSelection& selection = MeasureSelection::Default()) const;
+  /// With `settingsColumns`, three more at the end: L, mode (the input mode's number, as
+  /// --mode takes it) and case ("sensitive", or "insensitive" as with --ignore-case), empty
+  /// where unknown (reports opened from disk know only L).
+  QString Text(QChar separator, const MeasureSelection& selection = MeasureSelection::Default(),
+               bool settingsColumns = false) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -85,6 +86,7 @@ TfrmResults::TfrmResults(QWidget* owner, Dialogs* dialogs)
   setAcceptDrops(true);
   resize(1000, 720);
   CreateControls();
+  ShowSelection();  // what the empty window says
 }
 
 TfrmResults::~TfrmResults() {
@@ -97,8 +99,12 @@ TfrmResults::~TfrmResults() {
 
 void TfrmResults::CreateControls() {
   auto* layout = new QVBoxLayout(this);
+  // Two rows of controls, so that they keep their captions whole on a small screen at twice the
+  // scale: what opens, exports and copies, and what is drawn.
   auto* bar = new QHBoxLayout;
   layout->addLayout(bar);
+  auto* drawnBar = new QHBoxLayout;
+  layout->addLayout(drawnBar);
 
   OpenButton = new QPushButton(tr("&Open..."), this);
   OpenButton->setObjectName(QStringLiteral("OpenButton"));
@@ -109,33 +115,37 @@ void TfrmResults::CreateControls() {
   ExportButton = new QPushButton(tr("&Export"), this);
   ExportButton->setObjectName(QStringLiteral("ExportButton"));
   auto* exportMenu = new QMenu(ExportButton);
-  exportMenu->addAction(tr("Plot as PNG..."), this, [this] { ExportPlotClick(PlotFormat::Png); });
-  exportMenu->addAction(tr("Plot as SVG..."), this, [this] { ExportPlotClick(PlotFormat::Svg); });
-  exportMenu->addAction(tr("Plot as PDF..."), this, [this] { ExportPlotClick(PlotFormat::Pdf); });
+  // The tab shown: the drift plot, the distributions or the growth curves.
+  exportMenu->addAction(tr("Shown tab as &PNG..."), this,
+                        [this] { ExportPlotClick(PlotFormat::Png); });
+  exportMenu->addAction(tr("Shown tab as &SVG..."), this,
+                        [this] { ExportPlotClick(PlotFormat::Svg); });
+  exportMenu->addAction(tr("Shown tab as P&DF..."), this,
+                        [this] { ExportPlotClick(PlotFormat::Pdf); });
   exportMenu->addSeparator();
-  exportMenu->addAction(tr("Table as CSV..."), this, [this] { ExportTableClick(u','); });
-  exportMenu->addAction(tr("Table as TSV..."), this, [this] { ExportTableClick(u'\t'); });
+  exportMenu->addAction(tr("Table as &CSV..."), this, [this] { ExportTableClick(u','); });
+  exportMenu->addAction(tr("Table as &TSV..."), this, [this] { ExportTableClick(u'\t'); });
   ExportButton->setMenu(exportMenu);
   bar->addWidget(ExportButton);
 
   CopyButton = new QPushButton(tr("&Copy"), this);
   CopyButton->setObjectName(QStringLiteral("CopyButton"));
   auto* copyMenu = new QMenu(CopyButton);
-  copyMenu->addAction(tr("Table"), this, &TfrmResults::CopyTable);
-  copyMenu->addAction(tr("Plot"), this, &TfrmResults::CopyPlot);
+  copyMenu->addAction(tr("&Table"), this, &TfrmResults::CopyTable);
+  copyMenu->addAction(tr("&Shown tab"), this, &TfrmResults::CopyPlot);
   CopyButton->setMenu(copyMenu);
   bar->addWidget(CopyButton);
-  bar->addSpacing(16);
+  bar->addStretch();
 
   ShowTypes = new QCheckBox(tr("&Types"), this);
   ShowTypes->setObjectName(QStringLiteral("ShowTypes"));
   ShowTypes->setChecked(true);
-  bar->addWidget(ShowTypes);
+  drawnBar->addWidget(ShowTypes);
   ShowHapaxes = new QCheckBox(tr("&Hapaxes"), this);
   ShowHapaxes->setObjectName(QStringLiteral("ShowHapaxes"));
   ShowHapaxes->setChecked(true);
-  bar->addWidget(ShowHapaxes);
-  bar->addSpacing(16);
+  drawnBar->addWidget(ShowHapaxes);
+  drawnBar->addSpacing(16);
 
   // The log-based measures' base, as --log-base takes it.
   LogBaseChoice = new QComboBox(this);
@@ -151,11 +161,11 @@ void TfrmResults::CreateControls() {
       tr("The base of the logarithms of SummerS, DugastU, MaasA2 and HonoreH (--log-base)"));
   connect(LogBaseChoice, &QComboBox::currentIndexChanged, this,
           [this] { SetLogBase(static_cast<LogBase>(LogBaseChoice->currentData().toInt())); });
-  bar->addWidget(LogBaseChoice);
-  bar->addSpacing(16);
+  drawnBar->addWidget(LogBaseChoice);
+  drawnBar->addSpacing(16);
 
   auto* rollingLabel = new QLabel(tr("&Rolling mean:"), this);
-  bar->addWidget(rollingLabel);
+  drawnBar->addWidget(rollingLabel);
   RollingWidth = new QSpinBox(this);
   RollingWidth->setObjectName(QStringLiteral("RollingWidth"));
   RollingWidth->setRange(0, 1'000'000'000);
@@ -163,13 +173,13 @@ void TfrmResults::CreateControls() {
   RollingWidth->setSuffix(tr(" windows"));
   RollingWidth->setToolTip(tr("The mean of this many windows, ending with each one"));
   rollingLabel->setBuddy(RollingWidth);
-  bar->addWidget(RollingWidth);
+  drawnBar->addWidget(RollingWidth);
 
   ShowAllButton = new QPushButton(tr("Show &all"), this);
   ShowAllButton->setObjectName(QStringLiteral("ShowAllButton"));
   ShowAllButton->setToolTip(tr("Zoom out to the whole of every text (or double-click the plot)"));
+  drawnBar->addStretch();
   bar->addWidget(ShowAllButton);
-  bar->addStretch();
 
   RunNotes = new QLabel(this);
   RunNotes->setObjectName(QStringLiteral("RunNotes"));
@@ -296,6 +306,8 @@ void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings&
   CancelLoads();
   StopMeasures();
   for (TextResult& text : texts) {
+    text.modeIndex = settings.modeIndex;
+    text.caseSensitive = settings.caseSensitive;
     text.id = ++lastTextId_;
     text.measuresWanted = true;
   }
@@ -435,7 +447,11 @@ void TfrmResults::ShowStatus() {
                                 .arg(measures_->Texts()));
     share = measures_->Share();
   } else if (worker_) {
-    LoadProgress->setFormat(tr("Reading %1: %p%").arg(FromStd(current_.base)));
+    // The text the reports are of, as its row names it.
+    const int row = table_.FindReports(current_.base);
+    const QString name =
+        QFileInfo(row >= 0 ? table_.Row(row).path : FromStd(current_.base)).fileName();
+    LoadProgress->setFormat(tr("Reading the reports of %1: %p%").arg(name));
     if (progress_ && loadBytes_ > 0) {
       share = static_cast<double>(progress_->bytes.load()) / static_cast<double>(loadBytes_);
     }
@@ -596,21 +612,23 @@ void TfrmResults::ShowSelection() {
                                });
   if (!same) {
     growth_->SetTexts(texts);
+    Distributions->SetTexts(texts);
     plot_->SetTexts(std::move(texts));
+  }
+  if (table_.rowCount() == 0) {
+    message =
+        tr("No texts yet: process texts in the main window, or open or drop the reports of "
+           "earlier runs here.");
   }
   plot_->SetMessage(plot_->Texts().empty() ? message : QString());
   growth_->SetMessage(plot_->Texts().empty() ? message : QString());
+  Distributions->SetMessage(plot_->Texts().empty() ? message : QString());
   const QModelIndex current = TextTable->selectionModel()->currentIndex();
   const int currentRow =
       current.isValid() && TextTable->selectionModel()->isRowSelected(current.row(), {})
           ? current.row()
           : (rows.empty() ? -1 : rows.front());
   ShowNotes(currentRow);
-  if (currentRow >= 0) {
-    Distributions->SetText(table_.Row(currentRow).path, table_.Row(currentRow).reports);
-  } else {
-    Distributions->SetText({}, nullptr);
-  }
 }
 
 void TfrmResults::ShowNotes(int currentRow) {
@@ -642,8 +660,8 @@ void TfrmResults::OpenClick() {
   if (const auto files = dialogs_->RunFileDialog(dialog)) OpenReports(*files);
 }
 
-QString TfrmResults::AskSavePath(const QString& title, const QString& filter,
-                                 const QString& suffix) {
+QString TfrmResults::AskSavePath(const QString& title, const QString& filter, const QString& suffix,
+                                 QSize* size) {
   QFileDialog dialog(this, title);
   dialog.setObjectName(QStringLiteral("SaveDialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -651,8 +669,43 @@ QString TfrmResults::AskSavePath(const QString& title, const QString& filter,
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(filter);
   dialog.setDefaultSuffix(suffix);
+  // A picture's size, below the file name: pixels of a PNG, or the drawing's size at 96 dpi.
+  QSpinBox* width = nullptr;
+  QSpinBox* height = nullptr;
+  if (size) {
+    auto* row = new QWidget(&dialog);
+    auto* fields = new QHBoxLayout(row);
+    fields->setContentsMargins(0, 0, 0, 0);
+    const auto field = [&](const QString& name, int value) {
+      auto* box = new QSpinBox(row);
+      box->setObjectName(name);
+      box->setRange(100, 20000);
+      box->setValue(value);
+      box->setSuffix(tr(" px"));
+      return box;
+    };
+    width = field(QStringLiteral("ExportWidth"), size->width());
+    height = field(QStringLiteral("ExportHeight"), size->height());
+    auto* widthLabel = new QLabel(tr("&Width:"), row);
+    widthLabel->setBuddy(width);
+    auto* heightLabel = new QLabel(tr("H&eight:"), row);
+    heightLabel->setBuddy(height);
+    fields->addWidget(widthLabel);
+    fields->addWidget(width);
+    fields->addWidget(heightLabel);
+    fields->addWidget(height);
+    fields->addStretch();
+    auto* sizeLabel = new QLabel(tr("Size:"), &dialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+      const int at = grid->rowCount();
+      grid->addWidget(sizeLabel, at, 0);
+      grid->addWidget(row, at, 1, 1, -1);
+    }
+  }
   const auto files = dialogs_->RunFileDialog(dialog);
-  return files && !files->isEmpty() ? files->front() : QString();
+  if (!files || files->isEmpty()) return QString();
+  if (size) *size = QSize(width->value(), height->value());
+  return files->front();
 }
 
 void TfrmResults::ExportPlotClick(PlotFormat format) {
@@ -660,9 +713,10 @@ void TfrmResults::ExportPlotClick(PlotFormat format) {
                                          "PDF document (*.pdf)"};
   static const char* const kSuffixes[] = {"png", "svg", "pdf"};
   const auto i = static_cast<std::size_t>(format);
-  const QString path = AskSavePath(tr("Export the plot"), QString::fromLatin1(kFilters[i]),
-                                   QString::fromLatin1(kSuffixes[i]));
-  if (!path.isEmpty()) ExportPlot(path, format, plot_->size());
+  QSize size = Views->currentWidget()->size();
+  const QString path = AskSavePath(tr("Export the shown tab"), QString::fromLatin1(kFilters[i]),
+                                   QString::fromLatin1(kSuffixes[i]), &size);
+  if (!path.isEmpty()) ExportPlot(path, format, size);
 }
 
 void TfrmResults::ExportTableClick(QChar separator) {
@@ -726,7 +780,11 @@ bool TfrmResults::ExportPlot(const QString& path, PlotFormat format, QSize size)
 }
 
 bool TfrmResults::ExportTable(const QString& path, QChar separator) {
-  if (const auto fault = WriteWhole(path, table_.Text(separator, ShownMeasures()).toUtf8())) {
+  // Comma-separated, for spreadsheets, the table says what it was counted with; tab-separated,
+  // it is what --measures writes.
+  const bool settings = separator == u',';
+  if (const auto fault =
+          WriteWhole(path, table_.Text(separator, ShownMeasures(), settings).toUtf8())) {
     dialogs_->ShowError(this, *fault);
     return false;
   }
@@ -738,7 +796,9 @@ void TfrmResults::CopyTable() {
 }
 
 void TfrmResults::PaintShownPlot(QPainter& painter, const QRect& area) const {
-  if (Views->currentWidget() == growth_) {
+  if (Views->currentWidget() == Distributions) {
+    Distributions->Paint(painter, area);
+  } else if (Views->currentWidget() == growth_) {
     growth_->Paint(painter, area);
   } else {
     plot_->Paint(painter, area);
@@ -746,12 +806,15 @@ void TfrmResults::PaintShownPlot(QPainter& painter, const QRect& area) const {
 }
 
 QString TfrmResults::ShownPlotTitle() const {
+  if (Views->currentWidget() == Distributions) {
+    return tr("Lexidrift: windows with k types and with k hapaxes");
+  }
   return Views->currentWidget() == growth_ ? tr("Lexidrift: the vocabulary growth curve")
                                            : tr("Lexidrift: types and hapaxes per window");
 }
 
 void TfrmResults::CopyPlot() {
-  QImage image(plot_->size(), QImage::Format_RGB32);
+  QImage image(Views->currentWidget()->size(), QImage::Format_RGB32);
   QPainter painter(&image);
   painter.setFont(font());
   PaintShownPlot(painter, image.rect());

@@ -82,10 +82,12 @@ class TfrmResults : public QWidget {
 
   /// Picks report files in a dialog and opens them.
   void OpenClick();
-  /// Writes the plot as shown, `size` pixels (PNG) or points (SVG, PDF) at 96 dpi. Shows an
+  /// Writes the tab shown (the drift plot, the distributions or the growth curves) as shown,
+  /// `size` pixels (PNG) or its size at 96 dpi (SVG, PDF). Shows an
   /// error box and returns false when it cannot.
   bool ExportPlot(const QString& path, PlotFormat format, QSize size = {1200, 600});
-  /// Writes the table as --measures writes it, separated by tabs or commas.
+  /// Writes the table as --measures writes it, separated by tabs; or by commas, with the columns
+  /// L, mode and case after the measures.
   bool ExportTable(const QString& path, QChar separator);
 
   ResultsTable& Table() { return table_; }
@@ -129,7 +131,9 @@ class TfrmResults : public QWidget {
   // Paints the plot of the tab shown (the growth curves on their tab, else the drift plot).
   void PaintShownPlot(QPainter& painter, const QRect& area) const;
   QString ShownPlotTitle() const;
-  QString AskSavePath(const QString& title, const QString& filter, const QString& suffix);
+  // The path to save to, or empty; with `size`, also a picture's size (shown first, then taken).
+  QString AskSavePath(const QString& title, const QString& filter, const QString& suffix,
+                      QSize* size = nullptr);
 
   Dialogs* dialogs_;
   std::uint32_t blockSize_ = SeriesSummary::kDefaultBlockSize;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,6 +51,25 @@ TEST(BatchCommand, WritesTheReportsAndSaysDone) {
             "Number of trials :\t2\r\nNumber of tokens :\t6\r\nNumber of types:\t5\r\n"
             "0\r\n0\r\n1\r\n1\r\n");
   EXPECT_EQ(ReadFile(dir / "sample_3_LXHAPX.txt"), "1\r\n3\r\n");
+}
+
+// A path is UTF-8 to the command and reaches the system whole (on Windows as UTF-16, not through
+// the ANSI code page), and the reports are named from it.
+TEST(BatchCommand, APathOfAnyCharactersReachesTheSystem) {
+  TempDir dir;
+  const auto native = [](const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  };
+  const std::string base = (dir.path() / "").string() +
+                           "\xC4\x8D"
+                           "e\xC5\xA1tina \xE6\x97\xA5\xE6\x9C\xAC";
+  std::ofstream(native(base + ".txt"), std::ios::binary) << "a b a c";
+  const ProgramResult result = Batch({"--lag", "3", base + ".txt"});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  std::ifstream series(native(base + "_3_LXHAPX.txt"), std::ios::binary);
+  const std::string lines((std::istreambuf_iterator<char>(series)), {});
+  EXPECT_EQ(lines, "1\r\n3\r\n");
+  EXPECT_EQ(dir.FileNames().size(), 5u);
 }
 
 TEST(BatchCommand, SummaryPrintsOneLinePerFile) {

@@ -282,6 +282,7 @@ TEST(CorrectlyRoundedMath, TheFastPathsStayWellInsideTheirErrorBounds) {
   const Fast kFast[] = {
       {"FastLog", detail::FastLog, mpfr_log, "Log"},
       {"FastLog1p", detail::FastLog1p, mpfr_log1p, "Log1p"},
+      {"QuickLog1p", detail::QuickLog1p, mpfr_log1p, "QuickLog1p"},
       {"FastExp", detail::FastExp, mpfr_exp, "Exp"},
       {"FastExpm1", detail::FastExpm1, mpfr_expm1, "Expm1"},
   };
@@ -293,12 +294,14 @@ TEST(CorrectlyRoundedMath, TheFastPathsStayWellInsideTheirErrorBounds) {
     double worst = 0;
     double worstAt = 0;
     double bound = 0;
-    for (const double a : Arguments(f.arguments, random, 400000)) {
+    const bool quick = f.arguments == std::string("QuickLog1p");
+    for (const double a : Arguments(quick ? "Log1p" : f.arguments, random, 400000)) {
+      if (quick && !(a >= -0.25 && a < 0.4375)) continue;
       const bool inDomain =
-          f.arguments == std::string("Log")     ? a >= 0x1p-1022
-          : f.arguments == std::string("Log1p") ? std::fabs(a) >= 0x1p-60 && a > -1
-          : f.arguments == std::string("Exp")   ? a > -670 && a < 709
-                                                : std::fabs(a) >= 0x1p-60 && a >= -40 && a < 709;
+          f.arguments == std::string("Log")              ? a >= 0x1p-1022
+          : f.arguments == std::string("Log1p") || quick ? std::fabs(a) >= 0x1p-60 && a > -1
+          : f.arguments == std::string("Exp")            ? a > -670 && a < 709
+                                              : std::fabs(a) >= 0x1p-60 && a >= -40 && a < 709;
       if (!inDomain) continue;
       const detail::Approximation r = f.fast(a);
       bound = r.relativeError;

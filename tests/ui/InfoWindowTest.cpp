@@ -7,6 +7,8 @@
 
 #include "LicenseText.h"
 #include "UiTestSupport.h"
+#include "lexidrift/ProcessingRun.h"
+#include "lexidrift/ReportNames.h"
 #include "ui/InfoWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/Startup.h"
@@ -22,6 +24,7 @@ class InfoWindowTest : public QObject {
 
   void startsHiddenShowingTheAboutText();
   void documentationHoldsItsLinesExactly();
+  void documentationNamesTheReportsARunWrites();
   void button2SwitchesBetweenTheTexts();
   void infoShowsTheWindowInFrontOfTheMainWindow();
   void hidingKeepsPlaceSizeAndText_data();
@@ -93,40 +96,64 @@ void InfoWindowTest::startsHiddenShowingTheAboutText() {
 }
 
 void InfoWindowTest::documentationHoldsItsLinesExactly() {
-  // 24 numbered lines; the credit, the third, takes two.
+  // 33 numbered lines; the credit, the third, takes two.
   const QStringList lines = Lines(Control<QPlainTextEdit>("Doc"));
-  QCOMPARE(lines.size(), 25);
+  QCOMPARE(lines.size(), 34);
   QCOMPARE(lines[0], QStringLiteral("Documentation"));
   QVERIFY(lines[2].contains(QStringLiteral("Covington")) && lines[2].contains("McFall") &&
           lines[2].contains("Cutting the Gordian Knot"));
   QVERIFY(lines[3].contains(QStringLiteral("Journal of Quantitative Linguistics")) &&
           lines[3].contains("2010"));
+  // The input steps and the output's lines as they were, but what the program now contradicts:
+  // the lag size is a step, the progress shows, the reports' names hold L.
   const QStringList fixed = {
       "A) Input",
       "",
       "1) Choose the text(s) you want to explore. Use multiple selection if you want to add more "
       "than one text.",
+      "2) Specify the lag size: the number of words in each window.",
       "3) Specify the type of the text(s) in the combobox.",
       "4) Specify the case sensitivity.",
       "5) Press the \"Process\" button.",
       "",
       "",
       "B) Processing",
-      "Please be patient when exploring long texts (the progress is not visible).",
+      "Please be patient when exploring long texts (a progress window shows the file being read "
+      "and the whole run; Cancel stops it, leaving every text's reports whole or untouched).",
       "",
       "",
       "C) Output",
       "",
       "Output files are created and saved in the same folder as the input files. It contains "
       "LXTYPE ",
-      "(YourInput_LXTYPE.txt), and LXTYPED (YourInput_LXTYPEDist.txt) in ",
+      "(YourInput_100_LXTYPE.txt), and LXTYPED (YourInput_100_LXTYPEDist.txt) in ",
       "the format suitable for further processing, for example MATTR can be computed easily.  "
       "Hapax-token ratio is ",
-      "being computed as well (YourInput_LXHAPX.txt and YourInput_LXHAPXDist.txt).",
-      "",
+      "being computed as well (YourInput_100_LXHAPX.txt and YourInput_100_LXHAPXDist.txt).",
   };
-  QCOMPARE(lines.mid(6), fixed);
+  QCOMPARE(lines.mid(6, fixed.size()), fixed);
   QCOMPARE(lines[1] + lines[4] + lines[5], QString());
+  QVERIFY(lines.contains(QStringLiteral("D) Results")));
+  QCOMPARE(lines.back(), QString());
+}
+
+// The names the documentation gives are those a run writes.
+void InfoWindowTest::documentationNamesTheReportsARunWrites() {
+  const QString text = Control<QPlainTextEdit>("Doc")->toPlainText();
+  for (const ReportRow& report : kReports) {
+    const QString name = QStringLiteral("YourInput_100") +
+                         QString::fromLatin1(report.suffix.data(), qsizetype(report.suffix.size()));
+    QVERIFY2(text.contains(name), qPrintable(name));
+    QCOMPARE(QString::fromStdString(ReportName(ReportBaseFor("YourInput.txt",
+                                                             [] {
+                                                               RunSettings settings;
+                                                               settings.lagText = "100";
+                                                               return settings;
+                                                             }()),
+                                               report.kind)),
+             name);
+  }
+  QVERIFY(!text.contains(QStringLiteral("not visible")));
 }
 
 void InfoWindowTest::button2SwitchesBetweenTheTexts() {

@@ -1,6 +1,7 @@
 // The main window: its controls at start, its anchors, the open dialog and the processing run,
 // end to end on real files in a temporary folder.
 
+#include <QAbstractProxyModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -34,6 +36,7 @@
 #include "ui/LagSizeEdit.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressDisplay.h"
+#include "ui/ResultsWindow.h"
 #include "ui/Startup.h"
 #include "ui/WindowFont.h"
 
@@ -113,6 +116,7 @@ class MainWindowTest : public QObject {
   void closingDuringARunAndAnsweringYesStopsItAndCloses();
   void largeDistributionReportsAreAskedAboutFirst();
   void cancelStopsAHugeDistributionReportAtOnce();
+  void progressDisplayComesBackInFrontOfTheResults();
   void timeLeftIsToldOnceItCanBe_data();
   void timeLeftIsToldOnceItCanBe();
   void windowsShowTheProgramIconAndTheDesktopEntryNamesTheirClass();
@@ -295,7 +299,7 @@ void MainWindowTest::openDialogOffersTxtAndTheEncodings() {
   dialogs_.inspectFileDialog = [&inspected](QFileDialog& dialog) {
     inspected = true;
     QCOMPARE(dialog.objectName(), QStringLiteral("OpenTextFileDialog"));
-    QCOMPARE(dialog.nameFilters(), QStringList{"txt (*.txt)"});
+    QCOMPARE(dialog.nameFilters(), (QStringList{"txt (*.txt)", "All files (*)"}));
     QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFiles);
     QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
     QVERIFY(dialog.isSizeGripEnabled());
@@ -313,6 +317,21 @@ void MainWindowTest::openDialogOffersTxtAndTheEncodings() {
       labelled = labelled || (label->text() == "Encoding:" && label->buddy() == encodings);
     }
     QVERIFY(labelled);
+    // The reports of earlier runs are left out; texts and folders are not.
+    QAbstractProxyModel* proxy = dialog.proxyModel();
+    QVERIFY(proxy);
+    QStandardItemModel names;
+    for (const char* name : {"a.txt", "a_100_LXTYPE.txt", "a_100_LXHAPXDist.txt",
+                             "a_1_LXGROWTH.txt", "b_100_lxtype.TXT", "notes", "LXTYPE.txt"}) {
+      names.appendRow(new QStandardItem(QString::fromUtf8(name)));
+    }
+    proxy->setSourceModel(&names);
+    QStringList offered;
+    for (int row = 0; row < proxy->rowCount(); ++row)
+      offered << proxy->index(row, 0).data().toString();
+    offered.sort();
+    QCOMPARE(offered, (QStringList{"LXTYPE.txt", "a.txt", "notes"}));
+    proxy->setSourceModel(nullptr);
   };
   QTest::mouseClick(Control<QPushButton>("Otevři2"), Qt::LeftButton);
   QVERIFY(inspected);
@@ -516,6 +535,8 @@ void MainWindowTest::processCleansTheListAndReports() {
           ? QStringLiteral("Done!")
           : QString::fromStdString(MissingFileMessage(withPaths(missing).toStdString()));
   QCOMPARE(dialogs_.boxes[0].text, expected);
+  // The missing file's line is selected; after "Done!" nothing is.
+  QCOMPARE(List()->textCursor().selectedText(), missing.isEmpty() ? QString() : withPaths(missing));
   QCOMPARE(QFile::exists(Path("a_2_LXTYPE.txt")), reported);
   if (reported) {
     for (const char* suffix : {"_2_LXTYPEDist.txt", "_2_LXHAPXDist.txt", "_2_LXHAPX.txt"}) {
@@ -597,6 +618,11 @@ void MainWindowTest::realMessageBoxesAreCentredAndCaptioned_data() {
   QTest::newRow("refused lag size")
       << "<A>"
       << "0" << QString::fromUtf8(kLagRefusedMessage.data()) << int(QMessageBox::NoIcon);
+  QTest::newRow("lag size beyond 32 bits")
+      << "<A>"
+      << "99999999999"
+      << "The lag size 99999999999 is too large: it can be at most 2147483647"
+      << int(QMessageBox::NoIcon);
   QTest::newRow("error") << "<A>"
                          << "1"
                          << "Cannot create file" << int(QMessageBox::Critical);
@@ -807,6 +833,52 @@ void MainWindowTest::cancelStopsAHugeDistributionReportAtOnce() {
   QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
 }
 
+// The results window brought to the front during a run (clicked, say) does not hide the progress
+// display, the only window that takes input then: it comes back in front.
+void MainWindowTest::progressDisplayComesBackInFrontOfTheResults() {
+  WriteFile(Path("a.txt"), "one two three");
+  List()->setPlainText(Path("a.txt"));
+  Control<LagSizeEdit>("VelikostLagu")->SetText(QStringLiteral("150000000"));
+  HlavniForm->SetProgressDelay(std::chrono::milliseconds(0));
+  TfrmResults& results = HlavniForm->ResultsWindow();
+  results.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&results));
+  enum class Step { Waiting, ResultsActivated, Done } step = Step::Waiting;
+  bool cameBack = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* display = HlavniForm->findChild<QWidget*>(QStringLiteral("ProgressDisplay"));
+    if (!display || !display->isVisible() || step == Step::Done) return;
+    if (step == Step::Waiting) {
+      results.raise();
+      results.activateWindow();
+      step = Step::ResultsActivated;
+      return;
+    }
+    if (QApplication::activeWindow() == display) {
+      cameBack = true;
+    } else {
+      return;
+    }
+    FindControl<QPushButton>(display, "Cancel")->click();
+    step = Step::Done;
+  });
+  poll.start(50);
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [&] {
+    if (auto* display = HlavniForm->findChild<QWidget*>(QStringLiteral("ProgressDisplay"))) {
+      if (display->isVisible()) FindControl<QPushButton>(display, "Cancel")->click();
+    }
+  });
+  deadline.start(10000);
+
+  QTest::mouseClick(Control<QPushButton>("Process"), Qt::LeftButton);
+
+  QVERIFY(step != Step::Waiting);
+  QVERIFY(cameBack);
+}
+
 void MainWindowTest::timeLeftIsToldOnceItCanBe_data() {
   QTest::addColumn<int>("elapsedMs");
   QTest::addColumn<double>("share");
@@ -815,7 +887,8 @@ void MainWindowTest::timeLeftIsToldOnceItCanBe_data() {
   QTest::newRow("too little done") << 10000 << 0.005 << "";
   QTest::newRow("all done") << 10000 << 1.0 << "";
   QTest::newRow("seconds, in fives") << 10000 << 0.5 << "About 10 s left";
-  QTest::newRow("a moment, said as five seconds") << 4000 << 0.99 << "About 5 s left";
+  QTest::newRow("a moment, said as such") << 4000 << 0.99 << "A few seconds left";
+  QTest::newRow("nine seconds, no figure") << 9000 << 0.5 << "A few seconds left";
   QTest::newRow("minutes, rounded up") << 30000 << 0.25 << "About 2 min left";
   QTest::newRow("hours and minutes") << 600000 << 0.1 << "About 1 h 30 min left";
 }

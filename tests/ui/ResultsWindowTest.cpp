@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +41,7 @@
 #include "tests/support/Reports.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
+#include "ui/DistributionChart.h"
 #include "ui/DriftPlot.h"
 #include "ui/GrowthPlot.h"
 #include "ui/LagSizeEdit.h"
@@ -122,6 +126,9 @@ class ResultsWindowTest : public QObject {
   void replacedBytesAreNamedInTheirRow();
   void replacedBytesCountMaximalSubparts_data();
   void replacedBytesCountMaximalSubparts();
+  void distributionsOfAllSelectedAreOverlaidAndRead();
+  void exportSavesTheShownTabAtTheSizeChosen();
+  void saysWhyThereIsNothingToDraw();
 
  private:
   QString Folder() const { return QString::fromStdString(folder_->path().string()); }
@@ -460,7 +467,12 @@ void ResultsWindowTest::opensAfterDoneOnly() {
   // A backslash (of a Windows path) is doubled in a tab-separated field, not in a CSV one.
   commas.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
   commas.replace(u'\t', u',').replace(b + ',', '"' + b + "\",");
-  QCOMPARE(QString::fromUtf8(csvFile.readAll()), commas);
+  // Then L, the mode and the case of the run.
+  QStringList commaLines = commas.split(u'\n');
+  for (qsizetype i = 0; i + 1 < commaLines.size(); ++i) {
+    commaLines[i] += i == 0 ? QStringLiteral(",L,mode,case") : QStringLiteral(",5,0,sensitive");
+  }
+  QCOMPARE(QString::fromUtf8(csvFile.readAll()), commaLines.join(u'\n'));
 
   // Closed, it comes back with Results.
   window->close();
@@ -865,7 +877,7 @@ void ResultsWindowTest::manyTextsKeepThePlotsSizeAndAllAreNamed() {
   const QString tip = plot.ToolTipAt(QPoint(area.left() + 20, area.top() - 12));
   for (const QString& path : paths) {
     const QString base = path.left(path.size() - QStringLiteral("_LXTYPE.txt").size());
-    QVERIFY2(tip.contains(base), qPrintable(tip));
+    QVERIFY2(tip.contains(QDir::toNativeSeparators(base)), qPrintable(tip));
   }
   QVERIFY(plot.ToolTipAt(area.center()).isEmpty());
   QTest::mouseMove(window_->findChild<QWidget*>("PlotHints"));
@@ -1024,6 +1036,113 @@ void ResultsWindowTest::replacedBytesCountMaximalSubparts() {
     QCOMPARE(ReplacedUtf8Bytes(path), std::optional<std::uint64_t>(replaced + 1));
   }
   QCOMPARE(ReplacedUtf8Bytes(folder_->path().string() + "/missing.txt"), std::nullopt);
+}
+
+// Three texts selected: their distributions are all drawn, each as a line in its colour, and
+// the box under the pointer gives k and each text's windows with it.
+void ResultsWindowTest::distributionsOfAllSelectedAreOverlaidAndRead() {
+  QStringList paths;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    // Text i: 40 + i types in every window but the spike, 30 + 2 i in a thousand of them.
+    std::vector<std::uint32_t> types(kTrials, 40 + i);
+    std::fill(types.begin(), types.begin() + 1000, 30 + 2 * i);
+    paths << QString::fromStdString(test::WriteReportSet(
+        folder_->path().string(), "d" + std::to_string(i) + "_100", kLag, types, Ramp()));
+  }
+  window_->resize(900, 700);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  window_->OpenReports(paths);
+  QTRY_VERIFY(!window_->Loading());
+  auto* views = FindControl<QTabWidget>(window_.get(), "Views");
+  auto* chart = FindControl<DistributionChart>(window_.get(), "DistributionChart");
+  views->setCurrentWidget(chart);
+  QTRY_COMPARE(chart->Texts().size(), std::size_t{3});
+  const QImage image = chart->grab().toImage();
+  for (const PlottedText& text : chart->Texts()) {
+    bool found = false;
+    for (int y = 0; y < image.height() && !found; ++y) {
+      for (int x = 0; x < image.width() / 2 && !found; ++x) {
+        found = QColor(image.pixel(x, y)) == text.typeColor;
+      }
+    }
+    QVERIFY2(found, qPrintable(text.name));
+  }
+  // Across the types' chart until the pointer is over k = 41: text 1's value, and text 0's 40
+  // types are not there.
+  QStringList lines;
+  for (int x = 0; x < chart->width() / 2; ++x) {
+    const QString readout = chart->ReadoutAt(QPoint(x, chart->height() / 2));
+    if (readout.startsWith(QStringLiteral("k = 41 types"))) {
+      lines = readout.split(u'\n');
+      break;
+    }
+  }
+  QCOMPARE(lines.size(), 4);
+  QVERIFY2(lines[1].startsWith("d0_100: 0 of 20,000"), qPrintable(lines[1]));
+  QVERIFY2(lines[2].contains(": 19,000 of 20,000 windows (95.00%)"), qPrintable(lines[2]));
+  QVERIFY2(lines[3].contains(": 0 of 20,000"), qPrintable(lines[3]));
+  QVERIFY(chart->ReadoutAt(QPoint(2, 2)).isEmpty());
+}
+
+// Export saves the tab shown, at the size given in the save dialog: the distributions' PNG is
+// the chart painted at that size, and an SVG of the drift plot has it too.
+void ResultsWindowTest::exportSavesTheShownTabAtTheSizeChosen() {
+  OpenSpikedSet();
+  window_->resize(900, 700);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  auto* views = FindControl<QTabWidget>(window_.get(), "Views");
+  auto* chart = FindControl<DistributionChart>(window_.get(), "DistributionChart");
+  views->setCurrentWidget(chart);
+  const auto exportAs = [&](const QString& name, const QString& action, QSize size) {
+    dialogs_.nextFiles = QStringList{Folder() + "/" + name};
+    dialogs_.inspectFileDialog = [size](QFileDialog& dialog) {
+      auto* width = dialog.findChild<QSpinBox*>("ExportWidth");
+      auto* height = dialog.findChild<QSpinBox*>("ExportHeight");
+      QVERIFY(width && height);
+      QVERIFY(width->value() > 100 && height->value() > 100);  // the tab's size at first
+      width->setValue(size.width());
+      height->setValue(size.height());
+    };
+    QMenu* menu = FindControl<QPushButton>(window_.get(), "ExportButton")->menu();
+    for (QAction* item : menu->actions()) {
+      if (item->text() == action) item->trigger();
+    }
+  };
+  exportAs("chart.png", "Shown tab as &PNG...", QSize(640, 360));
+  const QImage saved(Folder() + "/chart.png");
+  QCOMPARE(saved.size(), QSize(640, 360));
+  QImage expected(QSize(640, 360), QImage::Format_RGB32);
+  {
+    QPainter painter(&expected);
+    painter.setFont(window_->font());
+    chart->Paint(painter, expected.rect());
+  }
+  QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), expected);
+
+  views->setCurrentWidget(&window_->Plot());
+  exportAs("plot.svg", "Shown tab as &SVG...", QSize(1500, 500));
+  QFile svg(Folder() + "/plot.svg");
+  QVERIFY(svg.open(QIODevice::ReadOnly));
+  QXmlStreamReader xml(&svg);
+  while (!xml.atEnd() &&
+         !(xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"svg")) {
+  }
+  QVERIFY2(xml.attributes().value("viewBox").toString().contains("1500 500"),
+           qPrintable(xml.attributes().value("viewBox").toString()));
+}
+
+// The empty window says how to get texts; a text shorter than L says why it has no plot.
+void ResultsWindowTest::saysWhyThereIsNothingToDraw() {
+  DriftPlot& plot = window_->Plot();
+  QVERIFY2(plot.Instead().startsWith("No texts yet"), qPrintable(plot.Instead()));
+  const std::string path =
+      test::WriteReportSet(folder_->path().string(), "short_100", kLag, {}, {});
+  window_->OpenReports({QString::fromStdString(path)});
+  QTRY_VERIFY(!window_->Loading());
+  QVERIFY(window_->Table().Row(0).reports);
+  QVERIFY2(plot.Instead().contains("fewer words than L = 100"), qPrintable(plot.Instead()));
 }
 
 }  // namespace lexidrift
