@@ -50,6 +50,7 @@
 #include "ScreenFit.h"
 #include "SvgWriter.h"
 #include "TextTableView.h"
+#include "WindowWordsView.h"
 #include "lexidrift/ProcessingRun.h"
 #include "lexidrift/ReportNames.h"
 #include "lexidrift/ReportSet.h"
@@ -236,6 +237,17 @@ void TfrmResults::CreateControls() {
   Views->setObjectName(QStringLiteral("Views"));
   plot_ = new DriftPlot(Views);
   Views->addTab(plot_, tr("&Drift"));
+  // A click on the plot (or Enter) opens the words of the window there.
+  words_ = new WindowWordsView(this);
+  plot_->SetWindowListener([this](const DriftPlot::TextWindow& window) {
+    if (window.text >= plot_->Texts().size()) return;
+    const auto& reports = plot_->Texts()[window.text].reports;
+    for (int row = 0; row < table_.rowCount(); ++row) {
+      if (table_.Row(row).reports == reports) {
+        return words_->ShowWindow(table_.Row(row), measureSettings_.ansiCodepage, window.trial);
+      }
+    }
+  });
   Distributions = new DistributionChart(Views);
   Views->addTab(Distributions, tr("D&istributions"));
   growth_ = new GrowthPlot(Views);
