@@ -779,8 +779,10 @@ void MainWindowTest::closingDuringARunAndAnsweringYesStopsItAndCloses() {
   WriteFile(Path("a.txt"), "one two three");
   List()->setPlainText(Path("a.txt"));
   Control<LagSizeEdit>("VelikostLagu")->SetText(QStringLiteral("200000000"));
-  const QString largeReports =
-      QString::fromStdString(*LargeReportsNotice(1, 200'000'000)) + " Go on?";
+  // The run's notice, and what the window adds of a text shorter than L.
+  const QString largeReports = QString::fromStdString(*LargeReportsNotice(1, 200'000'000)) +
+                               " The text is shorter than L = 200000000 words: it has no full "
+                               "window, and its distributions will hold zeros alone. Go on?";
   bool openUntilTheRunStopped = false;
   dialogs_.answer = [&](const QString& question) {
     if (question == largeReports) {
@@ -809,7 +811,9 @@ void MainWindowTest::largeDistributionReportsAreAskedAboutFirst() {
 
   QCOMPARE(dialogs_.questions,
            std::vector<QString>{"The distribution reports will take 1.2 GB: two for the text, of "
-                                "L + 1 = 200000001 lines each. Go on?"});
+                                "L + 1 = 200000001 lines each. The text is shorter than L = "
+                                "200000000 words: it has no full window, and its distributions "
+                                "will hold zeros alone. Go on?"});
   QCOMPARE(List()->toPlainText(), Path("a.txt") + "\n");  // checked before
   QCOMPARE(dialogs_.boxes.size(), std::size_t{0});
   QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
