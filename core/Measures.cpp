@@ -461,9 +461,8 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n, RunMessages* messages) 
     }
     if (part < backwardParts.size()) {
       walks.emplace_back([&, part] {
-        FactorsOfStarts(thresholdNum_, thresholdDen_, n, backwardFrom[part],
-                        backwardFrom[part + 1], maxId_, idBackward, backwardParts[part],
-                        stopIfAsked);
+        FactorsOfStarts(thresholdNum_, thresholdDen_, n, backwardFrom[part], backwardFrom[part + 1],
+                        maxId_, idBackward, backwardParts[part], stopIfAsked);
       });
     }
   }
