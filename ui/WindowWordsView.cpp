@@ -64,7 +64,7 @@ static_assert(WindowWordsView::kWordProperty == QTextFormat::UserProperty + 1);
 
 WindowWordsView::WindowWordsView(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("WindowWords"));
-  setWindowTitle(tr("Lexidrift - a window's words"));
+  setWindowTitle(tr("Words of a window"));
   CreateControls();
   resize(760, 520);
   layout()->activate();
