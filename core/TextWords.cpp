@@ -420,6 +420,11 @@ WordStretch TextWords::Read(std::uint64_t first, std::uint64_t count) const {
     cutter.Unit(unit, {units, offset}, word);
     ++units;
     read += unit;
+    if (read.size() > kMostUnits) {
+      throw RunError(FileErrorMessage(
+          "show", path_,
+          "Its words there are longer than " + std::to_string(kMostUnits) + " characters"));
+    }
     return number < last;
   });
   if (number < last) cutter.End({units, end}, word);

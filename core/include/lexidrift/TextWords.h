@@ -54,6 +54,7 @@ class TextWords {
  public:
   static constexpr std::uint64_t kFirstStride = 4096;
   static constexpr std::size_t kMostPositions = 16384;
+  static constexpr std::size_t kMostUnits = std::size_t{1} << 24;
 
   /// Reads the file at `path` once. Throws RunError naming the file when it cannot be read,
   /// DecodeError when the code page fails. (Tests give a smaller stride and index.)
@@ -73,7 +74,9 @@ class TextWords {
   std::int64_t ModifiedSeconds() const { return modifiedSeconds_; }
 
   /// Words [first, first + count) of the text (fewer at its end), with the text between them.
-  /// Throws RunError when the file cannot be read or has changed since the pass.
+  /// Throws RunError when the file cannot be read or has changed since the pass, or when the
+  /// units read from the noted word before `first` to the stretch's end are more than
+  /// kMostUnits (a text of few, very long words).
   WordStretch Read(std::uint64_t first, std::uint64_t count) const;
 
  private:
