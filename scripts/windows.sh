@@ -191,7 +191,7 @@ if $tests; then
   #   backslashes, which the tables escape ("\\"), as they escape every backslash;
   # - the reports under a folder, expected at "<folder>/<full path>" with the path's own "/";
   # - symbolic links to /dev/full; a path with a trailing space, which Windows drops from names;
-  # - a cancel that looks for the run's temporaries in /proc/self/fd; a terminal made by script(1);
+  # - a cancel that looks for the run's temporaries in /proc/self/fd;
   # - the byte-for-byte check of many jobs, which walks its folders with more open handles than
   #   wine's C library allows;
   # - what a terminal shows, through /usr/bin/script, a program of the host's.
