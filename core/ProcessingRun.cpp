@@ -34,6 +34,7 @@
 #include "core/platform/Platform.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/RunErrors.h"
+#include "lexidrift/UsableCores.h"
 
 namespace lexidrift {
 
@@ -97,8 +98,10 @@ class JsonLinesQueue : public TextQueue {
  private:
   // The next line of the shard, or nothing at the end; throws RunError.
   std::optional<JsonLinesText> NextLine();
-  // The failure of a report of `base` that is a listed input, if any.
-  std::optional<std::string> InputCollision(const std::string& base) const;
+  // The failure of a report of `base` that is a listed input (a hard link to one), or that
+  // would be written through a link, FIFO or device under the reports folder, if any: one look
+  // at each name.
+  std::optional<std::string> ReportFailure(const std::string& base);
 
   const std::vector<std::string>& files_;
   const RunSettings& settings_;
@@ -108,6 +111,7 @@ class JsonLinesQueue : public TextQueue {
   std::unique_ptr<JsonLinesReader> reader_;
   std::uint64_t lines_ = 0;                           // lines of all files come to so far
   std::map<std::string, std::uint64_t> reportNames_;  // of the file read now, by line
+  std::set<std::string> sound_;  // folders under the reports folder found no link
   bool failed_ = false;
 };
 
@@ -153,14 +157,7 @@ std::optional<QueuedText> JsonLinesQueue::Next() {
       }
       queued.base = ReportBaseUnder(settings_.reportsFolder, path + "/" + text->fileName + ".txt",
                                     settings_.lagText);
-      queued.failure = InputCollision(queued.base);
-      for (const ReportKind kind : WrittenKinds(settings_.growthStep > 0)) {
-        if (queued.failure) break;
-        if (const auto unsafe =
-                FindUnsafeReportName(settings_.reportsFolder, ReportName(queued.base, kind))) {
-          queued.failure = UnsafeReportNameMessage(*unsafe);
-        }
-      }
+      queued.failure = ReportFailure(queued.base);
     }
   } catch (const std::exception&) {
     queued.failure = FailureText({});
@@ -169,11 +166,21 @@ std::optional<QueuedText> JsonLinesQueue::Next() {
   return queued;
 }
 
-std::optional<std::string> JsonLinesQueue::InputCollision(const std::string& base) const {
+std::optional<std::string> JsonLinesQueue::ReportFailure(const std::string& base) {
+  // The folders found sound are not looked at again for the file's other lines; each text's
+  // folder is looked at once more before its reports' folder is opened.
+  if (const auto unsafe = FindUnsafeReportName(settings_.reportsFolder,
+                                               base.substr(0, base.rfind('/') + 1), &sound_)) {
+    return UnsafeReportNameMessage(*unsafe);
+  }
   for (const ReportKind kind : WrittenKinds(settings_.growthStep > 0)) {
     const std::string name = ReportName(base, kind);
     platform::FileStatus info;
-    if (platform::Status(name, true, info) == 0 && inputs_.contains(info.identity)) {
+    if (platform::Status(name, false, info) != 0) continue;
+    if (info.kind != platform::FileKind::Regular && info.kind != platform::FileKind::Folder) {
+      return UnsafeReportNameMessage({name, KindOfName(info.kind)});
+    }
+    if (inputs_.contains(info.identity)) {
       std::vector<std::string> inputs = files_;
       inputs.insert(inputs.end(), settings_.listFiles.begin(), settings_.listFiles.end());
       for (const std::string& input : inputs) {
@@ -279,14 +286,16 @@ struct FinishedText {
 // finishes the text placed next places it and every finished one after it.
 class Texts {
  public:
+  // `textThreads`: the threads a large text may take besides its job's (RunState).
   Texts(TextQueue& queue, std::size_t count, InputMode mode, const RunSettings& settings,
-        RunMessages& messages, std::size_t ahead)
+        RunMessages& messages, std::size_t ahead, unsigned textThreads)
       : queue_(queue),
         count_(count),
         mode_(mode),
         settings_(settings),
         messages_(messages),
-        ahead_(ahead) {}
+        ahead_(ahead),
+        textThreads_(textThreads) {}
 
   // A job's work: texts read one after another until none is left or the run stops.
   void Work();
@@ -318,10 +327,11 @@ class Texts {
   };
   // A job's own state: its word table, window and reports, and its measures.
   struct Job {
-    explicit Job(const RunSettings& settings)
+    Job(const RunSettings& settings, unsigned textThreads)
         : state(settings.lagSize, settings.lagText, settings.caseSensitive,
                 settings.writeReports ? SeriesKept::InReports : SeriesKept::Not) {
       state.ReportsUnder(settings.reportsFolder);
+      state.SetTextThreads(textThreads);
       if (settings.writeReports) state.SetGrowthStep(settings.growthStep);
       if (settings.measures) {
         measures.emplace(*settings.measures);
@@ -350,6 +360,7 @@ class Texts {
   const RunSettings& settings_;
   RunMessages& messages_;
   const std::size_t ahead_;  // how far beyond the texts placed a job may start one
+  const unsigned textThreads_;
 
   std::mutex mutex_;
   std::condition_variable placedMore_;
@@ -413,7 +424,7 @@ void Texts::WorkOn() {
       text.cancelled = true;
     } else {
       try {
-        if (!job) job.emplace(settings_);
+        if (!job) job.emplace(settings_, textThreads_);
         text = Read(*job, index, queued);
       } catch (const RunCancelled&) {
         text.cancelled = true;
@@ -569,6 +580,16 @@ unsigned JobsFor(const RunSettings& settings, const std::vector<std::string>& fi
   return jobs;
 }
 
+// The threads a large text may take to count its chunks: the cores asked for (and usable) that
+// the jobs leave, less the thread that cuts it ahead. None under an address-space limit, which
+// the jobs are fitted to.
+unsigned TextThreadsFor(const RunSettings& settings, unsigned jobs) {
+  if (platform::AddressSpaceNow().limit != 0) return 0;
+  const unsigned cores = std::min(std::max(settings.jobs, 1u), std::max(UsableCores(), 1u));
+  const unsigned perText = cores / std::max(jobs, 1u);
+  return perText > 2 ? perText - 2 : 0;
+}
+
 }  // namespace
 
 std::uint64_t DistributionReportBytes(std::size_t texts, std::int32_t lagSize) {
@@ -654,7 +675,8 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
     TextQueue& queue = jsonLines ? static_cast<TextQueue&>(*jsonLinesTexts) : files;
     // Texts of JSON Lines are many: as many jobs as asked for, whatever the number of files.
     const unsigned jobs = JobsFor(settings, fileList);
-    Texts texts(queue, fileList.size(), *mode, settings, messages, TextsAhead(jobs));
+    Texts texts(queue, fileList.size(), *mode, settings, messages, TextsAhead(jobs),
+                TextThreadsFor(settings, jobs));
     // This thread is a job too; a job whose thread cannot start is left out.
     std::vector<std::thread> threads;
     for (unsigned job = 1; job < jobs; ++job) {

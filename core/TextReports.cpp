@@ -465,14 +465,16 @@ void ReadyReports::PlaceCarefully(Report& report) {
 void TextReports::Locate(const std::string& base, const ReportNameStates* states) {
   const std::size_t slash = platform::LastSeparator(base);
   const std::size_t folderSize = slash == std::string::npos ? 0 : slash + 1;
-  folder_ = folders_.Get(std::string_view(base).substr(0, folderSize));
-  folderError_ = 0;
-  if (!reportsFolder_.empty()) {
-    // Looked at again as each text begins: a link planted since the list check is no way out.
-    if (const auto unsafe = FindUnsafeReportName(reportsFolder_, base.substr(0, folderSize))) {
+  const std::string_view folderPath = std::string_view(base).substr(0, folderSize);
+  if (!reportsFolder_.empty() && !folders_.Holds(folderPath)) {
+    // Looked at again before it is opened: a link planted since the list check is no way out.
+    // A folder held open is the one looked at, whatever its name leads to now.
+    if (const auto unsafe = FindUnsafeReportName(reportsFolder_, folderPath)) {
       throw RunError(UnsafeReportNameMessage(*unsafe));
     }
   }
+  folder_ = folders_.Get(folderPath);
+  folderError_ = 0;
   if (!reportsFolder_.empty() && folder_->error() != 0) {
     folderError_ = MakeFolders(folder_->path());
     if (folderError_ == 0) folder_ = folders_.Get(folder_->path());

@@ -49,6 +49,13 @@ class ReportFolders {
  public:
   /// The folder, kept if it could be opened.
   std::shared_ptr<const ReportFolder> Get(std::string_view path);
+  /// True if the folder is kept open: Get opens nothing anew for it.
+  bool Holds(std::string_view path) const {
+    for (const auto& folder : kept_) {
+      if (folder->path() == path) return true;
+    }
+    return false;
+  }
 
  private:
   static constexpr std::size_t kKept = 16;

@@ -160,13 +160,13 @@ done
 [ "$reports" -gt 0 ] || fail "lexidrift-batch.exe wrote no reports"
 echo "The window's $reports reports are byte for byte those of lexidrift-batch.exe."
 
-# The plot exported as SVG: the Export button's menu (the button's centre is at 128, 22 in the
-# results window), its second entry, and the toolkit's save dialog, where a full path is typed.
+# The plot exported as SVG: the Export button's menu (Alt+E), its SVG entry (S), and the
+# toolkit's save dialog, the window that comes up then, where a full path is typed.
 xdotool windowactivate --sync "$results"
-xdotool mousemove --window "$results" 128 22 click 1
+xdotool key alt+e
 sleep 0.5
-xdotool key Down Down Return
-dialog=$(wait_window 10 'Export the plot')
+xdotool key s
+dialog=$(wait_window 10 '.+' "$main" "$results")
 sleep 0.5
 xdotool windowactivate --sync "$dialog"
 xdotool key ctrl+a
