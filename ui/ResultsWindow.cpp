@@ -263,7 +263,8 @@ void TfrmResults::CreateControls() {
   layout->addWidget(splitter, 1);
 
   // The readout floats over the plot beside the pointer; below the plot, how to move it about.
-  Hints = new QLabel(tr("Wheel: zoom. Drag: zoom into a box. Right-drag: pan. Double-click: all."),
+  Hints = new QLabel(tr("Click: the window's words. Wheel: zoom. Drag: zoom into a box. "
+                        "Right-drag: pan. Double-click: all."),
                      this);
   Hints->setObjectName(QStringLiteral("PlotHints"));
   Hints->setWordWrap(true);
