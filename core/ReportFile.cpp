@@ -366,9 +366,9 @@ bool ReportFile::Replace() {
   }
   // Within the folder the rename replaces whatever is at the name, a link planted meanwhile
   // too, and follows none.
-  const int error = within ? platform::RenameIn(folder_, NameWithin(temporary_),
-                                                NameWithin(target_))
-                           : platform::Rename(temporary_, target_);
+  const int error = within
+                        ? platform::RenameIn(folder_, NameWithin(temporary_), NameWithin(target_))
+                        : platform::Rename(temporary_, target_);
   if (error == 0) {
     ForgetTemporary(std::exchange(slot_, -1));
     temporary_.clear();

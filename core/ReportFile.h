@@ -123,10 +123,10 @@ class ReportFile {
   // with `errno_value`.
   [[noreturn]] void FailWithin(int errno_value);
 
-  std::string path_;    // the report's name
+  std::string path_;                               // the report's name
   platform::Handle folder_ = platform::kNoHandle;  // under the reports folder: the report's folder
   std::size_t nameAt_ = 0;                         // where the name in folder_ begins in paths
-  std::string target_;  // the file it leads to, through symbolic links
+  std::string target_;                             // the file it leads to, through symbolic links
   Way way_ = Way::Rewrite;
   platform::Handle fd_ = platform::kNoHandle;        // the temporary's, or the report's when Direct
   std::uint64_t written_ = 0;                        // bytes flushed into the temporary

@@ -111,7 +111,6 @@ void RemoveStaleMoments(const std::string& path, platform::Handle folder) {
   }
 }
 
-
 // An unnamed new file in `folder` for reading and writing, created as a report would be (mode
 // 0666 less the umask); none, with `error` set, where the system cannot.
 platform::Handle CreateUnnamed(platform::Handle folder, int& error) {

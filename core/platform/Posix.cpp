@@ -69,8 +69,8 @@ Handle OpenFolder(const std::string& path, int& error) {
 
 Handle OpenFolderIn(Handle folder, const char* name, int& error) {
   // Never waiting for a FIFO at the name: O_DIRECTORY refuses it, O_NONBLOCK makes sure.
-  const int fd = ::openat(Fd(folder), name,
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd =
+      ::openat(Fd(folder), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) error = errno == EMLINK ? ELOOP : errno;
   return fd < 0 ? kNoHandle : Handle{fd};
 }

@@ -397,10 +397,9 @@ std::string In(Handle folder, const char* name) { return Utf8(PathOf(folder)) + 
 int StatusIn(Handle folder, const char* name, bool followLinks, FileStatus& status) {
   if (!followLinks) {
     // A link or junction in a folder held open is told as one, not followed.
-    const HANDLE handle =
-        ::CreateFileW(Wide(In(folder, name)).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                      nullptr);
+    const HANDLE handle = ::CreateFileW(
+        Wide(In(folder, name)).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastErrno();
     const bool link = IsReparsePoint(handle);
     ::CloseHandle(handle);
