@@ -43,6 +43,9 @@ class InputFile : public ByteSource {
   std::uint64_t Size() const override { return size_ == 0 ? kToTheEnd : size_; }
   /// Its size when opened.
   std::uint64_t SizeWhenOpened() const { return size_; }
+  /// Its modification time when opened.
+  std::int64_t ModifiedSeconds() const { return modifiedSeconds_; }
+  std::int64_t ModifiedNanoseconds() const { return modifiedNanoseconds_; }
   std::size_t ReadAt(std::uint64_t offset, char* to, std::size_t count) override;
   /// Throws when the file's size or modification time is no longer what it was when opened:
   /// what was read may be no state the file was ever in. Called once the text is read.

@@ -34,6 +34,7 @@
 #include "core/platform/Platform.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/RunErrors.h"
+#include "lexidrift/UsableCores.h"
 
 namespace lexidrift {
 
@@ -285,14 +286,16 @@ struct FinishedText {
 // finishes the text placed next places it and every finished one after it.
 class Texts {
  public:
+  // `textThreads`: the threads a large text may take besides its job's (RunState).
   Texts(TextQueue& queue, std::size_t count, InputMode mode, const RunSettings& settings,
-        RunMessages& messages, std::size_t ahead)
+        RunMessages& messages, std::size_t ahead, unsigned textThreads)
       : queue_(queue),
         count_(count),
         mode_(mode),
         settings_(settings),
         messages_(messages),
-        ahead_(ahead) {}
+        ahead_(ahead),
+        textThreads_(textThreads) {}
 
   // A job's work: texts read one after another until none is left or the run stops.
   void Work();
@@ -324,10 +327,11 @@ class Texts {
   };
   // A job's own state: its word table, window and reports, and its measures.
   struct Job {
-    explicit Job(const RunSettings& settings)
+    Job(const RunSettings& settings, unsigned textThreads)
         : state(settings.lagSize, settings.lagText, settings.caseSensitive,
                 settings.writeReports ? SeriesKept::InReports : SeriesKept::Not) {
       state.ReportsUnder(settings.reportsFolder);
+      state.SetTextThreads(textThreads);
       if (settings.writeReports) state.SetGrowthStep(settings.growthStep);
       if (settings.measures) {
         measures.emplace(*settings.measures);
@@ -356,6 +360,7 @@ class Texts {
   const RunSettings& settings_;
   RunMessages& messages_;
   const std::size_t ahead_;  // how far beyond the texts placed a job may start one
+  const unsigned textThreads_;
 
   std::mutex mutex_;
   std::condition_variable placedMore_;
@@ -419,7 +424,7 @@ void Texts::WorkOn() {
       text.cancelled = true;
     } else {
       try {
-        if (!job) job.emplace(settings_);
+        if (!job) job.emplace(settings_, textThreads_);
         text = Read(*job, index, queued);
       } catch (const RunCancelled&) {
         text.cancelled = true;
@@ -575,6 +580,16 @@ unsigned JobsFor(const RunSettings& settings, const std::vector<std::string>& fi
   return jobs;
 }
 
+// The threads a large text may take to count its chunks: the cores asked for (and usable) that
+// the jobs leave, less the thread that cuts it ahead. None under an address-space limit, which
+// the jobs are fitted to.
+unsigned TextThreadsFor(const RunSettings& settings, unsigned jobs) {
+  if (platform::AddressSpaceNow().limit != 0) return 0;
+  const unsigned cores = std::min(std::max(settings.jobs, 1u), std::max(UsableCores(), 1u));
+  const unsigned perText = cores / std::max(jobs, 1u);
+  return perText > 2 ? perText - 2 : 0;
+}
+
 }  // namespace
 
 std::uint64_t DistributionReportBytes(std::size_t texts, std::int32_t lagSize) {
@@ -660,7 +675,8 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
     TextQueue& queue = jsonLines ? static_cast<TextQueue&>(*jsonLinesTexts) : files;
     // Texts of JSON Lines are many: as many jobs as asked for, whatever the number of files.
     const unsigned jobs = JobsFor(settings, fileList);
-    Texts texts(queue, fileList.size(), *mode, settings, messages, TextsAhead(jobs));
+    Texts texts(queue, fileList.size(), *mode, settings, messages, TextsAhead(jobs),
+                TextThreadsFor(settings, jobs));
     // This thread is a job too; a job whose thread cannot start is left out.
     std::vector<std::thread> threads;
     for (unsigned job = 1; job < jobs; ++job) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <utility>
 
 #include <unicode/uchar.h>
@@ -159,6 +160,7 @@ void RunState::AddWords(const WordBatch& batch) {
 }
 
 void RunState::ExpectBytes(std::uint64_t bytes) {
+  BeginChunks(bytes);
   // Smaller texts leave the table to grow as it goes: it has little way to go.
   constexpr std::uint64_t kForeseenBytes = std::uint64_t{32} << 20;
   forecast_ = {};
@@ -197,7 +199,43 @@ void RunState::ForeseeLongWords(std::span<const std::string_view> words) {
   wordTable_.ExpectLongWords(f.atStart + static_cast<std::size_t>(std::min(expected, most)));
 }
 
+void RunState::BeginChunks(std::uint64_t bytes) {
+  chunks_.reset();
+  if (textThreads_ < 2 || idSink_ != nullptr || growthStep_ > 0 || !window_.empty()) return;
+  std::size_t words = chunkWordsSet_;
+  if (words == 0) {
+    if (bytes < kChunkedBytes || lagSize_ > kChunkedLag) return;
+    words = std::max(kChunkWords, std::size_t{8} * static_cast<std::size_t>(lagSize_));
+  }
+  ChunkedWindow::Series series;
+  if (series_ == SeriesKept::InReports) {
+    series.typeLines = &reports_.TypeSeries();
+    series.hapaxLines = &reports_.HapaxSeries();
+  } else if (series_ == SeriesKept::InMemory) {
+    series.typeValues = &typeValues_;
+    series.hapaxValues = &hapaxValues_;
+  }
+  try {
+    chunks_ = std::make_unique<ChunkedWindow>(lagSize_, textThreads_, words, series);
+  } catch (const std::system_error&) {
+    // No thread to be had: this one counts the text.
+  }
+}
+
+void RunState::EndChunks() {
+  if (!chunks_) return;
+  ChunkedWindow::Totals totals = chunks_->End();
+  chunks_.reset();
+  wordCount_ = totals.words;
+  tokenTotal_ = totals.trials * static_cast<std::uint64_t>(lagSize_);
+  typeSum_ = totals.typeSum;
+  hapaxSum_ = totals.hapaxSum;
+  typeDist_ = std::move(totals.typeDist);
+  hapaxDist_ = std::move(totals.hapaxDist);
+}
+
 void RunState::Take(const WordBatch& batch) {
+  if (chunks_) return chunks_->Add(batch);
   ids_.resize(batch.words.size());
   wordTable_.Intern(batch.words, batch.hashes.data(), ids_.data(), batch.longWords);
   if (forecast_.textBytes != 0) ForeseeLongWords(batch.words);
@@ -375,6 +413,7 @@ TextSummary RunState::FinishText(const std::string& path) {
 
 TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready,
                                  RunMessages* messages) {
+  EndChunks();
   const TextSummary summary = Summary();
   const auto distribution = [&](ReportKind kind, std::uint64_t sum,
                                 std::vector<std::uint64_t>& counts) {
@@ -391,6 +430,7 @@ TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready,
 }
 
 TextCounts RunState::EndText() {
+  EndChunks();
   TextCounts counts{Summary(),
                     std::move(typeDist_),
                     std::move(hapaxDist_),
@@ -412,6 +452,7 @@ void RunState::DiscardText() {
 }
 
 void RunState::ResetText() {
+  chunks_.reset();
   // Only the words in the window have a non-zero count; the table keeps its entries.
   for (const std::uint32_t id : window_) Counts()[id] = 0;
   window_.clear();

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "core/ChunkedWindow.h"
 #include "core/GrowingBuffer.h"
 #include "core/TextReports.h"
 #include "core/WordSink.h"
@@ -64,6 +65,8 @@ class RunState : public WordSink {
   void AddWords(const WordBatch& batch) override;
   /// A text of many bytes has its long words foreseen (ForeseeLongWords).
   void ExpectBytes(std::uint64_t bytes) override;
+  /// A text counted in chunks has its words hashed where they are counted.
+  bool WantsHashes() const override { return !chunks_; }
 
   /// Writes the four reports of the text just read, next to `path` (the input path as listed),
   /// and makes ready for the next text. Throws RunError when a report cannot be written; the
@@ -96,8 +99,23 @@ class RunState : public WordSink {
   /// through. Empty: next to the inputs.
   void ReportsUnder(const std::string& folder) { reports_.ReportsUnder(folder); }
 
-  /// The current text's figures so far.
+  /// The current text's figures so far (of a text counted in chunks: once it has ended).
   TextSummary Summary() const;
+
+  /// A text of at least kChunkedBytes bytes (ExpectBytes) may be counted on up to `threads`
+  /// threads besides the one that gives its words, in chunks (ChunkedWindow), when no id sink
+  /// and no growth curve need one table for the whole text. 0 or 1: never. The reports and
+  /// figures are the same either way.
+  void SetTextThreads(unsigned threads) { textThreads_ = threads; }
+  /// From the next text on, chunks of `words` words and texts of any size (0: as the text's
+  /// size and L decide). For checks of chunk boundaries.
+  void SetChunkWords(std::size_t words) { chunkWordsSet_ = words; }
+  /// Below this many bytes a text is counted on the thread that gives its words.
+  static constexpr std::uint64_t kChunkedBytes = std::uint64_t{16} << 20;
+  /// Words of a chunk (after its lead-in of L - 1 words) as the text's size decides; with a lag
+  /// size above kChunkedLag, lead-ins would cost too much: no chunks.
+  static constexpr std::size_t kChunkWords = std::size_t{1} << 14;
+  static constexpr std::int32_t kChunkedLag = 1 << 15;
 
  private:
   // Moves the window on by the words with these ids.
@@ -106,6 +124,10 @@ class RunState : public WordSink {
   void EnterFullWindow(std::span<const std::uint32_t> ids);
   void NoteTrial(std::uint32_t types, std::uint32_t hapaxes);
   void ResetText();
+  // Whether the text about to come is counted in chunks; if so, starts them.
+  void BeginChunks(std::uint64_t bytes);
+  // Joins the chunks of the text just read into the text's counts and series.
+  void EndChunks();
   // Looks the words up and moves the window on by them.
   void Take(const WordBatch& batch);
   // Once the first 1/64 and 1/32 of a large text are read, makes room in the word table for
@@ -180,6 +202,10 @@ class RunState : public WordSink {
   std::uint32_t textTypes_ = 0;
   std::uint64_t untilGrowthLine_ = 0;  // tokens until the next line
   std::vector<std::uint32_t> growthValues_;
+  // The text being counted in chunks, if it is.
+  unsigned textThreads_ = 1;
+  std::size_t chunkWordsSet_ = 0;
+  std::unique_ptr<ChunkedWindow> chunks_;
 };
 
 }  // namespace lexidrift

@@ -385,13 +385,14 @@ void Cut(ModeCutter& cutter, ByteSource& source, const AnsiCodepage& ansi, RunMe
 // Cuts on a second thread while this one passes the words on. The order of the words, and so
 // every result, is the same as on one thread. False when the thread cannot start.
 bool CutAhead(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
-              RunMessages* messages, std::size_t pieceBytes) {
+              RunMessages* messages, std::size_t pieceBytes, bool hashes) {
   BatchRing ring;
   std::exception_ptr cutFailure;
   std::thread cutting;
   try {
     cutting = std::thread([&] {
       const std::unique_ptr<ModeCutter> cutter = MakeCutter(mode, nullptr, &ring);
+      if (!hashes) cutter->Words().LeaveHashes();
       try {
         Cut(*cutter, source, ansi, messages, pieceBytes);
       } catch (const BatchRing::Stopped&) {
@@ -424,11 +425,13 @@ bool CutAhead(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, Word
 void CutText(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
              RunMessages* messages, std::size_t pieceBytes, bool secondThread) {
   if (source.Size() != ByteSource::kToTheEnd) words.ExpectBytes(source.Size());
+  const bool hashes = words.WantsHashes();
   if (secondThread && source.Size() >= kCutAheadBytes &&
-      CutAhead(source, ansi, mode, words, messages, pieceBytes)) {
+      CutAhead(source, ansi, mode, words, messages, pieceBytes, hashes)) {
     return;
   }
   const std::unique_ptr<ModeCutter> cutter = MakeCutter(mode, &words, nullptr);
+  if (!hashes) cutter->Words().LeaveHashes();
   Cut(*cutter, source, ansi, messages, pieceBytes);
 }
 

@@ -44,7 +44,7 @@ void WordBuffer::Flush() {
   const auto building = static_cast<std::size_t>(cursor_ - start_);
   // Hashing the words here leaves a counting thread only their lookup. The short ones lie in
   // the batch's bytes, which have room to be read past.
-  WordTable::HashReadable({batch_->words.data(), batch_->size}, batch_->hashes.data());
+  if (hash_) WordTable::HashReadable({batch_->words.data(), batch_->size}, batch_->hashes.data());
   if (ring_ == nullptr) {
     if (batch_->size > 0) sink_->AddWords(batch_->Words());
     batch_->Clear();

@@ -32,6 +32,9 @@ class WordBuffer {
   /// two is given.
   WordBuffer(WordSink* sink, BatchRing* ring);
 
+  /// The batches' words go without their hashes (WordSink::WantsHashes).
+  void LeaveHashes() { hash_ = false; }
+
   char* Cursor() const { return cursor_; }
   void SetCursor(char* out) { cursor_ = out; }
 
@@ -130,6 +133,7 @@ class WordBuffer {
   void Abandon();
 
  private:
+  bool hash_ = true;
   // Notes a word of the buffer without passing the batch on, so that no byte moves.
   void EmitWordFrom(const char* first, const char* last) {
     batch_->words[batch_->size++] = {first, static_cast<std::size_t>(last - first)};

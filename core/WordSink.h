@@ -29,6 +29,9 @@ class WordSink {
   /// Told before a text's words come: how many bytes the text has (ByteSource::Size), so that
   /// memory may be made ready for them. Only a hint.
   virtual void ExpectBytes(std::uint64_t bytes) { static_cast<void>(bytes); }
+  /// Whether the words' hashes are wanted with them (asked after ExpectBytes, for the text that
+  /// follows); without, WordBatch::hashes holds nothing of use.
+  virtual bool WantsHashes() const { return true; }
   /// Takes several words at once, in order; the same as AddWord on each.
   virtual void AddWords(const WordBatch& batch) {
     for (const std::string_view word : batch.words) AddWord(WordUnits(word));

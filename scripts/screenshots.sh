@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # Starts Lexidrift on a virtual X server with a window manager (openbox) and a taskbar (tint2) and
 # captures its windows into docs/ for the README: the main window with a file listed, the info
-# window, its documentation, the results window after a run (its drift plot, zoomed in, its
-# distributions) and the progress display of a long run. On the way it checks what
-# only a window manager shows: both windows carry the program's icon and window class; the info
-# window is owned by the main window (WM_TRANSIENT_FOR), asks for no taskbar button and comes back
-# where the user left it; a main window minimised during a run comes back with the run's message,
-# which it owns, and its taskbar button minimises and restores it after; and on a small screen at
-# twice the scale (1280 x 800, QT_SCALE_FACTOR=2) both windows lie within the screen less the
-# taskbar.
+# window, its documentation, the results window after a run (its drift plot, zoomed in, the words of
+# one of its windows, its distributions) and the progress display of a long run. On the way it
+# checks what only a window manager shows: both windows carry the program's icon and window class;
+# the info window is owned by the main window (WM_TRANSIENT_FOR), asks for no taskbar button and
+# comes back where the user left it; a main window minimised during a run comes back with the run's
+# message, which it owns, and its taskbar button minimises and restores it after; and on a small
+# screen at twice the scale (1280 x 800, QT_SCALE_FACTOR=2) the three windows lie within the screen
+# less the taskbar, with every caption whole (tests/ui/ScreenFitTest run there).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$here/deps.sh" "${build_packages[@]}" xvfb xdotool imagemagick openbox tint2 x11-utils
 cd "$root"
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j2 --target lexidrift
+cmake --build --preset dev -j2 --target lexidrift ScreenFitTest
 
 work=$(mktemp -d)
 pids=()
@@ -167,8 +167,8 @@ xdotool mousemove --window "$info" 508 494 click 1
 
 # The results window, opened by itself once "Done!" is closed, on a text whose vocabulary
 # narrows for a stretch (scripts/drift-sample.py). Client-area positions: Process 45, 367 in the
-# main window; in the results window the plot spans about 70-970 x 245-630 and the Distributions
-# tab is at 112, 204.
+# main window; in the results window the plot spans about 70-970 x 340-645, and Alt+I shows the
+# Distributions tab.
 /usr/bin/python3 scripts/drift-sample.py >"$work/two-styles.txt"
 xdotool windowactivate --sync "$main"
 xdotool mousemove --window "$main" 100 50 click 1 key ctrl+a
@@ -190,7 +190,16 @@ for _ in $(seq 28); do xdotool click 4; done
 xdotool mousemove --window "$results" 578 440
 sleep 0.5
 import -window "$results" docs/results-zoomed.png
-xdotool mousemove --window "$results" 112 204 click 1
+# A click there, in the text's low stretch, opens the words of that window: its repeated words
+# marked.
+xdotool click 1
+words=$(xdotool search --sync --onlyvisible --name '^Words of a window$' | head -n 1)
+sleep 1
+import -window "$words" docs/window-words.png
+xdotool windowactivate --sync "$words" key alt+F4
+within 5 eval '! viewable "$words"' || { echo "the window of words did not close" >&2; exit 1; }
+xdotool windowactivate --sync "$results"
+xdotool key alt+i
 sleep 0.5
 import -window "$results" docs/results-distributions.png
 xdotool windowactivate --sync "$results" key alt+F4
@@ -216,7 +225,8 @@ done
 sleep 0.4
 import -window "$progress" docs/progress-display.png
 echo "Screenshots written to docs/: main-window.png info-window.png info-documentation.png" \
-  "results-window.png results-zoomed.png results-distributions.png progress-display.png"
+  "results-window.png results-zoomed.png window-words.png results-distributions.png" \
+  "progress-display.png"
 
 # Minimised during the run, the main window comes back when the run ends, with its message in a
 # box the main window owns.
@@ -261,4 +271,21 @@ fits "info window" "$info"
 read -r width height < <(size "$info")
 xdotool mousemove --window "$info" $((width - 58)) $((height - 26)) click 1
 within 5 eval '! viewable "$info"' || { echo "the info window's Close is out of reach" >&2; exit 1; }
-echo "At twice the scale on 1280 x 800 both windows lie within the screen less the taskbar."
+# Results' centre is 83 units left of Info's.
+read -r width height < <(size "$main")
+xdotool mousemove --window "$main" $((width - 258)) $((height - 42)) click 1
+results=$(xdotool search --sync --onlyvisible --name '^Results$' | head -n 1)
+sleep 1
+fits "results window" "$results"
+import -window "$results" docs/results-window-2x.png
+echo "At twice the scale on 1280 x 800 the three windows lie within the screen less the taskbar."
+# And in the results window every caption is whole, every button on the screen, no control over
+# another: the window tests' own check, here with the window manager and the real scale (the
+# main and info windows' frames are checked above in pixels, which a check in units of the scale
+# would round).
+read -r _ _ area_width area_height < <(workarea)
+QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
+  LEXIDRIFT_FIT_AREA="$((area_width / 2))x$((area_height / 2))" \
+  build/dev/tests/ui/ScreenFitTest -silent 'windowsStayWithinASmallScreen:results window'
+echo "At twice the scale on 1280 x 800 no caption of the results window is cut and no control" \
+  "covers another."

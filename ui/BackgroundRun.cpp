@@ -24,13 +24,25 @@ constexpr int kProgressPollMs = 100;
 // run held this thread.
 class InputBlocker : public QObject {
  public:
-  InputBlocker(const QWidget* display, const QWidget* owner) : display_(display), owner_(owner) {
+  InputBlocker(QWidget* display, const QWidget* owner) : display_(display), owner_(owner) {
     QCoreApplication::instance()->installEventFilter(this);
   }
   ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* target, QEvent* event) override {
+    // Another of the program's windows brought to the front (the results window, clicked) would
+    // hide the progress display, the only one that takes input: it comes back in front of it.
+    if (event->type() == QEvent::WindowActivate && target != display_ && display_->isVisible()) {
+      if (const auto* window = qobject_cast<const QWidget*>(target);
+          window && window->isWindow() && !window->isModal()) {
+        QTimer::singleShot(0, display_, [display = display_] {
+          if (!display->isVisible()) return;
+          display->raise();
+          display->activateWindow();
+        });
+      }
+    }
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
@@ -64,7 +76,7 @@ class InputBlocker : public QObject {
   }
 
  private:
-  const QWidget* display_;
+  QWidget* display_;
   const QWidget* owner_;
 };
 

@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace lexidrift {
 
@@ -176,7 +177,7 @@ std::pair<QRect, QRect> Halves(const QRect& area) {
 DistributionChart::DistributionChart(QWidget* parent)
     : QWidget(parent), readoutBox_(new QLabel(this)) {
   setObjectName(QStringLiteral("DistributionChart"));
-  setMinimumSize(320, 160);
+  setMinimumSize(240, 100);
   setMouseTracking(true);
   readoutBox_->setObjectName(QStringLiteral("DistributionReadout"));
   readoutBox_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,5 +1,6 @@
 #include "DriftPlot.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRubberBand>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -66,8 +68,14 @@ DriftPlot::DriftPlot(QWidget* parent)
   readoutBox_->hide();
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
-  setMinimumSize(320, 200);
+  setMinimumSize(240, 100);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  clickTimer_ = new QTimer(this);
+  clickTimer_->setSingleShot(true);
+  clickTimer_->setInterval(QApplication::doubleClickInterval());
+  connect(clickTimer_, &QTimer::timeout, this, [this] {
+    if (windowListener_) windowListener_(clicked_);
+  });
 }
 
 DriftPlot::~DriftPlot() = default;
@@ -222,16 +230,19 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
   painter.setPen(ink);
   painter.drawText(
       QRect(plot.left(), area.bottom() - metrics.height() - 2, plot.width(), metrics.height()),
-      Qt::AlignHCenter, tr("Word position (the last word of each window)"));
+      Qt::AlignHCenter,
+      metrics.elidedText(tr("Word position (the last word of each window)"), Qt::ElideRight,
+                         plot.width()));
   painter.save();
   painter.translate(area.left() + metrics.height() / 2 + 2, plot.center().y());
   painter.rotate(-90);
   painter.drawText(
       QRect(-plot.height() / 2, -metrics.height() / 2, plot.height(), metrics.height()),
       Qt::AlignCenter,
-      showTypes_ && showHapaxes_ ? tr("Types / L, hapaxes / L")
-      : showHapaxes_             ? tr("Hapaxes / L")
-                                 : tr("Types / L"));
+      metrics.elidedText(showTypes_ && showHapaxes_ ? tr("Types / L, hapaxes / L")
+                         : showHapaxes_             ? tr("Hapaxes / L")
+                                                    : tr("Types / L"),
+                         Qt::ElideRight, plot.height()));
   painter.restore();
 
   if (const QString instead = Instead(); !instead.isEmpty()) {
@@ -424,6 +435,9 @@ void DriftPlot::mouseReleaseEvent(QMouseEvent* event) {
     const QRect box = QRect(pressAt_, event->position().toPoint()).normalized();
     if (box.width() > 3 && box.height() > 3) {
       SetView({XAt(box.left()), XAt(box.right() + 1), YAt(box.bottom() + 1), YAt(box.top())});
+    } else if (const auto window = WindowAt(event->position().toPoint())) {
+      clicked_ = *window;  // a click: the words of the window there, unless a second follows
+      clickTimer_->start();
     }
   }
   if (panning_) {
@@ -432,7 +446,10 @@ void DriftPlot::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
-void DriftPlot::mouseDoubleClickEvent(QMouseEvent*) { ShowAll(); }
+void DriftPlot::mouseDoubleClickEvent(QMouseEvent*) {
+  clickTimer_->stop();
+  ShowAll();
+}
 
 void DriftPlot::leaveEvent(QEvent*) { SetReadout({}); }
 
@@ -487,12 +504,51 @@ void DriftPlot::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Home:
       ShowAll();
       break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (const auto window = WindowAt(readout_.isEmpty() ? PlotArea(rect()).center() : readoutAt_);
+          window && windowListener_) {
+        windowListener_(*window);
+      }
+      break;
     default:
       QWidget::keyPressEvent(event);
   }
 }
 
+void DriftPlot::SetWindowListener(std::function<void(const TextWindow&)> listener) {
+  windowListener_ = std::move(listener);
+}
+
+std::optional<DriftPlot::TextWindow> DriftPlot::WindowAt(const QPoint& at) const {
+  const QRect plot = PlotArea(rect());
+  if (!plot.contains(at) || !message_.isEmpty()) return {};
+  const double position = std::round(XAt(at.x()));
+  const double value = YAt(at.y());
+  std::optional<TextWindow> nearest;
+  double distance = 0;
+  for (std::size_t t = 0; t < texts_.size(); ++t) {
+    if (!texts_[t].reports || texts_[t].reports->Trials() == 0) continue;
+    const ReportSet& reports = *texts_[t].reports;
+    const double last = static_cast<double>(reports.Trials() - 1);
+    const auto trial =
+        static_cast<std::uint64_t>(std::clamp(position - reports.lagSize, 0.0, last));
+    for (const bool hapaxes : {false, true}) {
+      if (!(hapaxes ? showHapaxes_ : showTypes_)) continue;
+      const auto values = (hapaxes ? reports.hapaxSeries : reports.typeSeries).Values(trial, 1);
+      if (values.empty()) continue;
+      const double d = std::abs(static_cast<double>(values[0]) / reports.lagSize - value);
+      if (!nearest || d < distance) {
+        nearest = TextWindow{t, trial};
+        distance = d;
+      }
+    }
+  }
+  return nearest;
+}
+
 void DriftPlot::UpdateReadout(const QPoint& at) {
+  readoutAt_ = at;
   if (!drawn_ || !drawn_->plot.contains(at) || !message_.isEmpty()) {
     SetReadout({});
     return;

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "lexidrift/ReportSet.h"
 
 class QLabel;
 class QRubberBand;
+class QTimer;
 
 namespace lexidrift {
 
@@ -63,6 +65,15 @@ class DriftPlot : public QWidget {
   /// The tool tip at `at`: over the legend, every text drawn with its colours' meaning.
   QString ToolTipAt(const QPoint& at) const;
   void SetReadoutListener(std::function<void(const QString&)> listener);
+  /// The text drawn (its index in Texts()) and the window whose last word is nearest `at`, of
+  /// the texts that have one there the one drawn nearest `at`; nothing outside the plot.
+  struct TextWindow {
+    std::size_t text = 0;
+    std::uint64_t trial = 0;
+  };
+  std::optional<TextWindow> WindowAt(const QPoint& at) const;
+  /// Called with the window clicked, or the one at the readout's place when Enter is pressed.
+  void SetWindowListener(std::function<void(const TextWindow&)> listener);
   /// A message to show instead of the plot (while reports load, or why there is none).
   void SetMessage(const QString& message);
   /// What is drawn instead of the series: the message, a hint while there is no text, or why
@@ -105,6 +116,11 @@ class DriftPlot : public QWidget {
   QString message_;
   QString readout_;
   std::function<void(const QString&)> readoutListener_;
+  std::function<void(const TextWindow&)> windowListener_;
+  QPoint readoutAt_;  // where the readout was last asked for
+  // A click opens its window once no second click has made it a double click.
+  QTimer* clickTimer_;
+  TextWindow clicked_;
   std::unique_ptr<Drawn> drawn_;  // what the widget shows now
   QLabel* readoutBox_;
 

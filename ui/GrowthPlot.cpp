@@ -24,7 +24,7 @@ GrowthPlot::GrowthPlot(QWidget* parent)
     : QWidget(parent), rubberBand_(new QRubberBand(QRubberBand::Rectangle, this)) {
   setObjectName(QStringLiteral("GrowthPlot"));
   setFocusPolicy(Qt::StrongFocus);
-  setMinimumSize(320, 200);
+  setMinimumSize(240, 100);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

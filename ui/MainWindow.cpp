@@ -114,10 +114,40 @@ class WindowMessages : public RunMessages {
 
   bool GoOnWithLargeReports(const std::string& notice) override {
     BeforeBox();
-    return dialogs_.Ask(&form_, QString::fromStdString(notice) + QStringLiteral(" Go on?"));
+    return dialogs_.Ask(
+        &form_, QString::fromStdString(notice) + ShorterThanL() + QStringLiteral(" Go on?"));
   }
 
  private:
+  // A text of B bytes has at most B + 1 words in any mode (a word, empty ones too, ends at a
+  // separator of a byte at least, or at the end): with B + 1 < L it has no full window, and its
+  // distributions hold zeros alone. Said where some texts are such.
+  QString ShorterThanL() const {
+    std::size_t shorter = 0;
+    for (const std::string& path : fileList_) {
+      const QFileInfo file(QString::fromStdString(path));
+      if (file.isFile() && file.size() + 1 < settings_.lagSize) ++shorter;
+    }
+    if (shorter == 0) return {};
+    const QString lag = QString::number(settings_.lagSize);
+    if (shorter == fileList_.size()) {
+      return fileList_.size() == 1
+                 ? QStringLiteral(
+                       " The text is shorter than L = %1 words: it has no full window, "
+                       "and its distributions will hold zeros alone.")
+                       .arg(lag)
+                 : QStringLiteral(
+                       " Every text is shorter than L = %1 words: none has a full "
+                       "window, and their distributions will hold zeros alone.")
+                       .arg(lag);
+    }
+    return QStringLiteral(
+               " %1 of the texts are shorter than L = %2 words: they have no full "
+               "window, and their distributions will hold zeros alone.")
+        .arg(shorter)
+        .arg(lag);
+  }
+
   // The first listed path that is no file, and its line; none: an empty path and -1.
   std::string FirstMissing() {
     const int line = FirstMissingLine();

@@ -50,6 +50,7 @@
 #include "ScreenFit.h"
 #include "SvgWriter.h"
 #include "TextTableView.h"
+#include "WindowWordsView.h"
 #include "lexidrift/ProcessingRun.h"
 #include "lexidrift/ReportNames.h"
 #include "lexidrift/ReportSet.h"
@@ -61,6 +62,9 @@ namespace {
 
 constexpr int kProgressPollMs = 100;
 constexpr int kResortMs = 250;
+// A plot of thousands of texts takes a tenth of a second to draw: drawn again once a second while
+// their reports arrive, it leaves the loading most of the time.
+constexpr int kReshowMs = 1000;
 
 // Colours told apart also by those who confuse red and green (Okabe and Ito).
 const QColor kPalette[] = {{0, 114, 178},  {213, 94, 0},  {0, 158, 115}, {204, 121, 167},
@@ -99,8 +103,12 @@ TfrmResults::~TfrmResults() {
 
 void TfrmResults::CreateControls() {
   auto* layout = new QVBoxLayout(this);
+  // Two rows of controls, so that they keep their captions whole on a small screen at twice the
+  // scale: what opens, exports and copies, and what is drawn.
   auto* bar = new QHBoxLayout;
   layout->addLayout(bar);
+  auto* drawnBar = new QHBoxLayout;
+  layout->addLayout(drawnBar);
 
   OpenButton = new QPushButton(tr("&Open..."), this);
   OpenButton->setObjectName(QStringLiteral("OpenButton"));
@@ -131,17 +139,17 @@ void TfrmResults::CreateControls() {
   copyMenu->addAction(tr("&Shown tab"), this, &TfrmResults::CopyPlot);
   CopyButton->setMenu(copyMenu);
   bar->addWidget(CopyButton);
-  bar->addSpacing(16);
+  bar->addStretch();
 
   ShowTypes = new QCheckBox(tr("&Types"), this);
   ShowTypes->setObjectName(QStringLiteral("ShowTypes"));
   ShowTypes->setChecked(true);
-  bar->addWidget(ShowTypes);
+  drawnBar->addWidget(ShowTypes);
   ShowHapaxes = new QCheckBox(tr("&Hapaxes"), this);
   ShowHapaxes->setObjectName(QStringLiteral("ShowHapaxes"));
   ShowHapaxes->setChecked(true);
-  bar->addWidget(ShowHapaxes);
-  bar->addSpacing(16);
+  drawnBar->addWidget(ShowHapaxes);
+  drawnBar->addSpacing(16);
 
   // The log-based measures' base, as --log-base takes it.
   LogBaseChoice = new QComboBox(this);
@@ -157,11 +165,11 @@ void TfrmResults::CreateControls() {
       tr("The base of the logarithms of SummerS, DugastU, MaasA2 and HonoreH (--log-base)"));
   connect(LogBaseChoice, &QComboBox::currentIndexChanged, this,
           [this] { SetLogBase(static_cast<LogBase>(LogBaseChoice->currentData().toInt())); });
-  bar->addWidget(LogBaseChoice);
-  bar->addSpacing(16);
+  drawnBar->addWidget(LogBaseChoice);
+  drawnBar->addSpacing(16);
 
   auto* rollingLabel = new QLabel(tr("&Rolling mean:"), this);
-  bar->addWidget(rollingLabel);
+  drawnBar->addWidget(rollingLabel);
   RollingWidth = new QSpinBox(this);
   RollingWidth->setObjectName(QStringLiteral("RollingWidth"));
   RollingWidth->setRange(0, 1'000'000'000);
@@ -169,13 +177,13 @@ void TfrmResults::CreateControls() {
   RollingWidth->setSuffix(tr(" windows"));
   RollingWidth->setToolTip(tr("The mean of this many windows, ending with each one"));
   rollingLabel->setBuddy(RollingWidth);
-  bar->addWidget(RollingWidth);
+  drawnBar->addWidget(RollingWidth);
 
   ShowAllButton = new QPushButton(tr("Show &all"), this);
   ShowAllButton->setObjectName(QStringLiteral("ShowAllButton"));
   ShowAllButton->setToolTip(tr("Zoom out to the whole of every text (or double-click the plot)"));
+  drawnBar->addStretch();
   bar->addWidget(ShowAllButton);
-  bar->addStretch();
 
   RunNotes = new QLabel(this);
   RunNotes->setObjectName(QStringLiteral("RunNotes"));
@@ -232,6 +240,17 @@ void TfrmResults::CreateControls() {
   Views->setObjectName(QStringLiteral("Views"));
   plot_ = new DriftPlot(Views);
   Views->addTab(plot_, tr("&Drift"));
+  // A click on the plot (or Enter) opens the words of the window there.
+  words_ = new WindowWordsView(this);
+  plot_->SetWindowListener([this](const DriftPlot::TextWindow& window) {
+    if (window.text >= plot_->Texts().size()) return;
+    const auto& reports = plot_->Texts()[window.text].reports;
+    for (int row = 0; row < table_.rowCount(); ++row) {
+      if (table_.Row(row).reports == reports) {
+        return words_->ShowWindow(table_.Row(row), measureSettings_.ansiCodepage, window.trial);
+      }
+    }
+  });
   Distributions = new DistributionChart(Views);
   Views->addTab(Distributions, tr("D&istributions"));
   growth_ = new GrowthPlot(Views);
@@ -244,7 +263,8 @@ void TfrmResults::CreateControls() {
   layout->addWidget(splitter, 1);
 
   // The readout floats over the plot beside the pointer; below the plot, how to move it about.
-  Hints = new QLabel(tr("Wheel: zoom. Drag: zoom into a box. Right-drag: pan. Double-click: all."),
+  Hints = new QLabel(tr("Click: the window's words. Wheel: zoom. Drag: zoom into a box. "
+                        "Right-drag: pan. Double-click: all."),
                      this);
   Hints->setObjectName(QStringLiteral("PlotHints"));
   Hints->setWordWrap(true);
@@ -292,7 +312,7 @@ void TfrmResults::CreateControls() {
   // of it, as each of its texts arrives.
   reshow_ = new QTimer(this);
   reshow_->setSingleShot(true);
-  reshow_->setInterval(kResortMs);
+  reshow_->setInterval(kReshowMs);
   connect(reshow_, &QTimer::timeout, this, &TfrmResults::ShowSelection);
 }
 

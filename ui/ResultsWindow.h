@@ -31,6 +31,7 @@ class DistributionChart;
 class DriftPlot;
 class GrowthPlot;
 struct MeasuresOutcome;
+class WindowWordsView;
 
 /// The results window: the table of texts of the last run (or of report sets opened or dropped
 /// onto it), the drift plot of the selected texts, their distributions, and exports. Owned by
@@ -94,6 +95,8 @@ class TfrmResults : public QWidget {
   const ResultsTable& Table() const { return table_; }
   DriftPlot& Plot() { return *plot_; }
   GrowthPlot& GrowthCurves() { return *growth_; }
+  /// The view of a window's words that a click on the drift plot opens.
+  WindowWordsView& WordsView() { return *words_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -150,6 +153,7 @@ class TfrmResults : public QWidget {
   QTableView* TextTable;
   QTabWidget* Views;
   DriftPlot* plot_;
+  WindowWordsView* words_;
   DistributionChart* Distributions;
   GrowthPlot* growth_;
   QLabel* Hints;

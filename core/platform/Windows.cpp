@@ -588,7 +588,24 @@ std::string HostName() { return {}; }
 
 bool ProcessRuns(std::uint64_t) { return true; }
 
-int NamesInFolder(const std::string&, std::vector<std::string>&) { return ENOSYS; }
+int NamesInFolder(const std::string& path, std::vector<std::string>& names) {
+  std::wstring pattern = Wide(path.empty() ? std::string(".") : path);
+  if (!pattern.ends_with(L'\\') && !pattern.ends_with(L'/')) pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    return code == ERROR_FILE_NOT_FOUND ? 0 : Errno(code);
+  }
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(Utf8(name));
+  } while (::FindNextFileW(search, &found));
+  const DWORD code = ::GetLastError();
+  ::FindClose(search);
+  return code == ERROR_NO_MORE_FILES ? 0 : Errno(code);
+}
 
 unsigned UsableCores() {
   DWORD_PTR process = 0;

@@ -377,5 +377,116 @@ TEST(FastPath, AddWordAndAddWordsWriteTheReportsOfAPlainRecount) {
   }
 }
 
+// Passes a text's words on to a RunState and notes whether it counted them in chunks.
+class ChunkWatch : public WordSink {
+ public:
+  explicit ChunkWatch(RunState& state) : state_(state) {}
+  void AddWord(std::u16string_view word) override { state_.AddWord(word); }
+  void AddWords(const WordBatch& batch) override { state_.AddWords(batch); }
+  void ExpectBytes(std::uint64_t bytes) override {
+    state_.ExpectBytes(bytes);
+    inChunks = !state_.WantsHashes();
+  }
+  bool WantsHashes() const override { return state_.WantsHashes(); }
+  bool inChunks = false;
+
+ private:
+  RunState& state_;
+};
+
+void ExpectSameSummary(const TextSummary& chunked, const TextSummary& one) {
+  EXPECT_EQ(chunked.words, one.words);
+  EXPECT_EQ(chunked.trials, one.trials);
+  EXPECT_EQ(chunked.tokenTotal, one.tokenTotal);
+  EXPECT_EQ(chunked.typeSum, one.typeSum);
+  EXPECT_EQ(chunked.hapaxSum, one.hapaxSum);
+  EXPECT_TRUE(chunked.typeSquareSum == one.typeSquareSum);
+}
+
+// Counts `text` in chunks of `chunkWords` words and with one window, as reports and in memory,
+// and expects the same reports byte for byte and the same counts.
+void ExpectChunksCountAsOneWindow(const TempDir& dir, const std::string& text, InputMode mode,
+                                  std::int32_t lag, bool caseSensitive, std::size_t chunkWords) {
+  const auto cut = [&](RunState& state, bool chunks) {
+    if (chunks) {
+      state.SetTextThreads(3);
+      state.SetChunkWords(chunkWords);
+    }
+    ChunkWatch watch(state);
+    test::CutBytes(text, AnsiCodepage(), mode, watch);
+    EXPECT_EQ(watch.inChunks, chunks);
+  };
+  RunState one(lag, "L", caseSensitive);
+  RunState chunked(lag, "L", caseSensitive);
+  cut(one, false);
+  cut(chunked, true);
+  ExpectSameSummary(chunked.FinishText(dir / "chunked.txt"), one.FinishText(dir / "one.txt"));
+  for (const ReportRow& report : kReports) {
+    EXPECT_EQ(ReadFile(ReportName(dir / "chunked_L", report.kind)),
+              ReadFile(ReportName(dir / "one_L", report.kind)))
+        << report.suffix;
+  }
+  RunState oneInMemory(lag, "L", caseSensitive, SeriesKept::InMemory);
+  RunState chunkedInMemory(lag, "L", caseSensitive, SeriesKept::InMemory);
+  cut(oneInMemory, false);
+  cut(chunkedInMemory, true);
+  const TextCounts expected = oneInMemory.EndText();
+  const TextCounts counts = chunkedInMemory.EndText();
+  ExpectSameSummary(counts.summary, expected.summary);
+  EXPECT_EQ(counts.typeDistribution, expected.typeDistribution);
+  EXPECT_EQ(counts.hapaxDistribution, expected.hapaxDistribution);
+  EXPECT_TRUE(counts.typeSeries == expected.typeSeries) << "the type series";
+  EXPECT_TRUE(counts.hapaxSeries == expected.hapaxSeries) << "the hapax series";
+}
+
+// Chunks of one word up to many, so that they end after every kind of word and the lead-in of
+// L - 1 words is often longer than a chunk; texts in all five modes, with every start (marks,
+// UTF-16), with and without case.
+TEST(FastPath, ATextCountedInChunksHasTheReportsOfOneWindow) {
+  test::SeededRandom random;
+  TempDir dir;
+  for (int round = 0; round < 60; ++round) {
+    const std::size_t pieces = round % 20 == 19 ? 200000 : random() % 3000;
+    std::string text = kStarts[random() % kStarts.size()] + RandomText(random, pieces, 0.9);
+    if (round % 4 == 3) text = AsUtf16(text, random() % 2 == 0, false);
+    const auto mode = static_cast<InputMode>(round % 5);
+    const auto lag = std::array<std::int32_t, 6>{1, 2, 3, 7, 50, 300}[random() % 6];
+    const auto chunkWords = std::array<std::size_t, 6>{1, 2, 5, 64, 1000, 16384}[random() % 6];
+    const bool caseSensitive = round % 3 != 2;
+    SCOPED_TRACE("round " + std::to_string(round) + ", mode " +
+                 std::to_string(static_cast<int>(mode)) + ", L " + std::to_string(lag) +
+                 ", chunks of " + std::to_string(chunkWords));
+    ExpectChunksCountAsOneWindow(dir, text, mode, lag, caseSensitive, chunkWords);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(FastPath, ChunksCountTextsOfHugeWordsAndOfFewWordsAsOneWindow) {
+  TempDir dir;
+  const std::string huge(3'000'000, 'w');
+  const struct {
+    std::string text;
+    InputMode mode;
+  } texts[] = {
+      {huge, InputMode::StandardText},                                  // one word
+      {"a " + huge + " b a " + huge + "\nc", InputMode::StandardText},  // one, twice
+      {huge + "\n\n" + huge + "\nx\n", InputMode::WordPerLine},         // empty lines too
+      {"a  b " + huge + "  c", InputMode::SpaceDelimited},              // empty words
+      {"", InputMode::StandardText},                                    // no word
+      {"a b c", InputMode::StandardText},                               // fewer than L
+      {"a b c d e f g", InputMode::TabDelimited},                       // one word
+  };
+  for (const auto& [text, mode] : texts) {
+    for (const std::int32_t lag : {1, 3, 7}) {
+      for (const std::size_t chunkWords : {1, 2}) {
+        SCOPED_TRACE(text.substr(0, 20) + ", L " + std::to_string(lag) + ", chunks of " +
+                     std::to_string(chunkWords));
+        ExpectChunksCountAsOneWindow(dir, text, mode, lag, true, chunkWords);
+        ExpectChunksCountAsOneWindow(dir, text, mode, lag, false, chunkWords);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lexidrift

@@ -36,6 +36,7 @@
 #include "ui/LagSizeEdit.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressDisplay.h"
+#include "ui/ResultsWindow.h"
 #include "ui/Startup.h"
 #include "ui/WindowFont.h"
 
@@ -115,6 +116,7 @@ class MainWindowTest : public QObject {
   void closingDuringARunAndAnsweringYesStopsItAndCloses();
   void largeDistributionReportsAreAskedAboutFirst();
   void cancelStopsAHugeDistributionReportAtOnce();
+  void progressDisplayComesBackInFrontOfTheResults();
   void timeLeftIsToldOnceItCanBe_data();
   void timeLeftIsToldOnceItCanBe();
   void windowsShowTheProgramIconAndTheDesktopEntryNamesTheirClass();
@@ -777,8 +779,10 @@ void MainWindowTest::closingDuringARunAndAnsweringYesStopsItAndCloses() {
   WriteFile(Path("a.txt"), "one two three");
   List()->setPlainText(Path("a.txt"));
   Control<LagSizeEdit>("VelikostLagu")->SetText(QStringLiteral("200000000"));
-  const QString largeReports =
-      QString::fromStdString(*LargeReportsNotice(1, 200'000'000)) + " Go on?";
+  // The run's notice, and what the window adds of a text shorter than L.
+  const QString largeReports = QString::fromStdString(*LargeReportsNotice(1, 200'000'000)) +
+                               " The text is shorter than L = 200000000 words: it has no full "
+                               "window, and its distributions will hold zeros alone. Go on?";
   bool openUntilTheRunStopped = false;
   dialogs_.answer = [&](const QString& question) {
     if (question == largeReports) {
@@ -807,7 +811,9 @@ void MainWindowTest::largeDistributionReportsAreAskedAboutFirst() {
 
   QCOMPARE(dialogs_.questions,
            std::vector<QString>{"The distribution reports will take 1.2 GB: two for the text, of "
-                                "L + 1 = 200000001 lines each. Go on?"});
+                                "L + 1 = 200000001 lines each. The text is shorter than L = "
+                                "200000000 words: it has no full window, and its distributions "
+                                "will hold zeros alone. Go on?"});
   QCOMPARE(List()->toPlainText(), Path("a.txt") + "\n");  // checked before
   QCOMPARE(dialogs_.boxes.size(), std::size_t{0});
   QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
@@ -829,6 +835,52 @@ void MainWindowTest::cancelStopsAHugeDistributionReportAtOnce() {
   QVERIFY(canceller.cancelled);
   QCOMPARE(dialogs_.boxes.size(), std::size_t{0});
   QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
+}
+
+// The results window brought to the front during a run (clicked, say) does not hide the progress
+// display, the only window that takes input then: it comes back in front.
+void MainWindowTest::progressDisplayComesBackInFrontOfTheResults() {
+  WriteFile(Path("a.txt"), "one two three");
+  List()->setPlainText(Path("a.txt"));
+  Control<LagSizeEdit>("VelikostLagu")->SetText(QStringLiteral("150000000"));
+  HlavniForm->SetProgressDelay(std::chrono::milliseconds(0));
+  TfrmResults& results = HlavniForm->ResultsWindow();
+  results.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&results));
+  enum class Step { Waiting, ResultsActivated, Done } step = Step::Waiting;
+  bool cameBack = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* display = HlavniForm->findChild<QWidget*>(QStringLiteral("ProgressDisplay"));
+    if (!display || !display->isVisible() || step == Step::Done) return;
+    if (step == Step::Waiting) {
+      results.raise();
+      results.activateWindow();
+      step = Step::ResultsActivated;
+      return;
+    }
+    if (QApplication::activeWindow() == display) {
+      cameBack = true;
+    } else {
+      return;
+    }
+    FindControl<QPushButton>(display, "Cancel")->click();
+    step = Step::Done;
+  });
+  poll.start(50);
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [&] {
+    if (auto* display = HlavniForm->findChild<QWidget*>(QStringLiteral("ProgressDisplay"))) {
+      if (display->isVisible()) FindControl<QPushButton>(display, "Cancel")->click();
+    }
+  });
+  deadline.start(10000);
+
+  QTest::mouseClick(Control<QPushButton>("Process"), Qt::LeftButton);
+
+  QVERIFY(step != Step::Waiting);
+  QVERIFY(cameBack);
 }
 
 void MainWindowTest::timeLeftIsToldOnceItCanBe_data() {

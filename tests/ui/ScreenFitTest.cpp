@@ -2,6 +2,7 @@
 // twice the scale; the test runs on an offscreen screen of that size): each stays within it,
 // its buttons reachable.
 
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -31,7 +32,15 @@ class ScreenFitTest : public QObject {
   void windowsStayWithinASmallScreen() {
     QFETCH(QString, which);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    QCOMPARE(area.size(), QSize(640, 360));
+    // The small screen of the offscreen platform, or what scripts/screenshots.sh says a real
+    // one at twice the scale leaves (LEXIDRIFT_FIT_AREA=WxH, in units of the scale).
+    QSize expected(640, 360);
+    if (const QString given = qEnvironmentVariable("LEXIDRIFT_FIT_AREA"); !given.isEmpty()) {
+      const QStringList parts = given.split(u'x');
+      QCOMPARE(parts.size(), 2);
+      expected = QSize(parts[0].toInt(), parts[1].toInt());
+    }
+    QCOMPARE(area.size(), expected);
     HlavniForm->show();
     QWidget* window = HlavniForm;
     if (which == u"info") {
@@ -51,12 +60,25 @@ class ScreenFitTest : public QObject {
                             .arg(window->frameGeometry().y())));
     QVERIFY(window->minimumWidth() <= window->width());
     QVERIFY(window->minimumHeight() <= window->height());
+    // Nor is its layout squeezed below what its controls need, which would cut them off.
+    if (window->layout()) {
+      const QSize needed = window->layout()->minimumSize();
+      QVERIFY2(needed.width() <= window->width() && needed.height() <= window->height(),
+               qPrintable(QStringLiteral("needs %1 x %2 in %3 x %4")
+                              .arg(needed.width())
+                              .arg(needed.height())
+                              .arg(window->width())
+                              .arg(window->height())));
+    }
     for (const QPushButton* button : window->findChildren<QPushButton*>()) {
       if (button->window() != window) continue;  // another window's, within the main window's
       const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
       QVERIFY2(area.contains(onScreen), qPrintable(button->objectName()));
     }
     QCOMPARE(CoveringControls(window), QStringList());
+    if (kCaptionsMeasuredAsShown) {
+      QVERIFY2(ClippedCaptions(window).isEmpty(), qPrintable(ClippedCaptions(window).join(u'\n')));
+    }
   }
 };
 

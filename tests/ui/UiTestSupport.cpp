@@ -64,6 +64,16 @@ void ModalAnswerer::Poll() {
 
 namespace {
 
+// A caption as drawn: a mnemonic's "&" is not, "&&" is one "&".
+QString Drawn(const QString& caption) {
+  QString drawn;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+    drawn += caption[i];
+  }
+  return drawn;
+}
+
 QString Clipped(const QWidget* control, const QString& caption, const QRect& room) {
   const QFontMetrics metrics(control->font());
   const QRect needed = metrics.boundingRect(caption);
@@ -93,18 +103,19 @@ QStringList ClippedCaptions(const QWidget* window) {
     QStyleOptionButton option;
     option.initFrom(button);
     option.text = button->text();
-    add(Clipped(button, button->text(),
+    add(Clipped(button, Drawn(button->text()),
                 button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button)));
   }
   for (const QCheckBox* box : window->findChildren<QCheckBox*>()) {
     QStyleOptionButton option;
     option.initFrom(box);
     option.text = box->text();
-    add(Clipped(box, box->text(),
+    add(Clipped(box, Drawn(box->text()),
                 box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box)));
   }
   for (const QLabel* label : window->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-    add(Clipped(label, label->text().trimmed(), label->contentsRect()));
+    const QString text = label->text().trimmed();
+    add(Clipped(label, label->buddy() ? Drawn(text) : text, label->contentsRect()));
   }
   for (const QComboBox* combo : window->findChildren<QComboBox*>(Qt::FindDirectChildrenOnly)) {
     QStyleOptionComboBox option;
