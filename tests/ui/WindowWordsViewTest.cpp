@@ -279,11 +279,6 @@ void WindowWordsViewTest::reportsFromDiskFindTheirTextOrSaySo() {
   QTRY_VERIFY(!window_->Loading());
   QCOMPARE(window_->Plot().Texts().size(), std::size_t{1});
   WindowWordsView& view = ClickWindow(120);
-#ifdef Q_OS_WIN
-  // Known: under wine the text is not found beside reports opened from disk. A pass here fails
-  // the test, so that this mark goes once it is found.
-  QEXPECT_FAIL("", "the text beside reports opened from disk is not found on Windows", Abort);
-#endif
   ExpectViewMatchesSeries(series);
   view.hide();
 
