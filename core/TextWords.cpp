@@ -420,6 +420,11 @@ WordStretch TextWords::Read(std::uint64_t first, std::uint64_t count) const {
     cutter.Unit(unit, {units, offset}, word);
     ++units;
     read += unit;
+    if (read.size() > kMostUnits) {
+      throw RunError(FileErrorMessage(
+          "show", path_,
+          "Its words there are longer than " + std::to_string(kMostUnits) + " characters"));
+    }
     return number < last;
   });
   if (number < last) cutter.End({units, end}, word);
@@ -428,32 +433,51 @@ WordStretch TextWords::Read(std::uint64_t first, std::uint64_t count) const {
   return stretch;
 }
 
-bool HoldsWordsOf(const TextWords& words, const ReportSet& reports) {
-  const std::optional<std::uint64_t> tokens = reports.Tokens();
-  if (!tokens) return words.Words() < reports.lagSize;
-  if (words.Words() != *tokens) return false;
-  // The first and the last window and others evenly between: every one of a short text.
+CountedWindows SampleWindows(const ReportSet& reports) {
+  CountedWindows counted;
+  counted.lagSize = reports.lagSize;
+  counted.tokens = reports.Tokens();
   constexpr std::uint64_t kWindows = 64;
   const std::uint64_t trials = reports.Trials();
   for (std::uint64_t k = 0; k < std::min(trials, kWindows); ++k) {
     const std::uint64_t trial = trials <= kWindows ? k : k * (trials - 1) / (kWindows - 1);
-    const WindowCounts counts = CountWindow(words.Read(trial, reports.lagSize), 0, reports.lagSize);
     const auto types = reports.typeSeries.Values(trial, 1);
-    if (types.empty() || types[0] != counts.types) return false;
+    const std::uint32_t typeCount = types.empty() ? 0 : types[0];
     const auto hapaxes = reports.hapaxSeries.Values(trial, 1);
-    if (hapaxes.empty() || hapaxes[0] != counts.hapaxes) return false;
+    counted.windows.push_back({trial, {typeCount, hapaxes.empty() ? 0 : hapaxes[0]}});
+  }
+  return counted;
+}
+
+bool HoldsWordsOf(const TextWords& words, const CountedWindows& counted) {
+  if (!counted.tokens) return words.Words() < counted.lagSize;
+  if (words.Words() != *counted.tokens) return false;
+  for (const auto& [trial, expected] : counted.windows) {
+    const WindowCounts counts = CountWindow(words.Read(trial, counted.lagSize), 0, counted.lagSize);
+    if (counts.types != expected.types || counts.hapaxes != expected.hapaxes) return false;
   }
   return true;
 }
 
+bool HoldsWordsOf(const TextWords& words, const ReportSet& reports) {
+  return HoldsWordsOf(words, SampleWindows(reports));
+}
+
 std::optional<TextWords> FindTextOf(const ReportSet& reports, const AnsiCodepage& ansi) {
+  return FindTextOf(reports.base, SampleWindows(reports), ansi);
+}
+
+std::optional<TextWords> FindTextOf(const std::string& reportBase, const CountedWindows& counted,
+                                    const AnsiCodepage& ansi) {
   platform::FileStatus series;
-  if (platform::Status(reports.Path(ReportKind::TypeSeries), true, series) != 0) return {};
-  const std::size_t separator = platform::LastSeparator(reports.base);
+  if (platform::Status(ReportName(reportBase, ReportKind::TypeSeries), true, series) != 0) {
+    return {};
+  }
+  const std::size_t separator = platform::LastSeparator(reportBase);
   const std::string folder =
-      separator == std::string::npos ? std::string() : reports.base.substr(0, separator + 1);
+      separator == std::string::npos ? std::string() : reportBase.substr(0, separator + 1);
   const std::string base =
-      separator == std::string::npos ? reports.base : reports.base.substr(separator + 1);
+      separator == std::string::npos ? reportBase : reportBase.substr(separator + 1);
   std::vector<std::string> names;
   if (platform::NamesInFolder(folder, names) != 0) return {};
   std::sort(names.begin(), names.end());
@@ -475,10 +499,10 @@ std::optional<TextWords> FindTextOf(const ReportSet& reports, const AnsiCodepage
     for (const InputModeRow& row : kInputModes) {
       try {
         TextWords words(path, {row.mode, true, ansi});
-        if (words.Words() != reports.Tokens().value_or(words.Words())) continue;
-        if (HoldsWordsOf(words, reports)) return words;
+        if (words.Words() != counted.tokens.value_or(words.Words())) continue;
+        if (HoldsWordsOf(words, counted)) return words;
         words.SetCaseSensitive(false);
-        if (HoldsWordsOf(words, reports)) return words;
+        if (HoldsWordsOf(words, counted)) return words;
       } catch (const std::exception&) {
         break;  // unreadable: the next file
       }

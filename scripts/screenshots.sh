@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Starts Lexidrift on a virtual X server with a window manager (openbox) and a taskbar (tint2) and
 # captures its windows into docs/ for the README: the main window with a file listed, the info
-# window, its documentation, the results window after a run (its drift plot, zoomed in, its
-# distributions) and the progress display of a long run. On the way it checks what
-# only a window manager shows: both windows carry the program's icon and window class; the info
-# window is owned by the main window (WM_TRANSIENT_FOR), asks for no taskbar button and comes back
-# where the user left it; a main window minimised during a run comes back with the run's message,
-# which it owns, and its taskbar button minimises and restores it after; and on a small screen at
-# twice the scale (1280 x 800, QT_SCALE_FACTOR=2) the three windows lie within the screen less the
-# taskbar, with every caption whole (tests/ui/ScreenFitTest run there).
+# window, its documentation, the results window after a run (its drift plot, zoomed in, the words of
+# one of its windows, its distributions) and the progress display of a long run. On the way it
+# checks what only a window manager shows: both windows carry the program's icon and window class;
+# the info window is owned by the main window (WM_TRANSIENT_FOR), asks for no taskbar button and
+# comes back where the user left it; a main window minimised during a run comes back with the run's
+# message, which it owns, and its taskbar button minimises and restores it after; and on a small
+# screen at twice the scale (1280 x 800, QT_SCALE_FACTOR=2) the three windows lie within the screen
+# less the taskbar, with every caption whole (tests/ui/ScreenFitTest run there).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$here/deps.sh" "${build_packages[@]}" xvfb xdotool imagemagick openbox tint2 x11-utils
@@ -190,6 +190,15 @@ for _ in $(seq 28); do xdotool click 4; done
 xdotool mousemove --window "$results" 578 440
 sleep 0.5
 import -window "$results" docs/results-zoomed.png
+# A click there, in the text's low stretch, opens the words of that window: its repeated words
+# marked.
+xdotool click 1
+words=$(xdotool search --sync --onlyvisible --name '^Words of a window$' | head -n 1)
+sleep 1
+import -window "$words" docs/window-words.png
+xdotool windowactivate --sync "$words" key alt+F4
+within 5 eval '! viewable "$words"' || { echo "the window of words did not close" >&2; exit 1; }
+xdotool windowactivate --sync "$results"
 xdotool key alt+i
 sleep 0.5
 import -window "$results" docs/results-distributions.png
@@ -216,7 +225,8 @@ done
 sleep 0.4
 import -window "$progress" docs/progress-display.png
 echo "Screenshots written to docs/: main-window.png info-window.png info-documentation.png" \
-  "results-window.png results-zoomed.png results-distributions.png progress-display.png"
+  "results-window.png results-zoomed.png window-words.png results-distributions.png" \
+  "progress-display.png"
 
 # Minimised during the run, the main window comes back when the run ends, with its message in a
 # box the main window owns.

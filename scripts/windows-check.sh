@@ -122,12 +122,12 @@ xdotool type --delay 5 two-styles.txt
 sleep 0.5
 shot "$main" windows-main-window.png
 xdotool mousemove --window "$main" 487 367 click 1
-info=$(wait_window 10 Info)
+info=$(wait_window 30 Info)
 sleep 1
 has_size "info window" "$info" "537 507"
 shot "$info" windows-info-window.png
 xdotool mousemove --window "$info" 508 494 click 1
-within 5 eval '! viewable "$info"' || fail "the info window's Close did not close it"
+within 15 eval '! viewable "$info"' || fail "the info window's Close did not close it"
 echo "The info window at 537 x 507, closed by its Close button."
 xdotool windowactivate --sync "$main"
 xdotool mousemove --window "$main" 45 367 click 1
@@ -135,14 +135,15 @@ done_box=$(wait_window 30 Lexidrift "$main")
 shot "$done_box" windows-done.png
 xdotool windowactivate --sync "$done_box" key Return
 results=$(wait_window 30 Results)
-sleep 2
+# The plot, once its reports are read: each series' envelope in its colour.
+plot_drawn() {
+  import -window "$results" "$work/results.png" &&
+    [ "$(pixels "$work/results.png" '#0072B2')" -gt 1000 ] &&
+    [ "$(pixels "$work/results.png" '#D55E00')" -gt 1000 ]
+}
+within 30 plot_drawn || fail "the results window draws no plot of both series"
+sleep 1
 shot "$results" windows-results-window.png
-# The plot: each series' envelope in its colour.
-import -window "$results" "$work/results.png"
-for colour in '#0072B2' '#D55E00'; do
-  [ "$(pixels "$work/results.png" "$colour")" -gt 1000 ] ||
-    fail "the results window draws no $colour series"
-done
 echo "Under wine: the main window at 533 x 388, a run to \"Done!\", the results window with its plot."
 
 # The reports the window wrote, as the batch command writes them.
@@ -162,11 +163,21 @@ echo "The window's $reports reports are byte for byte those of lexidrift-batch.e
 
 # The plot exported as SVG: the Export button's menu (Alt+E), its SVG entry (S), and the
 # toolkit's save dialog, the window that comes up then, where a full path is typed.
-xdotool windowactivate --sync "$results"
-xdotool key alt+e
-sleep 0.5
-xdotool key s
-dialog=$(wait_window 10 '.+' "$main" "$results")
+# On a loaded machine the menu may not be up when S comes: tried three times.
+dialog=
+for _ in 1 2 3; do
+  xdotool windowactivate --sync "$results"
+  xdotool key alt+e
+  sleep 1
+  xdotool key s
+  for _ in $(seq 200); do
+    dialog=$(window '.+' "$main" "$results") && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] && break
+  xdotool key Escape
+done
+[ -n "$dialog" ] || fail "no save dialog within three tries of Export, SVG"
 sleep 0.5
 xdotool windowactivate --sync "$dialog"
 xdotool key ctrl+a
@@ -174,7 +185,7 @@ xdotool key ctrl+a
 svg=$work/plot.svg
 xdotool type --delay 5 "Z:$svg"
 xdotool key Return
-within 10 test -s "$svg" || fail "the exported plot is not there"
+within 30 test -s "$svg" || fail "the exported plot is not there"
 # Drawn by another program, it shows both series in their colours.
 rsvg-convert "$svg" --output "$work/svg.png" || fail "the exported SVG does not render"
 for colour in '#0072B2' '#D55E00'; do

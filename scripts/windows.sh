@@ -189,9 +189,10 @@ if $tests; then
   # permissions, FUSE and signals, are not built for Windows at all):
   # - tables whose expected lines hold the paths as written: on Windows the paths hold
   #   backslashes, which the tables escape ("\\"), as they escape every backslash;
-  # - the reports under a folder, expected at "<folder>/<full path>" with the path's own "/";
+  # - the reports under a folder, expected at "<folder>/<full path>" with the path's own "/", and
+  #   a text found beside reports named "<folder>/<name>", compared as spelled;
   # - symbolic links to /dev/full; a path with a trailing space, which Windows drops from names;
-  # - a cancel that looks for the run's temporaries in /proc/self/fd; a terminal made by script(1);
+  # - a cancel that looks for the run's temporaries in /proc/self/fd;
   # - the byte-for-byte check of many jobs, which walks its folders with more open handles than
   #   wine's C library allows;
   # - what a terminal shows, through /usr/bin/script, a program of the host's.
@@ -203,10 +204,13 @@ if $tests; then
   posix_only+='|ReportsUnderAFolderKeepRelativeFoldersAndFullPathsAndNeverLeaveIt'
   posix_only+='|JsonLinesTextsAreMeasuredAsTheSameTextsInFiles'
   posix_only+='|AJsonLinesLineWithoutItsTextEndsTheRunNamingIt)'
+  posix_only+='|TextWords\.ReportsFindTheirTextBesideThem'
   posix_only+='|ProcessingRunTest\.(AMissingFileStopsTheRunBeforeAnyWork|AFullDiskIsAnErrorNeverDone'
   posix_only+='|CancelWhileTheDistributionsAreWrittenLeavesNoReportOfTheText))$'
   # The window's tests (tests/ui) run here too, on the offscreen platform.
-  ctest --test-dir "$build" -j 2 --output-on-failure -E "$posix_only"
+  # A test that fails is run once more: two programs starting at once in a fresh wine prefix can
+  # find its server not yet ready.
+  ctest --test-dir "$build" -j 2 --output-on-failure --repeat until-pass:2 -E "$posix_only"
 fi
 
 # The zip: the program stripped, its README and terms with CR LF, the licences of what is built in.

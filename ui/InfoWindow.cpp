@@ -89,7 +89,9 @@ QString DocumentationText() {
       "the background; a column's header explains it, and its menu hides or shows columns.",
       "Select texts to draw their drift: the types and hapaxes of every window over L. Point at "
       "the plot for the values; the wheel zooms, a dragged box zooms into it, the right button "
-      "pans, a double click shows everything.",
+      "pans, a double click shows everything. A click (or Enter) shows the words of the window "
+      "there in the text, its repeated words in bold and its hapaxes underlined, with steps to "
+      "the next window and the next dip in types.",
       "The Distributions tab overlays the selected texts' distributions, and the Growth tab their "
       "growth curves. Export saves the tab shown (PNG, SVG or PDF, at a size you choose) or the "
       "table (CSV or TSV); Open, or dropping files on the window, loads the reports of earlier "

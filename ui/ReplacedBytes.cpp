@@ -1,6 +1,7 @@
 #include "ReplacedBytes.h"
 
-#include <cstdio>
+#include <QFile>
+#include <QString>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -83,21 +84,23 @@ std::uint64_t ReplacedUtf8Bytes(std::string_view bytes) {
 
 std::optional<std::uint64_t> ReplacedUtf8Bytes(const std::string& path,
                                                const std::atomic<bool>* cancel) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             &std::fclose);
-  if (!file) return std::nullopt;
+  // QFile, as the path is UTF-8 on every system (the C library's fopen takes the ANSI code page
+  // on Windows).
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   std::vector<unsigned char> buffer(kPiece + 4);
   std::size_t carried = 0;  // an unfinished sequence's bytes at the front
   std::uint64_t replaced = 0;
   bool first = true;
   for (;;) {
     if (cancel && cancel->load(std::memory_order_relaxed)) return std::nullopt;
-    const std::size_t got = std::fread(buffer.data() + carried, 1, kPiece, file.get());
-    if (got < kPiece && std::ferror(file.get())) return std::nullopt;
-    const std::size_t have = carried + got;
+    const qint64 got =
+        file.read(reinterpret_cast<char*>(buffer.data() + carried), static_cast<qint64>(kPiece));
+    if (got < 0) return std::nullopt;
+    const std::size_t have = carried + static_cast<std::size_t>(got);
     if (first && HasMark(buffer.data(), have)) return 0;
     first = false;
-    const bool last = got < kPiece;
+    const bool last = static_cast<std::size_t>(got) < kPiece;
     const unsigned char* rest = Count(buffer.data(), buffer.data() + have, last, replaced);
     if (last) break;
     carried = static_cast<std::size_t>(buffer.data() + have - rest);

@@ -62,6 +62,9 @@ namespace {
 
 constexpr int kProgressPollMs = 100;
 constexpr int kResortMs = 250;
+// A plot of thousands of texts takes a tenth of a second to draw: drawn again once a second while
+// their reports arrive, it leaves the loading most of the time.
+constexpr int kReshowMs = 1000;
 
 // Colours told apart also by those who confuse red and green (Okabe and Ito).
 const QColor kPalette[] = {{0, 114, 178},  {213, 94, 0},  {0, 158, 115}, {204, 121, 167},
@@ -260,7 +263,8 @@ void TfrmResults::CreateControls() {
   layout->addWidget(splitter, 1);
 
   // The readout floats over the plot beside the pointer; below the plot, how to move it about.
-  Hints = new QLabel(tr("Wheel: zoom. Drag: zoom into a box. Right-drag: pan. Double-click: all."),
+  Hints = new QLabel(tr("Click: the window's words. Wheel: zoom. Drag: zoom into a box. "
+                        "Right-drag: pan. Double-click: all."),
                      this);
   Hints->setObjectName(QStringLiteral("PlotHints"));
   Hints->setWordWrap(true);
@@ -308,7 +312,7 @@ void TfrmResults::CreateControls() {
   // of it, as each of its texts arrives.
   reshow_ = new QTimer(this);
   reshow_->setSingleShot(true);
-  reshow_->setInterval(kResortMs);
+  reshow_->setInterval(kReshowMs);
   connect(reshow_, &QTimer::timeout, this, &TfrmResults::ShowSelection);
 }
 

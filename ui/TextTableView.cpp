@@ -49,6 +49,15 @@ void TextTableView::setModel(QAbstractItemModel* model) {
             for (int column = std::max(first, 1); column <= last; ++column)
               frozen_->setColumnHidden(column, true);
           });
+  // The header's menu (the columns to show) opens over the frozen header too.
+  frozen_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(frozen_->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) {
+            QHeaderView* header = horizontalHeader();
+            if (header->contextMenuPolicy() != Qt::CustomContextMenu) return;
+            emit header->customContextMenuRequested(
+                header->mapFromGlobal(frozen_->horizontalHeader()->mapToGlobal(at)));
+          });
   // Sorting by the path from the frozen header sorts this view.
   frozen_->horizontalHeader()->setSectionsClickable(true);
   connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {

@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextFormat>
+#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -64,7 +65,7 @@ static_assert(WindowWordsView::kWordProperty == QTextFormat::UserProperty + 1);
 
 WindowWordsView::WindowWordsView(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("WindowWords"));
-  setWindowTitle(tr("Lexidrift - a window's words"));
+  setWindowTitle(tr("Words of a window"));
   CreateControls();
   resize(760, 520);
   layout()->activate();
@@ -75,7 +76,9 @@ void WindowWordsView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-WindowWordsView::~WindowWordsView() = default;
+WindowWordsView::~WindowWordsView() {
+  if (reading_) reading_->wait();
+}
 
 void WindowWordsView::CreateControls() {
   Position = new QLabel(this);
@@ -129,58 +132,80 @@ QString WindowWordsView::Note() const {
   return WordsNote->isHidden() ? QString() : WordsNote->text();
 }
 
-std::shared_ptr<const TextWords> WindowWordsView::WordsOf(const TextResult& text,
-                                                          const AnsiCodepage& ansi,
-                                                          QString& problem) {
-  if (const auto kept = found_.find(text.reportBase); kept != found_.end()) {
-    if (kept->second->Rules().ansiCodepage.Name() == ansi.Name()) return kept->second;
-  }
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  std::shared_ptr<const TextWords> words;
+WindowWordsView::Found WindowWordsView::FindWords(const Request& request) {
+  Found found;
   try {
-    if (!text.file.empty() && text.modeIndex) {
+    if (request.mode) {
       // A run's text: its input file, as long as it still holds the words the run counted.
-      const InputMode mode = kInputModes[static_cast<std::size_t>(*text.modeIndex)].mode;
       auto read = std::make_shared<const TextWords>(
-          text.file, TextWordRules{mode, text.caseSensitive.value_or(true), ansi});
-      if (HoldsWordsOf(*read, *text.reports)) {
-        words = std::move(read);
+          request.file, TextWordRules{*request.mode, request.caseSensitive, request.ansi});
+      if (HoldsWordsOf(*read, request.counted)) {
+        found.words = std::move(read);
       } else {
-        problem = tr("The text \"%1\" has changed since the run: its words are no longer the "
-                     "ones its reports counted.")
-                      .arg(text.path);
+        found.problem = tr("The text \"%1\" has changed since the run: its words are no longer "
+                           "the ones its reports counted.")
+                            .arg(QString::fromStdString(request.file));
       }
-    } else if (auto found = FindTextOf(*text.reports, ansi)) {
-      words = std::make_shared<const TextWords>(std::move(*found));
+    } else if (auto beside = FindTextOf(request.base, request.counted, request.ansi)) {
+      found.words = std::make_shared<const TextWords>(std::move(*beside));
     } else {
-      problem = tr("The text of the reports \"%1\" is not beside them: no file there, no newer "
-                   "than the reports, holds the words they counted.")
-                    .arg(QString::fromStdString(text.reportBase));
+      found.problem = tr("The text of the reports \"%1\" is not beside them: no file there, no "
+                         "newer than the reports, holds the words they counted.")
+                          .arg(QString::fromStdString(request.base));
     }
   } catch (const std::exception& error) {
-    problem = QString::fromStdString(error.what());
+    found.problem = QString::fromStdString(error.what());
   }
-  QGuiApplication::restoreOverrideCursor();
-  if (words) found_[text.reportBase] = words;
-  return words;
+  return found;
 }
 
 void WindowWordsView::ShowWindow(const TextResult& text, const AnsiCodepage& ansi,
                                  std::uint64_t trial) {
   if (!text.reports) return;
+  if (reading_) reading_->wait();  // one pass at a time: the one under way ends first
+  ReadEnded();
   reports_ = text.reports;
   name_ = text.path;
-  QString problem;
-  words_ = WordsOf(text, ansi, problem);
+  wanted_ = text.reportBase;
+  trial_ = std::min<std::uint64_t>(trial, reports_->Trials());
   show();
   raise();
   activateWindow();
-  if (!words_) {
-    trial_ = std::min<std::uint64_t>(trial, reports_->Trials());
-    ShowProblem(problem);
-    return;
+  if (const auto kept = found_.find(text.reportBase);
+      kept != found_.end() && kept->second->Rules().ansiCodepage.Name() == ansi.Name()) {
+    words_ = kept->second;
+    return ShowTrial(trial);
   }
-  ShowTrial(trial);
+  // The text is read once, on a thread of its own, to note where its words are.
+  words_.reset();
+  ShowProblem(tr("Reading the text to find its words..."));
+  Request request;
+  request.base = text.reportBase;
+  request.ansi = ansi;
+  request.counted = SampleWindows(*text.reports);  // here: the reports are read on this thread
+  if (!text.file.empty() && text.modeIndex) {
+    request.file = text.file;
+    request.mode = kInputModes[static_cast<std::size_t>(*text.modeIndex)].mode;
+    request.caseSensitive = text.caseSensitive.value_or(true);
+  }
+  reading_.reset(QThread::create([this, request] { result_ = FindWords(request); }));
+  connect(reading_.get(), &QThread::finished, this, &WindowWordsView::ReadEnded);
+  reading_->start();
+}
+
+void WindowWordsView::ReadEnded() {
+  if (!reading_) return;
+  reading_->wait();
+  reading_.reset();
+  Found found = std::move(result_);
+  result_ = {};
+  if (found.words) found_[wanted_] = found.words;
+  if (found.words) {
+    words_ = std::move(found.words);
+    ShowTrial(trial_);
+  } else {
+    ShowProblem(found.problem);
+  }
 }
 
 void WindowWordsView::ShowProblem(const QString& problem) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ResultsTable.h"
@@ -13,6 +14,7 @@
 class QLabel;
 class QPushButton;
 class QTextEdit;
+class QThread;
 
 namespace lexidrift {
 
@@ -39,6 +41,8 @@ class WindowWordsView : public QWidget {
   void ShowWindow(const TextResult& text, const AnsiCodepage& ansi, std::uint64_t trial);
 
   std::uint64_t Trial() const { return trial_; }
+  /// True while the text is read to find its words (on a thread of its own).
+  bool Reading() const { return reading_ != nullptr; }
   /// The types and hapaxes among the words shown in the window.
   WindowCounts ShownCounts() const { return shown_; }
   /// The series' types and hapaxes of the window.
@@ -57,10 +61,22 @@ class WindowWordsView : public QWidget {
   void CreateControls();
   void ShowTrial(std::uint64_t trial);
   void ShowProblem(const QString& problem);
-  // The text's words: the run's input file, or the text found beside the reports; kept for the
-  // next window of the same text.
-  std::shared_ptr<const TextWords> WordsOf(const TextResult& text, const AnsiCodepage& ansi,
-                                           QString& problem);
+  // What a pass over a text is given (copied: it runs on another thread) and what it finds.
+  struct Request {
+    std::string base;               // the reports' common name
+    std::string file;               // a run's text; empty for reports opened from disk
+    std::optional<InputMode> mode;  // a run's
+    bool caseSensitive = true;      // a run's
+    AnsiCodepage ansi;
+    CountedWindows counted;
+  };
+  struct Found {
+    std::shared_ptr<const TextWords> words;
+    QString problem;
+  };
+  // The text's words: the run's input file, or the text found beside the reports.
+  static Found FindWords(const Request& request);
+  void ReadEnded();
 
   std::shared_ptr<const ReportSet> reports_;
   std::shared_ptr<const TextWords> words_;
@@ -69,6 +85,9 @@ class WindowWordsView : public QWidget {
   WindowCounts shown_;
   WindowCounts series_;
   std::map<std::string, std::shared_ptr<const TextWords>> found_;  // by report base
+  std::string wanted_;                // the report base of the text shown
+  std::unique_ptr<QThread> reading_;  // the pass under way
+  Found result_;                      // what it found, once it has ended
 
   QLabel* Position;
   QLabel* Counts;

@@ -227,6 +227,23 @@ TEST(TextWords, SaysWhenTheFileChangedOrCannotBeRead) {
   EXPECT_THROW(TextWords(dir / "missing.txt", {}), RunError);
 }
 
+TEST(TextWords, AStretchTooLongToShowIsRefused) {
+  const test::TempDir dir;
+  // One word of more units than a stretch may hold, between two short ones.
+  const std::string path =
+      dir.Write("text.txt", "a " + std::string(TextWords::kMostUnits + 1, 'x') + " b");
+  const TextWords words(path, {InputMode::SpaceDelimited, true, {}});
+  ASSERT_EQ(words.Words(), 3u);
+  EXPECT_EQ(words.Read(0, 1).words.size(), 1u);
+  try {
+    static_cast<void>(words.Read(1, 1));
+    ADD_FAILURE() << "no error";
+  } catch (const RunError& error) {
+    EXPECT_NE(std::string(error.what()).find("longer than 16777216 characters"), std::string::npos)
+        << error.what();
+  }
+}
+
 TEST(TextWords, AMarkedTextWithAnIllFormedByteHasNoWords) {
   const test::TempDir dir;
   // Past a U+0000 too: the run reads the whole text as empty.

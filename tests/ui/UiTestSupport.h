@@ -79,18 +79,20 @@ void AddWindowFontRows();
 /// their controls, as "name: caption" lines; empty when all fit.
 QStringList ClippedCaptions(const QWidget* window);
 
-/// Skips a caption check on Windows, where the offscreen platform measures text with FreeType
-/// rather than with the system's renderer the window is shown with (Tahoma's "Lag size:" comes
-/// out a pixel wider), and where Tahoma, always there, leaves the fallback font unused. The
-/// check under wine on a virtual screen (scripts/windows-check.sh) shows the real window.
+/// Whether the offscreen platform measures text as the window is shown: not on Windows, where it
+/// measures with FreeType rather than with the system's renderer (Tahoma's "Lag size:" comes out
+/// a pixel wider) and where Tahoma, always there, leaves the fallback font unused. The check
+/// under wine on a virtual screen (scripts/windows-check.sh) shows the real window there.
 #ifdef Q_OS_WIN
-#define LEXIDRIFT_SKIP_CAPTION_CHECK_ON_WINDOWS() \
-  QSKIP("the offscreen platform does not measure text as Windows draws it")
+inline constexpr bool kCaptionsMeasuredAsShown = false;
 #else
-#define LEXIDRIFT_SKIP_CAPTION_CHECK_ON_WINDOWS() \
-  do {                                            \
-  } while (false)
+inline constexpr bool kCaptionsMeasuredAsShown = true;
 #endif
+
+/// Skips a test of captions where they are not measured as shown.
+#define LEXIDRIFT_SKIP_CAPTION_CHECK_ON_WINDOWS() \
+  if (!kCaptionsMeasuredAsShown)                  \
+  QSKIP("the offscreen platform does not measure text as Windows draws it")
 
 /// The pairs of `window`'s visible child controls that overlap, as "a covers b" lines.
 QStringList CoveringControls(const QWidget* window);

@@ -178,7 +178,10 @@ WindowWordsView& WindowWordsViewTest::ClickWindow(std::uint64_t trial, bool byEn
     QTest::mouseClick(&plot, Qt::LeftButton, {}, at);
   }
   WindowWordsView& view = window_->WordsView();
-  [&] { QTRY_VERIFY(view.isVisible()); }();
+  [&] {
+    QTRY_VERIFY(view.isVisible());
+    QTRY_VERIFY(!view.Reading());
+  }();
   return view;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lexidrift/InputSettings.h"
@@ -54,6 +55,7 @@ class TextWords {
  public:
   static constexpr std::uint64_t kFirstStride = 4096;
   static constexpr std::size_t kMostPositions = 16384;
+  static constexpr std::size_t kMostUnits = std::size_t{1} << 24;
 
   /// Reads the file at `path` once. Throws RunError naming the file when it cannot be read,
   /// DecodeError when the code page fails. (Tests give a smaller stride and index.)
@@ -73,7 +75,9 @@ class TextWords {
   std::int64_t ModifiedSeconds() const { return modifiedSeconds_; }
 
   /// Words [first, first + count) of the text (fewer at its end), with the text between them.
-  /// Throws RunError when the file cannot be read or has changed since the pass.
+  /// Throws RunError when the file cannot be read or has changed since the pass, or when the
+  /// units read from the noted word before `first` to the stretch's end are more than
+  /// kMostUnits (a text of few, very long words).
   WordStretch Read(std::uint64_t first, std::uint64_t count) const;
 
  private:
@@ -88,16 +92,29 @@ class TextWords {
   std::int64_t modifiedNanoseconds_ = 0;
 };
 
-/// True when `words` are the words `reports` counted: as many of them, and the series' types and
+/// What HoldsWordsOf compares a text with: the reports' L and tokens, and the series' types and
 /// hapaxes in the first and the last window and in 62 others evenly between (in every window of
-/// a shorter text). Throws as TextWords::Read does.
+/// a shorter text). Taken from the reports on the thread that reads them, so that a text may be
+/// checked on another.
+struct CountedWindows {
+  std::uint32_t lagSize = 0;
+  std::optional<std::uint64_t> tokens;  // nothing: the text had fewer than L words
+  std::vector<std::pair<std::uint64_t, WindowCounts>> windows;  // by trial
+};
+CountedWindows SampleWindows(const ReportSet& reports);
+
+/// True when `words` are the words the reports counted: as many of them, and the windows of
+/// `counted` with their types and hapaxes. Throws as TextWords::Read does.
+bool HoldsWordsOf(const TextWords& words, const CountedWindows& counted);
 bool HoldsWordsOf(const TextWords& words, const ReportSet& reports);
 
-/// The text `reports` were made from, found beside them: a file no newer than their type series
-/// whose name, less its last four characters, then "_" and a lag text, is their common name, and
-/// whose words by one of the input modes (in their order; exact, then case folded) are the ones
-/// they counted (HoldsWordsOf). Nothing when there is none; the files that fail to read are
-/// passed over.
+/// The text the reports with the common name `base` were made from, found beside them: a file
+/// no newer than their type series whose name, less its last four characters, then "_" and a lag
+/// text, is `base`, and whose words by one of the input modes (in their order; exact, then case
+/// folded) are the ones they counted (HoldsWordsOf). Nothing when there is none; the files that
+/// fail to read are passed over.
+std::optional<TextWords> FindTextOf(const std::string& base, const CountedWindows& counted,
+                                    const AnsiCodepage& ansi);
 std::optional<TextWords> FindTextOf(const ReportSet& reports, const AnsiCodepage& ansi);
 
 }  // namespace lexidrift
