@@ -585,13 +585,16 @@ unsigned JobsFor(const RunSettings& settings, const std::vector<std::string>& fi
 }
 
 // The threads a large text may take to count its chunks: the cores asked for (and usable) that
-// the jobs leave, less the thread that cuts it ahead. None under an address-space limit, which
-// the jobs are fitted to.
+// the jobs leave, less the thread that cuts it ahead and the one that joins the chunks. Chunks
+// pay only from 8 such cores on (bench/one-text.sh: on 4 cores a 2 GB text took x1.23 the time
+// of one counting thread, on 8 x0.76). None under an address-space limit, which the jobs are
+// fitted to.
 unsigned TextThreadsFor(const RunSettings& settings, unsigned jobs) {
+  constexpr unsigned kFewestCores = 8;
   if (platform::AddressSpaceNow().limit != 0) return 0;
   const unsigned cores = std::min(std::max(settings.jobs, 1u), std::max(UsableCores(), 1u));
   const unsigned perText = cores / std::max(jobs, 1u);
-  return perText > 2 ? perText - 2 : 0;
+  return perText >= kFewestCores ? perText - 2 : 0;
 }
 
 }  // namespace

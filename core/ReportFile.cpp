@@ -130,23 +130,18 @@ const std::array<ReportFile::NumberLine, 10000> ReportFile::kNumberLines = [] {
   return lines;
 }();
 
-ReportFile::ReportFile(std::string path, Links links)
+ReportFile::ReportFile(std::string path, Links links, platform::Handle folder, int folderError)
     : path_(std::move(path)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
   if (path_.find('\0') != std::string::npos) Fail("create", ENOENT);
   target_ = path_;
+  if (links == Links::Refused) {
+    folder_ = folder;
+    BeginWithin(folderError);
+    return;
+  }
   platform::FileStatus info;
   bool exists = false;
-  if (links == Links::Refused) {
-    const int error = platform::Status(path_, false, info);
-    exists = error == 0;
-    if (!exists && error != ENOENT) Fail("create", error);
-    if (exists && info.kind != platform::FileKind::Regular &&
-        info.kind != platform::FileKind::Folder) {
-      throw RunError(UnsafeReportNameMessage({path_, KindOfName(info.kind)}));
-    }
-  } else if (const int error = FollowLinks(target_, info, exists)) {
-    Fail("create", error);
-  }
+  if (const int error = FollowLinks(target_, info, exists)) Fail("create", error);
   if (exists && info.kind != platform::FileKind::Regular) {
     // A folder fails as creating the report would. A FIFO or device at the report's own name
     // is the user's (a reader of the report through a pipe); reached through a link, only what
@@ -176,14 +171,75 @@ ReportFile::ReportFile(std::string path, Links links)
   OpenToRewrite();  // whatever stops that stops it now
 }
 
+void ReportFile::BeginWithin(int folderError) {
+  if (folder_ == platform::kNoHandle) Fail("create", folderError != 0 ? folderError : ENOENT);
+  const std::size_t slash = platform::LastSeparator(path_);
+  nameAt_ = slash == std::string::npos ? 0 : slash + 1;
+  const char* const name = NameWithin(path_);
+  platform::FileStatus info;
+  const int error = platform::StatusIn(folder_, name, false, info);
+  const bool exists = error == 0;
+  if (!exists && error != ENOENT) Fail("create", error);
+  if (exists && info.kind == platform::FileKind::Folder) Fail("create", EISDIR);
+  if (exists && info.kind != platform::FileKind::Regular) {
+    throw RunError(UnsafeReportNameMessage({path_, KindOfName(info.kind)}));
+  }
+  if (exists) {
+    if (const int refused = platform::MayWriteIn(folder_, name)) Fail("create", refused);
+  }
+  int failure = 0;
+  if (platform::NamesUnnamedFiles()) {
+    fd_ = platform::CreateUnnamedIn(folder_, failure);
+    if (fd_ == platform::kNoHandle &&
+        (failure == EOPNOTSUPP || failure == EISDIR || failure == EINVAL)) {
+      failure = 0;
+    }
+  }
+  if (fd_ == platform::kNoHandle && failure == 0) {
+    const std::string folderPath = path_.substr(0, nameAt_);
+    failure = PlaceUnderFreshName(folderPath, temporary_, slot_, [&](const std::string& candidate) {
+      int refused = 0;
+      fd_ = platform::OpenIn(folder_, NameWithin(candidate),
+                             platform::kRead | platform::kWrite | platform::kCreate |
+                                 platform::kExclusive | platform::kNoFollow,
+                             refused);
+      return fd_ != platform::kNoHandle ? 0 : refused;
+    });
+  }
+  if (fd_ != platform::kNoHandle) {
+    way_ = Way::Rename;
+    if (exists) platform::SetMode(fd_, info.mode);  // the report keeps its permissions
+    return;
+  }
+  // No temporary beside it (a folder the user cannot write): rewritten in place at Commit.
+  way_ = Way::Rewrite;
+  OpenToRewrite();  // whatever stops that stops it now
+}
+
+int ReportFile::Remove(const std::string& path) const {
+  return folder_ != platform::kNoHandle ? platform::RemoveIn(folder_, NameWithin(path))
+                                        : platform::RemoveFile(path);
+}
+
+void ReportFile::FailWithin(int errno_value) {
+  if (const auto unsafe = UnsafeNameIn(folder_, NameWithin(path_), path_)) {
+    throw RunError(UnsafeReportNameMessage(*unsafe));
+  }
+  // A link swapped in and out again meanwhile: refused as one still there would be.
+  if (errno_value == ELOOP) {
+    throw RunError(UnsafeReportNameMessage({path_, KindOfName(platform::FileKind::Link)}));
+  }
+  Fail("create", errno_value);
+}
+
 ReportFile::~ReportFile() {
   platform::Close(fd_);
   platform::Close(reportFd_);
   if (!temporary_.empty()) {
-    platform::RemoveFile(temporary_);
+    Remove(temporary_);
     ForgetTemporary(slot_);
   }
-  if (created_) platform::RemoveFile(target_);
+  if (created_) Remove(target_);
 }
 
 void ReportFile::OpenDirect() {
@@ -198,6 +254,25 @@ void ReportFile::OpenToRewrite() {
   // another user's file (fs.protected_regular). Never truncated here: that waits until the new
   // size is reserved.
   int error = 0;
+  if (folder_ != platform::kNoHandle) {
+    // Within its folder, never through a link, and only into a regular file.
+    const char* const name = NameWithin(target_);
+    reportFd_ = platform::OpenIn(folder_, name, platform::kWrite | platform::kNoFollow, error);
+    if (reportFd_ == platform::kNoHandle && error == ENOENT) {
+      reportFd_ = platform::OpenIn(
+          folder_, name,
+          platform::kWrite | platform::kCreate | platform::kExclusive | platform::kNoFollow, error);
+      created_ = reportFd_ != platform::kNoHandle;
+    }
+    if (reportFd_ == platform::kNoHandle) FailWithin(error);
+    platform::FileStatus info;
+    if ((error = platform::StatusOf(reportFd_, info)) != 0) Fail("create", error);
+    if (info.kind != platform::FileKind::Regular) {
+      platform::Close(std::exchange(reportFd_, platform::kNoHandle));
+      throw RunError(UnsafeReportNameMessage({path_, KindOfName(info.kind)}));
+    }
+    return;
+  }
   reportFd_ = platform::Open(target_, platform::kWrite, error);
   if (reportFd_ == platform::kNoHandle && error == ENOENT) {
     reportFd_ =
@@ -276,13 +351,24 @@ void ReportFile::Commit() {
 
 bool ReportFile::Replace() {
   Flush();
-  if (temporary_.empty() && NameTemporary(fd_, Folder(target_), temporary_, slot_) != 0) {
-    return false;  // it cannot be named: its lines are copied into the report
+  const bool within = folder_ != platform::kNoHandle;
+  if (temporary_.empty()) {
+    const int error =
+        within ? PlaceUnderFreshName(target_.substr(0, nameAt_), temporary_, slot_,
+                                     [&](const std::string& candidate) {
+                                       return platform::NameIn(fd_, folder_, NameWithin(candidate));
+                                     })
+               : NameTemporary(fd_, Folder(target_), temporary_, slot_);
+    if (error != 0) return false;  // it cannot be named: its lines are copied into the report
   }
   if (const int error = platform::Close(std::exchange(fd_, platform::kNoHandle))) {
     Fail("write", error);
   }
-  const int error = platform::Rename(temporary_, target_);
+  // Within the folder the rename replaces whatever is at the name, a link planted meanwhile
+  // too, and follows none.
+  const int error = within
+                        ? platform::RenameIn(folder_, NameWithin(temporary_), NameWithin(target_))
+                        : platform::Rename(temporary_, target_);
   if (error == 0) {
     ForgetTemporary(std::exchange(slot_, -1));
     temporary_.clear();
@@ -292,9 +378,11 @@ bool ReportFile::Replace() {
   // point): the report is rewritten in place from the temporary.
   if (error != EPERM && error != EBUSY && error != EXDEV) Fail("create", error);
   int ignored = 0;
-  fd_ = platform::Open(temporary_, platform::kRead | platform::kMayBlock, ignored);
+  fd_ = within ? platform::OpenIn(folder_, NameWithin(temporary_),
+                                  platform::kRead | platform::kNoFollow, ignored)
+               : platform::Open(temporary_, platform::kRead | platform::kMayBlock, ignored);
   if (fd_ == platform::kNoHandle) Fail("create", error);
-  platform::RemoveFile(temporary_);
+  Remove(temporary_);
   ForgetTemporary(std::exchange(slot_, -1));
   temporary_.clear();
   return false;

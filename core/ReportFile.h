@@ -43,7 +43,13 @@ class ReportFile {
     Followed,  // next to the inputs: a link leads to the file it names, as the user's own
     Refused,   // under the reports folder: a link, FIFO, device or socket fails the report
   };
-  explicit ReportFile(std::string path, Links links = Links::Followed);
+  /// With Links::Refused, `folder` is the report's folder (the folder part of `path`), opened
+  /// below the reports folder without following a link (OpenReportFolder) and held open for as
+  /// long as this lives: the report and its temporary are opened, named and renamed within it,
+  /// never by a path, and an open that meets a link, or a file that is no regular file, fails as
+  /// the check would. Without a folder, the report fails with `folderError`, why there is none.
+  explicit ReportFile(std::string path, Links links = Links::Followed,
+                      platform::Handle folder = platform::kNoHandle, int folderError = 0);
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
   ~ReportFile();
@@ -107,8 +113,20 @@ class ReportFile {
   // overwritten, the old report is kept whole; after that, the message says it is damaged.
   [[noreturn]] void FailRewriting(int errno_value);
 
-  std::string path_;    // the report's name
-  std::string target_;  // the file it leads to, through symbolic links
+  // Under the reports folder: the report's name is looked at within folder_ (Links::Refused).
+  void BeginWithin(int folderError);
+  // `name` in folder_, or the path `path` where there is no folder_.
+  int Remove(const std::string& path) const;
+  // The name of `path` within folder_.
+  const char* NameWithin(const std::string& path) const { return path.c_str() + nameAt_; }
+  // Throws the message that `name` in folder_ is no regular file where it says so, else fails
+  // with `errno_value`.
+  [[noreturn]] void FailWithin(int errno_value);
+
+  std::string path_;                               // the report's name
+  platform::Handle folder_ = platform::kNoHandle;  // under the reports folder: the report's folder
+  std::size_t nameAt_ = 0;                         // where the name in folder_ begins in paths
+  std::string target_;                             // the file it leads to, through symbolic links
   Way way_ = Way::Rewrite;
   platform::Handle fd_ = platform::kNoHandle;        // the temporary's, or the report's when Direct
   std::uint64_t written_ = 0;                        // bytes flushed into the temporary

@@ -49,6 +49,74 @@ std::optional<UnsafeReportName> FindUnsafeReportName(std::string_view folder,
   return std::nullopt;
 }
 
+std::optional<UnsafeReportName> UnsafeNameIn(platform::Handle folder, const char* name,
+                                             const std::string& path) {
+  platform::FileStatus info;
+  if (platform::StatusIn(folder, name, false, info) != 0) return std::nullopt;
+  if (info.kind == platform::FileKind::Regular || info.kind == platform::FileKind::Folder) {
+    return std::nullopt;
+  }
+  return UnsafeReportName{path, KindOfName(info.kind)};
+}
+
+platform::Handle OpenReportFolder(std::string_view folder, std::string_view path,
+                                  std::optional<UnsafeReportName>& unsafe, int& error,
+                                  bool& making) {
+  unsafe.reset();
+  making = false;
+  std::string root(folder);
+  while (root.size() > 1 && platform::IsSeparator(root.back())) root.pop_back();
+  // The reports folder itself is the user's, reached as its name leads; made where missing.
+  platform::Handle at = platform::OpenFolder(root, error);
+  if (at == platform::kNoHandle && error == ENOENT) {
+    for (std::size_t end = 1; end <= root.size(); ++end) {
+      if (end < root.size() && !platform::IsSeparator(root[end])) continue;
+      if (const int failure = platform::MakeFolder(root.substr(0, end))) {
+        error = failure;
+        making = true;
+        return platform::kNoHandle;
+      }
+    }
+    at = platform::OpenFolder(root, error);
+  }
+  if (at == platform::kNoHandle) {
+    making = true;  // a file where the folder would be, a folder that cannot be reached
+    return at;
+  }
+  if (!root.ends_with('/')) root += '/';
+  if (!path.starts_with(root)) return at;  // not under it: the reports folder itself
+  std::size_t begin = root.size();
+  while (begin < path.size()) {
+    std::size_t end = begin;
+    while (end < path.size() && !platform::IsSeparator(path[end])) ++end;
+    const std::string name(path.substr(begin, end - begin));
+    const std::string named(path.substr(0, end));
+    begin = end + 1;
+    if (name.empty() || name == ".") continue;
+    platform::Handle next = platform::kNoHandle;
+    // A name removed again between making and opening it (by another user) is made again, a
+    // few times.
+    for (int attempt = 0; attempt < 3 && next == platform::kNoHandle; ++attempt) {
+      next = name == ".." ? platform::kNoHandle : platform::OpenFolderIn(at, name.c_str(), error);
+      if (name == "..") error = EINVAL;  // never above the reports folder
+      if (next != platform::kNoHandle || error != ENOENT) break;
+      if (const int failure = platform::MakeFolderIn(at, name.c_str())) {
+        error = failure;
+        break;
+      }
+    }
+    if (next == platform::kNoHandle) {
+      unsafe = UnsafeNameIn(at, name.c_str(), named);
+      making = true;  // whatever else stops it stops making the report's folder
+      platform::Close(at);
+      return platform::kNoHandle;
+    }
+    platform::Close(at);
+    at = next;
+  }
+  return at;
+}
+
 std::string UnsafeReportNameMessage(const UnsafeReportName& name) {
   return "The reports folder holds \"" + name.path + "\", " + name.what +
          ": no report is written through it. The procedure will be terminated.";

@@ -28,6 +28,22 @@ std::optional<UnsafeReportName> FindUnsafeReportName(std::string_view folder,
                                                      std::string_view report,
                                                      std::set<std::string>* sound = nullptr);
 
+/// The folder `path` (a folder's name with its slash, below the reports folder `folder`), opened
+/// the safe way: `folder` as its name leads, then every folder below it within the one above,
+/// made where missing, and never through a symbolic link, so that a link planted at any moment
+/// is no way out of the reports folder. On success the handle; else kNoHandle, with `unsafe` set
+/// where a name on the way is a link, FIFO, socket or device, or else `error` (an errno) with
+/// `making` true: the report's folder could not be made.
+platform::Handle OpenReportFolder(std::string_view folder, std::string_view path,
+                                  std::optional<UnsafeReportName>& unsafe, int& error,
+                                  bool& making);
+
+/// Why `name` in `folder` could not be opened without following a link (`error`, from the
+/// open): a link, FIFO, socket or device there is an unsafe name (at `path`); anything else
+/// leaves `error` as it is.
+std::optional<UnsafeReportName> UnsafeNameIn(platform::Handle folder, const char* name,
+                                             const std::string& path);
+
 /// What a name that is neither a folder nor a regular file is, for messages: "a symbolic link",
 /// "a FIFO", "a socket", "a device".
 std::string KindOfName(platform::FileKind kind);

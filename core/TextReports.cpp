@@ -111,11 +111,6 @@ void RemoveStaleMoments(const std::string& path, platform::Handle folder) {
   }
 }
 
-// How ReportFile takes a report name: under the reports folder no link is followed.
-ReportFile::Links Links(bool underReportsFolder) {
-  return underReportsFolder ? ReportFile::Links::Refused : ReportFile::Links::Followed;
-}
-
 // An unnamed new file in `folder` for reading and writing, created as a report would be (mode
 // 0666 less the umask); none, with `error` set, where the system cannot.
 platform::Handle CreateUnnamed(platform::Handle folder, int& error) {
@@ -169,16 +164,6 @@ bool MayReplace(const ReportNameState& state, platform::Handle folder, const cha
   return platform::MayWriteIn(folder, name) == 0;
 }
 
-// Makes the folder `path` (with its slash) and those above it that are missing: 0, or the errno
-// of the first that could not be made.
-int MakeFolders(const std::string& path) {
-  for (std::size_t at = 1; at < path.size(); ++at) {
-    if (!platform::IsSeparator(path[at])) continue;
-    if (const int error = platform::MakeFolder(path.substr(0, at))) return error;
-  }
-  return 0;
-}
-
 }  // namespace
 
 ReportFolder::ReportFolder(std::string path) : path_(std::move(path)) {
@@ -186,9 +171,18 @@ ReportFolder::ReportFolder(std::string path) : path_(std::move(path)) {
   if (handle_ != platform::kNoHandle) RemoveStaleMoments(path_, handle_);
 }
 
+ReportFolder::ReportFolder(std::string path, std::string_view reportsFolder)
+    : path_(std::move(path)) {
+  std::optional<UnsafeReportName> unsafe;
+  handle_ = OpenReportFolder(reportsFolder, path_, unsafe, error_, making_);
+  if (unsafe) throw RunError(UnsafeReportNameMessage(*unsafe));
+  if (handle_ != platform::kNoHandle) RemoveStaleMoments(path_, handle_);
+}
+
 ReportFolder::~ReportFolder() { platform::Close(handle_); }
 
-std::shared_ptr<const ReportFolder> ReportFolders::Get(std::string_view path) {
+std::shared_ptr<const ReportFolder> ReportFolders::Get(std::string_view path,
+                                                       std::string_view reportsFolder) {
   const auto found = std::find_if(kept_.rbegin(), kept_.rend(),
                                   [&](const auto& folder) { return folder->path() == path; });
   if (found != kept_.rend()) {
@@ -199,7 +193,9 @@ std::shared_ptr<const ReportFolder> ReportFolders::Get(std::string_view path) {
     }
     return folder;
   }
-  auto folder = std::make_shared<const ReportFolder>(std::string(path));
+  auto folder = reportsFolder.empty()
+                    ? std::make_shared<const ReportFolder>(std::string(path))
+                    : std::make_shared<const ReportFolder>(std::string(path), reportsFolder);
   if (folder->handle() == platform::kNoHandle)
     return folder;  // tried again next time: it may be made meanwhile
   if (kept_.size() == kKept) kept_.erase(kept_.begin());
@@ -396,7 +392,7 @@ void ReadyReports::Place() {
     if (report.writeError != 0) {
       // Lines that could not be kept (no room, no temp folder) fail the report, but whatever
       // stops it being created (a folder the user cannot write) is the reason given first.
-      const ReportFile creatable(report.path, Links(underReportsFolder_));
+      const ReportFile creatable = CarefulFile(report);
       throw RunError(FileErrorMessage("write", report.path, report.writeError));
     }
     if (report.careful) {
@@ -440,8 +436,15 @@ void ReadyReports::PlaceFast(Report& report) {
   PlaceCarefully(report);  // a sticky folder, a mount point: ReportFile knows what to do
 }
 
+ReportFile ReadyReports::CarefulFile(const Report& report) const {
+  // Under the reports folder no link is followed: the report is opened within its folder, held
+  // open since it was opened the safe way.
+  if (!underReportsFolder_) return ReportFile(report.path);
+  return ReportFile(report.path, ReportFile::Links::Refused, folder_->handle(), folder_->error());
+}
+
 void ReadyReports::PlaceCarefully(Report& report) {
-  ReportFile file(report.path, Links(underReportsFolder_));
+  ReportFile file = CarefulFile(report);
   if (report.distribution) {
     WriteDistribution(file, *report.distribution);
   } else {
@@ -466,19 +469,11 @@ void TextReports::Locate(const std::string& base, const ReportNameStates* states
   const std::size_t slash = platform::LastSeparator(base);
   const std::size_t folderSize = slash == std::string::npos ? 0 : slash + 1;
   const std::string_view folderPath = std::string_view(base).substr(0, folderSize);
-  if (!reportsFolder_.empty() && !folders_.Holds(folderPath)) {
-    // Looked at again before it is opened: a link planted since the list check is no way out.
-    // A folder held open is the one looked at, whatever its name leads to now.
-    if (const auto unsafe = FindUnsafeReportName(reportsFolder_, folderPath)) {
-      throw RunError(UnsafeReportNameMessage(*unsafe));
-    }
-  }
-  folder_ = folders_.Get(folderPath);
-  folderError_ = 0;
-  if (!reportsFolder_.empty() && folder_->error() != 0) {
-    folderError_ = MakeFolders(folder_->path());
-    if (folderError_ == 0) folder_ = folders_.Get(folder_->path());
-  }
+  // Under the reports folder each folder is opened within the one above it, never through a
+  // link, and made where missing: a link planted since the list check, or at any moment, is no
+  // way out. A folder held open is the one opened, whatever its name leads to now.
+  folder_ = folders_.Get(folderPath, reportsFolder_);
+  folderError_ = folder_->making() ? folder_->error() : 0;
   base_ = base;
   const platform::Handle folder = folder_->handle();
   for (std::size_t i = 0; i < kReports.size(); ++i) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ReportFile.h"
 #include "core/ReportNameStates.h"
 #include "core/platform/Platform.h"
 #include "lexidrift/ReportNames.h"
@@ -29,6 +30,9 @@ class ReportFolder {
   /// `path` is the folder part of a report's name with its slash, or "" for the working folder.
   /// No handle when it cannot be opened: its reports then take the careful way.
   explicit ReportFolder(std::string path);
+  /// The folder `path` below the reports folder `reportsFolder`, opened (and made) the safe way
+  /// (OpenReportFolder): throws RunError naming a link, FIFO, socket or device on the way.
+  ReportFolder(std::string path, std::string_view reportsFolder);
   ReportFolder(const ReportFolder&) = delete;
   ReportFolder& operator=(const ReportFolder&) = delete;
   ~ReportFolder();
@@ -37,18 +41,23 @@ class ReportFolder {
   /// Why it could not be opened (an errno), or 0.
   int error() const { return error_; }
   const std::string& path() const { return path_; }
+  /// True where it could not be made (error() says why).
+  bool making() const { return making_; }
 
  private:
   std::string path_;
   platform::Handle handle_ = platform::kNoHandle;
   int error_ = 0;
+  bool making_ = false;
 };
 
 /// The folders of the last few texts, kept open: texts of one folder mostly come together.
 class ReportFolders {
  public:
-  /// The folder, kept if it could be opened.
-  std::shared_ptr<const ReportFolder> Get(std::string_view path);
+  /// The folder, kept if it could be opened; below `reportsFolder` (if not empty) opened and made
+  /// the safe way.
+  std::shared_ptr<const ReportFolder> Get(std::string_view path,
+                                          std::string_view reportsFolder = {});
   /// True if the folder is kept open: Get opens nothing anew for it.
   bool Holds(std::string_view path) const {
     for (const auto& folder : kept_) {
@@ -158,6 +167,7 @@ class ReadyReports {
   };
   void PlaceFast(Report& report);
   void PlaceCarefully(Report& report);
+  ReportFile CarefulFile(const Report& report) const;
   void Close();
 
   std::shared_ptr<const ReportFolder> folder_;
@@ -179,8 +189,9 @@ class TextReports {
   /// temp folder).
   /// Reports go under `folder` (--reports; empty: next to the inputs): the folders a text's
   /// reports go into are made where Begin finds them missing, and a symbolic link, FIFO, device
-  /// or socket at a name under `folder` fails the text (FindUnsafeReportName) instead of being
-  /// written through.
+  /// or socket at a name under `folder` fails the text instead of being written through: every
+  /// folder below `folder` is opened within the one above it, and every report within its
+  /// folder, without following a link (OpenReportFolder, ReportFile::Links::Refused).
   void ReportsUnder(const std::string& folder) { reportsFolder_ = folder; }
   ReportBytes& TypeSeries() { return series_[0]; }
   ReportBytes& HapaxSeries() { return series_[1]; }

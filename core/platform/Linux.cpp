@@ -65,6 +65,12 @@ Handle OpenFolder(const std::string& path, int& error) {
   return fd < 0 ? kNoHandle : Handle{fd};
 }
 
+Handle OpenFolderIn(Handle folder, const char* name, int& error) {
+  const int fd = ::openat(Fd(folder), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) error = errno;
+  return fd < 0 ? kNoHandle : Handle{fd};
+}
+
 Handle CreateUnnamedIn(Handle folder, int& error) {
   const int fd = ::openat(Fd(folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) error = errno;

@@ -65,6 +65,7 @@ enum OpenFlags : unsigned {
   kExclusive = 8,  // with kCreate: fails with EEXIST where it exists
   kTruncate = 16,
   kMayBlock = 32,  // a FIFO without writer (or reader) may make the open wait; else it fails
+  kNoFollow = 64,  // a symbolic link at the name fails the open (ELOOP) instead of being followed
 };
 /// Opens `path`; kNoHandle with `error` set when it cannot. Without kMayBlock, opening never
 /// waits for a FIFO (ENXIO for one without reader), and the file is blocking once open where it
@@ -118,6 +119,15 @@ int Rename(const std::string& from, const std::string& to);
 /// Opens the folder `path` ("" for the working folder) to look names up and create files in it;
 /// no permission to read it is needed where the system allows. kNoHandle with `error` set.
 Handle OpenFolder(const std::string& path, int& error);
+/// Opens the folder `name` in `folder` as OpenFolder does, without following a symbolic link
+/// there: ELOOP for a link, ENOTDIR for anything else that is no folder. kNoHandle with `error`
+/// set.
+Handle OpenFolderIn(Handle folder, const char* name, int& error);
+/// Makes the folder `name` in `folder`; 0 where it was made or the name is taken (by anything:
+/// OpenFolderIn then says what it is), else the errno.
+int MakeFolderIn(Handle folder, const char* name);
+/// Opens `name` in `folder` as Open opens a path.
+Handle OpenIn(Handle folder, const char* name, unsigned flags, int& error);
 /// The status of `name` in `folder`. 0, or the errno.
 int StatusIn(Handle folder, const char* name, bool followLinks, FileStatus& status);
 /// 0 if this process may write the existing file `name` in `folder`, else the errno.

@@ -9,10 +9,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <string>
 
+#include "core/NamedTemporaries.h"
 #include "core/platform/Platform.h"
 #include "core/platform/PosixMoments.h"
 
@@ -67,15 +67,21 @@ Handle OpenFolder(const std::string& path, int& error) {
   return fd < 0 ? kNoHandle : Handle{fd};
 }
 
+Handle OpenFolderIn(Handle folder, const char* name, int& error) {
+  // Never waiting for a FIFO at the name: O_DIRECTORY refuses it, O_NONBLOCK makes sure.
+  const int fd =
+      ::openat(Fd(folder), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) error = errno == EMLINK ? ELOOP : errno;
+  return fd < 0 ? kNoHandle : Handle{fd};
+}
+
 Handle CreateUnnamedIn(Handle folder, int& error) {
-  static std::atomic<std::uint64_t> counter{0};
-  static const auto seed =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      static_cast<std::uint64_t>(::getpid()) << 20;
+  // Named as every temporary beside a report is (.lexidrift-HOST-PID-N), so that one left by a
+  // process ended by SIGKILL meanwhile is removed by a later run on this host; its numbers start
+  // far from those of the other temporaries.
+  static std::atomic<std::uint64_t> counter{std::uint64_t{1} << 41};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::uint64_t bits = (seed + counter.fetch_add(1)) * 0x9E3779B97F4A7C15u;
-    std::string name = ".lexidrift-";
-    for (int i = 0; i < 8; ++i, bits >>= 5) name += "abcdefghijklmnopqrstuvwxyz234567"[bits & 31];
+    const std::string name = HiddenName(counter.fetch_add(1));
     // Noted for the moment it has a name, for a signal that ends the program meanwhile.
     const int slot = NoteMoment(folder, name.c_str());
     if (slot == kEnding) {

@@ -99,7 +99,9 @@ int StatusIn(Handle folder, const char* name, bool followLinks, FileStatus& stat
   return 0;
 }
 
-Handle Open(const std::string& path, unsigned flags, int& error) {
+namespace {
+
+Handle OpenAt(int folder, const char* path, unsigned flags, int& error) {
   int how = (flags & kRead) != 0 && (flags & kWrite) != 0 ? O_RDWR
             : (flags & kWrite) != 0                       ? O_WRONLY
                                                           : O_RDONLY;
@@ -108,9 +110,12 @@ Handle Open(const std::string& path, unsigned flags, int& error) {
   if ((flags & kExclusive) != 0) how |= O_EXCL;
   if ((flags & kTruncate) != 0) how |= O_TRUNC;
   if ((flags & kMayBlock) == 0) how |= O_NONBLOCK;
-  const int fd = ::open(path.c_str(), how, 0666);
+  if ((flags & kNoFollow) != 0) how |= O_NOFOLLOW;
+  const int fd = ::openat(folder, path, how, 0666);
   if (fd < 0) {
     error = errno;
+    // The BSDs say EMLINK for a link refused by O_NOFOLLOW.
+    if (error == EMLINK && (flags & kNoFollow) != 0) error = ELOOP;
     return kNoHandle;
   }
   // A file opened to write without waiting for a FIFO's reader then waits as writes do.
@@ -118,6 +123,16 @@ Handle Open(const std::string& path, unsigned flags, int& error) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
   return fd;
+}
+
+}  // namespace
+
+Handle Open(const std::string& path, unsigned flags, int& error) {
+  return OpenAt(AT_FDCWD, path.c_str(), flags, error);
+}
+
+Handle OpenIn(Handle folder, const char* name, unsigned flags, int& error) {
+  return OpenAt(Fd(folder), name, flags, error);
 }
 
 std::ptrdiff_t ReadAt(Handle file, char* to, std::size_t count, std::uint64_t offset, int& error) {
@@ -228,6 +243,10 @@ int RemoveIn(Handle folder, const char* name) {
 
 int MakeFolder(const std::string& path) {
   return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+int MakeFolderIn(Handle folder, const char* name) {
+  return ::mkdirat(Fd(folder), name, 0777) == 0 || errno == EEXIST ? 0 : errno;
 }
 
 std::string WorkingFolder() {

@@ -155,6 +155,13 @@ int StatusOfNative(HANDLE handle, FileStatus& status) {
   return 0;
 }
 
+// True for a symbolic link or junction opened itself (FILE_FLAG_OPEN_REPARSE_POINT).
+bool IsReparsePoint(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  return ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+         (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 // Windows' own device names, which name no file in any folder.
 bool IsNullDevice(std::string_view path) {
   const std::size_t separator = path.find_last_of("/\\");
@@ -191,10 +198,18 @@ Handle Open(const std::string& path, unsigned flags, int& error) {
     disposition = TRUNCATE_EXISTING;
   }
   const std::wstring wide = Wide(path);
-  // A folder opens to read (its status then says what it is), as on POSIX.
+  // A folder opens to read (its status then says what it is), as on POSIX. Not following a link
+  // opens the link itself, refused below.
   const HANDLE handle = ::CreateFileW(
       wide.c_str(), access, kShareAll, nullptr, disposition,
-      FILE_ATTRIBUTE_NORMAL | ((flags & kWrite) == 0 ? FILE_FLAG_BACKUP_SEMANTICS : 0), nullptr);
+      FILE_ATTRIBUTE_NORMAL | ((flags & kWrite) == 0 ? FILE_FLAG_BACKUP_SEMANTICS : 0) |
+          ((flags & kNoFollow) != 0 ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+      nullptr);
+  if (handle != INVALID_HANDLE_VALUE && (flags & kNoFollow) != 0 && IsReparsePoint(handle)) {
+    ::CloseHandle(handle);
+    error = ELOOP;
+    return kNoHandle;
+  }
   if (handle == INVALID_HANDLE_VALUE) {
     error = LastErrno();
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -380,7 +395,45 @@ std::string In(Handle folder, const char* name) { return Utf8(PathOf(folder)) + 
 }  // namespace
 
 int StatusIn(Handle folder, const char* name, bool followLinks, FileStatus& status) {
+  if (!followLinks) {
+    // A link or junction in a folder held open is told as one, not followed.
+    const HANDLE handle = ::CreateFileW(
+        Wide(In(folder, name)).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastErrno();
+    const bool link = IsReparsePoint(handle);
+    ::CloseHandle(handle);
+    if (link) {
+      status = {};
+      status.kind = FileKind::Link;
+      return 0;
+    }
+  }
   return Status(In(folder, name), followLinks, status);
+}
+
+Handle OpenFolderIn(Handle folder, const char* name, int& error) {
+  const std::string path = In(folder, name);
+  const HANDLE handle =
+      ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = LastErrno();
+    return kNoHandle;
+  }
+  const bool link = IsReparsePoint(handle);
+  ::CloseHandle(handle);
+  if (link) {
+    error = ELOOP;
+    return kNoHandle;
+  }
+  return OpenFolder(path, error);
+}
+
+int MakeFolderIn(Handle folder, const char* name) { return MakeFolder(In(folder, name)); }
+
+Handle OpenIn(Handle folder, const char* name, unsigned flags, int& error) {
+  return Open(In(folder, name), flags, error);
 }
 
 int MayWriteIn(Handle folder, const char* name) { return MayWrite(In(folder, name)); }

@@ -3,12 +3,16 @@
 // texts read as they were, nothing written outside the reports folder, every report old or new.
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -349,6 +353,92 @@ TEST_P(CorpusFaults, LinksPlantedInASharedReportsFolderAreRefusedBeforeAnyReport
       EXPECT_TRUE(entry.is_directory() || entry.path() == planted) << entry.path() << " written";
     }
   }
+}
+
+// Another user who owns a folder inside the shared reports folder swaps a link to a folder
+// outside in and out at the name of the folder the run makes in it, as fast as a shell can,
+// while the same text is run again and again: whenever the link comes (after any check, between
+// making a folder and opening it, before a report is named), the run writes nothing outside.
+// Each run either ends "Done!" with its reports inside, or is refused with the link named.
+TEST_P(CorpusFaults, ALinkSwappedInDuringTheRunLeadsNoReportOutsideTheReportsFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: another user plants the links";
+  fs::permissions(Path("."), fs::perms(0755));  // nobody may reach the shared folder
+  const std::string outside = Path("outside");
+  fs::create_directory(outside);
+  const std::string victim = WriteInput("outside/victim.txt", "precious\n");
+  // Texts in folders of their own: each folder is opened anew, through the swapped name.
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 16; ++i) {
+    const std::string folder = "texts" + std::to_string(i);
+    fs::create_directory(Path(folder));
+    inputs.push_back(WriteInput(folder + "/in.txt", "a b a c d a b\n"));
+  }
+  const std::string& input = inputs.front();
+  const std::string shared = Path("shared");
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(01777));
+  // shared/TOP/SWAPPED/...: TOP is the other user's, SWAPPED the run's (made by it).
+  const std::string relative = ReportBaseUnder(shared, input, "3").substr(shared.size() + 1);
+  const std::string top = shared + "/" + relative.substr(0, relative.find('/'));
+  const std::string rest = relative.substr(relative.find('/') + 1);
+  const std::string swapped = top + "/" + rest.substr(0, rest.find('/'));
+  ASSERT_NE(rest.find('/'), std::string::npos) << "the report is two folders deep at least";
+  AsNobody({"mkdir", "-m", "0777", top});
+
+  // Bounded in count, and stopped once the runs are done.
+  const std::string script =
+      "i=0; while [ $i -lt 200000 ]; do i=$((i+1)); "
+      "if [ -d \"$1\" ] && [ ! -L \"$1\" ]; then mv \"$1\" \"$1.$i\" 2>/dev/null; fi; "
+      "ln -sT \"$2\" \"$1\" 2>/dev/null; rm -f \"$1\" 2>/dev/null; done";
+  std::vector<std::string> words = {"/usr/bin/setpriv",
+                                    "--reuid=65534",
+                                    "--regid=65534",
+                                    "--clear-groups",
+                                    "--",
+                                    "/bin/sh",
+                                    "-c",
+                                    script,
+                                    "swapper",
+                                    swapped,
+                                    outside};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t swapper = 0;
+  ASSERT_EQ(::posix_spawn(&swapper, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  // Stopped however the test ends.
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      ::kill(pid, SIGKILL);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    }
+  } const stop{swapper};
+
+  int done = 0;
+  int refused = 0;
+  constexpr int kRuns = 200;
+  for (int run = 0; run < kRuns; ++run) {
+    RunRequest request(inputs, "3");
+    request.reportsFolder = shared;
+    const RunResult result = Run(request);
+    if (result.saidDone) {
+      ++done;
+      EXPECT_EQ(result.exitStatus, 0);
+    } else {
+      ++refused;
+      EXPECT_EQ(result.exitStatus, 1) << result.message;
+      EXPECT_TRUE(result.message.starts_with("The reports folder holds \"" + swapped + "\", ") ||
+                  result.message.starts_with("Cannot create folder"))
+          << result.message;
+    }
+    ASSERT_EQ(NamesIn(outside), std::vector<std::string>{"victim.txt"}) << "after run " << run;
+  }
+  EXPECT_EQ(test::ReadFile(victim), "precious\n");
+  EXPECT_EQ(NamesIn(outside), std::vector<std::string>{"victim.txt"});
+  std::cout << "  " << done << " runs done, " << refused << " refused a link, "
+            << NamesIn(top).size() - 1 << " folders moved away\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(, CorpusFaults, testing::Values(Runner::Batch, Runner::InProcess),

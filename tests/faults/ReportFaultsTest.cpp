@@ -210,6 +210,14 @@ TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
     int hiddenReports = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
+#if !defined(LEXIDRIFT_PLATFORM_LINUX)
+      // Without unnamed files, a temporary has its hidden name from the start: only a signal that
+      // runs no handler leaves it, complete or not.
+      if (signal == SIGKILL && name.starts_with(".lexidrift-")) {
+        fs::remove(entry.path());
+        continue;
+      }
+#endif
       if (signal == SIGKILL &&
           name.starts_with(".lexidrift-" + HostInNames() + "-" + std::to_string(child) + "-")) {
         const std::string content(ReadWholeFile(entry.path().string()).view());
@@ -219,14 +227,6 @@ TEST(Interrupted, ReportsAreOldOrCompleteAndNoTemporaryIsLeft) {
         fs::remove(entry.path());
         continue;
       }
-#if !defined(LEXIDRIFT_PLATFORM_LINUX)
-      // Without unnamed files, a temporary has its hidden name from the start: only a signal that
-      // runs no handler leaves it.
-      if (signal == SIGKILL && name.starts_with(".lexidrift-")) {
-        fs::remove(entry.path());
-        continue;
-      }
-#endif
       EXPECT_TRUE(name == "input.txt" || name.starts_with("input_50_"))
           << name << " was left by signal " << signal << " after " << after.count() << " us";
     }
