@@ -334,7 +334,11 @@ class Texts {
       state.SetTextThreads(textThreads);
       if (settings.writeReports) state.SetGrowthStep(settings.growthStep);
       if (settings.measures) {
-        measures.emplace(*settings.measures);
+        // The cores a large text's chunks would take (it is not cut into chunks with measures)
+        // go to its walks.
+        MeasureSettings measureSettings = *settings.measures;
+        measureSettings.walkThreads = std::max(measureSettings.walkThreads, textThreads + 2);
+        measures.emplace(measureSettings);
         state.SetIdSink(&*measures);
       }
     }
