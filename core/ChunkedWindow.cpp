@@ -296,8 +296,10 @@ void ChunkedWindow::Add(const WordBatch& batch) {
     chunk.ends.resize(first + take);
     std::size_t* const starts = chunk.starts.data() + first;
     std::size_t* const ends = chunk.ends.data() + first;
-    // The cutter's words lie one after the other or with a few bytes between them (in its own
-    // buffer or in the text's): each stretch of them is one copy.
+    // The cutter's words lie in its batch's buffer with their separators between them (folded
+    // ones one after the other): each stretch of them is one copy, with what lies between. A
+    // word in a buffer of its own (`longWords`) is copied alone, so that no copy reaches
+    // beyond a buffer.
     constexpr std::uintptr_t kGap = 64;
     bool open = false;
     const char* from = nullptr;   // the stretch's first byte
@@ -314,7 +316,11 @@ void ChunkedWindow::Add(const WordBatch& batch) {
       // As addresses: the words may lie in different buffers.
       const auto at = reinterpret_cast<std::uintptr_t>(word.data());
       const auto reached = reinterpret_cast<std::uintptr_t>(reach);
-      if (!open || at < reached || at - reached > kGap) {
+      const bool alone =
+          !batch.longWords.empty() &&
+          std::any_of(batch.longWords.begin(), batch.longWords.end(),
+                      [&](const GrowingBuffer& own) { return own.data() == word.data(); });
+      if (!open || alone || at < reached || at - reached > kGap) {
         copy();
         open = true;
         from = reach = word.data();
@@ -323,6 +329,10 @@ void ChunkedWindow::Add(const WordBatch& batch) {
       starts[k] = base + static_cast<std::size_t>(word.data() - from);
       reach = word.data() + word.size();
       ends[k] = base + static_cast<std::size_t>(reach - from);
+      if (alone) {
+        copy();
+        open = false;
+      }
     }
     copy();
     w += take;

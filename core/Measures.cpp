@@ -1,15 +1,20 @@
 #include "core/Measures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/FactorSweep.h"
 #include "core/MtldMaWalk.h"
@@ -115,6 +120,84 @@ void PassTokens(std::uint64_t length, IdAt idAt, SeenOf seenOf, OnToken onToken,
     seen = static_cast<std::uint32_t>(q + 1);
     onToken(q, id, previous);
   }
+}
+
+// The MTLD-MA factors forward of a part of the starts: those that end within the text (`n`
+// tokens) and all, running on into a copy of the text.
+struct ForwardFactors {
+  explicit ForwardFactors(std::uint64_t tokens) : n(tokens) {}
+  std::uint64_t n;
+  FactorSum bid;
+  FactorSum wrapped;
+
+  void Factor(std::uint64_t start, std::uint64_t length) {
+    wrapped.Add(length);
+    if (start + length <= n) bid.Add(length);
+  }
+  void Factors(std::uint64_t e, std::uint64_t count, std::uint64_t startSum) {
+    wrapped.AddEndingAt(e, count, startSum);
+    if (e < n) bid.AddEndingAt(e, count, startSum);
+  }
+  void Clear() { *this = ForwardFactors{n}; }
+};
+
+// The MTLD-MA factors backward of a part of the starts.
+struct BackwardFactors {
+  FactorSum sum;
+
+  void Factor(std::uint64_t, std::uint64_t length) { sum.Add(length); }
+  void Factors(std::uint64_t e, std::uint64_t count, std::uint64_t startSum) {
+    sum.AddEndingAt(e, count, startSum);
+  }
+  void Clear() { *this = BackwardFactors{}; }
+};
+
+// Thrown in a walk to stop it where another walk of the text failed: that failure is the one
+// the caller gets.
+struct WalkAbandoned {};
+
+// The first start of each of `parts` parts of n starts, then n. The first part, whose walk also
+// takes every token, gets half as many starts as each of the others.
+std::vector<std::uint64_t> PartStarts(std::uint64_t n, std::uint64_t parts) {
+  std::vector<std::uint64_t> from{0};
+  const std::uint64_t units = 2 * parts - 1;
+  for (std::uint64_t part = 1; part < parts; ++part) {
+    from.push_back(static_cast<std::uint64_t>(Uint128{n} * (2 * part - 1) / units));
+  }
+  from.push_back(n);
+  return from;
+}
+
+// MTLD-MA's factors of the starts `from` .. `to` - 1 of a sequence of `length` positions whose
+// ids `idAt(q)` gives, into `factors` (ForwardFactors or BackwardFactors), in positions of the
+// whole sequence. A factor depends only on the tokens from its start on, so the walk begins at
+// `from`, with a table of last sightings of its own (ids up to maxId), and ends where the last of
+// those factors does.
+template <class IdAt, class Factors, class StopIfAsked>
+void FactorsOfStarts(std::int64_t num, std::int64_t den, std::uint64_t length, std::uint64_t from,
+                     std::uint64_t to, std::uint32_t maxId, IdAt idAt, Factors& factors,
+                     StopIfAsked stopIfAsked) {
+  std::vector<std::uint32_t> seen(std::size_t{maxId} + 1, 0);
+  Factors found = factors;
+  const auto idFrom = [&](std::uint64_t q) { return idAt(from + q); };
+  const auto seenOf = [&](std::uint32_t id) -> std::uint32_t& { return seen[id]; };
+  const auto noToken = [](std::uint64_t, std::uint32_t, std::uint32_t) {};
+  const auto onFactor = [&](std::uint64_t start, std::uint64_t factorLength) {
+    found.Factor(from + start, factorLength);
+  };
+  const auto onFactors = [&](std::uint64_t e, std::uint64_t count, std::uint64_t startSum) {
+    found.Factors(from + e, count, startSum + count * from);
+  };
+  const Swept swept = SweepFactors(num, den, length - from, to - from, 0, idFrom, seenOf, noToken,
+                                   onFactors, stopIfAsked);
+  if (swept != Swept::kAll) {
+    // The search from every start, afresh.
+    found.Clear();
+    std::fill(seen.begin(), seen.end(), 0);
+    const auto walk = std::make_unique<MtldMaWalk>(num, den);
+    walk->Run(length - from, to - from, 0, idFrom, seenOf, noToken, onFactor, stopIfAsked);
+  }
+  factors = found;
 }
 
 // Whether the selection has a measure of the walks over the text's ids; the others need no more
@@ -245,9 +328,12 @@ void Measures::Compute(RunMessages* messages) {
 Measures::WalkCounts Measures::WalkText(std::uint64_t n, RunMessages* messages) {
   const auto* const ids = reinterpret_cast<const std::uint32_t*>(ids_.data());
   const auto idAt = [ids](std::uint64_t q) { return ids[q]; };
-  // The walks of a long text take a while after it is read: they ask too (from both threads).
-  const auto stopIfAsked = [messages] {
+  // The walks of a long text take a while after it is read: they ask too (from every thread),
+  // and stop as soon as another of them failed.
+  std::atomic<bool> failed{false};
+  const auto stopIfAsked = [messages, &failed] {
     if (messages != nullptr && messages->CancelRequested()) throw RunCancelled{};
+    if (failed.load(std::memory_order_relaxed)) throw WalkAbandoned{};
   };
   WalkCounts counts(thresholdNum_, thresholdDen_);
   const MeasureSelection& chosen = settings_.selection;
@@ -256,25 +342,41 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n, RunMessages* messages) 
   const bool factorsForward = bid || chosen.Has(Measure::MTLD_MA_Wrap);
   const std::uint64_t lengthForward = chosen.Has(Measure::MTLD_MA_Wrap) ? 2 * n : n;
   const bool backwardWanted = bid || chosen.Has(Measure::MTLD);
+  const auto idForward = [&](std::uint64_t q) { return idAt(q < n ? q : q - n); };
+  const auto idBackward = [&](std::uint64_t q) { return idAt(n - 1 - q); };
 
-  // Backward, over the reversed text: on a thread of its own for a long text, next to the
-  // forward walk (the text has been read; the thread that cut it is idle now).
+  // The threads: one for a short text; for a long one, a walk forward and one backward at once,
+  // and with more threads each walk's factors split into as many parts by their starts.
+  const std::uint64_t partStarts = std::max<std::uint64_t>(settings_.walkPartStarts, 1);
+  const bool threaded = n >= std::min(kThreadTokens, partStarts) && settings_.secondThread;
+  const unsigned threads = threaded ? std::max(settings_.walkThreads, 2u) : 1;
+  const std::uint64_t parts =
+      threads <= 2 ? 1 : std::clamp<std::uint64_t>(n / partStarts, 1, threads);
+  const std::vector<std::uint64_t> forwardFrom = PartStarts(n, factorsForward ? parts : 1);
+  const std::vector<std::uint64_t> backwardFrom = PartStarts(n, bid ? parts : 1);
+  std::vector<ForwardFactors> forwardParts(forwardFrom.size() - 1, ForwardFactors{n});
+  std::vector<BackwardFactors> backwardParts(backwardFrom.size() - 1);
+
+  // Backward, over the reversed text, from the first part's starts on: MTLD's factors and
+  // MTLD-MA's of that part.
   const auto walkBackward = [&] {
     // Counted in locals of the thread: written next to the forward walk's counts, they would
     // share cache lines with them.
     MtldCount mtld = counts.backward;
-    FactorSum factors;
-    const auto idBackward = [&](std::uint64_t q) { return idAt(n - 1 - q); };
+    BackwardFactors factors;
+    const std::uint64_t starts = backwardFrom[1];
     const auto seenOf = [this](std::uint32_t id) -> std::uint32_t& { return seenBackward_[id]; };
     const auto onToken = [&](std::uint64_t q, std::uint32_t, std::uint32_t seen) {
       mtld.Token(q, seen);
     };
-    const auto onFactor = [&](std::uint64_t, std::uint64_t length) { factors.Add(length); };
+    const auto onFactor = [&](std::uint64_t start, std::uint64_t length) {
+      factors.Factor(start, length);
+    };
     const auto onFactors = [&](std::uint64_t e, std::uint64_t count, std::uint64_t startSum) {
-      factors.AddEndingAt(e, count, startSum);
+      factors.Factors(e, count, startSum);
     };
     const Swept swept =
-        bid ? SweepFactors(thresholdNum_, thresholdDen_, n, n, n, idBackward, seenOf, onToken,
+        bid ? SweepFactors(thresholdNum_, thresholdDen_, n, starts, n, idBackward, seenOf, onToken,
                            onFactors, stopIfAsked)
             : (PassTokens(n, idBackward, seenOf, onToken, stopIfAsked), Swept::kAll);
     if (swept == Swept::kTokensOnly) {
@@ -282,100 +384,138 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n, RunMessages* messages) 
       factors = {};
       for (std::uint64_t q = 0; q < n; ++q) seenBackward_[idAt(q)] = 0;
       walkBackward_->Run(
-          n, n, n, idBackward, seenOf, [](std::uint64_t, std::uint32_t, std::uint32_t) {}, onFactor,
-          stopIfAsked);
+          n, starts, n, idBackward, seenOf, [](std::uint64_t, std::uint32_t, std::uint32_t) {},
+          onFactor, stopIfAsked);
     } else if (swept == Swept::kNothing) {
-      walkBackward_->Run(n, n, n, idBackward, seenOf, onToken, onFactor, stopIfAsked);
+      walkBackward_->Run(n, starts, n, idBackward, seenOf, onToken, onFactor, stopIfAsked);
     }
     counts.backward = mtld;
-    counts.bidBackward = factors;
+    if (bid) backwardParts[0] = factors;
   };
-  std::exception_ptr backwardFailure;
-  std::thread backwardThread;
-  if (backwardWanted && n >= kThreadTokens && settings_.secondThread) {
-    try {
-      backwardThread = std::thread([&] {
-        try {
-          walkBackward();
-        } catch (...) {
-          backwardFailure = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: the walk runs after the forward one.
-    }
-  }
-  struct Joiner {
-    std::thread& thread;
-    ~Joiner() {
-      if (thread.joinable()) thread.join();
-    }
-  } joiner{backwardThread};
 
-  // Forward, over the text (followed by itself for the wrapped factors): counts, MSTTR, MTLD,
-  // MTLD-MA's forward factors (those that end within the text) and its wrapped ones.
+  // Forward, over the text (followed by itself for the wrapped factors), from the first part's
+  // starts on: counts, MSTTR, MTLD, MTLD-MA's forward factors (those that end within the text)
+  // and its wrapped ones of that part.
   const std::uint64_t lag = static_cast<std::uint64_t>(settings_.lagSize);
   const std::uint64_t segmentsEnd = n / lag * lag;
-  std::uint64_t segmentStart = 0;
-  std::uint64_t segmentTypes = 0;
-  std::uint64_t segmentTypeSum = 0;
-  MtldCount forward = counts.forward;
-  FactorSum bidForward;
-  FactorSum wrapped;
   typeIds_.clear();
-  const auto idForward = [&](std::uint64_t q) { return idAt(q < n ? q : q - n); };
-  const auto seenOf = [this](std::uint32_t id) -> std::uint32_t& { return forward_[id].seen; };
-  const auto onToken = [&](std::uint64_t q, std::uint32_t id, std::uint32_t seen) {
-    ++forward_[id].count;
-    if (seen == 0) typeIds_.push_back(id);
-    forward.Token(q, seen);
-    if (q < segmentsEnd) {
-      segmentTypes += seen <= segmentStart;
-      if (q + 1 - segmentStart == lag) {
-        segmentTypeSum += segmentTypes;
-        segmentTypes = 0;
-        segmentStart = q + 1;
+  const auto walkForward = [&] {
+    std::uint64_t segmentStart = 0;
+    std::uint64_t segmentTypes = 0;
+    std::uint64_t segmentTypeSum = 0;
+    MtldCount forward = counts.forward;
+    ForwardFactors factors{n};
+    const std::uint64_t starts = forwardFrom[1];
+    const auto seenOf = [this](std::uint32_t id) -> std::uint32_t& { return forward_[id].seen; };
+    const auto onToken = [&](std::uint64_t q, std::uint32_t id, std::uint32_t seen) {
+      ++forward_[id].count;
+      if (seen == 0) typeIds_.push_back(id);
+      forward.Token(q, seen);
+      if (q < segmentsEnd) {
+        segmentTypes += seen <= segmentStart;
+        if (q + 1 - segmentStart == lag) {
+          segmentTypeSum += segmentTypes;
+          segmentTypes = 0;
+          segmentStart = q + 1;
+        }
+      }
+    };
+    const auto onFactor = [&](std::uint64_t start, std::uint64_t length) {
+      factors.Factor(start, length);
+    };
+    const auto onFactors = [&](std::uint64_t e, std::uint64_t count, std::uint64_t startSum) {
+      factors.Factors(e, count, startSum);
+    };
+    const Swept swept = factorsForward
+                            ? SweepFactors(thresholdNum_, thresholdDen_, lengthForward, starts, n,
+                                           idForward, seenOf, onToken, onFactors, stopIfAsked)
+                            : (PassTokens(n, idForward, seenOf, onToken, stopIfAsked), Swept::kAll);
+    if (swept == Swept::kTokensOnly) {
+      // The search from every start, from the beginning: the tokens are counted already.
+      factors = ForwardFactors{n};
+      for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
+      walk_->Run(
+          lengthForward, starts, n, idForward, seenOf,
+          [](std::uint64_t, std::uint32_t, std::uint32_t) {}, onFactor, stopIfAsked);
+    } else if (swept == Swept::kNothing) {
+      walk_->Run(lengthForward, starts, n, idForward, seenOf, onToken, onFactor, stopIfAsked);
+    }
+    for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
+    counts.segmentsEnd = segmentsEnd;
+    counts.segmentTypeSum = segmentTypeSum;
+    counts.forward = forward;
+    if (factorsForward) forwardParts[0] = factors;
+  };
+
+  // The walks to make: the two over every token first, as they take longest, then the other
+  // parts, taken by the threads as they come free.
+  std::vector<std::function<void()>> walks;
+  walks.emplace_back(walkForward);
+  if (backwardWanted) walks.emplace_back(walkBackward);
+  for (std::size_t part = 1; part < std::max(forwardParts.size(), backwardParts.size()); ++part) {
+    if (part < forwardParts.size()) {
+      walks.emplace_back([&, part] {
+        FactorsOfStarts(thresholdNum_, thresholdDen_, lengthForward, forwardFrom[part],
+                        forwardFrom[part + 1], maxId_, idForward, forwardParts[part], stopIfAsked);
+      });
+    }
+    if (part < backwardParts.size()) {
+      walks.emplace_back([&, part] {
+        FactorsOfStarts(thresholdNum_, thresholdDen_, n, backwardFrom[part], backwardFrom[part + 1],
+                        maxId_, idBackward, backwardParts[part], stopIfAsked);
+      });
+    }
+  }
+  std::atomic<std::size_t> next{0};
+  std::mutex failureMutex;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    for (std::size_t k = next.fetch_add(1); k < walks.size(); k = next.fetch_add(1)) {
+      if (failed.load()) return;
+      try {
+        walks[k]();
+      } catch (const WalkAbandoned&) {
+        return;
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(failureMutex);
+        if (!failure) failure = std::current_exception();
+        failed.store(true);
+        return;
       }
     }
   };
-  const auto onFactor = [&](std::uint64_t start, std::uint64_t length) {
-    wrapped.Add(length);
-    if (start + length <= n) bidForward.Add(length);
-  };
-  const auto onFactors = [&](std::uint64_t e, std::uint64_t count, std::uint64_t startSum) {
-    wrapped.AddEndingAt(e, count, startSum);
-    if (e < n) bidForward.AddEndingAt(e, count, startSum);
-  };
-  const Swept swept = factorsForward
-                          ? SweepFactors(thresholdNum_, thresholdDen_, lengthForward, n, n,
-                                         idForward, seenOf, onToken, onFactors, stopIfAsked)
-                          : (PassTokens(n, idForward, seenOf, onToken, stopIfAsked), Swept::kAll);
-  if (swept == Swept::kTokensOnly) {
-    // The search from every start, from the beginning: the tokens are counted already.
-    bidForward = {};
-    wrapped = {};
-    for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
-    walk_->Run(
-        lengthForward, n, n, idForward, seenOf, [](std::uint64_t, std::uint32_t, std::uint32_t) {},
-        onFactor, stopIfAsked);
-  } else if (swept == Swept::kNothing) {
-    walk_->Run(lengthForward, n, n, idForward, seenOf, onToken, onFactor, stopIfAsked);
+  {
+    std::vector<std::thread> helpers;
+    struct Joiner {
+      std::vector<std::thread>& threads;
+      ~Joiner() {
+        for (std::thread& thread : threads) thread.join();
+      }
+    } joiner{helpers};
+    const std::size_t wanted = std::min<std::size_t>(threads, walks.size());
+    for (std::size_t k = 1; k < wanted; ++k) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those started take the walks left
+      }
+    }
+    work();
   }
-  for (const std::uint32_t id : typeIds_) forward_[id].seen = 0;
-  counts.segmentsEnd = segmentsEnd;
-  counts.segmentTypeSum = segmentTypeSum;
-  counts.forward = forward;
-  counts.bidForward = bidForward;
-  counts.wrapped = wrapped;
-
-  if (backwardThread.joinable()) {
-    backwardThread.join();
-    if (backwardFailure) std::rethrow_exception(backwardFailure);
-  } else if (backwardWanted) {
-    walkBackward();
-  }
+  if (failure) std::rethrow_exception(failure);
   if (backwardWanted) {
     for (const std::uint32_t id : typeIds_) seenBackward_[id] = 0;
+  }
+  // The parts' sums are of integers: the same in any order.
+  for (const ForwardFactors& part : forwardParts) {
+    counts.bidForward.length += part.bid.length;
+    counts.bidForward.count += part.bid.count;
+    counts.wrapped.length += part.wrapped.length;
+    counts.wrapped.count += part.wrapped.count;
+  }
+  for (const BackwardFactors& part : backwardParts) {
+    counts.bidBackward.length += part.sum.length;
+    counts.bidBackward.count += part.sum.count;
   }
   return counts;
 }

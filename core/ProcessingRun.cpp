@@ -286,16 +286,18 @@ struct FinishedText {
 // finishes the text placed next places it and every finished one after it.
 class Texts {
  public:
-  // `textThreads`: the threads a large text may take besides its job's (RunState).
+  // `textThreads`: the threads a large text may take besides its job's (RunState);
+  // `walkThreads`: those the measures' walks of a long text may take (Measures).
   Texts(TextQueue& queue, std::size_t count, InputMode mode, const RunSettings& settings,
-        RunMessages& messages, std::size_t ahead, unsigned textThreads)
+        RunMessages& messages, std::size_t ahead, unsigned textThreads, unsigned walkThreads)
       : queue_(queue),
         count_(count),
         mode_(mode),
         settings_(settings),
         messages_(messages),
         ahead_(ahead),
-        textThreads_(textThreads) {}
+        textThreads_(textThreads),
+        walkThreads_(walkThreads) {}
 
   // A job's work: texts read one after another until none is left or the run stops.
   void Work();
@@ -327,14 +329,16 @@ class Texts {
   };
   // A job's own state: its word table, window and reports, and its measures.
   struct Job {
-    Job(const RunSettings& settings, unsigned textThreads)
+    Job(const RunSettings& settings, unsigned textThreads, unsigned walkThreads)
         : state(settings.lagSize, settings.lagText, settings.caseSensitive,
                 settings.writeReports ? SeriesKept::InReports : SeriesKept::Not) {
       state.ReportsUnder(settings.reportsFolder);
       state.SetTextThreads(textThreads);
       if (settings.writeReports) state.SetGrowthStep(settings.growthStep);
       if (settings.measures) {
-        measures.emplace(*settings.measures);
+        MeasureSettings measureSettings = *settings.measures;
+        measureSettings.walkThreads = std::max(measureSettings.walkThreads, walkThreads);
+        measures.emplace(measureSettings);
         state.SetIdSink(&*measures);
       }
     }
@@ -361,6 +365,7 @@ class Texts {
   RunMessages& messages_;
   const std::size_t ahead_;  // how far beyond the texts placed a job may start one
   const unsigned textThreads_;
+  const unsigned walkThreads_;
 
   std::mutex mutex_;
   std::condition_variable placedMore_;
@@ -424,7 +429,7 @@ void Texts::WorkOn() {
       text.cancelled = true;
     } else {
       try {
-        if (!job) job.emplace(settings_, textThreads_);
+        if (!job) job.emplace(settings_, textThreads_, walkThreads_);
         text = Read(*job, index, queued);
       } catch (const RunCancelled&) {
         text.cancelled = true;
@@ -581,13 +586,25 @@ unsigned JobsFor(const RunSettings& settings, const std::vector<std::string>& fi
 }
 
 // The threads a large text may take to count its chunks: the cores asked for (and usable) that
-// the jobs leave, less the thread that cuts it ahead. None under an address-space limit, which
-// the jobs are fitted to.
+// the jobs leave, less the thread that cuts it ahead and the one that joins the chunks. Chunks
+// pay only from 8 such cores on (bench/one-text.sh: on 4 cores a 2 GB text took x1.23 the time
+// of one counting thread, on 8 x0.76). None under an address-space limit, which the jobs are
+// fitted to.
 unsigned TextThreadsFor(const RunSettings& settings, unsigned jobs) {
+  constexpr unsigned kFewestCores = 8;
   if (platform::AddressSpaceNow().limit != 0) return 0;
   const unsigned cores = std::min(std::max(settings.jobs, 1u), std::max(UsableCores(), 1u));
   const unsigned perText = cores / std::max(jobs, 1u);
-  return perText > 2 ? perText - 2 : 0;
+  return perText >= kFewestCores ? perText - 2 : 0;
+}
+
+// The threads the measures' walks of a long text may take: the cores asked for (and usable)
+// that the jobs leave, at least the two that walk forward and backward at once. Two under an
+// address-space limit, as each more takes a table of the words' last sightings.
+unsigned WalkThreadsFor(const RunSettings& settings, unsigned jobs) {
+  if (platform::AddressSpaceNow().limit != 0) return 2;
+  const unsigned cores = std::min(std::max(settings.jobs, 1u), std::max(UsableCores(), 1u));
+  return std::max(cores / std::max(jobs, 1u), 2u);
 }
 
 }  // namespace
@@ -676,7 +693,7 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
     // Texts of JSON Lines are many: as many jobs as asked for, whatever the number of files.
     const unsigned jobs = JobsFor(settings, fileList);
     Texts texts(queue, fileList.size(), *mode, settings, messages, TextsAhead(jobs),
-                TextThreadsFor(settings, jobs));
+                TextThreadsFor(settings, jobs), WalkThreadsFor(settings, jobs));
     // This thread is a job too; a job whose thread cannot start is left out.
     std::vector<std::thread> threads;
     for (unsigned job = 1; job < jobs; ++job) {

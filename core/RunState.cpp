@@ -204,7 +204,11 @@ void RunState::BeginChunks(std::uint64_t bytes) {
   if (textThreads_ < 2 || idSink_ != nullptr || growthStep_ > 0 || !window_.empty()) return;
   std::size_t words = chunkWordsSet_;
   if (words == 0) {
-    if (bytes < kChunkedBytes || lagSize_ > kChunkedLag) return;
+    // Without series lines to write, the thread that cuts the text sets the pace: chunks only
+    // add to the cost.
+    if (series_ != SeriesKept::InReports || bytes < kChunkedBytes || lagSize_ > kChunkedLag) {
+      return;
+    }
     words = std::max(kChunkWords, std::size_t{8} * static_cast<std::size_t>(lagSize_));
   }
   ChunkedWindow::Series series;

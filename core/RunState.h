@@ -102,10 +102,10 @@ class RunState : public WordSink {
   /// The current text's figures so far (of a text counted in chunks: once it has ended).
   TextSummary Summary() const;
 
-  /// A text of at least kChunkedBytes bytes (ExpectBytes) may be counted on up to `threads`
-  /// threads besides the one that gives its words, in chunks (ChunkedWindow), when no id sink
-  /// and no growth curve need one table for the whole text. 0 or 1: never. The reports and
-  /// figures are the same either way.
+  /// A text of at least kChunkedBytes bytes (ExpectBytes) whose series go into reports may be
+  /// counted on up to `threads` threads besides the one that gives its words, in chunks
+  /// (ChunkedWindow), when no id sink and no growth curve need one table for the whole text.
+  /// 0 or 1: never. The reports and figures are the same either way.
   void SetTextThreads(unsigned threads) { textThreads_ = threads; }
   /// From the next text on, chunks of `words` words and texts of any size (0: as the text's
   /// size and L decide). For checks of chunk boundaries.

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -484,6 +486,40 @@ TEST(FastPath, ChunksCountTextsOfHugeWordsAndOfFewWordsAsOneWindow) {
         ExpectChunksCountAsOneWindow(dir, text, mode, lag, true, chunkWords);
         ExpectChunksCountAsOneWindow(dir, text, mode, lag, false, chunkWords);
       }
+    }
+  }
+}
+
+// A text given up in its midst (a failure, a cancelled run) while its chunks are counted leaves
+// nothing behind: the next text counts as one window would, and a state dropped with chunks in
+// hand stops its threads.
+TEST(FastPath, ATextGivenUpWhileItsChunksAreCountedLeavesNothing) {
+  TempDir dir;
+  test::SeededRandom random;
+  std::string half;
+  for (int i = 0; i < 200000; ++i) half += "w" + std::to_string(random() % 5000) + " ";
+  const std::string text = half + "\n" + half;
+  for (const bool dropped : {true, false}) {
+    RunState one(50, "L");
+    auto chunked = std::make_unique<RunState>(50, "L");
+    chunked->SetTextThreads(3);
+    chunked->SetChunkWords(100);
+    ChunkWatch watch(*chunked);
+    test::CutBytes(half, AnsiCodepage(), InputMode::StandardText, watch);
+    ASSERT_TRUE(watch.inChunks);
+    if (dropped) {
+      chunked.reset();  // its threads stop; nothing is written
+      EXPECT_FALSE(std::filesystem::exists(dir / "chunked_L_LXTYPE.txt"));
+      continue;
+    }
+    chunked->DiscardText();
+    test::CutBytes(text, AnsiCodepage(), InputMode::StandardText, watch);
+    test::CutBytes(text, AnsiCodepage(), InputMode::StandardText, one);
+    ExpectSameSummary(chunked->FinishText(dir / "chunked.txt"), one.FinishText(dir / "one.txt"));
+    for (const ReportRow& report : kReports) {
+      EXPECT_EQ(ReadFile(ReportName(dir / "chunked_L", report.kind)),
+                ReadFile(ReportName(dir / "one_L", report.kind)))
+          << report.suffix;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -716,6 +717,103 @@ TEST(Measures, MovingAverageFactorsOfLongTexts) {
     ExpectClose(measures[Measure::MTLD_MA_Wrap],
                 MeasureDefinitions::Mean(slow.Factors(twice, tokens.size())), "MTLD_MA_Wrap");
   }
+}
+
+TEST(Measures, WalksSplitOverThreadsGiveTheOneThreadValues) {
+  // The walks of a long text split over threads by ranges of MTLD-MA's starts give every value
+  // bit for bit as one thread walking alone does: for each way the factors are found (the sweep
+  // in 16-bit and 32-bit lanes, the search from every start, and the sweep giving way to it in
+  // a part where new words run on), for texts shorter than a part, a few tokens longer, and many
+  // parts long, for selections that walk one way or both, and for any number of threads and
+  // parts. A cancel stops the split walks too.
+  test::SeededRandom random;
+  enum class Shape { Zipf, Recurring, NewWordsBetween };
+  const auto text = [&](Shape shape, std::size_t n) {
+    std::vector<std::uint32_t> ids;
+    std::uint32_t fresh = 100000;
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto zipf = static_cast<std::uint32_t>(
+          std::pow(3000.0, std::uniform_real_distribution<double>(0, 1)(random)));
+      if (shape == Shape::NewWordsBetween && k % 20000 >= 6000 && k % 20000 < 16000) {
+        ids.push_back(fresh++);
+      } else if (shape == Shape::Recurring && k > 64 && random() % 3 == 0) {
+        ids.push_back(ids[k - 1 - random() % 64]);
+      } else {
+        ids.push_back(zipf);
+      }
+    }
+    return ids;
+  };
+  const auto measure = [](const std::vector<std::uint32_t>& ids, const MeasureSettings& settings,
+                          RunMessages* messages = nullptr) {
+    Measures measures(settings);
+    measures.Ids(ids);
+    measures.TextEnded(messages);
+    return measures.Values(TextSummary{});
+  };
+  struct Case {
+    Shape shape;
+    double threshold;
+    std::size_t tokens;
+  };
+  const Case cases[] = {{Shape::Zipf, 0.72, 70001},
+                        {Shape::Recurring, 0.72, 40000},
+                        {Shape::Zipf, 0.333, 9000},
+                        {Shape::Recurring, 0.6, 3001},
+                        {Shape::Zipf, 0.720000001, 50000},
+                        {Shape::NewWordsBetween, 0.72, 60007},
+                        {Shape::NewWordsBetween, 0.333, 45000},
+                        {Shape::Zipf, 0.72, 12}};
+  std::vector<std::string> unknown;
+  for (const Case& c : cases) {
+    const std::vector<std::uint32_t> ids = text(c.shape, c.tokens);
+    for (const char* names : {"all", "MTLD_MA_Wrap", "MTLD,MTLD_MA_Bid", "MSTTR,MTLD"}) {
+      MeasureSettings alone{100, c.threshold, 42};
+      alone.selection = std::string_view(names) == "all"
+                            ? MeasureSelection::All()
+                            : MeasureSelection::FromNames(names, unknown);
+      alone.secondThread = false;
+      const TextMeasures expected = measure(ids, alone);
+      ASSERT_TRUE(expected[Measure::MTLD].has_value() || !alone.selection.Has(Measure::MTLD) ||
+                  c.tokens < 100);
+      for (const unsigned threads : {2u, 3u, 4u, 7u, 16u}) {
+        for (const std::uint64_t partStarts : {std::uint64_t{1} << 18, std::uint64_t{4999},
+                                               std::uint64_t{c.tokens / 3 + 1}, std::uint64_t{1}}) {
+          SCOPED_TRACE("shape " + std::to_string(static_cast<int>(c.shape)) + ", threshold " +
+                       std::to_string(c.threshold) + ", " + std::to_string(c.tokens) + " tokens, " +
+                       names + ", " + std::to_string(threads) + " threads, parts of " +
+                       std::to_string(partStarts));
+          MeasureSettings split = alone;
+          split.secondThread = true;
+          split.walkThreads = threads;
+          split.walkPartStarts = partStarts;
+          const TextMeasures values = measure(ids, split);
+          for (const MeasureRow& row : kMeasures) {
+            const auto& got = values[row.measure];
+            const auto& want = expected[row.measure];
+            ASSERT_EQ(got.has_value(), want.has_value()) << row.name;
+            if (got) {
+              EXPECT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(*want))
+                  << row.name;
+            }
+          }
+        }
+      }
+    }
+  }
+
+  // Asked to stop, the split walks stop, from whichever thread asks.
+  struct Stopping : test::RecordingMessages {
+    std::atomic<int> asked = 0;
+    bool CancelRequested() override { return ++asked >= 3; }
+  };
+  const std::vector<std::uint32_t> ids = text(Shape::Zipf, 300000);
+  MeasureSettings split;
+  split.selection = MeasureSelection::All();
+  split.walkThreads = 8;
+  split.walkPartStarts = 1000;
+  Stopping stopping;
+  EXPECT_THROW(measure(ids, split, &stopping), RunCancelled);
 }
 
 }  // namespace

@@ -277,7 +277,7 @@ TEST(TextWords, ReportsFindTheirTextBesideThem) {
 
   const std::optional<TextWords> found = FindTextOf(reports, AnsiCodepage());
   ASSERT_TRUE(found);
-  EXPECT_EQ(found->Path(), path);
+  EXPECT_TRUE(std::filesystem::equivalent(found->Path(), path)) << found->Path();
   EXPECT_EQ(found->Rules().mode, InputMode::TabDelimited);
   EXPECT_FALSE(found->Rules().caseSensitive);
   EXPECT_TRUE(HoldsWordsOf(*found, reports));

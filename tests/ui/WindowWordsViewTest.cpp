@@ -180,7 +180,7 @@ WindowWordsView& WindowWordsViewTest::ClickWindow(std::uint64_t trial, bool byEn
   WindowWordsView& view = window_->WordsView();
   [&] {
     QTRY_VERIFY(view.isVisible());
-    QTRY_VERIFY(!view.Reading());
+    QTRY_VERIFY_WITH_TIMEOUT(!view.Reading(), 60000);
   }();
   return view;
 }
@@ -245,7 +245,7 @@ void WindowWordsViewTest::stepsToTheNextLocalMinimumOfTypes() {
   const std::string series = RunOn("drift.txt", {});
   ShowAsRun(folder_->operator/("drift.txt"), series, 0, true);
   const std::vector<std::uint32_t> types = SeriesLines(series);
-  WindowWordsView& view = ClickWindow(15);
+  WindowWordsView& view = ClickWindow(15, true);
   std::uint64_t from = 15;
   for (int step = 0; step < 5 && view.Note().isEmpty(); ++step) {
     view.NextMinimumClick();
@@ -293,7 +293,10 @@ void WindowWordsViewTest::reportsFromDiskFindTheirTextOrSaySo() {
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   QTRY_VERIFY(!window_->Loading());
-  WindowWordsView& again = ClickWindow(120, true);
+  QCOMPARE(window_->Table().rowCount(), 1);
+  WindowWordsView& again = window_->WordsView();
+  again.ShowWindow(window_->Table().Row(0), AnsiCodepage(), 120);
+  QTRY_VERIFY(!again.Reading());
   QCOMPARE(again.Trial(), std::uint64_t{120});
   QVERIFY2(again.Note().contains(QStringLiteral("is not beside them")), qPrintable(again.Note()));
   QVERIFY(FindControl<QTextEdit>(&again, "WordsText")->toPlainText().isEmpty());

@@ -42,6 +42,11 @@ struct MeasureSettings {
   LogBase logBase = LogBase::E;
   std::uint64_t vocdSeed = kDefaultVocdSeed;  // each text's samples start from it afresh
   bool secondThread = true;                   // a long text's backward walk on a thread of its own
+  // The threads the walks of one long text may take (with secondThread): 2 walks forward and
+  // backward at once; more split each walk's MTLD-MA factors by ranges of their starts.
+  unsigned walkThreads = 2;
+  // The fewest starts a part of a split walk takes; lower in tests.
+  std::uint64_t walkPartStarts = std::uint64_t{1} << 18;
 };
 
 }  // namespace lexidrift
