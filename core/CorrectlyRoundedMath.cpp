@@ -609,15 +609,34 @@ bool IsOddInteger(double y) {
   return (static_cast<std::uint64_t>(Abs(y)) & 1) != 0;
 }
 
+/// A positive finite x as a normal double times 2^scale, as LogFast takes it.
+struct Normalised {
+  double normal;
+  int scale;
+};
+Normalised Normalise(double x) {
+  if (x < 0x1p-1022) return {x * 0x1p54, -54};
+  return {x, 0};
+}
+
+/// The logarithms' results where x is not positive and finite: true with `out` set.
+bool LogOutsidePositives(double x, double& out) {
+  if (IsNaN(x) || x == kInf) {
+    out = x;
+  } else if (x < 0) {
+    out = kNaN;
+  } else if (x == 0) {
+    out = -kInf;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 /// x^y for a positive finite x and a finite y not 0.
 double PowPositive(double x, double y) {
   if (x == 1.0) return 1.0;
-  int scale = 0;
-  double normal = x;
-  if (normal < 0x1p-1022) {
-    normal *= 0x1p54;
-    scale = -54;
-  }
+  const auto [normal, scale] = Normalise(x);
   const DD logX = LogFast(normal, scale);
   // Far outside the range of doubles: overflow or underflow without more work.
   const double estimate = logX.hi * y;
@@ -643,32 +662,16 @@ double PowPositive(double x, double y) {
 }  // namespace
 
 double Log(double x) {
-  if (IsNaN(x)) return x;
-  if (x < 0) return kNaN;
-  if (x == 0) return -kInf;
-  if (x == kInf) return x;
-  int scale = 0;
-  double y = x;
-  if (y < 0x1p-1022) {
-    y *= 0x1p54;
-    scale = -54;
-  }
+  if (double special = 0; LogOutsidePositives(x, special)) return special;
+  const auto [y, scale] = Normalise(x);
   double out = 0;
   if (Rounds(LogFast(y, scale), kLogError, out)) return out;
   return LogSlowDouble(x);
 }
 
 double Log2(double x) {
-  if (IsNaN(x)) return x;
-  if (x < 0) return kNaN;
-  if (x == 0) return -kInf;
-  if (x == kInf) return x;
-  int scale = 0;
-  double y = x;
-  if (y < 0x1p-1022) {
-    y *= 0x1p54;
-    scale = -54;
-  }
+  if (double special = 0; LogOutsidePositives(x, special)) return special;
+  const auto [y, scale] = Normalise(x);
   const std::uint64_t bits = Bits(y);
   if ((bits & ((std::uint64_t{1} << 52) - 1)) == 0) {
     return static_cast<double>(static_cast<int>(bits >> 52) - 1023 + scale);
@@ -686,16 +689,8 @@ double Log2(double x) {
 }
 
 double Log10(double x) {
-  if (IsNaN(x)) return x;
-  if (x < 0) return kNaN;
-  if (x == 0) return -kInf;
-  if (x == kInf) return x;
-  int scale = 0;
-  double y = x;
-  if (y < 0x1p-1022) {
-    y *= 0x1p54;
-    scale = -54;
-  }
+  if (double special = 0; LogOutsidePositives(x, special)) return special;
+  const auto [y, scale] = Normalise(x);
   double out = 0;
   if (Rounds(Mul(LogFast(y, scale), kInvLn10), kLogError, out)) return out;
   int e = 0;
