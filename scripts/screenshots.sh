@@ -2,7 +2,8 @@
 # Starts Lexidrift on a virtual X server with a window manager (openbox) and a taskbar (tint2) and
 # captures its windows into docs/ for the README: the main window with a file listed, the info
 # window, its documentation, the results window after a run (its drift plot, zoomed in, the words of
-# one of its windows, its distributions) and the progress display of a long run. On the way it
+# one of its windows, its distributions, its groups of a generated corpus in 15 genres) and the
+# progress display of a long run. On the way it
 # checks what only a window manager shows: both windows carry the program's icon and window class;
 # the info window is owned by the main window (WM_TRANSIENT_FOR), asks for no taskbar button and
 # comes back where the user left it; a main window minimised during a run comes back with the run's
@@ -11,7 +12,7 @@
 # less the taskbar, with every caption whole (tests/ui/ScreenFitTest run there).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-"$here/deps.sh" "${build_packages[@]}" xvfb xdotool imagemagick openbox tint2 x11-utils
+"$here/deps.sh" "${build_packages[@]}" xvfb xdotool imagemagick openbox tint2 x11-utils xclip
 cd "$root"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j2 --target lexidrift ScreenFitTest
@@ -205,6 +206,29 @@ import -window "$results" docs/results-distributions.png
 xdotool windowactivate --sync "$results" key alt+F4
 within 5 eval '! viewable "$results"' || { echo "the results window did not close" >&2; exit 1; }
 
+# The Groups tab on a generated corpus laid out as the standard corpus of American English is
+# (scripts/brown-like.py): 500 texts of about 2,300 words in 15 genres, listed in the main window
+# through the clipboard, grouped by the genre letter (the name's second character: Alt+U shows
+# the tab, Alt+B its "Group by"), the box plot of MATTR.
+/usr/bin/python3 scripts/brown-like.py "$work/brown"
+xclip -quiet -selection clipboard -i "$work/brown/list.txt" 2>/dev/null &
+pids+=($!)
+sleep 0.3
+xdotool windowactivate --sync "$main"
+xdotool mousemove --window "$main" 100 50 click 1 key ctrl+a ctrl+v
+xdotool mousemove --window "$main" 45 367 click 1
+within 60 done_of_run || { echo "no \"Done!\" for the corpus within 60 s" >&2; exit 1; }
+xdotool windowactivate --sync "$done_box" key Return
+results=$(xdotool search --sync --onlyvisible --name '^Results$' | head -n 1)
+sleep 1
+xdotool windowactivate --sync "$results" key alt+u
+sleep 0.3
+xdotool key alt+b Down Tab ctrl+a 2 Tab
+sleep 1
+import -window "$results" docs/results-groups.png
+xdotool windowactivate --sync "$results" key alt+F4
+within 5 eval '! viewable "$results"' || { echo "the results window did not close" >&2; exit 1; }
+
 # A text of 200 MB, listed forty times, keeps the run going long enough for its progress display
 # and for the window to be minimised during it, on many cores too.
 yes "$(tr '\n' ' ' <samples/sample.txt)" | head -c 200000000 >"$work/long.txt" || true
@@ -226,6 +250,7 @@ sleep 0.4
 import -window "$progress" docs/progress-display.png
 echo "Screenshots written to docs/: main-window.png info-window.png info-documentation.png" \
   "results-window.png results-zoomed.png window-words.png results-distributions.png" \
+  "results-groups.png" \
   "progress-display.png"
 
 # Minimised during the run, the main window comes back when the run ends, with its message in a

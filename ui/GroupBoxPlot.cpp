@@ -92,7 +92,7 @@ void GroupBoxPlot::Paint(QPainter& painter, const QRect& area) const {
     return;
   }
   const plot::ValueScale y{plot, low_, high_};
-  for (const double tick : plot::Ticks(low_, high_, std::max(2, plot.height() / 50))) {
+  for (const double tick : plot::Ticks(low_, high_, std::max(2, plot.height() / 40))) {
     const int row = RowOf(tick, y);
     painter.setPen(grid);
     painter.drawLine(plot.left(), row, plot.right(), row);
@@ -120,9 +120,9 @@ void GroupBoxPlot::Paint(QPainter& painter, const QRect& area) const {
     const QRect label(labelLeft, plot.bottom() + 4, static_cast<int>(slot), metrics.height());
     painter.drawText(label, Qt::AlignHCenter,
                      metrics.elidedText(groups_[g].name, Qt::ElideMiddle, label.width()));
-    painter.drawText(label.translated(0, metrics.height()), Qt::AlignHCenter,
-                     metrics.elidedText(tr("n = %1").arg(box ? box->count : 0), Qt::ElideRight,
-                                        label.width()));
+    painter.drawText(
+        label.translated(0, metrics.height()), Qt::AlignHCenter,
+        metrics.elidedText(tr("n = %1").arg(box ? box->count : 0), Qt::ElideRight, label.width()));
     if (!box) continue;
     if (box->count < kFewestForBox) {
       // A strip: the values side by side in their order, each where its value says.
@@ -130,9 +130,8 @@ void GroupBoxPlot::Paint(QPainter& painter, const QRect& area) const {
       std::erase_if(values, [](double v) { return !std::isfinite(v); });
       const int step = std::min(3 * kPointRadius, 2 * half / static_cast<int>(values.size()));
       for (std::size_t i = 0; i < values.size(); ++i) {
-        const int offset = static_cast<int>(
-            std::lround((static_cast<double>(i) - static_cast<double>(values.size() - 1) / 2) *
-                        step));
+        const int offset = static_cast<int>(std::lround(
+            (static_cast<double>(i) - static_cast<double>(values.size() - 1) / 2) * step));
         point(middle + offset, RowOf(values[i], y));
       }
       continue;

@@ -29,7 +29,7 @@ class GroupBoxPlot : public QWidget {
   static inline const QColor kBoxEdge{0, 114, 178};
   static inline const QColor kMedian{213, 94, 0};
   static inline const QColor kWhisker{90, 90, 90};
-  static inline const QColor kPoint{0, 114, 178};
+  static inline const QColor kPoint{0, 73, 115};
 
   explicit GroupBoxPlot(QWidget* parent = nullptr);
 

@@ -89,7 +89,7 @@ std::vector<std::optional<QString>> GroupRule::KeysOf(const QStringList& paths) 
         const QList<uint> name = file.fileName().toUcs4();
         if (to <= name.size()) {
           QString part;
-          for (int i = from - 1; i < to; ++i) part += QChar::fromUcs4(name[i]);
+          for (int c = from - 1; c < to; ++c) part += QChar::fromUcs4(name[c]);
           key = part;
         }
         break;
@@ -136,7 +136,8 @@ class GroupsView::Model : public QAbstractTableModel {
     if (column == 0) {
       return role == Qt::DisplayRole || role == Qt::ToolTipRole ? QVariant(row.name) : QVariant();
     }
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole)
+      return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (column == 1) {
       return role == Qt::DisplayRole ? QVariant(QString::number(row.texts)) : QVariant();
     }
@@ -150,7 +151,9 @@ class GroupsView::Model : public QAbstractTableModel {
         QString tip = value ? Shortest(*value) : QString();
         if (summary.count < row.texts) {
           if (!tip.isEmpty()) tip += u'\n';
-          tip += QObject::tr("Of the %1 of its %2 texts with a value").arg(summary.count).arg(row.texts);
+          tip += QObject::tr("Of the %1 of its %2 texts with a value")
+                     .arg(summary.count)
+                     .arg(row.texts);
         }
         return tip.isEmpty() ? QVariant() : QVariant(tip);
       }
@@ -261,8 +264,10 @@ void GroupsView::CreateControls() {
                                                           6);
   GroupTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
   plot_ = new GroupBoxPlot(splitter);
+  // A third of the height to the table, at first too (its size hint asks for far more).
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 2);
+  splitter->setSizes({1, 2});
   layout->addWidget(splitter, 1);
 
   connect(GroupBy, &QComboBox::currentIndexChanged, this, &GroupsView::RuleChanged);
@@ -356,7 +361,8 @@ void GroupsView::Refresh() {
   std::vector<Model::Row> rows;
   for (std::size_t g = 0; g < groups_.Count(); ++g) {
     Model::Row row{QString::fromStdString(groups_.Key(g)), groups_.Members(g).size(), {}};
-    for (const auto& values : values_) row.summaries.push_back(Summarize(groups_.ValuesOf(g, values)));
+    for (const auto& values : values_)
+      row.summaries.push_back(Summarize(groups_.ValuesOf(g, values)));
     rows.push_back(std::move(row));
   }
   model_->Set(names, std::move(rows));
@@ -369,7 +375,8 @@ void GroupsView::Refresh() {
   {
     const QSignalBlocker block(PlottedMeasure);
     PlottedMeasure->clear();
-    for (std::size_t c = 0; c < columns_.size(); ++c) PlottedMeasure->addItem(names[c], columns_[c]);
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+      PlottedMeasure->addItem(names[c], columns_[c]);
     const int at = PlottedMeasure->findData(drawn);
     PlottedMeasure->setCurrentIndex(at >= 0 ? at : 0);
   }
@@ -379,7 +386,8 @@ void GroupsView::Refresh() {
     GroupNotes->setText(problem);
     GroupNotes->setStyleSheet(QStringLiteral("color: #b40000"));
   } else {
-    QString notes = tr("%1 texts in %2 groups.").arg(texts - static_cast<int>(groups_.Ungrouped()))
+    QString notes = tr("%1 texts in %2 groups.")
+                        .arg(texts - static_cast<int>(groups_.Ungrouped()))
                         .arg(groups_.Count());
     if (groups_.Ungrouped() > 0) {
       notes += u' ' + tr("%1 texts are in none: their names are too short or do not match.")
@@ -393,7 +401,8 @@ void GroupsView::Refresh() {
 }
 
 void GroupsView::ShowPlot() {
-  const auto at = std::find(columns_.begin(), columns_.end(), PlottedMeasure->currentData().toInt());
+  const auto at =
+      std::find(columns_.begin(), columns_.end(), PlottedMeasure->currentData().toInt());
   std::vector<PlottedGroup> plotted;
   if (at != columns_.end()) {
     const auto& values = values_[static_cast<std::size_t>(at - columns_.begin())];
@@ -425,12 +434,14 @@ QString GroupsView::Csv() const {
         return value ? Shortest(*value) : QString();
       };
       QStringList fields{
-          group, QString::number(groups_.Members(g).size()),
+          group,
+          QString::number(groups_.Members(g).size()),
           CsvField(table_.headerData(columns_[c], Qt::Horizontal, Qt::DisplayRole).toString()),
-          QString::number(summary.count), number(summary.mean), number(summary.sd)};
-      for (const double BoxSummary::*part :
-           {&BoxSummary::min, &BoxSummary::q1, &BoxSummary::median, &BoxSummary::q3,
-            &BoxSummary::max}) {
+          QString::number(summary.count),
+          number(summary.mean),
+          number(summary.sd)};
+      for (const double BoxSummary::*part : {&BoxSummary::min, &BoxSummary::q1, &BoxSummary::median,
+                                             &BoxSummary::q3, &BoxSummary::max}) {
         fields << (box ? Shortest((*box).*part) : QString());
       }
       text += fields.join(u',') + u'\n';

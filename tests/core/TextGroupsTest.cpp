@@ -105,7 +105,8 @@ TEST(TextGroups, WhiskersReachTheLastValuesWithinOneAndAHalfBoxes) {
   EXPECT_EQ(box->lowWhisker, 2);
   EXPECT_EQ(box->highWhisker, 7);
   EXPECT_EQ(box->outliers, std::vector<double>{9});
-  // Outliers on both sides. Sorted: -20, 0, 1, 2, 3, 4, 10, 40: Q1 0.75, Q3 5.5, IQR 4.75, fences -6.375 and 12.625.
+  // Outliers on both sides. Sorted: -20, 0, 1, 2, 3, 4, 10, 40: Q1 0.75, Q3 5.5, IQR 4.75, fences
+  // -6.375 and 12.625.
   box = Box({4, 40, 0, 1, -20, 2, 3, 10, kNaN});
   ASSERT_TRUE(box);
   EXPECT_EQ(box->count, 8U);
