@@ -219,7 +219,19 @@ xdotool mousemove --window "$main" 100 50 click 1 key ctrl+a ctrl+v
 xdotool mousemove --window "$main" 45 367 click 1
 within 60 done_of_run || { echo "no \"Done!\" for the corpus within 60 s" >&2; exit 1; }
 xdotool windowactivate --sync "$done_box" key Return
-results=$(xdotool search --sync --onlyvisible --name '^Results$' | head -n 1)
+results=
+results_shown() {
+  results=$(xdotool search --onlyvisible --name '^Results$' | head -n 1) || true
+  [ -n "$results" ]
+}
+# Looked for once a second: looked for ten times a second, it was not found within 30 s under load.
+for _ in $(seq 30); do
+  sleep 1
+  results_shown && break
+done
+[ -n "$results" ] || { echo "no results window within 30 s of the corpus's run" >&2; exit 1; }
+# Taller, so that the box plot has room below the group table.
+xdotool windowsize "$results" 1000 900
 sleep 1
 xdotool windowactivate --sync "$results" key alt+u
 sleep 0.3

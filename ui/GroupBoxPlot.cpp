@@ -92,7 +92,7 @@ void GroupBoxPlot::Paint(QPainter& painter, const QRect& area) const {
     return;
   }
   const plot::ValueScale y{plot, low_, high_};
-  for (const double tick : plot::Ticks(low_, high_, std::max(2, plot.height() / 40))) {
+  for (const double tick : plot::Ticks(low_, high_, std::max(3, plot.height() / 25))) {
     const int row = RowOf(tick, y);
     painter.setPen(grid);
     painter.drawLine(plot.left(), row, plot.right(), row);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
@@ -203,7 +204,17 @@ GroupsView::GroupsView(const ResultsTable& table, QWidget* parent)
 }
 
 void GroupsView::CreateControls() {
-  auto* layout = new QVBoxLayout(this);
+  // In a scroll area: on a small screen the tab asks no more room of the window than the other
+  // tabs do, and what does not fit is scrolled to.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("GroupsScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  outer->addWidget(scroll);
+  auto* page = new QWidget(scroll);
+  auto* layout = new QVBoxLayout(page);
   auto* bar = new QHBoxLayout;
   layout->addLayout(bar);
   auto* byLabel = new QLabel(tr("Group &by:"), this);
@@ -254,9 +265,10 @@ void GroupsView::CreateControls() {
   GroupNotes->setTextFormat(Qt::PlainText);
   layout->addWidget(GroupNotes);
 
-  auto* splitter = new QSplitter(Qt::Vertical, this);
+  splitter_ = new QSplitter(Qt::Vertical, this);
+  QSplitter* splitter = splitter_;
   GroupTableView = new QTableView(splitter);
-  GroupTableView->setObjectName(QStringLiteral("GroupTable"));
+  GroupTableView->setObjectName(QStringLiteral("GroupTableView"));
   model_ = new Model(this);
   GroupTableView->setModel(model_);
   GroupTableView->verticalHeader()->hide();
@@ -264,11 +276,12 @@ void GroupsView::CreateControls() {
                                                           6);
   GroupTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
   plot_ = new GroupBoxPlot(splitter);
-  // A third of the height to the table, at first too (its size hint asks for far more).
+  // A third of the height to the table, also when first shown (its size hint asks for far
+  // more).
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 2);
-  splitter->setSizes({1, 2});
   layout->addWidget(splitter, 1);
+  scroll->setWidget(page);
 
   connect(GroupBy, &QComboBox::currentIndexChanged, this, &GroupsView::RuleChanged);
   // The range never ends before it starts.
@@ -323,6 +336,11 @@ void GroupsView::TableChanged() {
 
 void GroupsView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (!sized_) {
+    sized_ = true;
+    const int height = splitter_->height();
+    splitter_->setSizes({height / 3, height - height / 3});
+  }
   if (stale_) Refresh();
 }
 

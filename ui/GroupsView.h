@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
+class QSplitter;
 class QTableView;
 class QTimer;
 
@@ -86,6 +87,7 @@ class GroupsView : public QWidget {
   // Each column's values, a text each, in the table's row order.
   std::vector<std::vector<std::optional<double>>> values_;
   bool stale_ = true;
+  bool sized_ = false;  // the splitter's first sizes set
 
   QComboBox* GroupBy;
   QSpinBox* GroupFrom;
@@ -95,6 +97,7 @@ class GroupsView : public QWidget {
   QLabel* GroupNotes;
   QTableView* GroupTableView;
   GroupBoxPlot* plot_;
+  QSplitter* splitter_;
   Model* model_;
   QTimer* refresh_;
 };
