@@ -467,10 +467,11 @@ void ResultsWindowTest::opensAfterDoneOnly() {
   // A backslash (of a Windows path) is doubled in a tab-separated field, not in a CSV one.
   commas.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
   commas.replace(u'\t', u',').replace(b + ',', '"' + b + "\",");
-  // Then L, the mode and the case of the run.
+  // Then the run (the window's first), its L, mode and case.
   QStringList commaLines = commas.split(u'\n');
   for (qsizetype i = 0; i + 1 < commaLines.size(); ++i) {
-    commaLines[i] += i == 0 ? QStringLiteral(",L,mode,case") : QStringLiteral(",5,0,sensitive");
+    commaLines[i] +=
+        i == 0 ? QStringLiteral(",run,L,mode,case") : QStringLiteral(",1,5,0,sensitive");
   }
   QCOMPARE(QString::fromUtf8(csvFile.readAll()), commaLines.join(u'\n'));
 
@@ -596,14 +597,18 @@ void ResultsWindowTest::cancelledMeasuresLeaveTheWindowUsable() {
   QCOMPARE(fields.size(), 3 + static_cast<int>(shownAtFirst));
   QVERIFY(!fields[1].isEmpty() && fields[2].isEmpty());
 
-  // Shown again, the window does not take up what was cancelled; a new run is measured.
+  // Shown again, the window does not take up what was cancelled; a new run is measured, its row
+  // added after the four cancelled, which stay without.
   window->close();
   QTest::mouseClick(FindControl<QPushButton>(HlavniForm, "Results"), Qt::LeftButton);
   QVERIFY(!window->Measuring());
+  view->sortByColumn(-1, Qt::AscendingOrder);
   RunToDone(texts.mid(0, 1), QStringLiteral("100"));
   QTRY_VERIFY(!window->Measuring());
-  QCOMPARE(table.rowCount(), 1);
-  QVERIFY(table.Row(0).measures);
+  QCOMPARE(table.rowCount(), 5);
+  for (int row = 0; row < table.rowCount(); ++row) {
+    QCOMPARE(table.Row(row).measures.has_value(), table.Row(row).run == 2);
+  }
 }
 
 // Only the measures whose columns are shown are computed, exported and copied, as
@@ -637,7 +642,9 @@ void ResultsWindowTest::computesAndExportsTheMeasuresShownOnly() {
   };
   const int bid = ResultsTable::kFirstMeasure + static_cast<int>(Measure::MTLD_MA_Bid);
 
-  // A new run: MTLD and HD-D only; TTR shown while they are computed starts the pass again.
+  // A new run (the one before cleared): MTLD and HD-D only; TTR shown while they are computed
+  // starts the pass again.
+  window->ClearRuns();
   RunToDone({text}, QStringLiteral("10"));
   QVERIFY(window->Measuring());
   window->ShowMeasure(Measure::TTR, true);
@@ -790,6 +797,7 @@ void ResultsWindowTest::growthTabDrawsEachTextsCurve() {
   FindControl<QCheckBox>(HlavniForm, "ChGrowth")->setChecked(false);
   QFile::remove(Folder() + "/different_10_LXGROWTH.txt");
   QFile::remove(Folder() + "/repeating_10_LXGROWTH.txt");
+  window->ClearRuns();
   RunToDone({a}, QStringLiteral("10"));
   QTRY_VERIFY(!window->Loading());
   FindControl<QTableView>(window, "TextTable")->selectAll();
@@ -828,6 +836,7 @@ void ResultsWindowTest::logBaseRenamesAndRecomputesItsMeasures() {
            QStringLiteral("MaasA2_log10"));
   QTRY_VERIFY(!window->Measuring());
   QCOMPARE(exported(), batch("10"));
+  window->ClearRuns();
   RunToDone({text}, QStringLiteral("10"));
   QTRY_VERIFY(!window->Measuring());
   QCOMPARE(exported(), batch("10"));
