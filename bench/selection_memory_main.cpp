@@ -172,9 +172,10 @@ int main(int argc, char** argv) {
   const double replacedMb = StatusMb("VmRSS");
   const double keptAfterMb = static_cast<double>(SeriesSummary::KeptValueBytes()) / (1 << 20);
 
-  std::printf("%zu texts of %zu windows (L = %u), %zu selected and drawn; with a second run of them "
-              "(L = %u), %zu\n",
-              texts, windows, kLag, shown, kLag / 2, shownBoth);
+  std::printf(
+      "%zu texts of %zu windows (L = %u), %zu selected and drawn; with a second run of them "
+      "(L = %u), %zu\n",
+      texts, windows, kLag, shown, kLag / 2, shownBoth);
   std::printf("loaded in %.0f ms; painted and pointed at 7 places in %.0f ms\n", loadMs, paintMs);
   std::printf(
       "base %.1f MB; all selected: +%.1f MB (values kept %.1f MB); two runs selected: +%.1f MB "
