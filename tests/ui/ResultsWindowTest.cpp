@@ -1406,7 +1406,32 @@ void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
     QCOMPARE(comparison.data(comparison.index(0, RunComparison::kDifference), Qt::ToolTipRole)
                  .toString(),
              ResultsTable::ExactValue(at100 - at50));
+    // Exported, the comparison gives the values in full.
+    const QString comparedCsv = Folder() + "/compared.csv";
+    QVERIFY(window->ExportComparison(comparedCsv));
+    QFile exported(comparedCsv);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QCOMPARE(
+        QString::fromUtf8(exported.readAll()),
+        QStringLiteral("path,%1_run1,%1_run2,difference\n%2,%3,%4,%5\n")
+            .arg(QLatin1String(name), ResultsTable::CsvField(text), ResultsTable::ExactValue(at50),
+                 ResultsTable::ExactValue(at100), ResultsTable::ExactValue(at100 - at50)));
   }
+
+  // Its tab exported as a picture: the comparison as shown, its text drawn.
+  auto* page = window->findChild<QWidget*>("ComparisonPage");
+  QVERIFY(page);
+  FindControl<QTabWidget>(window, "Views")->setCurrentWidget(page);
+  const QString png = Folder() + "/compared.png";
+  QVERIFY(window->ExportPlot(png, TfrmResults::PlotFormat::Png, page->size()));
+  const QImage picture(png);
+  QCOMPARE(picture.size(), page->size());
+  int dark = 0;
+  for (int py = 0; py < picture.height(); ++py) {
+    for (int px = 0; px < picture.width(); ++px) dark += qGray(picture.pixel(px, py)) < 80 ? 1 : 0;
+  }
+  QVERIFY2(dark > 200, qPrintable(QString::number(dark)));
+  QVERIFY(picture.convertToFormat(QImage::Format_RGB32) != Render(plot, page->size()));
 
   // Exported as CSV, each row says its run and the run's settings.
   const QString csv = Folder() + "/runs.csv";
