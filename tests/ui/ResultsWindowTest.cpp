@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cstdint>
@@ -162,6 +163,8 @@ class ResultsWindowTest : public QObject {
   void exportSavesTheShownTabAtTheSizeChosen();
   void saysWhyThereIsNothingToDraw();
   void runsAreAddedAndCleared();
+  void plotsZoomAndPanAlike_data();
+  void plotsZoomAndPanAlike();
   void twoRunsOfADriftingTextSideBySide();
 
  private:
@@ -1368,6 +1371,15 @@ void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
   QTest::mouseMove(&plot, shown.center());
   QVERIFY2(plot.Readout().contains(label50) && plot.Readout().contains(label100),
            qPrintable(plot.Readout()));
+  // The distributions overlay the two runs' lines the same way, their readout naming the runs.
+  auto* distributions = window->findChild<DistributionChart*>("DistributionChart");
+  QVERIFY(distributions);
+  FindControl<QTabWidget>(window, "Views")->setCurrentWidget(distributions);
+  QCOMPARE(distributions->Texts().size(), std::size_t{2});
+  QVERIFY(distributions->Texts()[0].runStyle != distributions->Texts()[1].runStyle);
+  const QString counts =
+      distributions->ReadoutAt(QPoint(distributions->width() / 4, distributions->height() / 2));
+  QVERIFY2(counts.contains(label50) && counts.contains(label100), qPrintable(counts));
 
   // The comparison: a row for the text, each run's value as the batch command gives it at its
   // L, and the second less the first.
@@ -1442,6 +1454,90 @@ void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
   QVERIFY(lines[0].endsWith(QStringLiteral(",run,L,mode,case")));
   QVERIFY2(lines[1].endsWith(QStringLiteral(",1,50,0,sensitive")), qPrintable(lines[1]));
   QVERIFY2(lines[2].endsWith(QStringLiteral(",2,100,0,sensitive")), qPrintable(lines[2]));
+}
+
+}  // namespace lexidrift
+
+namespace lexidrift {
+
+void ResultsWindowTest::plotsZoomAndPanAlike_data() {
+  QTest::addColumn<bool>("growth");
+  QTest::newRow("drift plot") << false;
+  QTest::newRow("growth curves") << true;
+}
+
+// The drift plot and the growth tab move alike: the wheel zooms across around the word under the
+// pointer, a box dragged with the left button becomes the view, the right button drags the view
+// along, a double click shows all again.
+void ResultsWindowTest::plotsZoomAndPanAlike() {
+  QFETCH(bool, growth);
+  // The spiked set with a growth curve beside it: a type more every other token.
+  std::string curve;
+  for (std::uint64_t token = 1; token <= kTrials + kLag - 1; ++token) {
+    curve += std::to_string((token + 1) / 2) + "\r\n";
+  }
+  folder_->Write("spiked_100_LXGROWTH.txt", curve);
+  window_->resize(900, 700);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  OpenSpikedSet();
+  QWidget* widget = growth ? static_cast<QWidget*>(&window_->GrowthCurves()) : &window_->Plot();
+  FindControl<QTabWidget>(window_.get(), "Views")->setCurrentWidget(widget);
+  QCOMPARE(window_->GrowthCurves().Texts().size(), std::size_t{1});
+  const auto view = [&] {
+    return growth ? window_->GrowthCurves().CurrentView() : window_->Plot().CurrentView();
+  };
+  const QRect area = DriftPlot::PlotArea(widget->rect());
+  const auto xAt = [&](const PlotView& v, int pixel) {
+    return v.x0 + (pixel - area.left()) * (v.x1 - v.x0) / area.width();
+  };
+  const auto yAt = [&](const PlotView& v, int pixel) {
+    return v.y1 - (pixel - area.top()) * (v.y1 - v.y0) / area.height();
+  };
+  const auto near = [](double a, double b, double span) { return std::abs(a - b) <= span * 1e-9; };
+  const PlotView full = view();
+
+  // A notch of the wheel: the span over 1.25, the word under the pointer where it was.
+  const QPoint at(area.left() + area.width() / 3, area.center().y());
+  const double under = xAt(full, at.x());
+  QWheelEvent wheel(at, widget->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
+  const PlotView zoomed = view();
+  const double span = full.x1 - full.x0;
+  QVERIFY(near(zoomed.x1 - zoomed.x0, span / 1.25, span));
+  QVERIFY(near(xAt(zoomed, at.x()), under, span));
+
+  // A box from a third to a half of the plot across, a quarter to three quarters up.
+  const QPoint from(area.left() + area.width() / 3, area.top() + area.height() / 4);
+  const QPoint to(area.left() + area.width() / 2, area.top() + area.height() * 3 / 4);
+  QTest::mousePress(widget, Qt::LeftButton, {}, from);
+  QTest::mouseMove(widget, to);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+  const PlotView boxed = view();
+  QVERIFY(near(boxed.x0, xAt(zoomed, from.x()), span));
+  QVERIFY(near(boxed.x1, xAt(zoomed, to.x() + 1), span));
+  QVERIFY(near(boxed.y0, yAt(zoomed, to.y() + 1), zoomed.y1 - zoomed.y0));
+  QVERIFY(near(boxed.y1, yAt(zoomed, from.y()), zoomed.y1 - zoomed.y0));
+
+  // Dragged 40 pixels to the right with the right button: the view goes 40 pixels' worth left.
+  const QPoint grab = area.center();
+  QTest::mousePress(widget, Qt::RightButton, {}, grab);
+  QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(40, 0)),
+                   QPointF(widget->mapToGlobal(grab + QPoint(40, 0))), Qt::NoButton,
+                   Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+  QTest::mouseRelease(widget, Qt::RightButton, {}, grab + QPoint(40, 0));
+  const PlotView panned = view();
+  const double boxSpan = boxed.x1 - boxed.x0;
+  QVERIFY(near(panned.x0, boxed.x0 - 40 * boxSpan / area.width(), boxSpan));
+  QVERIFY(near(panned.x1 - panned.x0, boxSpan, boxSpan));
+  QVERIFY(near(panned.y0, boxed.y0, 1) && near(panned.y1, boxed.y1, 1));
+
+  QTest::mouseDClick(widget, Qt::LeftButton, {}, grab);
+  const PlotView all = view();
+  QVERIFY(near(all.x0, full.x0, span) && near(all.x1, full.x1, span));
+  QVERIFY(near(all.y0, full.y0, 1) && near(all.y1, full.y1, 1));
 }
 
 }  // namespace lexidrift
