@@ -1369,8 +1369,8 @@ void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
   const QString tip = plot.ToolTipAt(QPoint(shown.left() + 20, shown.top() - 12));
   QVERIFY2(tip.contains(label50) && tip.contains(label100), qPrintable(tip));
   QTest::mouseMove(&plot, shown.center());
-  QVERIFY2(plot.Readout().contains(label50) && plot.Readout().contains(label100),
-           qPrintable(plot.Readout()));
+  QTRY_VERIFY2(plot.Readout().contains(label50) && plot.Readout().contains(label100),
+               qPrintable(plot.Readout()));
   // The distributions overlay the two runs' lines the same way, their readout naming the runs.
   auto* distributions = window->findChild<DistributionChart*>("DistributionChart");
   QVERIFY(distributions);
@@ -1508,12 +1508,20 @@ void ResultsWindowTest::plotsZoomAndPanAlike() {
   QVERIFY(near(zoomed.x1 - zoomed.x0, span / 1.25, span));
   QVERIFY(near(xAt(zoomed, at.x()), under, span));
 
+  // The mouse's events sent to the plot itself (Qt Test keeps a pointer state across tests).
+  const auto send = [&](QEvent::Type type, Qt::MouseButton button, QPoint point) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(point), QPointF(widget->mapToGlobal(point)),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+  };
   // A box from a third to a half of the plot across, a quarter to three quarters up.
   const QPoint from(area.left() + area.width() / 3, area.top() + area.height() / 4);
   const QPoint to(area.left() + area.width() / 2, area.top() + area.height() * 3 / 4);
-  QTest::mousePress(widget, Qt::LeftButton, {}, from);
-  QTest::mouseMove(widget, to);
-  QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+  send(QEvent::MouseButtonPress, Qt::LeftButton, from);
+  send(QEvent::MouseMove, Qt::LeftButton, to);
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, to);
   const PlotView boxed = view();
   QVERIFY(near(boxed.x0, xAt(zoomed, from.x()), span));
   QVERIFY(near(boxed.x1, xAt(zoomed, to.x() + 1), span));
@@ -1522,19 +1530,16 @@ void ResultsWindowTest::plotsZoomAndPanAlike() {
 
   // Dragged 40 pixels to the right with the right button: the view goes 40 pixels' worth left.
   const QPoint grab = area.center();
-  QTest::mousePress(widget, Qt::RightButton, {}, grab);
-  QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(40, 0)),
-                   QPointF(widget->mapToGlobal(grab + QPoint(40, 0))), Qt::NoButton,
-                   Qt::RightButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &move);
-  QTest::mouseRelease(widget, Qt::RightButton, {}, grab + QPoint(40, 0));
+  send(QEvent::MouseButtonPress, Qt::RightButton, grab);
+  send(QEvent::MouseMove, Qt::RightButton, grab + QPoint(40, 0));
+  send(QEvent::MouseButtonRelease, Qt::RightButton, grab + QPoint(40, 0));
   const PlotView panned = view();
   const double boxSpan = boxed.x1 - boxed.x0;
   QVERIFY(near(panned.x0, boxed.x0 - 40 * boxSpan / area.width(), boxSpan));
   QVERIFY(near(panned.x1 - panned.x0, boxSpan, boxSpan));
   QVERIFY(near(panned.y0, boxed.y0, 1) && near(panned.y1, boxed.y1, 1));
 
-  QTest::mouseDClick(widget, Qt::LeftButton, {}, grab);
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton, grab);
   const PlotView all = view();
   QVERIFY(near(all.x0, full.x0, span) && near(all.x1, full.x1, span));
   QVERIFY(near(all.y0, full.y0, 1) && near(all.y1, full.y1, 1));
