@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "GroupBoxPlot.h"
 #include "ResultsTable.h"
@@ -28,6 +30,8 @@ namespace {
 
 // The table follows its texts this long after they change: values arrive a text at a time.
 constexpr int kRefreshMs = 300;
+// Between the run's number and the group's name in a group's key.
+constexpr char kRunEnds = '\x1f';
 
 // The shortest form that reads back as the same double.
 QString Shortest(double value) {
@@ -173,7 +177,11 @@ class GroupsView::Model : public QAbstractTableModel {
                                     : QObject::tr("%1 SD").arg(name);
     }
     if (role != Qt::ToolTipRole) return {};
-    if (section == 0) return QObject::tr("The group: the folder, or the part of the name chosen");
+    if (section == 0) {
+      return QObject::tr(
+          "The group: the folder, or the part of the name chosen; with several runs, each run's "
+          "texts are grouped apart, after its number");
+    }
     if (section == 1) return QObject::tr("The texts in the group");
     return (section - 2) % 2 == 0
                ? QObject::tr("The mean of the group's values (NA and unknown values left out)")
@@ -250,7 +258,7 @@ void GroupsView::CreateControls() {
   bar->addWidget(GroupPattern, 1);
   bar->addStretch();
 
-  auto* measureLabel = new QLabel(tr("&Measure:"), this);
+  auto* measureLabel = new QLabel(tr("Measure &plotted:"), this);
   bar->addWidget(measureLabel);
   PlottedMeasure = new QComboBox(this);
   PlottedMeasure->setObjectName(QStringLiteral("PlottedMeasure"));
@@ -352,12 +360,32 @@ void GroupsView::Refresh() {
   paths.reserve(texts);
   for (int row = 0; row < texts; ++row) paths << table_.Row(row).path;
   const GroupRule rule = Rule();
+  // Each run's texts in groups of their own: the rows of two runs are the same texts measured
+  // twice, at another L or by other rules. The key is the run's number, ten digits so that the
+  // runs go in their order, then the group's name.
+  const std::vector<std::optional<QString>> found = rule.KeysOf(paths);
   std::vector<std::optional<std::string>> keys;
   keys.reserve(static_cast<std::size_t>(texts));
-  for (const auto& key : rule.KeysOf(paths)) {
-    keys.push_back(key ? std::optional(key->toStdString()) : std::nullopt);
+  std::set<int> runs;
+  for (int row = 0; row < texts; ++row) {
+    const auto& name = found[static_cast<std::size_t>(row)];
+    const int run = table_.Row(row).run;
+    runs.insert(run);
+    keys.push_back(
+        name ? std::optional(QStringLiteral("%1").arg(run, 10, 10, QChar(u'0')).toStdString() +
+                             kRunEnds + name->toStdString())
+             : std::nullopt);
   }
   groups_ = TextGroups(keys);
+  severalRuns_ = runs.size() > 1;
+  runOf_.clear();
+  nameOf_.clear();
+  for (std::size_t g = 0; g < groups_.Count(); ++g) {
+    const std::string& key = groups_.Key(g);
+    const std::size_t end = key.find(kRunEnds);
+    runOf_.push_back(std::stoi(key.substr(0, end)));
+    nameOf_.push_back(QString::fromStdString(key.substr(end + 1)));
+  }
 
   columns_ = {ResultsTable::kTokens, ResultsTable::kTypes};
   for (const MeasureRow& row : kMeasures) {
@@ -371,14 +399,13 @@ void GroupsView::Refresh() {
     names.push_back(table_.headerData(columns_[c], Qt::Horizontal, Qt::DisplayRole).toString());
     values_[c].reserve(static_cast<std::size_t>(texts));
     for (int row = 0; row < texts; ++row) {
-      // The sort key is the number, and nothing where it is unknown or NA.
-      const QVariant value = table_.data(table_.index(row, columns_[c]), ResultsTable::kSortRole);
-      values_[c].push_back(value.isValid() ? std::optional(value.toDouble()) : std::nullopt);
+      // Nothing where unknown, NaN where NA: left out of the group's values either way.
+      values_[c].push_back(table_.Value(row, columns_[c]));
     }
   }
   std::vector<Model::Row> rows;
   for (std::size_t g = 0; g < groups_.Count(); ++g) {
-    Model::Row row{QString::fromStdString(groups_.Key(g)), groups_.Members(g).size(), {}};
+    Model::Row row{Label(g), groups_.Members(g).size(), {}};
     for (const auto& values : values_)
       row.summaries.push_back(Summarize(groups_.ValuesOf(g, values)));
     rows.push_back(std::move(row));
@@ -425,7 +452,7 @@ void GroupsView::ShowPlot() {
   if (at != columns_.end()) {
     const auto& values = values_[static_cast<std::size_t>(at - columns_.begin())];
     for (std::size_t g = 0; g < groups_.Count(); ++g) {
-      plotted.push_back({QString::fromStdString(groups_.Key(g)), groups_.ValuesOf(g, values)});
+      plotted.push_back({Label(g), groups_.ValuesOf(g, values)});
     }
   }
   const QString problem = Rule().Problem();
@@ -438,12 +465,16 @@ void GroupsView::ShowPlot() {
 
 const QAbstractTableModel& GroupsView::GroupTable() const { return *model_; }
 
+QString GroupsView::Label(std::size_t group) const {
+  return severalRuns_ ? tr("%1: %2").arg(runOf_[group]).arg(nameOf_[group]) : nameOf_[group];
+}
+
 QString GroupsView::Notes() const { return GroupNotes->text(); }
 
 QString GroupsView::Csv() const {
-  QString text = QStringLiteral("group,texts,measure,n,mean,sd,min,q1,median,q3,max\n");
+  QString text = QStringLiteral("run,group,texts,measure,n,mean,sd,min,q1,median,q3,max\n");
   for (std::size_t g = 0; g < groups_.Count(); ++g) {
-    const QString group = CsvField(QString::fromStdString(groups_.Key(g)));
+    const QString group = QString::number(runOf_[g]) + u',' + CsvField(nameOf_[g]);
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const std::vector<double> values = groups_.ValuesOf(g, values_[c]);
       const GroupSummary summary = Summarize(values);

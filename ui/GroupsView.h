@@ -44,8 +44,8 @@ struct GroupRule {
 
 /// The results window's groups tab: the texts of the table in groups, each group's count and the
 /// mean and sample standard deviation of every column of numbers shown (tokens, types and the
-/// measures), and a box plot of one of them by group. It follows the table, a moment after it
-/// changes.
+/// measures), and a box plot of one of them by group. Each run's texts are grouped apart. It
+/// follows the table, a moment after it changes.
 class GroupsView : public QWidget {
  public:
   GroupsView(const ResultsTable& table, QWidget* parent = nullptr);
@@ -63,8 +63,8 @@ class GroupsView : public QWidget {
   GroupBoxPlot& Plot() { return *plot_; }
   const GroupBoxPlot& Plot() const { return *plot_; }
   /// The group table as a file for other programs: comma-separated, a line a group and column
-  /// (group, texts, measure, n, mean, sd, min, q1, median, q3, max), empty where there is no
-  /// value.
+  /// (run, group, texts, measure, n, mean, sd, min, q1, median, q3, max; run the number the
+  /// table's run column gives), empty where there is no value.
   QString Csv() const;
   /// The line above the table: how many texts are in how many groups, or why there are none.
   QString Notes() const;
@@ -79,10 +79,16 @@ class GroupsView : public QWidget {
   void RuleChanged();
   void TableChanged();
   void ShowPlot();
+  // A group as the table and the plot name it: with several runs, after its run's number.
+  QString Label(std::size_t group) const;
 
   const ResultsTable& table_;
   MeasureSelection shown_ = MeasureSelection::Default();
   TextGroups groups_{{}};
+  // Each group's run and name; several runs in the table.
+  std::vector<int> runOf_;
+  std::vector<QString> nameOf_;
+  bool severalRuns_ = false;
   std::vector<int> columns_;  // the table's columns summed up
   // Each column's values, a text each, in the table's row order.
   std::vector<std::vector<std::optional<double>>> values_;

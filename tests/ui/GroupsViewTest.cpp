@@ -163,7 +163,7 @@ void GroupsViewTest::rulesPlaceTextsInGroups() {
   // The window's controls give the same groups and say why there are none.
   std::vector<TextResult> texts;
   for (const QString& path : paths) texts.push_back(Measured(path, 100, 0.5, 1.0));
-  window_->Table().SetRows(std::move(texts));
+  window_->Table().AddRows(std::move(texts));
   GroupsView& view = window_->Groups();
   view.SetRule(rule);
   std::set<QString> groups;
@@ -200,7 +200,7 @@ void GroupsViewTest::statisticsMatchADirectComputation() {
                                mattr(random), na ? std::nullopt : std::optional(mtld(random))));
     }
   }
-  window_->Table().SetRows(texts);
+  window_->Table().AddRows(texts);
   for (const TextResult& text : texts) {
     members[QDir::toNativeSeparators(QFileInfo(text.path).path())].push_back(&text);
   }
@@ -332,7 +332,9 @@ void GroupsViewTest::exportsTheGroupTableAndThePicture() {
   }
   texts.push_back(Measured("/brown/cb01", 2300, 0.75, 60.0));
   texts.push_back(Measured("/brown, \"old\"/c", 2300, 0.75, 60.0));  // too short a name
-  window_->Table().SetRows(std::move(texts));
+  const int run = window_->Table().Runs().AddRun(AnalysisSettings{});
+  for (TextResult& text : texts) text.run = run;
+  window_->Table().AddRows(texts);
   GroupRule rule;
   rule.by = GroupRule::By::Characters;
   rule.from = rule.to = 2;
@@ -342,13 +344,14 @@ void GroupsViewTest::exportsTheGroupTableAndThePicture() {
   QFile file(csvPath);
   QVERIFY(file.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-  QCOMPARE(lines.front(), QString("group,texts,measure,n,mean,sd,min,q1,median,q3,max"));
+  QCOMPARE(lines.front(), QString("run,group,texts,measure,n,mean,sd,min,q1,median,q3,max"));
   QCOMPARE(lines.back(), QString());
   std::map<QString, QString> byGroupAndMeasure;
   for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
     const QStringList fields = lines[i].split(u',');
-    QCOMPARE(fields.size(), 11);
-    byGroupAndMeasure[fields[0] + "/" + fields[2]] = lines[i];
+    QCOMPARE(fields.size(), 12);
+    QCOMPARE(fields[0], QString::number(run));
+    byGroupAndMeasure[fields[1] + "/" + fields[3]] = lines[i].section(u',', 1);
   }
   // Two groups, each with tokens, types and the measures shown.
   const auto shown =
@@ -370,6 +373,28 @@ void GroupsViewTest::exportsTheGroupTableAndThePicture() {
   QCOMPARE(byGroupAndMeasure["a/MTLD"].split(u',').mid(0, 5),
            (QStringList{"a", "8", "MTLD", "7", "44"}));
   QCOMPARE(byGroupAndMeasure["b/MATTR"], QString("b,1,MATTR,1,0.75,,0.75,0.75,0.75,0.75,0.75"));
+
+  // A second run of the same texts: its groups apart from the first run's, named by its number.
+  const int second = window_->Table().Runs().AddRun(AnalysisSettings{});
+  for (TextResult& text : texts) {
+    text.run = second;
+    (*text.measures).values[static_cast<std::size_t>(Measure::MATTR)] =
+        *(*text.measures)[Measure::MATTR] + 0.25;
+  }
+  window_->Table().AddRows(texts);
+  QVERIFY(window_->ExportGroups(csvPath));
+  QFile again(csvPath);  // a new file in the old one's place
+  QVERIFY(again.open(QIODevice::ReadOnly));
+  const QString both = QString::fromUtf8(again.readAll());
+  QVERIFY2(both.contains(QString("\n%1,b,1,MATTR,1,0.75,").arg(run)) &&
+               both.contains(QString("\n%1,b,1,MATTR,1,1,").arg(second)),
+           qPrintable(both));
+  QCOMPARE(both.count(u'\n'), 1 + 2 * static_cast<int>(byGroupAndMeasure.size()));
+  QCOMPARE(window_->Groups().GroupTable().rowCount(), 4);
+  QCOMPARE(window_->Groups().Plot().Groups().size(), std::size_t{4});
+  QCOMPARE(window_->Groups().Plot().Groups()[2].name, QString("%1: a").arg(second));
+  QCOMPARE(Summarize(window_->Groups().Plot().Groups()[2].values).mean.value_or(0), 0.75);
+  window_->Table().RemoveRun(second);
 
   // The tab's picture: PNG as painted, SVG titled with the measure.
   window_->resize(900, 700);
