@@ -344,6 +344,7 @@ void GroupsViewTest::exportsTheGroupTableAndThePicture() {
   QFile file(csvPath);
   QVERIFY(file.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+  file.close();  // Windows replaces no file that is open
   QCOMPARE(lines.front(), QString("run,group,texts,measure,n,mean,sd,min,q1,median,q3,max"));
   QCOMPARE(lines.back(), QString());
   std::map<QString, QString> byGroupAndMeasure;
