@@ -304,13 +304,7 @@ bool IsTerminal(int stream) {
   return ::GetConsoleMode(::GetStdHandle(StandardHandleId(stream)), &mode) != 0;
 }
 
-bool EnableConsoleEscapes(int stream) {
-  const HANDLE console = ::GetStdHandle(StandardHandleId(stream));
-  DWORD mode = 0;
-  if (!::GetConsoleMode(console, &mode)) return false;
-  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-         ::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-}
+bool TerminalTakesEscapes(int) { return false; }
 
 void PrepareCommandLine() {
   // The C library's streams in text mode would turn LF into CR LF and stop reading at Ctrl-Z.
