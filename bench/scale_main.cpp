@@ -64,6 +64,9 @@ class PrintedDialogs : public Dialogs {
   std::exit(2);
 }
 
+// A figure for the script that gathers them: "figure NAME VALUE" (milliseconds).
+void Figure(const char* name, double value) { std::printf("figure %s %.3f\n", name, value); }
+
 double MsSince(const QElapsedTimer& clock) {
   return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
@@ -116,8 +119,10 @@ int View(int repeats, const QStringList& reports) {
   table->selectAll();
   QCoreApplication::processEvents();
   plot.repaint();
+  const double selectedMs = MsSince(clock);
   std::printf("all %d selected and drawn in %.0f ms\n", static_cast<int>(plot.Texts().size()),
-              MsSince(clock));
+              selectedMs);
+  Figure("corpus-selected", selectedMs);
 
   // From the longest text's windows down to 8, a factor of 8 at a time; at each zoom the view
   // moves on by a fifth of its width before each paint, back and forth.
@@ -153,6 +158,8 @@ int View(int repeats, const QStringList& reports) {
   }
   std::printf("slowest median repaint %.1f ms (slowest single %.1f ms); the whole window %.1f ms\n",
               worst, slowest, SpreadOf(whole).median);
+  Figure("corpus-repaint", worst);
+  Figure("corpus-window", SpreadOf(whole).median);
   return loaded == static_cast<int>(reports.size()) ? 0 : 1;
 }
 
@@ -191,6 +198,7 @@ int Words(int positions, int mode, bool ignoreCase, const std::string& text,
   std::printf("%s: %llu windows (L = %u), reports loaded in %.0f ms; first opening %.0f ms\n",
               text.c_str(), static_cast<unsigned long long>(trials), result.reports->lagSize,
               loadMs, firstMs);
+  Figure("words-first", firstMs);
 
   // Windows from the first to the last, evenly, visited in a shuffled order so that no read
   // finds the file's pages of the one before.
@@ -219,6 +227,8 @@ int Words(int positions, int mode, bool ignoreCase, const std::string& text,
       "%llu of %llu); %d differ from the reports\n",
       times.size(), spread.median, spread.max, static_cast<unsigned long long>(slowestTrial + 1),
       static_cast<unsigned long long>(trials), differ);
+  Figure("words-median", spread.median);
+  Figure("words-slowest", spread.max);
   return differ == 0 ? 0 : 1;
 }
 
@@ -226,6 +236,12 @@ int Words(int positions, int mode, bool ignoreCase, const std::string& text,
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The offscreen platform's word on every raise() of a window is not news here.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (!message.startsWith(QStringLiteral("This plugin does not support"))) {
+      std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+  });
   QApplication application(argc, argv);
   if (argc < 2) Usage();
   const std::string command = argv[1];

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -13,11 +14,17 @@
 #include <QRubberBand>
 #include <QTimer>
 #include <QToolTip>
+#include <QVarLengthArray>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "PlotDrawing.h"
+#include "lexidrift/UsableCores.h"
 
 namespace lexidrift {
 
@@ -32,6 +39,136 @@ namespace {
 constexpr double kMinimumSpan = 4;  // word positions: a few windows fill the plot
 constexpr double kMinimumValueSpan = 0.01;
 constexpr int kMarkerSpacing = 6;  // pixels a window at least, for its values to be marked
+
+constexpr std::size_t kSharedSeries = 8;  // series from which their drawing is shared out
+constexpr int kLeastBand = 96;            // pixels: the narrowest band a thread draws
+constexpr unsigned kMostPaintThreads = 8;
+
+// A series as it is drawn: its mean's row, its envelope (lines for raster devices, else a path),
+// the line of its columns' means or of its windows, and the rolling mean.
+struct SeriesShape {
+  QColor color;
+  QColor fill;
+  bool hapaxes = false;
+  std::optional<int> meanRow;
+  QVector<QLine> envelope;
+  QPainterPath envelopePath;
+  QPolygonF line;
+  QPolygonF rolling;
+};
+
+// Runs work(k) for k = 0 ... count - 1, each on a thread of its own.
+template <class Work>
+void OnThreads(int count, const Work& work) {
+  std::vector<std::thread> threads;
+  for (int k = 1; k < count; ++k) threads.emplace_back([&work, k] { work(k); });
+  work(0);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// The points of `line` (left to right) that draw pixel columns [left, right), with one more on
+// either side so that the segments across the bounds are drawn too.
+std::pair<qsizetype, qsizetype> PointsWithin(const QPolygonF& line, double left, double right) {
+  const auto begin = std::lower_bound(line.begin(), line.end(), left - 1,
+                                      [](const QPointF& p, double x) { return p.x() < x; });
+  const auto end = std::upper_bound(begin, line.end(), right + 1,
+                                    [](double x, const QPointF& p) { return x < p.x(); });
+  return {std::max<qsizetype>(0, begin - line.begin() - 3),
+          std::min<qsizetype>(line.size(), end - line.begin() + 3)};
+}
+
+// Blends `lines` (vertical, one pixel wide, both ends drawn) in `color` over `image`, whose
+// pixel (0, 0) is the plot's point `origin`, as a one-pixel pen draws them: each line's pixels
+// within the image, source over. Qt would hand each long line's fill to its thread pool, one
+// line after another, which the threads drawing the bands would queue for.
+void BlendLines(QImage& image, QPoint origin, const QLine* lines, qsizetype count, QColor color) {
+  // As Qt blends a colour: premultiplied from its 16-bit channels, each channel of the pixel
+  // times 255 - alpha divided by 255 the way Qt rounds it.
+  const QRgb source = color.rgba64().premultiplied().toArgb32();
+  const std::uint32_t keep = 255 - qAlpha(source);
+  const auto over = [&](std::uint32_t pixel) {
+    std::uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const std::uint32_t product = (pixel >> shift & 0xFF) * keep;
+      const std::uint32_t kept = (product + (product >> 8) + 0x80) >> 8;
+      result |= ((source >> shift & 0xFF) + kept) << shift;
+    }
+    return result;
+  };
+  auto* const bits = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image.constBits()));
+  const qsizetype stride = image.bytesPerLine() / 4;
+  for (qsizetype i = 0; i < count; ++i) {
+    const QLine& line = lines[i];
+    const int x = line.x1() - origin.x();
+    if (x < 0 || x >= image.width()) continue;
+    const int top = std::max(0, std::min(line.y1(), line.y2()) - origin.y());
+    const int bottom = std::min(image.height() - 1, std::max(line.y1(), line.y2()) - origin.y());
+    for (int row = top; row <= bottom; ++row) {
+      std::uint32_t& pixel = bits[row * stride + x];
+      pixel = over(pixel);
+    }
+  }
+}
+
+// Draws the shapes, in order, where they fall in pixel columns [left, right) of `plot` (the
+// painter clips to them). With `direct`, the image the painter paints on (at one pixel a
+// point, the plot's `origin` at its pixel (0, 0)), the envelopes are blended into it here.
+void DrawShapes(QPainter& painter, const QRect& plot, const std::vector<SeriesShape>& shapes,
+                double perColumn, int left, int right, QImage* direct = nullptr,
+                QPoint origin = {}) {
+  for (const SeriesShape& shape : shapes) {
+    if (shape.meanRow) {
+      // Dashes of four pixels and gaps of two from the plot's left, those within drawn.
+      painter.setPen(QPen(shape.color, 1, Qt::SolidLine, Qt::FlatCap));
+      QVarLengthArray<QLine, 256> dashes;
+      const int first = plot.left() + std::max(0, (left - plot.left()) / 6 * 6);
+      for (int x = first; x < right && x <= plot.right(); x += 6) {
+        dashes.append(QLine(x, *shape.meanRow, std::min(x + 3, plot.right()), *shape.meanRow));
+      }
+      painter.drawLines(dashes.constData(), static_cast<int>(dashes.size()));
+    }
+    if (!shape.envelope.isEmpty()) {
+      // A line a column, from the plot's left: those of the columns within.
+      const auto first = std::lower_bound(shape.envelope.begin(), shape.envelope.end(), left,
+                                          [](const QLine& l, int x) { return l.x1() < x; });
+      const auto last = std::lower_bound(first, shape.envelope.end(), right,
+                                         [](const QLine& l, int x) { return l.x1() < x; });
+      if (direct) {
+        BlendLines(*direct, origin, shape.envelope.constData() + (first - shape.envelope.begin()),
+                   last - first, shape.fill);
+      } else if (last > first) {
+        painter.setPen(QPen(shape.fill, 1, Qt::SolidLine, Qt::SquareCap));
+        painter.drawLines(&*first, static_cast<int>(last - first));
+      }
+    } else if (!shape.envelopePath.isEmpty()) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(shape.fill);
+      painter.drawPath(shape.envelopePath);
+    }
+    // A column's mean is a step of whole pixels: drawn aliased, a line of thousands of points
+    // takes well under a millisecond, antialiased tens of them (each pixel row's crossings
+    // sorted one by one). Single windows, a few hundred at most, are drawn smooth.
+    painter.setRenderHint(QPainter::Antialiasing, perColumn < 1);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(shape.color.darker(shape.hapaxes ? 115 : 125), 1));
+    const auto [from, to] = PointsWithin(shape.line, left, right);
+    if (to > from) painter.drawPolyline(shape.line.constData() + from, static_cast<int>(to - from));
+    if (perColumn * kMarkerSpacing <= 1) {
+      painter.setBrush(shape.color);
+      for (qsizetype i = from; i < to; ++i) painter.drawEllipse(shape.line[i], 2.5, 2.5);
+      painter.setBrush(Qt::NoBrush);
+    }
+    if (!shape.rolling.isEmpty()) {
+      const auto [rollingFrom, rollingTo] = PointsWithin(shape.rolling, left, right);
+      painter.setPen(QPen(shape.color.darker(180), 2));
+      if (rollingTo > rollingFrom) {
+        painter.drawPolyline(shape.rolling.constData() + rollingFrom,
+                             static_cast<int>(rollingTo - rollingFrom));
+      }
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+  }
+}
 
 }  // namespace
 
@@ -205,6 +342,17 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
 
   // Grid and tick labels.
   painter.setPen(grid);
+  const auto drawGrid = [&](QPainter& on) {
+    on.setPen(grid);
+    for (const double tick : Ticks(view_.x0, view_.x1, std::max(2, plot.width() / 110))) {
+      const int x = static_cast<int>(std::floor(xOf(tick)));
+      on.drawLine(x, plot.top(), x, plot.bottom());
+    }
+    for (const double tick : Ticks(view_.y0, view_.y1, std::max(2, plot.height() / 50))) {
+      const int row = static_cast<int>(std::floor(y(tick)));
+      on.drawLine(plot.left(), row, plot.right(), row);
+    }
+  };
   const std::vector<double> xTicks = Ticks(view_.x0, view_.x1, std::max(2, plot.width() / 110));
   const std::vector<double> yTicks = Ticks(view_.y0, view_.y1, std::max(2, plot.height() / 50));
   for (const double tick : xTicks) {
@@ -248,83 +396,137 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
   if (const QString instead = Instead(); !instead.isEmpty()) {
     painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, instead);
   } else {
+    // Each series' shape first, then the shapes drawn, in the texts' order. With many texts on
+    // a raster device both are shared out: the shapes by text, the drawing by vertical bands of
+    // the plot, each band drawn into an image of its own and the images put in place.
+    struct Job {
+      std::size_t text;
+      bool hapaxes;
+    };
+    std::vector<Job> jobs;
+    for (std::size_t t = 0; t < texts_.size(); ++t) {
+      if (!texts_[t].reports) continue;
+      for (const bool hapaxes : {false, true}) {
+        if (hapaxes ? showHapaxes_ : showTypes_) jobs.push_back({t, hapaxes});
+      }
+    }
+    const bool raster = painter.paintEngine()->type() == QPaintEngine::Raster;
+    const qreal ratio = painter.device()->devicePixelRatio();
+    const int threads =
+        raster && painter.worldTransform().isIdentity() && ratio == std::floor(ratio) &&
+                jobs.size() >= kSharedSeries && plot.width() >= 2 * kLeastBand
+            ? static_cast<int>(
+                  std::min({paintThreads_ > 0 ? paintThreads_ : UsableCores(), kMostPaintThreads,
+                            static_cast<unsigned>(plot.width() / kLeastBand)}))
+            : 1;
+    std::vector<SeriesShape> shapes(jobs.size());
+    const auto shape = [&](std::size_t job) {
+      const PlottedText& text = texts_[jobs[job].text];
+      const bool hapaxes = jobs[job].hapaxes;
+      const ReportSet& reports = *text.reports;
+      const double lag = reports.lagSize;
+      const SeriesSummary& series = hapaxes ? reports.hapaxSeries : reports.typeSeries;
+      SeriesShape& made = shapes[job];
+      made.color = hapaxes ? text.hapaxColor : text.typeColor;
+      made.hapaxes = hapaxes;
+      // The text's mean over all windows: MATTR, or the moving hapax ratio.
+      if (const auto mean = hapaxes ? reports.HapaxRatio() : reports.Mattr()) {
+        made.meanRow = static_cast<int>(std::floor(y(*mean)));
+      }
+      // Window t ends with word t + L: the trials of the view.
+      const double from = view_.x0 - lag;
+      const double to = view_.x1 - lag;
+      if (perColumn >= 1) {
+        SeriesColumns columns = series.Columns(from, to, plot.width());
+        made.fill = made.color;
+        made.fill.setAlpha(hapaxes ? 110 : 90);
+        if (raster) {
+          made.envelope = EnvelopeLines(columns, plot.left(), lag, y);
+        } else {
+          made.envelopePath = EnvelopePath(columns, plot.left(), lag, y);
+        }
+        std::vector<double> means;
+        if (rollingWidth_ > 0) means = series.RollingMeans(columns, rollingWidth_);
+        for (std::size_t c = 0; c < columns.columns.size(); ++c) {
+          const SeriesColumn& column = columns.columns[c];
+          const double x = plot.left() + static_cast<double>(c) + 0.5;
+          if (!column.Empty()) made.line << QPointF(x, y(column.mean / lag));
+          if (!means.empty() && !std::isnan(means[c])) {
+            made.rolling << QPointF(x, y(means[c] / lag));
+          }
+        }
+      } else {
+        // Fewer windows than columns: each window's own value, joined.
+        const auto first = static_cast<std::uint64_t>(std::max(0.0, std::floor(from) - 1));
+        const auto end = static_cast<std::uint64_t>(
+            std::clamp(std::ceil(to) + 1, 0.0, static_cast<double>(series.Count())));
+        SeriesColumns single;
+        for (std::uint64_t w = first; w < end; ++w) single.columns.push_back({w, w + 1});
+        const auto values = series.Values(first, end > first ? end - first : 0);
+        std::vector<double> means;
+        if (rollingWidth_ > 0) means = series.RollingMeans(single, rollingWidth_);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          const double x = xOf(static_cast<double>(first + i) + lag);
+          made.line << QPointF(x, y(values[i] / lag));
+          if (!means.empty() && !std::isnan(means[i])) {
+            made.rolling << QPointF(x, y(means[i] / lag));
+          }
+        }
+      }
+    };
+    if (threads == 1) {
+      for (std::size_t i = 0; i < jobs.size(); ++i) shape(i);
+    } else {
+      // A text's two series on one thread (they may share what they read back).
+      OnThreads(threads, [&](int k) {
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+          if (jobs[i].text % static_cast<std::size_t>(threads) == static_cast<std::size_t>(k)) {
+            shape(i);
+          }
+        }
+      });
+    }
+    if (drawn) {
+      for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (perColumn >= 1) drawn->series.push_back({jobs[i].text, jobs[i].hapaxes});
+      }
+    }
+
     painter.save();
     painter.setClipRect(plot);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    for (std::size_t t = 0; t < texts_.size(); ++t) {
-      const PlottedText& text = texts_[t];
-      if (!text.reports) continue;
-      const ReportSet& reports = *text.reports;
-      const double lag = reports.lagSize;
-      for (const bool hapaxes : {false, true}) {
-        if (!(hapaxes ? showHapaxes_ : showTypes_)) continue;
-        const SeriesSummary& series = hapaxes ? reports.hapaxSeries : reports.typeSeries;
-        const QColor color = hapaxes ? text.hapaxColor : text.typeColor;
-        // The text's mean over all windows: MATTR, or the moving hapax ratio.
-        if (const auto mean = hapaxes ? reports.HapaxRatio() : reports.Mattr()) {
-          painter.setPen(QPen(color, 1, Qt::DashLine));
-          const int row = static_cast<int>(std::floor(y(*mean)));
-          painter.drawLine(plot.left(), row, plot.right(), row);
-        }
-        // Window t ends with word t + L: the trials of the view.
-        const double from = view_.x0 - lag;
-        const double to = view_.x1 - lag;
-        QPolygonF line;
-        QPolygonF rolling;
-        if (perColumn >= 1) {
-          SeriesColumns columns = series.Columns(from, to, plot.width());
-          QColor fill = color;
-          fill.setAlpha(hapaxes ? 110 : 90);
-          if (painter.paintEngine()->type() == QPaintEngine::Raster) {
-            painter.setPen(QPen(fill, 1, Qt::SolidLine, Qt::SquareCap));
-            painter.drawLines(EnvelopeLines(columns, plot.left(), lag, y));
-          } else {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(fill);
-            painter.drawPath(EnvelopePath(columns, plot.left(), lag, y));
-          }
-          std::vector<double> means;
-          if (rollingWidth_ > 0) means = series.RollingMeans(columns, rollingWidth_);
-          for (std::size_t c = 0; c < columns.columns.size(); ++c) {
-            const SeriesColumn& column = columns.columns[c];
-            const double x = plot.left() + static_cast<double>(c) + 0.5;
-            if (!column.Empty()) line << QPointF(x, y(column.mean / lag));
-            if (!means.empty() && !std::isnan(means[c])) rolling << QPointF(x, y(means[c] / lag));
-          }
-          if (drawn) drawn->series.push_back({t, hapaxes});
-        } else {
-          // Fewer windows than columns: each window's own value, joined.
-          const auto first = static_cast<std::uint64_t>(std::max(0.0, std::floor(from) - 1));
-          const auto end = static_cast<std::uint64_t>(
-              std::clamp(std::ceil(to) + 1, 0.0, static_cast<double>(series.Count())));
-          SeriesColumns single;
-          for (std::uint64_t w = first; w < end; ++w) single.columns.push_back({w, w + 1});
-          const auto values = series.Values(first, end > first ? end - first : 0);
-          std::vector<double> means;
-          if (rollingWidth_ > 0) means = series.RollingMeans(single, rollingWidth_);
-          for (std::size_t i = 0; i < values.size(); ++i) {
-            const double x = xOf(static_cast<double>(first + i) + lag);
-            line << QPointF(x, y(values[i] / lag));
-            if (!means.empty() && !std::isnan(means[i])) rolling << QPointF(x, y(means[i] / lag));
-          }
-        }
-        // A column's mean is a step of whole pixels: drawn aliased, a line of thousands of points
-        // takes well under a millisecond, antialiased tens of them (each pixel row's crossings
-        // sorted one by one). Single windows, a few hundred at most, are drawn smooth.
-        painter.setRenderHint(QPainter::Antialiasing, perColumn < 1);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(color.darker(hapaxes ? 115 : 125), 1));
-        painter.drawPolyline(line);
-        if (perColumn * kMarkerSpacing <= 1) {
-          painter.setBrush(color);
-          for (const QPointF& point : line) painter.drawEllipse(point, 2.5, 2.5);
-          painter.setBrush(Qt::NoBrush);
-        }
-        if (!rolling.isEmpty()) {
-          painter.setPen(QPen(color.darker(180), 2));
-          painter.drawPolyline(rolling);
-        }
-        painter.setRenderHint(QPainter::Antialiasing, false);
+    if (threads == 1) {
+      DrawShapes(painter, plot, shapes, perColumn, plot.left(), plot.right() + 1);
+    } else {
+      // Each band drawn opaque, the plot's white and grid first, into an image a few pixels
+      // larger on every side than the part put in place, so that its edges are drawn as within
+      // the whole (Qt simplifies what lies beyond a device's edge).
+      constexpr int kMargin = 32;
+      std::vector<QImage> bands(static_cast<std::size_t>(threads));
+      const auto bandLeft = [&](int k) { return plot.left() + plot.width() * k / threads; };
+      OnThreads(threads, [&](int k) {
+        const QRect inked =
+            QRect(QPoint(bandLeft(k), plot.top()), QPoint(bandLeft(k + 1) - 1, plot.bottom()))
+                .adjusted(-kMargin, -kMargin, kMargin, kMargin);
+        const QRect clip = inked.intersected(plot);
+        QImage& image = bands[static_cast<std::size_t>(k)];
+        image = QImage(inked.size() * static_cast<int>(ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        QPainter bandPainter(&image);
+        bandPainter.translate(-inked.topLeft());
+        bandPainter.setClipRect(clip);
+        bandPainter.fillRect(clip, Qt::white);
+        drawGrid(bandPainter);
+        bandPainter.setRenderHint(QPainter::Antialiasing, false);
+        DrawShapes(bandPainter, plot, shapes, perColumn, clip.left(), clip.right() + 1,
+                   ratio == 1 ? &image : nullptr, inked.topLeft());
+      });
+      for (int k = 0; k < threads; ++k) {
+        const QRect band(bandLeft(k), plot.top(), bandLeft(k + 1) - bandLeft(k), plot.height());
+        const QRect source(kMargin * static_cast<int>(ratio), kMargin * static_cast<int>(ratio),
+                           band.width() * static_cast<int>(ratio),
+                           band.height() * static_cast<int>(ratio));
+        painter.drawImage(band, bands[static_cast<std::size_t>(k)], source);
       }
     }
     painter.restore();
