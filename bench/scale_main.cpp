@@ -1,12 +1,14 @@
 // lexidrift-scale-bench: times the results window on many texts and on one long text, as a user
 // meets it, on the platform Qt is given (offscreen, or an X server).
 //
-//   lexidrift-scale-bench view [--repeats N] REPORT...
+//   lexidrift-scale-bench view [--repeats N] [--name NAME] REPORT...
 //     Opens the report sets (any one of each set's reports) in the results window, as its Open
-//     button does, and prints: the time until the first set is drawn and until all are loaded
-//     and the window painted; the time to select all of them and paint the plot of them all;
-//     then the plot's repaints (the widget's own, so that on X11 each picture reaches the server)
-//     from the whole texts down to a few windows, panning at each zoom, medians and the slowest.
+//     button does (sets of several lag sizes make a run each, side by side), and prints: the time
+//     until the first set is drawn and until all are loaded and the window painted; the time to
+//     select all of them and paint the plot of them all; then the plot's repaints (the widget's
+//     own, so that on X11 each picture reaches the server) from the whole texts down to a few
+//     windows, panning at each zoom, medians and the slowest. Its figures are named NAME-...
+//     (corpus-...).
 //   lexidrift-scale-bench words [--positions N] [--mode M] [--ignore-case] TEXT REPORT
 //     Opens windows of TEXT, whose reports REPORT names, in the view of a window's words, as a
 //     click on the drift plot does: the first opening (the pass that notes where its words begin
@@ -57,7 +59,7 @@ class PrintedDialogs : public Dialogs {
 
 [[noreturn]] void Usage() {
   std::fputs(
-      "usage: lexidrift-scale-bench view [--repeats N] REPORT...\n"
+      "usage: lexidrift-scale-bench view [--repeats N] [--name NAME] REPORT...\n"
       "       lexidrift-scale-bench words [--positions N] [--mode M] [--ignore-case] TEXT "
       "REPORT\n",
       stderr);
@@ -65,7 +67,9 @@ class PrintedDialogs : public Dialogs {
 }
 
 // A figure for the script that gathers them: "figure NAME VALUE" (milliseconds).
-void Figure(const char* name, double value) { std::printf("figure %s %.3f\n", name, value); }
+void Figure(const std::string& name, double value) {
+  std::printf("figure %s %.3f\n", name.c_str(), value);
+}
 
 double MsSince(const QElapsedTimer& clock) {
   return static_cast<double>(clock.nsecsElapsed()) / 1e6;
@@ -88,7 +92,7 @@ void WaitUntil(Done done) {
   while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
-int View(int repeats, const QStringList& reports) {
+int View(int repeats, const std::string& name, const QStringList& reports) {
   PrintedDialogs dialogs;
   TfrmResults results(nullptr, &dialogs);
   results.resize(1280, 800);
@@ -111,8 +115,12 @@ int View(int repeats, const QStringList& reports) {
     loaded += results.Table().Row(row).reports ? 1 : 0;
   }
   std::printf(
-      "%d report sets, %d loaded: the first drawn in %.0f ms, all loaded and shown in %.0f ms\n",
-      static_cast<int>(reports.size()), loaded, firstMs, allMs);
+      "%d report sets, %d loaded (%zu runs): the first drawn in %.0f ms, all loaded and shown in "
+      "%.0f ms\n",
+      static_cast<int>(reports.size()), loaded, results.Table().Runs().Runs().size(), firstMs,
+      allMs);
+  Figure(name + "-first", firstMs);
+  Figure(name + "-all", allMs);
 
   auto* table = results.findChild<QTableView*>(QStringLiteral("TextTable"));
   clock.restart();
@@ -122,7 +130,7 @@ int View(int repeats, const QStringList& reports) {
   const double selectedMs = MsSince(clock);
   std::printf("all %d selected and drawn in %.0f ms\n", static_cast<int>(plot.Texts().size()),
               selectedMs);
-  Figure("corpus-selected", selectedMs);
+  Figure(name + "-selected", selectedMs);
 
   // From the longest text's windows down to 8, a factor of 8 at a time; at each zoom the view
   // moves on by a fifth of its width before each paint, back and forth.
@@ -149,17 +157,8 @@ int View(int repeats, const QStringList& reports) {
     slowest = std::max(slowest, spread.max);
     std::printf("%14.0f %12.1f %12.1f\n", span, spread.median, spread.max);
   }
-  plot.ShowAll();
-  std::vector<double> whole;
-  for (int r = 0; r < repeats; ++r) {
-    clock.restart();
-    results.repaint();
-    whole.push_back(MsSince(clock));
-  }
-  std::printf("slowest median repaint %.1f ms (slowest single %.1f ms); the whole window %.1f ms\n",
-              worst, slowest, SpreadOf(whole).median);
-  Figure("corpus-repaint", worst);
-  Figure("corpus-window", SpreadOf(whole).median);
+  std::printf("slowest median repaint %.1f ms (slowest single %.1f ms)\n", worst, slowest);
+  Figure(name + "-repaint", worst);
   return loaded == static_cast<int>(reports.size()) ? 0 : 1;
 }
 
@@ -249,6 +248,7 @@ int main(int argc, char** argv) {
   int positions = 200;
   int mode = 0;
   bool ignoreCase = false;
+  std::string name = "corpus";
   std::vector<std::string> paths;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -256,6 +256,8 @@ int main(int argc, char** argv) {
       const int value = std::atoi(argv[++i]);
       if (value < (arg == "--mode" ? 0 : 1) || (arg == "--mode" && value > 4)) Usage();
       (arg == "--repeats" ? repeats : arg == "--positions" ? positions : mode) = value;
+    } else if (arg == "--name" && i + 1 < argc) {
+      name = argv[++i];
     } else if (arg == "--ignore-case") {
       ignoreCase = true;
     } else if (arg.starts_with("--")) {
@@ -267,7 +269,7 @@ int main(int argc, char** argv) {
   if (command == "view" && !paths.empty()) {
     QStringList reports;
     for (const std::string& path : paths) reports.push_back(QString::fromStdString(path));
-    return View(repeats, reports);
+    return View(repeats, name, reports);
   }
   if (command == "words" && paths.size() == 2) {
     return Words(positions, mode, ignoreCase, paths[0], paths[1]);

@@ -43,18 +43,22 @@ void DriftPlotTest::bandsOnThreadsDrawWhatOneThreadDraws_data() {
   QTest::addColumn<double>("x0");
   QTest::addColumn<double>("x1");
   QTest::addColumn<int>("rolling");
+  QTest::addColumn<bool>("runs");  // the texts of two runs, the second's lines dotted
   // Window t ends with word t + 50; the longest text has 6,000 windows.
-  QTest::newRow("whole texts, from blocks") << 49.5 << 6'049.5 << 0;
-  QTest::newRow("whole texts, rolling mean") << 49.5 << 6'049.5 << 200;
-  QTest::newRow("a column a window or two, exact") << 2'000.0 << 3'200.0 << 0;
-  QTest::newRow("single windows, smooth") << 3'000.0 << 3'300.0 << 20;
-  QTest::newRow("a few windows, marked") << 3'000.0 << 3'040.0 << 0;
+  QTest::newRow("whole texts, from blocks") << 49.5 << 6'049.5 << 0 << false;
+  QTest::newRow("whole texts, rolling mean") << 49.5 << 6'049.5 << 200 << false;
+  QTest::newRow("a column a window or two, exact") << 2'000.0 << 3'200.0 << 0 << false;
+  QTest::newRow("single windows, smooth") << 3'000.0 << 3'300.0 << 20 << false;
+  QTest::newRow("a few windows, marked") << 3'000.0 << 3'040.0 << 0 << false;
+  QTest::newRow("two runs, whole texts") << 49.5 << 6'049.5 << 200 << true;
+  QTest::newRow("two runs, a few windows") << 3'000.0 << 3'040.0 << 20 << true;
 }
 
 void DriftPlotTest::bandsOnThreadsDrawWhatOneThreadDraws() {
   QFETCH(double, x0);
   QFETCH(double, x1);
   QFETCH(int, rolling);
+  QFETCH(bool, runs);
   // Twelve texts of different lengths whose types wander and jump, hapaxes below them; their
   // colours half transparent where the envelopes overlap.
   std::mt19937_64 random(20270103);
@@ -76,6 +80,10 @@ void DriftPlotTest::bandsOnThreadsDrawWhatOneThreadDraws() {
     const QColor color = QColor::fromHsv(t * 30, 200, 200);
     texts.push_back({QString::number(t), std::make_shared<const ReportSet>(LoadReportSet(path, 64)),
                      color, color.lighter(160)});
+    if (runs) {
+      texts.back().run = t % 2 == 0 ? QStringLiteral("L = 50") : QStringLiteral("L = 50, case");
+      texts.back().runStyle = t % 2;
+    }
   }
   DriftPlot plot;
   plot.resize(900, 500);
