@@ -17,7 +17,9 @@
 # the medians are printed. Both screens are 1600 x 1000 pixels, the results window 1280 x 800. LEXIDRIFT_BENCH_CPUS pins the timed runs (a taskset list, e.g. 0-7);
 # LEXIDRIFT_BENCH_LOCK names a file each timed run holds a lock on (flock), so that timings of
 # other benchmarks sharing the machine never overlap with these. The texts and reports are kept
-# under the build folder (about 7.5 GB).
+# under the build folder (about 7.5 GB). With LEXIDRIFT_BENCH_BEFORE set to another build's
+# bench folder (its lexidrift-scale-bench and lexidrift-plot-bench), the two take turns, before
+# and now, round by round, and both medians are printed.
 #
 #   LEXIDRIFT_BENCH_CPUS=0-7 bash bench/scale.sh
 set -euo pipefail
@@ -31,6 +33,7 @@ positions=${LEXIDRIFT_BENCH_POSITIONS:-200}
 data=${LEXIDRIFT_BENCH_DATA:-$root/build/bench/bench-data}
 cpus=${LEXIDRIFT_BENCH_CPUS:-}
 lock=${LEXIDRIFT_BENCH_LOCK:-}
+before=${LEXIDRIFT_BENCH_BEFORE:-}
 
 cmake --preset bench-window >/dev/null
 cmake --build --preset bench-window -j 2 --target lexidrift-batch lexidrift-corpus \
@@ -99,29 +102,38 @@ timed() {
   env QT_QPA_PLATFORM="$platform" DISPLAY="$display" XDG_RUNTIME_DIR="$work/runtime" \
     "${prefix[@]}" "$@"
 }
-# scale PLATFORM ARGUMENTS...: one run of lexidrift-scale-bench, its figures noted.
+# scale BUILD PLATFORM ARGUMENTS...: one run of the build's lexidrift-scale-bench, its figures
+# noted.
 scale() {
-  local platform=$1 out
-  shift
-  out=$(timed "$platform" "$bin/bench/lexidrift-scale-bench" "$@")
-  echo "$out" | grep -v '^figure ' | sed "s/^/  [$platform $1] /" >&2
+  local build=$1 platform=$2 out
+  shift 2
+  out=$(timed "$platform" "${benches[$build]}/lexidrift-scale-bench" "$@")
+  echo "$out" | grep -v '^figure ' | sed "s/^/  [$build $platform $1] /" >&2
   [ "$(echo "$out" | grep -c '^figure ')" -gt 0 ] || { echo "scale: no figures" >&2; exit 1; }
-  echo "$out" | awk -v p="$platform" '/^figure / { print p, $2, $3 }' >>"$results"
+  echo "$out" | awk -v p="$build-$platform" '/^figure / { print p, $2, $3 }' >>"$results"
 }
+declare -A benches=([now]=$bin/bench)
+builds=(now)
+if [ -n "$before" ]; then
+  benches[before]=$before
+  builds=(before now)
+fi
 cat "${text%????}"_100_LX*.txt "$text" >/dev/null  # into the page cache
 results=$work/results
 for ((round = 1; round <= runs; round++)); do
   echo "Round $round of $runs, load average $(cut -d' ' -f1-3 /proc/loadavg)${cpus:+, cores $cpus}" >&2
-  for platform in offscreen xcb; do
-    scale "$platform" view "${corpus[@]}"
-    scale "$platform" view --name runs "${corpus[@]}" "${corpus50[@]}"
-    scale "$platform" words --positions "$positions" "$text" "$series"
-    out=$(timed "$platform" "$bin/bench/lexidrift-plot-bench" "$series")
-    echo "$out" | sed "s/^/  [$platform plot] /" >&2
-    echo "$out" | awk -v p="$platform" '
-      /^load / { print p, "set-load", $2 }
-      /^slowest median repaint/ { print p, "set-repaint", $4 }
-      /^growth curve: slowest/ { print p, "growth-repaint", $6 }' >>"$results"
+  for build in "${builds[@]}"; do
+    for platform in offscreen xcb; do
+      scale "$build" "$platform" view "${corpus[@]}"
+      scale "$build" "$platform" view --label runs "${corpus[@]}" "${corpus50[@]}"
+      scale "$build" "$platform" words --positions "$positions" "$text" "$series"
+      out=$(timed "$platform" "${benches[$build]}/lexidrift-plot-bench" "$series")
+      echo "$out" | sed "s/^/  [$build $platform plot] /" >&2
+      echo "$out" | awk -v p="$build-$platform" '
+        /^load / { print p, "set-load", $2 }
+        /^slowest median repaint/ { print p, "set-repaint", $4 }
+        /^growth curve: slowest/ { print p, "growth-repaint", $6 }' >>"$results"
+    done
   done
 done
 
@@ -147,12 +159,15 @@ rows = [
     ("set-repaint", "2 GB: the drift plot's slowest median repaint"),
     ("growth-repaint", "2 GB: the growth curve's slowest median repaint"),
 ]
-print(f"{'':52} {'offscreen':>10} {'X11':>10}")
+columns = [(build, platform) for build in ("before", "now") for platform in ("offscreen", "xcb")
+           if any(key[1] == f"{build}-{platform}" for key in values)]
+print(f"{'':52}" + "".join(f" {build + (' X11' if platform == 'xcb' else ' offscreen'):>16}"
+                           for build, platform in columns))
 for name, title in rows:
     cells = []
-    for platform in ("offscreen", "xcb"):
-        found = values.get((name, platform))
-        cells.append(f"{statistics.median(found):10.1f}" if found else f"{'-':>10}")
-    print(f"{title:52} {cells[0]} {cells[1]}")
+    for build, platform in columns:
+        found = values.get((name, f"{build}-{platform}"))
+        cells.append(f"{statistics.median(found):16.1f}" if found else f"{'-':>16}")
+    print(f"{title:52} " + " ".join(cells))
 EOF
 echo "Load average: $(cut -d' ' -f1-3 /proc/loadavg)"

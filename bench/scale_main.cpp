@@ -1,14 +1,14 @@
 // lexidrift-scale-bench: times the results window on many texts and on one long text, as a user
 // meets it, on the platform Qt is given (offscreen, or an X server).
 //
-//   lexidrift-scale-bench view [--repeats N] [--name NAME] REPORT...
+//   lexidrift-scale-bench view [--repeats N] [--label NAME] REPORT...
 //     Opens the report sets (any one of each set's reports) in the results window, as its Open
 //     button does (sets of several lag sizes make a run each, side by side), and prints: the time
 //     until the first set is drawn and until all are loaded and the window painted; the time to
 //     select all of them and paint the plot of them all; then the plot's repaints (the widget's
 //     own, so that on X11 each picture reaches the server) from the whole texts down to a few
 //     windows, panning at each zoom, medians and the slowest. Its figures are named NAME-...
-//     (corpus-...).
+//     (corpus-...; not --name, which Qt takes for itself).
 //   lexidrift-scale-bench words [--positions N] [--mode M] [--ignore-case] TEXT REPORT
 //     Opens windows of TEXT, whose reports REPORT names, in the view of a window's words, as a
 //     click on the drift plot does: the first opening (the pass that notes where its words begin
@@ -59,7 +59,7 @@ class PrintedDialogs : public Dialogs {
 
 [[noreturn]] void Usage() {
   std::fputs(
-      "usage: lexidrift-scale-bench view [--repeats N] [--name NAME] REPORT...\n"
+      "usage: lexidrift-scale-bench view [--repeats N] [--label NAME] REPORT...\n"
       "       lexidrift-scale-bench words [--positions N] [--mode M] [--ignore-case] TEXT "
       "REPORT\n",
       stderr);
@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
       const int value = std::atoi(argv[++i]);
       if (value < (arg == "--mode" ? 0 : 1) || (arg == "--mode" && value > 4)) Usage();
       (arg == "--repeats" ? repeats : arg == "--positions" ? positions : mode) = value;
-    } else if (arg == "--name" && i + 1 < argc) {
+    } else if (arg == "--label" && i + 1 < argc) {
       name = argv[++i];
     } else if (arg == "--ignore-case") {
       ignoreCase = true;

@@ -16,6 +16,7 @@
 #include <QVarLengthArray>
 #include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <thread>
@@ -40,7 +41,7 @@ constexpr double kMinimumValueSpan = 0.01;
 constexpr int kMarkerSpacing = 6;  // pixels a window at least, for its values to be marked
 
 constexpr std::size_t kSharedSeries = 8;  // series from which their drawing is shared out
-constexpr int kLeastBand = 96;            // pixels: the narrowest band a thread draws
+constexpr int kTile = 64;  // pixels: the bands are made of tiles this wide, from the plot's left
 constexpr unsigned kMostPaintThreads = 8;
 
 // A series as it is drawn: its mean's row, its envelope (lines for raster devices, else a path),
@@ -55,7 +56,21 @@ struct SeriesShape {
   QPainterPath envelopePath;
   QPolygonF line;
   QPolygonF rolling;
+  // Where each point lies along the line and the rolling mean, for lines in dots or dashes.
+  std::vector<double> lineAlong;
+  std::vector<double> rollingAlong;
 };
+
+// Where each point of `line` lies along it, from its first.
+std::vector<double> AlongLine(const QPolygonF& line) {
+  std::vector<double> along(static_cast<std::size_t>(line.size()), 0.0);
+  for (qsizetype i = 1; i < line.size(); ++i) {
+    const QPointF step = line[i] - line[i - 1];
+    along[static_cast<std::size_t>(i)] =
+        along[static_cast<std::size_t>(i - 1)] + std::hypot(step.x(), step.y());
+  }
+  return along;
+}
 
 // Runs work(k) for k = 0 ... count - 1, each on a thread of its own.
 template <class Work>
@@ -73,8 +88,27 @@ std::pair<qsizetype, qsizetype> PointsWithin(const QPolygonF& line, double left,
                                       [](const QPointF& p, double x) { return p.x() < x; });
   const auto end = std::upper_bound(begin, line.end(), right + 1,
                                     [](double x, const QPointF& p) { return x < p.x(); });
-  return {std::max<qsizetype>(0, begin - line.begin() - 3),
-          std::min<qsizetype>(line.size(), end - line.begin() + 3)};
+  return {std::max<qsizetype>(0, begin - line.begin() - 1),
+          std::min<qsizetype>(line.size(), end - line.begin() + 1)};
+}
+
+// Where a line in dots or dashes is drawn tile by tile, each piece cut to its tile and its
+// pattern begun where its first point lies along the whole line: the same pieces whether the
+// plot is drawn whole or in bands of tiles (the pattern would otherwise depend on where the line
+// is cut, the bands' edges).
+void DrawPatterned(QPainter& painter, const QRect& plot, const QRect& clip, const QPolygonF& line,
+                   const std::vector<double>& along, QPen pen, int left, int right) {
+  const double width = std::max(1.0, pen.widthF());
+  for (int tile = plot.left() + (left - plot.left()) / kTile * kTile; tile < right; tile += kTile) {
+    const QRect area(tile, plot.top(), std::min(kTile, plot.right() + 1 - tile), plot.height());
+    const auto [from, to] = PointsWithin(line, area.left(), area.right() + 1);
+    if (to <= from) continue;
+    pen.setDashOffset(along[static_cast<std::size_t>(from)] / width);
+    painter.setClipRect(area.intersected(clip));
+    painter.setPen(pen);
+    painter.drawPolyline(line.constData() + from, static_cast<int>(to - from));
+  }
+  painter.setClipRect(clip);
 }
 
 // Blends `lines` (vertical, one pixel wide, both ends drawn) in `color` over `image`, whose
@@ -113,9 +147,12 @@ void BlendLines(QImage& image, QPoint origin, const QLine* lines, qsizetype coun
 // Draws the shapes, in order, where they fall in pixel columns [left, right) of `plot` (the
 // painter clips to them). With `direct`, the image the painter paints on (at one pixel a
 // point, the plot's `origin` at its pixel (0, 0)), the envelopes are blended into it here.
-void DrawShapes(QPainter& painter, const QRect& plot, const std::vector<SeriesShape>& shapes,
-                double perColumn, int left, int right, QImage* direct = nullptr,
-                QPoint origin = {}) {
+void DrawShapes(QPainter& painter, const QRect& plot, const QRect& clip,
+                const std::vector<SeriesShape>& shapes, double perColumn, int left, int right,
+                QImage* direct = nullptr, QPoint origin = {}) {
+  // No brush but where one is needed, set once: every QBrush(Qt::NoBrush) shares one count of
+  // its users, which threads drawing at once would take turns at.
+  painter.setBrush(Qt::NoBrush);
   for (const SeriesShape& shape : shapes) {
     if (shape.meanRow) {
       // Dashes of four pixels and gaps of two from the plot's left, those within drawn.
@@ -144,20 +181,19 @@ void DrawShapes(QPainter& painter, const QRect& plot, const std::vector<SeriesSh
       painter.setPen(Qt::NoPen);
       painter.setBrush(shape.fill);
       painter.drawPath(shape.envelopePath);
+      painter.setBrush(Qt::NoBrush);
     }
     // A column's mean is a step of whole pixels: drawn aliased, a line of thousands of points
     // takes well under a millisecond, antialiased tens of them (each pixel row's crossings
     // sorted one by one). Single windows, a few hundred at most, are drawn smooth.
-    // Texts of several runs: a line style and a marker a run. A line in dots or dashes is drawn
-    // whole, so that its pattern goes on across the bands.
+    // Texts of several runs: a line style and a marker a run.
     painter.setRenderHint(QPainter::Antialiasing, perColumn < 1);
-    painter.setBrush(Qt::NoBrush);
     const Qt::PenStyle style = plot::RunLineStyle(shape.runStyle);
     const QColor lineColor = shape.color.darker(shape.hapaxes ? 115 : 125);
     painter.setPen(QPen(lineColor, 1, style, Qt::FlatCap));
     const auto [from, to] = PointsWithin(shape.line, left, right);
     if (style != Qt::SolidLine) {
-      painter.drawPolyline(shape.line);
+      DrawPatterned(painter, plot, clip, shape.line, shape.lineAlong, painter.pen(), left, right);
     } else if (to > from) {
       painter.drawPolyline(shape.line.constData() + from, static_cast<int>(to - from));
     }
@@ -172,7 +208,8 @@ void DrawShapes(QPainter& painter, const QRect& plot, const std::vector<SeriesSh
       const auto [rollingFrom, rollingTo] = PointsWithin(shape.rolling, left, right);
       painter.setPen(QPen(shape.color.darker(180), 2, style));
       if (style != Qt::SolidLine) {
-        painter.drawPolyline(shape.rolling);
+        DrawPatterned(painter, plot, clip, shape.rolling, shape.rollingAlong, painter.pen(), left,
+                      right);
       } else if (rollingTo > rollingFrom) {
         painter.drawPolyline(shape.rolling.constData() + rollingFrom,
                              static_cast<int>(rollingTo - rollingFrom));
@@ -414,10 +451,10 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
     const qreal ratio = painter.device()->devicePixelRatio();
     const int threads =
         raster && painter.worldTransform().isIdentity() && ratio == std::floor(ratio) &&
-                jobs.size() >= kSharedSeries && plot.width() >= 2 * kLeastBand
+                jobs.size() >= kSharedSeries && plot.width() >= 2 * kTile
             ? static_cast<int>(
                   std::min({paintThreads_ > 0 ? paintThreads_ : UsableCores(), kMostPaintThreads,
-                            static_cast<unsigned>(plot.width() / kLeastBand)}))
+                            static_cast<unsigned>(plot.width() / kTile)}))
             : 1;
     std::vector<SeriesShape> shapes(jobs.size());
     const auto shape = [&](std::size_t job) {
@@ -474,6 +511,10 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
           }
         }
       }
+      if (plot::RunLineStyle(made.runStyle) != Qt::SolidLine) {
+        made.lineAlong = AlongLine(made.line);
+        made.rollingAlong = AlongLine(made.rolling);
+      }
     };
     if (threads == 1) {
       for (std::size_t i = 0; i < jobs.size(); ++i) shape(i);
@@ -497,46 +538,49 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
     painter.setClipRect(plot);
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (threads == 1) {
-      DrawShapes(painter, plot, shapes, perColumn, plot.left(), plot.right() + 1);
+      DrawShapes(painter, plot, plot, shapes, perColumn, plot.left(), plot.right() + 1);
     } else {
-      // Each band drawn opaque, the plot's white and grid first, into an image a few pixels
-      // larger on every side than the part put in place, so that its edges are drawn as within
-      // the whole (Qt simplifies what lies beyond a device's edge). A line in dots or dashes
-      // keeps its pattern only where nothing cuts it but the plot's edges: where there is one,
-      // each band's image holds the whole plot, and such lines are drawn whole in each.
-      constexpr int kMargin = 32;
-      const bool patterned = std::any_of(shapes.begin(), shapes.end(), [](const SeriesShape& s) {
-        return plot::RunLineStyle(s.runStyle) != Qt::SolidLine;
-      });
+      // Each band, whole tiles, drawn opaque, the plot's white and grid first: what falls within
+      // a few pixels of it (a marker's reach), into an image larger on every side by that, the
+      // farthest a line's next point can lie (a window's width) and some more, so that its edges
+      // are drawn as within the whole (Qt simplifies what lies beyond a device's edge).
+      constexpr int kReach = 8;
+      const int margin =
+          kReach + 32 + (perColumn >= 1 ? 1 : static_cast<int>(std::ceil(1 / perColumn)));
       std::vector<QImage> bands(static_cast<std::size_t>(threads));
-      const auto bandLeft = [&](int k) { return plot.left() + plot.width() * k / threads; };
+      const int tiles = (plot.width() + kTile - 1) / kTile;
+      const auto bandLeft = [&](int k) {
+        return std::min(plot.right() + 1, plot.left() + tiles * k / threads * kTile);
+      };
       const auto inkedOf = [&](int k) {
-        return (patterned ? plot
-                          : QRect(QPoint(bandLeft(k), plot.top()),
-                                  QPoint(bandLeft(k + 1) - 1, plot.bottom())))
-            .adjusted(-kMargin, -kMargin, kMargin, kMargin);
+        return QRect(QPoint(bandLeft(k), plot.top()), QPoint(bandLeft(k + 1) - 1, plot.bottom()))
+            .adjusted(-margin, -margin, margin, margin);
       };
       OnThreads(threads, [&](int k) {
-        const QRect inked = inkedOf(k);
+        // An image from the device's corner, so that the band is drawn at the same coordinates
+        // as the whole would be (a shift moves where the rounding falls); only the band and its
+        // margins are touched.
+        const QRect inked = inkedOf(k).intersected(QRect(0, 0, INT_MAX / 4, INT_MAX / 4));
         const QRect clip = inked.intersected(plot);
         QImage& image = bands[static_cast<std::size_t>(k)];
-        image = QImage(inked.size() * static_cast<int>(ratio), QImage::Format_ARGB32_Premultiplied);
+        image = QImage((inked.right() + 1) * static_cast<int>(ratio),
+                       (inked.bottom() + 1) * static_cast<int>(ratio),
+                       QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         QPainter bandPainter(&image);
-        bandPainter.translate(-inked.topLeft());
         bandPainter.setClipRect(clip);
         bandPainter.fillRect(clip, Qt::white);
         drawGrid(bandPainter);
         bandPainter.setRenderHint(QPainter::Antialiasing, false);
-        DrawShapes(bandPainter, plot, shapes, perColumn,
-                   std::max(plot.left(), bandLeft(k) - kMargin),
-                   std::min(plot.right() + 1, bandLeft(k + 1) + kMargin),
-                   ratio == 1 ? &image : nullptr, inked.topLeft());
+        DrawShapes(bandPainter, plot, clip, shapes, perColumn,
+                   std::max(plot.left(), bandLeft(k) - kReach),
+                   std::min(plot.right() + 1, bandLeft(k + 1) + kReach),
+                   ratio == 1 ? &image : nullptr, QPoint(0, 0));
       });
       for (int k = 0; k < threads; ++k) {
         const QRect band(bandLeft(k), plot.top(), bandLeft(k + 1) - bandLeft(k), plot.height());
-        const QPoint corner = band.topLeft() - inkedOf(k).topLeft();
-        const QRect source(corner * static_cast<int>(ratio), band.size() * static_cast<int>(ratio));
+        const QRect source(band.topLeft() * static_cast<int>(ratio),
+                           band.size() * static_cast<int>(ratio));
         painter.drawImage(band, bands[static_cast<std::size_t>(k)], source);
       }
     }

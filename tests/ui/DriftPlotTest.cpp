@@ -52,6 +52,7 @@ void DriftPlotTest::bandsOnThreadsDrawWhatOneThreadDraws_data() {
   QTest::newRow("a few windows, marked") << 3'000.0 << 3'040.0 << 0 << false;
   QTest::newRow("two runs, whole texts") << 49.5 << 6'049.5 << 200 << true;
   QTest::newRow("two runs, a few windows") << 3'000.0 << 3'040.0 << 20 << true;
+  QTest::newRow("two runs, eight windows") << 3'000.0 << 3'008.0 << 0 << true;
 }
 
 void DriftPlotTest::bandsOnThreadsDrawWhatOneThreadDraws() {
