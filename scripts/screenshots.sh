@@ -205,7 +205,7 @@ sleep 0.5
 import -window "$results" docs/results-distributions.png
 # The same text again at L = 50 (the lag size's field at 120, 320 in the main window): its row is
 # added to the first run's, both drawn over each other (the first run's lines solid, the second's
-# dotted), and Alt+M compares the two runs text by text.
+# dotted; Alt+H leaves the hapaxes out), and Alt+M compares the two runs text by text.
 xdotool windowactivate --sync "$main"
 xdotool mousemove --window "$main" 120 320 click 1 key ctrl+a
 xdotool type --delay 5 50
@@ -213,7 +213,7 @@ xdotool mousemove --window "$main" 45 367 click 1
 within 10 done_of_run || { echo "no \"Done!\" within 10 s of the second run" >&2; exit 1; }
 xdotool windowactivate --sync "$done_box" key Return
 xdotool search --sync --onlyvisible --name '^Results$' >/dev/null
-xdotool windowactivate --sync "$results" key alt+d
+xdotool windowactivate --sync "$results" key alt+d alt+h
 sleep 1
 import -window "$results" docs/results-runs.png
 xdotool key alt+m

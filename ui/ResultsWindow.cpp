@@ -231,6 +231,10 @@ void TfrmResults::CreateControls() {
   TextTable->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
   TextTable->verticalHeader()->setDefaultSectionSize(TextTable->fontMetrics().height() + 6);
   TextTable->setColumnWidth(ResultsTable::kPath, 260);
+  TextTable->setColumnWidth(ResultsTable::kRun,
+                            TextTable->fontMetrics().horizontalAdvance(
+                                QStringLiteral("00: L 0000, mode 0, case-sensitive")) +
+                                12);
   // Columns are hidden and shown again from the header's menu; the measures --measures gives
   // only by name start hidden.
   for (const MeasureRow& row : kMeasures) {
@@ -392,6 +396,9 @@ QWidget* TfrmResults::CreateComparison(QWidget* parent) {
   ComparisonTable->verticalHeader()->setDefaultSectionSize(ComparisonTable->fontMetrics().height() +
                                                            6);
   ComparisonTable->setColumnWidth(RunComparison::kText, 260);
+  for (const int column : {RunComparison::kFirst, RunComparison::kSecond}) {
+    ComparisonTable->setColumnWidth(column, 160);
+  }
   ComparisonTable->horizontalHeader()->setStretchLastSection(true);
   layout->addWidget(ComparisonTable, 1);
   for (QComboBox* box : {CompareColumn, CompareFirst, CompareSecond}) {
@@ -404,24 +411,25 @@ QWidget* TfrmResults::CreateComparison(QWidget* parent) {
 }
 
 void TfrmResults::ListRuns() {
-  // The runs kept chosen while they are there; else the two last.
+  // A run added: the one before against it. Else the runs chosen while they are there, or the
+  // two last.
   const std::vector<ShownRun>& runs = table_.Runs().Runs();
+  const int last = runs.empty() ? 0 : runs.back().number;
+  const bool added = last > lastListedRun_;
+  lastListedRun_ = std::max(last, lastListedRun_);
   const int first = CompareFirst->currentData().toInt();
   const int second = CompareSecond->currentData().toInt();
   for (QComboBox* box : {CompareFirst, CompareSecond}) {
     box->clear();
     for (const ShownRun& run : runs) box->addItem(run.Label(), run.number);
   }
-  const auto pick = [](QComboBox* box, int number, int fallback) {
-    const int at = box->findData(number);
+  const auto pick = [added](QComboBox* box, int number, int fallback) {
+    const int at = added ? -1 : box->findData(number);
     box->setCurrentIndex(at >= 0 ? at : fallback);
   };
   const int count = static_cast<int>(runs.size());
   pick(CompareFirst, first, std::max(count - 2, 0));
   pick(CompareSecond, second, count - 1);
-  if (CompareSecond->currentIndex() == CompareFirst->currentIndex() && count > 1) {
-    CompareFirst->setCurrentIndex(CompareSecond->currentIndex() == 0 ? 1 : 0);
-  }
   UpdateComparison();
 }
 
@@ -445,7 +453,7 @@ void TfrmResults::UpdateComparison() {
   const ShownRun* a = table_.Runs().Find(first);
   const ShownRun* b = table_.Runs().Find(second);
   if (!a || !b) {
-    comparison_.Set({}, {}, column, {}, {}, {});
+    comparison_.Reset();
     return;
   }
   std::vector<ComparedText> texts = CompareRuns(table_.ComparedRows(column), first, second);
@@ -455,8 +463,7 @@ void TfrmResults::UpdateComparison() {
     names.push_back(table_.Row(text.firstRow >= 0 ? text.firstRow : text.secondRow).path);
   }
   comparison_.Set(std::move(texts), std::move(names), column,
-                  table_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), a->Label(),
-                  b->Label());
+                  table_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), *a, *b);
 }
 
 void TfrmResults::FillClearMenu() {

@@ -185,6 +185,7 @@ class TfrmResults : public QWidget {
   QComboBox* CompareColumn;
   QTableView* ComparisonTable;
   RunComparison comparison_;
+  int lastListedRun_ = 0;  // the number of the last run the comparison's choices had
   QTimer* recompare_;
   QTabWidget* Views;
   DriftPlot* plot_;

@@ -8,9 +8,19 @@
 
 namespace lexidrift {
 
+void RunComparison::Reset() {
+  beginResetModel();
+  texts_.clear();
+  names_.clear();
+  columnName_.clear();
+  first_ = second_ = ShownRun();
+  endResetModel();
+  emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+}
+
 void RunComparison::Set(std::vector<ComparedText> texts, std::vector<QString> names,
-                        int tableColumn, const QString& columnName, const QString& first,
-                        const QString& second) {
+                        int tableColumn, const QString& columnName, const ShownRun& first,
+                        const ShownRun& second) {
   beginResetModel();
   texts_ = std::move(texts);
   names_ = std::move(names);
@@ -78,11 +88,11 @@ QVariant RunComparison::headerData(int section, Qt::Orientation orientation, int
       case kText:
         return QStringLiteral("text");
       case kFirst:
-        return QStringLiteral("%1 (%2)").arg(columnName_, first_);
+        return QStringLiteral("%1 (run %2)").arg(columnName_).arg(first_.number);
       case kSecond:
-        return QStringLiteral("%1 (%2)").arg(columnName_, second_);
+        return QStringLiteral("%1 (run %2)").arg(columnName_).arg(second_.number);
       case kDifference:
-        return QStringLiteral("difference");
+        return QStringLiteral("difference (%1 - %2)").arg(second_.number).arg(first_.number);
       default:
         return {};
     }
@@ -91,8 +101,13 @@ QVariant RunComparison::headerData(int section, Qt::Orientation orientation, int
     switch (section) {
       case kText:
         return tr("The text, in both runs when its reports' common name less L is the same");
+      case kFirst:
+        return tr("%1 of run %2").arg(columnName_, first_.Label());
+      case kSecond:
+        return tr("%1 of run %2").arg(columnName_, second_.Label());
       case kDifference:
-        return tr("%1 of run %2 less that of run %3").arg(columnName_, second_, first_);
+        return tr("%1 of run %2 less that of run %3")
+            .arg(columnName_, second_.Label(), first_.Label());
       default:
         return {};
     }

@@ -20,9 +20,12 @@ class RunComparison : public QAbstractTableModel {
   using QAbstractTableModel::QAbstractTableModel;
 
   /// Shows `texts`, named by `names` (one a text), of the results table's column
-  /// `tableColumn` (named `columnName`), the runs labelled `first` and `second`.
+  /// `tableColumn` (named `columnName`), the runs `first` and `second`: the headers name them by
+  /// their numbers, their tool tips by their labels.
   void Set(std::vector<ComparedText> texts, std::vector<QString> names, int tableColumn,
-           const QString& columnName, const QString& first, const QString& second);
+           const QString& columnName, const ShownRun& first, const ShownRun& second);
+  /// Shows nothing.
+  void Reset();
   const std::vector<ComparedText>& Texts() const { return texts_; }
   const QString& Name(int row) const { return names_[static_cast<std::size_t>(row)]; }
 
@@ -38,7 +41,8 @@ class RunComparison : public QAbstractTableModel {
   std::vector<ComparedText> texts_;
   std::vector<QString> names_;
   int tableColumn_ = 0;
-  QString columnName_, first_, second_;
+  QString columnName_;
+  ShownRun first_, second_;
   int sortColumn_ = -1;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

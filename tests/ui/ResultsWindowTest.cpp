@@ -1287,6 +1287,10 @@ void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
   QCOMPARE(Cell(0, ResultsTable::kRun), QStringLiteral("1: L 50, mode 0, case-sensitive"));
   QCOMPARE(Cell(1, ResultsTable::kRun), QStringLiteral("2: L 100, mode 0, case-sensitive"));
   QCOMPARE(Cell(0, ResultsTable::kTrials), QStringLiteral("7951"));
+  // The comparison has the run before against the new one, in MATTR.
+  QCOMPARE(FindControl<QComboBox>(window, "CompareFirst")->currentData().toInt(), 1);
+  QCOMPARE(FindControl<QComboBox>(window, "CompareSecond")->currentData().toInt(), 2);
+  QCOMPARE(FindControl<QComboBox>(window, "CompareColumn")->currentText(), QStringLiteral("MATTR"));
   QCOMPARE(Cell(1, ResultsTable::kTrials), QStringLiteral("7901"));
 
   // The new run's text is drawn with the same text of the run before.
@@ -1390,9 +1394,15 @@ void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
     QCOMPARE(*compared.difference, at100 - at50);
     // MATTR depends on L; MTLD, of the whole text, does not.
     QCOMPARE(*compared.difference != 0, measure == Measure::MATTR);
-    QCOMPARE(
-        comparison.headerData(RunComparison::kFirst, Qt::Horizontal, Qt::DisplayRole).toString(),
-        QStringLiteral("%1 (1: L 50, mode 0, case-sensitive)").arg(QLatin1String(name)));
+    const auto header = [&](int section, int role) {
+      return comparison.headerData(section, Qt::Horizontal, role).toString();
+    };
+    QCOMPARE(header(RunComparison::kFirst, Qt::DisplayRole),
+             QStringLiteral("%1 (run 1)").arg(QLatin1String(name)));
+    QCOMPARE(header(RunComparison::kDifference, Qt::DisplayRole),
+             QStringLiteral("difference (2 - 1)"));
+    QCOMPARE(header(RunComparison::kSecond, Qt::ToolTipRole),
+             QStringLiteral("%1 of run 2: L 100, mode 0, case-sensitive").arg(QLatin1String(name)));
     QCOMPARE(comparison.data(comparison.index(0, RunComparison::kDifference), Qt::ToolTipRole)
                  .toString(),
              ResultsTable::ExactValue(at100 - at50));
