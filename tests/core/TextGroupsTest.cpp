@@ -55,9 +55,11 @@ TEST(TextGroups, MeanAndDeviationAgainstLongDouble) {
       std::uniform_real_distribution<double> spread(-0.05, 0.05);
       std::vector<double> values(n);
       for (double& value : values) value = offset + spread(random);
+      // Summed less the first value, so that the long double sum itself loses nothing that
+      // matters: summed as they are, 20,000 values of 1e9 leave its mean off by 1e-8.
       long double sum = 0;
-      for (const double value : values) sum += value;
-      const long double mean = sum / static_cast<long double>(n);
+      for (const double value : values) sum += static_cast<long double>(value) - values[0];
+      const long double mean = values[0] + sum / static_cast<long double>(n);
       long double squares = 0;
       for (const double value : values) squares += (value - mean) * (value - mean);
       const long double sd = std::sqrt(squares / static_cast<long double>(n - 1));
