@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "core/ReportFile.h"
+#include "core/SeriesLines.h"
 #include "core/WordTable.h"
 
 namespace lexidrift {
@@ -109,8 +109,8 @@ class ChunkedWindow::Counter {
     WordTable::HashReadable(views_, hashes_.data());
     table_->Intern(views_, hashes_.data(), ids_.data());
     if (counts_.size() < table_->size()) counts_.resize(table_->size(), 0);
-    if (lines_ && chunk.lineCapacity < n * ReportFile::kMaxLineBytes) {
-      chunk.lineCapacity = n * ReportFile::kMaxLineBytes;
+    if (lines_ && chunk.lineCapacity < n * kMaxNumberLineBytes) {
+      chunk.lineCapacity = n * kMaxNumberLineBytes;
       chunk.typeLines = std::make_unique_for_overwrite<char[]>(chunk.lineCapacity);
       chunk.hapaxLines = std::make_unique_for_overwrite<char[]>(chunk.lineCapacity);
     }
@@ -145,8 +145,8 @@ class ChunkedWindow::Counter {
     char* hapaxOut = chunk.hapaxLines.get();
     const auto trial = [&]() __attribute__((always_inline)) {
       if constexpr (kLines) {
-        typeOut = ReportFile::PutNumberLine(typeOut, types);
-        hapaxOut = ReportFile::PutNumberLine(hapaxOut, hapaxes);
+        typeOut = PutNumberLine(typeOut, types);
+        hapaxOut = PutNumberLine(hapaxOut, hapaxes);
       } else if constexpr (kValues) {
         chunk.typeValues.push_back(types);
         chunk.hapaxValues.push_back(hapaxes);

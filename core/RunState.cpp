@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -11,7 +12,6 @@
 
 #include <cstring>
 
-#include "core/ReportFile.h"
 #include "core/TextReader.h"
 #include "core/Uint128.h"
 #include "core/WordBytes.h"
@@ -42,41 +42,43 @@ void Count(std::vector<std::uint64_t>& dist, std::uint32_t value) {
 
 }  // namespace
 
-RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive, SeriesKept series)
+RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive, SeriesKept series,
+                   std::unique_ptr<SeriesOutput> lines)
     : lagSize_(lagSize),
       lagText_(std::move(lagText)),
       caseSensitive_(caseSensitive),
-      series_(series) {}
+      series_(series),
+      reports_(series == SeriesKept::InReports ? std::move(lines) : nullptr) {
+  if (series_ == SeriesKept::InReports && !reports_) {
+    throw std::invalid_argument("RunState: series kept in reports need their lines' output");
+  }
+}
 
 RunState::~RunState() = default;
 
 void RunState::SetGrowthStep(std::uint64_t step) {
   growthStep_ = step;
   untilGrowthLine_ = step;
-  reports_.WriteGrowth(step > 0 && series_ == SeriesKept::InReports);
+  if (reports_) reports_->WriteGrowth(step > 0);
 }
 
 void RunState::NoteGrowth(std::span<const std::uint32_t> ids) {
   if (lastText_.size() < wordTable_.size()) lastText_.resize(wordTable_.size(), 0);
   std::uint32_t* const last = lastText_.data();
   const bool inReports = series_ == SeriesKept::InReports;
-  ReportBytes* const out = inReports ? &reports_.Growth() : nullptr;
+  SeriesLines* const out = inReports ? &reports_->Growth() : nullptr;
   for (const std::uint32_t id : ids) {
     textTypes_ += last[id] != textNumber_;
     last[id] = textNumber_;
     if (--untilGrowthLine_ == 0) {
       untilGrowthLine_ = growthStep_;
       if (inReports) {
-        out->Filled(ReportFile::PutNumberLine(out->Room(ReportFile::kMaxLineBytes), textTypes_));
+        out->Filled(PutNumberLine(out->Room(kMaxNumberLineBytes), textTypes_));
       } else {
         growthValues_.push_back(textTypes_);
       }
     }
   }
-}
-
-void RunState::BeginReports(const std::string& base, const ReportNameStates* states) {
-  if (series_ == SeriesKept::InReports) reports_.Begin(base, states);
 }
 
 std::u16string_view RunState::Fold(std::u16string_view word) {
@@ -213,8 +215,8 @@ void RunState::BeginChunks(std::uint64_t bytes) {
   }
   ChunkedWindow::Series series;
   if (series_ == SeriesKept::InReports) {
-    series.typeLines = &reports_.TypeSeries();
-    series.hapaxLines = &reports_.HapaxSeries();
+    series.typeLines = &reports_->TypeSeries();
+    series.hapaxLines = &reports_->HapaxSeries();
   } else if (series_ == SeriesKept::InMemory) {
     series.typeValues = &typeValues_;
     series.hapaxValues = &hapaxValues_;
@@ -274,9 +276,9 @@ inline void RunState::NoteTrial(std::uint32_t types, std::uint32_t hapaxes) {
   Count(hapaxDist_, hapaxes);
   switch (series_) {
     case SeriesKept::InReports:
-      for (ReportBytes* series : {&reports_.TypeSeries(), &reports_.HapaxSeries()}) {
-        const std::uint32_t value = series == &reports_.TypeSeries() ? types : hapaxes;
-        series->Filled(ReportFile::PutNumberLine(series->Room(ReportFile::kMaxLineBytes), value));
+      for (SeriesLines* series : {&reports_->TypeSeries(), &reports_->HapaxSeries()}) {
+        const std::uint32_t value = series == &reports_->TypeSeries() ? types : hapaxes;
+        series->Filled(PutNumberLine(series->Room(kMaxNumberLineBytes), value));
       }
       break;
     case SeriesKept::InMemory:
@@ -332,8 +334,12 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
   std::uint32_t hapaxes = hapaxes_;
   std::uint64_t typeSum = typeSum_;
   std::uint64_t hapaxSum = hapaxSum_;
-  ReportBytes* const typeSeries = &reports_.TypeSeries();
-  ReportBytes* const hapaxSeries = &reports_.HapaxSeries();
+  SeriesLines* typeSeries = nullptr;
+  SeriesLines* hapaxSeries = nullptr;
+  if constexpr (kSeries == SeriesKept::InReports) {
+    typeSeries = &reports_->TypeSeries();
+    hapaxSeries = &reports_->HapaxSeries();
+  }
   std::uint32_t* typeValues = nullptr;
   std::uint32_t* hapaxValues = nullptr;
   if constexpr (kSeries == SeriesKept::InMemory) {
@@ -356,8 +362,8 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
           typeSeries->Filled(typeOut);
           hapaxSeries->Filled(hapaxOut);
         }
-        typeOut = typeSeries->Room(kStretch * ReportFile::kMaxLineBytes);
-        hapaxOut = hapaxSeries->Room(kStretch * ReportFile::kMaxLineBytes);
+        typeOut = typeSeries->Room(kStretch * kMaxNumberLineBytes);
+        hapaxOut = hapaxSeries->Room(kStretch * kMaxNumberLineBytes);
       }
     }
     if (i + kFetchAhead < ids.size()) {
@@ -379,8 +385,8 @@ void RunState::EnterFullWindow(std::span<const std::uint32_t> ids) {
     ++typeDist[types];
     ++hapaxDist[hapaxes];
     if constexpr (kSeries == SeriesKept::InReports) {
-      typeOut = ReportFile::PutNumberLine(typeOut, types);
-      hapaxOut = ReportFile::PutNumberLine(hapaxOut, hapaxes);
+      typeOut = PutNumberLine(typeOut, types);
+      hapaxOut = PutNumberLine(hapaxOut, hapaxes);
     } else if constexpr (kSeries == SeriesKept::InMemory) {
       typeValues[i] = types;
       hapaxValues[i] = hapaxes;
@@ -408,33 +414,9 @@ TextSummary RunState::Summary() const {
   return summary;
 }
 
-TextSummary RunState::FinishText(const std::string& path) {
-  ReadyReports ready;
-  const TextSummary summary = FinishText(ReportBase(path, lagText_), ready);
-  if (!ready.Empty()) ready.Place();
-  return summary;
-}
-
-TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready,
-                                 RunMessages* messages) {
-  EndChunks();
-  const TextSummary summary = Summary();
-  const auto distribution = [&](ReportKind kind, std::uint64_t sum,
-                                std::vector<std::uint64_t>& counts) {
-    return Distribution{Report(kind).tokensLabel, Report(kind).sumLabel, sum, tokenTotal_, lagSize_,
-                        std::move(counts)};
-  };
-  if (series_ == SeriesKept::InReports) {
-    ready = reports_.Ready(base, distribution(ReportKind::TypeDistribution, typeSum_, typeDist_),
-                           distribution(ReportKind::HapaxDistribution, hapaxSum_, hapaxDist_),
-                           messages);
-  }
-  ResetText();
-  return summary;
-}
-
 TextCounts RunState::EndText() {
   EndChunks();
+  if (reports_) reports_->TextEnded();
   TextCounts counts{Summary(),
                     std::move(typeDist_),
                     std::move(hapaxDist_),
@@ -446,9 +428,11 @@ TextCounts RunState::EndText() {
 }
 
 void RunState::DiscardText() {
-  reports_.TypeSeries().Clear();
-  reports_.HapaxSeries().Clear();
-  if (reports_.WritesGrowth()) reports_.Growth().Clear();
+  if (reports_) {
+    reports_->TypeSeries().Clear();
+    reports_->HapaxSeries().Clear();
+    if (reports_->WritesGrowth()) reports_->Growth().Clear();
+  }
   growthValues_.clear();
   typeValues_.clear();
   hapaxValues_.clear();
