@@ -300,10 +300,10 @@ class Measures::EarlyWalks {
 
   // A chunk for the ids to come whose pages are in memory already, if one was made: a new
   // page costs its clearing, better not on the reading's thread.
-  std::unique_ptr<std::uint32_t[]> TakeChunk() {
+  HugePages TakeChunk() {
     const std::lock_guard lock(mutex_);
-    if (spare_.empty()) return nullptr;
-    std::unique_ptr<std::uint32_t[]> chunk = std::move(spare_.back());
+    if (spare_.empty()) return HugePages(0);
+    HugePages chunk = std::move(spare_.back());
     spare_.pop_back();
     more_.notify_one();  // to make the next
     return chunk;
@@ -471,8 +471,9 @@ class Measures::EarlyWalks {
     const std::size_t ids = std::size_t{maxId_.load()} + 1;
     switch (task.kind) {
       case Kind::kChunk: {
-        auto chunk = std::make_unique_for_overwrite<std::uint32_t[]>(kChunkMask + 1);
-        for (std::size_t k = 0; k <= kChunkMask; k += 1024) chunk[k] = 0;  // a word a page
+        HugePages chunk(kChunkBytes);
+        auto* const bytes = static_cast<volatile char*>(chunk.data());
+        for (std::size_t k = 0; k < kChunkBytes; k += 4096) bytes[k] = 0;  // a byte a page
         const std::lock_guard lock(mutex_);
         spare_.push_back(std::move(chunk));
         --making_;
@@ -623,7 +624,7 @@ class Measures::EarlyWalks {
   std::uint64_t forwardNext_ = 0;  // the next part to walk
   std::uint64_t backwardNext_ = 0;
   std::vector<std::uint64_t> redo_;  // forward parts to walk again once the text ended
-  std::vector<std::unique_ptr<std::uint32_t[]>> spare_;  // chunks made ahead
+  std::vector<HugePages> spare_;     // chunks made ahead
   std::size_t making_ = 0;
   FactorSum bidForward_;
   FactorSum wrapped_;
@@ -657,22 +658,29 @@ Measures::Measures(const MeasureSettings& settings)
   }
   walk_ = std::make_unique<MtldMaWalk>(thresholdNum_, thresholdDen_);
   walkBackward_ = std::make_unique<MtldMaWalk>(thresholdNum_, thresholdDen_);
-  if (keepIds_) idChunks_.resize(static_cast<std::size_t>((settings.maxTokens >> kChunkShift) + 1));
+  if (keepIds_) {
+    const auto chunks = static_cast<std::size_t>((settings.maxTokens >> kChunkShift) + 1);
+    idChunks_.reserve(chunks);
+    while (idChunks_.size() < chunks) idChunks_.emplace_back(0);
+    chunkIds_.assign(chunks, nullptr);
+  }
 }
 
 Measures::~Measures() = default;
 
 void Measures::Keep(std::span<const std::uint32_t> ids) {
   for (std::size_t k = 0; k < ids.size();) {
-    std::unique_ptr<std::uint32_t[]>& chunk = idChunks_[stored_ >> kChunkShift];
-    if (!chunk) {
-      if (early_) chunk = early_->TakeChunk();
-      if (!chunk) chunk = std::make_unique_for_overwrite<std::uint32_t[]>(kChunkMask + 1);
+    const auto c = static_cast<std::size_t>(stored_ >> kChunkShift);
+    if (chunkIds_[c] == nullptr) {
+      HugePages chunk = early_ ? early_->TakeChunk() : HugePages(0);
+      if (chunk.size() == 0) chunk = HugePages(kChunkBytes);
+      chunkIds_[c] = static_cast<std::uint32_t*>(chunk.data());
+      idChunks_[c] = std::move(chunk);
       ++chunks_;
     }
     const std::size_t at = static_cast<std::size_t>(stored_ & kChunkMask);
     const std::size_t count = std::min<std::size_t>(ids.size() - k, kChunkMask + 1 - at);
-    std::copy_n(ids.data() + k, count, chunk.get() + at);
+    std::copy_n(ids.data() + k, count, chunkIds_[c] + at);
     k += count;
     stored_ += count;
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/HugePages.h"
 #include "core/WordSink.h"
 #include "lexidrift/MeasureList.h"
 #include "lexidrift/MeasureSettings.h"
@@ -56,7 +57,7 @@ class Measures final : public WordIdSink {
   // Keeps the ids of the text that come (keepIds_), in chunks that never move: walks may read
   // those before `stored_` while more come.
   void Keep(std::span<const std::uint32_t> ids);
-  std::uint32_t IdAt(std::uint64_t q) const { return idChunks_[q >> kChunkShift][q & kChunkMask]; }
+  std::uint32_t IdAt(std::uint64_t q) const { return chunkIds_[q >> kChunkShift][q & kChunkMask]; }
 
   MeasureSettings settings_;
   bool keepIds_;  // false: no measure of the walks chosen; each type's count is taken as ids come
@@ -65,7 +66,9 @@ class Measures final : public WordIdSink {
   // The current text's ids, 2^kChunkShift a chunk; the memory is kept for the next text.
   static constexpr unsigned kChunkShift = 20;
   static constexpr std::uint64_t kChunkMask = (std::uint64_t{1} << kChunkShift) - 1;
-  std::vector<std::unique_ptr<std::uint32_t[]>> idChunks_;  // sized once, for maxTokens
+  static constexpr std::size_t kChunkBytes = (kChunkMask + 1) * sizeof(std::uint32_t);
+  std::vector<HugePages> idChunks_;       // sized once, for maxTokens
+  std::vector<std::uint32_t*> chunkIds_;  // their memory, nullptr for those not made
   std::uint64_t stored_ = 0;
   std::uint64_t chunks_ = 0;  // those made, from the first on
   std::uint64_t tokens_ = 0;
