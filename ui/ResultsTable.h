@@ -56,7 +56,6 @@ class ResultsTable : public QAbstractTableModel {
 
   using QAbstractTableModel::QAbstractTableModel;
 
-  void SetRows(std::vector<TextResult> rows);
   /// Adds rows at the end.
   void AddRows(std::vector<TextResult> rows);
   /// Adds a row at the end and returns its index.
@@ -116,6 +115,8 @@ class ResultsTable : public QAbstractTableModel {
   static QString ShownValue(double value, int column);
   /// A value in full, as the cells' tool tips and the exports give it.
   static QString ExactValue(double value);
+  /// A field of a comma-separated line: quoted where it holds a comma, a quote or a line break.
+  static QString CsvField(const QString& field);
   /// What a row says of its text's bytes replaced as ill-formed UTF-8; empty for none.
   static QString ReplacedNote(const TextResult& row);
 

@@ -144,6 +144,11 @@ void TfrmResults::CreateControls() {
   exportMenu->addSeparator();
   exportMenu->addAction(tr("Table as &CSV..."), this, [this] { ExportTableClick(u','); });
   exportMenu->addAction(tr("Table as &TSV..."), this, [this] { ExportTableClick(u'\t'); });
+  exportMenu->addAction(tr("Runs co&mpared as CSV..."), this, [this] {
+    const QString path = AskSavePath(tr("Export the runs compared"),
+                                     tr("Comma-separated values (*.csv)"), QStringLiteral("csv"));
+    if (!path.isEmpty()) ExportComparison(path);
+  });
   ExportButton->setMenu(exportMenu);
   bar->addWidget(ExportButton);
 
@@ -364,6 +369,7 @@ void TfrmResults::CreateControls() {
 
 QWidget* TfrmResults::CreateComparison(QWidget* parent) {
   auto* page = new QWidget(parent);
+  page->setObjectName(QStringLiteral("ComparisonPage"));
   auto* layout = new QVBoxLayout(page);
   auto* choices = new QHBoxLayout;
   layout->addLayout(choices);
@@ -1057,6 +1063,15 @@ bool TfrmResults::ExportTable(const QString& path, QChar separator) {
   const bool settings = separator == u',';
   if (const auto fault =
           WriteWhole(path, table_.Text(separator, ShownMeasures(), settings).toUtf8())) {
+    dialogs_->ShowError(this, *fault);
+    return false;
+  }
+  return true;
+}
+
+bool TfrmResults::ExportComparison(const QString& path) {
+  UpdateComparison();  // with the values that came since it was last drawn
+  if (const auto fault = WriteWhole(path, comparison_.Csv().toUtf8())) {
     dialogs_->ShowError(this, *fault);
     return false;
   }

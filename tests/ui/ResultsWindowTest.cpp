@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cstdint>
@@ -162,6 +163,8 @@ class ResultsWindowTest : public QObject {
   void exportSavesTheShownTabAtTheSizeChosen();
   void saysWhyThereIsNothingToDraw();
   void runsAreAddedAndCleared();
+  void plotsZoomAndPanAlike_data();
+  void plotsZoomAndPanAlike();
   void twoRunsOfADriftingTextSideBySide();
 
  private:
@@ -1366,8 +1369,17 @@ void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
   const QString tip = plot.ToolTipAt(QPoint(shown.left() + 20, shown.top() - 12));
   QVERIFY2(tip.contains(label50) && tip.contains(label100), qPrintable(tip));
   QTest::mouseMove(&plot, shown.center());
-  QVERIFY2(plot.Readout().contains(label50) && plot.Readout().contains(label100),
-           qPrintable(plot.Readout()));
+  QTRY_VERIFY2(plot.Readout().contains(label50) && plot.Readout().contains(label100),
+               qPrintable(plot.Readout()));
+  // The distributions overlay the two runs' lines the same way, their readout naming the runs.
+  auto* distributions = window->findChild<DistributionChart*>("DistributionChart");
+  QVERIFY(distributions);
+  FindControl<QTabWidget>(window, "Views")->setCurrentWidget(distributions);
+  QCOMPARE(distributions->Texts().size(), std::size_t{2});
+  QVERIFY(distributions->Texts()[0].runStyle != distributions->Texts()[1].runStyle);
+  const QString counts =
+      distributions->ReadoutAt(QPoint(distributions->width() / 4, distributions->height() / 2));
+  QVERIFY2(counts.contains(label50) && counts.contains(label100), qPrintable(counts));
 
   // The comparison: a row for the text, each run's value as the batch command gives it at its
   // L, and the second less the first.
@@ -1406,7 +1418,32 @@ void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
     QCOMPARE(comparison.data(comparison.index(0, RunComparison::kDifference), Qt::ToolTipRole)
                  .toString(),
              ResultsTable::ExactValue(at100 - at50));
+    // Exported, the comparison gives the values in full.
+    const QString comparedCsv = Folder() + "/compared.csv";
+    QVERIFY(window->ExportComparison(comparedCsv));
+    QFile exported(comparedCsv);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QCOMPARE(
+        QString::fromUtf8(exported.readAll()),
+        QStringLiteral("path,%1_run1,%1_run2,difference\n%2,%3,%4,%5\n")
+            .arg(QLatin1String(name), ResultsTable::CsvField(text), ResultsTable::ExactValue(at50),
+                 ResultsTable::ExactValue(at100), ResultsTable::ExactValue(at100 - at50)));
   }
+
+  // Its tab exported as a picture: the comparison as shown, its text drawn.
+  auto* page = window->findChild<QWidget*>("ComparisonPage");
+  QVERIFY(page);
+  FindControl<QTabWidget>(window, "Views")->setCurrentWidget(page);
+  const QString png = Folder() + "/compared.png";
+  QVERIFY(window->ExportPlot(png, TfrmResults::PlotFormat::Png, page->size()));
+  const QImage picture(png);
+  QCOMPARE(picture.size(), page->size());
+  int dark = 0;
+  for (int py = 0; py < picture.height(); ++py) {
+    for (int px = 0; px < picture.width(); ++px) dark += qGray(picture.pixel(px, py)) < 80 ? 1 : 0;
+  }
+  QVERIFY2(dark > 200, qPrintable(QString::number(dark)));
+  QVERIFY(picture.convertToFormat(QImage::Format_RGB32) != Render(plot, page->size()));
 
   // Exported as CSV, each row says its run and the run's settings.
   const QString csv = Folder() + "/runs.csv";
@@ -1417,6 +1454,95 @@ void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
   QVERIFY(lines[0].endsWith(QStringLiteral(",run,L,mode,case")));
   QVERIFY2(lines[1].endsWith(QStringLiteral(",1,50,0,sensitive")), qPrintable(lines[1]));
   QVERIFY2(lines[2].endsWith(QStringLiteral(",2,100,0,sensitive")), qPrintable(lines[2]));
+}
+
+}  // namespace lexidrift
+
+namespace lexidrift {
+
+void ResultsWindowTest::plotsZoomAndPanAlike_data() {
+  QTest::addColumn<bool>("growth");
+  QTest::newRow("drift plot") << false;
+  QTest::newRow("growth curves") << true;
+}
+
+// The drift plot and the growth tab move alike: the wheel zooms across around the word under the
+// pointer, a box dragged with the left button becomes the view, the right button drags the view
+// along, a double click shows all again.
+void ResultsWindowTest::plotsZoomAndPanAlike() {
+  QFETCH(bool, growth);
+  // The spiked set with a growth curve beside it: a type more every other token.
+  std::string curve;
+  for (std::uint64_t token = 1; token <= kTrials + kLag - 1; ++token) {
+    curve += std::to_string((token + 1) / 2) + "\r\n";
+  }
+  folder_->Write("spiked_100_LXGROWTH.txt", curve);
+  window_->resize(900, 700);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  OpenSpikedSet();
+  QWidget* widget = growth ? static_cast<QWidget*>(&window_->GrowthCurves()) : &window_->Plot();
+  FindControl<QTabWidget>(window_.get(), "Views")->setCurrentWidget(widget);
+  QCOMPARE(window_->GrowthCurves().Texts().size(), std::size_t{1});
+  const auto view = [&] {
+    return growth ? window_->GrowthCurves().CurrentView() : window_->Plot().CurrentView();
+  };
+  const QRect area = DriftPlot::PlotArea(widget->rect());
+  const auto xAt = [&](const PlotView& v, int pixel) {
+    return v.x0 + (pixel - area.left()) * (v.x1 - v.x0) / area.width();
+  };
+  const auto yAt = [&](const PlotView& v, int pixel) {
+    return v.y1 - (pixel - area.top()) * (v.y1 - v.y0) / area.height();
+  };
+  const auto near = [](double a, double b, double span) { return std::abs(a - b) <= span * 1e-9; };
+  const PlotView full = view();
+
+  // A notch of the wheel: the span over 1.25, the word under the pointer where it was.
+  const QPoint at(area.left() + area.width() / 3, area.center().y());
+  const double under = xAt(full, at.x());
+  QWheelEvent wheel(at, widget->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
+  const PlotView zoomed = view();
+  const double span = full.x1 - full.x0;
+  QVERIFY(near(zoomed.x1 - zoomed.x0, span / 1.25, span));
+  QVERIFY(near(xAt(zoomed, at.x()), under, span));
+
+  // The mouse's events sent to the plot itself (Qt Test keeps a pointer state across tests).
+  const auto send = [&](QEvent::Type type, Qt::MouseButton button, QPoint point) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(point), QPointF(widget->mapToGlobal(point)),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+  };
+  // A box from a third to a half of the plot across, a quarter to three quarters up.
+  const QPoint from(area.left() + area.width() / 3, area.top() + area.height() / 4);
+  const QPoint to(area.left() + area.width() / 2, area.top() + area.height() * 3 / 4);
+  send(QEvent::MouseButtonPress, Qt::LeftButton, from);
+  send(QEvent::MouseMove, Qt::LeftButton, to);
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, to);
+  const PlotView boxed = view();
+  QVERIFY(near(boxed.x0, xAt(zoomed, from.x()), span));
+  QVERIFY(near(boxed.x1, xAt(zoomed, to.x() + 1), span));
+  QVERIFY(near(boxed.y0, yAt(zoomed, to.y() + 1), zoomed.y1 - zoomed.y0));
+  QVERIFY(near(boxed.y1, yAt(zoomed, from.y()), zoomed.y1 - zoomed.y0));
+
+  // Dragged 40 pixels to the right with the right button: the view goes 40 pixels' worth left.
+  const QPoint grab = area.center();
+  send(QEvent::MouseButtonPress, Qt::RightButton, grab);
+  send(QEvent::MouseMove, Qt::RightButton, grab + QPoint(40, 0));
+  send(QEvent::MouseButtonRelease, Qt::RightButton, grab + QPoint(40, 0));
+  const PlotView panned = view();
+  const double boxSpan = boxed.x1 - boxed.x0;
+  QVERIFY(near(panned.x0, boxed.x0 - 40 * boxSpan / area.width(), boxSpan));
+  QVERIFY(near(panned.x1 - panned.x0, boxSpan, boxSpan));
+  QVERIFY(near(panned.y0, boxed.y0, 1) && near(panned.y1, boxed.y1, 1));
+
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton, grab);
+  const PlotView all = view();
+  QVERIFY(near(all.x0, full.x0, span) && near(all.x1, full.x1, span));
+  QVERIFY(near(all.y0, full.y0, 1) && near(all.y1, full.y1, 1));
 }
 
 }  // namespace lexidrift
