@@ -32,6 +32,17 @@ constexpr double kMinimumSpan = 4;  // word positions: a few windows fill the pl
 constexpr double kMinimumValueSpan = 0.01;
 constexpr int kMarkerSpacing = 6;  // pixels a window at least, for its values to be marked
 
+// A window's value read back from its report; nothing when the report has changed since it was
+// read (a later run wrote it again), or cannot be read now.
+std::optional<std::uint32_t> ValueOf(const SeriesSummary& series, std::uint64_t trial) {
+  try {
+    const auto values = series.Values(trial, 1);
+    if (!values.empty()) return values[0];
+  } catch (const std::exception&) {
+  }
+  return {};
+}
+
 }  // namespace
 
 // What the last paint of the widget drew, for the readout: the series drawn a column at a time
@@ -238,86 +249,101 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
     painter.save();
     painter.setClipRect(plot);
     painter.setRenderHint(QPainter::Antialiasing, false);
+    // Texts whose reports changed on disk since they were read (their values are read back
+    // from them): named below the series instead of drawn with values of other reports.
+    QStringList unreadable;
     for (std::size_t t = 0; t < texts_.size(); ++t) {
       const PlottedText& text = texts_[t];
       if (!text.reports) continue;
       const ReportSet& reports = *text.reports;
       const double lag = reports.lagSize;
-      for (const bool hapaxes : {false, true}) {
-        if (!(hapaxes ? showHapaxes_ : showTypes_)) continue;
-        const SeriesSummary& series = hapaxes ? reports.hapaxSeries : reports.typeSeries;
-        const QColor color = hapaxes ? text.hapaxColor : text.typeColor;
-        // The text's mean over all windows: MATTR, or the moving hapax ratio.
-        if (const auto mean = hapaxes ? reports.HapaxRatio() : reports.Mattr()) {
-          painter.setPen(QPen(color, 1, Qt::DashLine));
-          const int row = static_cast<int>(std::floor(y(*mean)));
-          painter.drawLine(plot.left(), row, plot.right(), row);
-        }
-        // Window t ends with word t + L: the trials of the view.
-        const double from = view_.x0 - lag;
-        const double to = view_.x1 - lag;
-        QPolygonF line;
-        QPolygonF rolling;
-        if (perColumn >= 1) {
-          SeriesColumns columns = series.Columns(from, to, plot.width());
-          QColor fill = color;
-          fill.setAlpha(hapaxes ? 110 : 90);
-          if (painter.paintEngine()->type() == QPaintEngine::Raster) {
-            painter.setPen(QPen(fill, 1, Qt::SolidLine, Qt::SquareCap));
-            painter.drawLines(EnvelopeLines(columns, plot.left(), lag, y));
+      try {
+        for (const bool hapaxes : {false, true}) {
+          if (!(hapaxes ? showHapaxes_ : showTypes_)) continue;
+          const SeriesSummary& series = hapaxes ? reports.hapaxSeries : reports.typeSeries;
+          const QColor color = hapaxes ? text.hapaxColor : text.typeColor;
+          // The text's mean over all windows: MATTR, or the moving hapax ratio.
+          if (const auto mean = hapaxes ? reports.HapaxRatio() : reports.Mattr()) {
+            painter.setPen(QPen(color, 1, Qt::DashLine));
+            const int row = static_cast<int>(std::floor(y(*mean)));
+            painter.drawLine(plot.left(), row, plot.right(), row);
+          }
+          // Window t ends with word t + L: the trials of the view.
+          const double from = view_.x0 - lag;
+          const double to = view_.x1 - lag;
+          QPolygonF line;
+          QPolygonF rolling;
+          if (perColumn >= 1) {
+            SeriesColumns columns = series.Columns(from, to, plot.width());
+            QColor fill = color;
+            fill.setAlpha(hapaxes ? 110 : 90);
+            if (painter.paintEngine()->type() == QPaintEngine::Raster) {
+              painter.setPen(QPen(fill, 1, Qt::SolidLine, Qt::SquareCap));
+              painter.drawLines(EnvelopeLines(columns, plot.left(), lag, y));
+            } else {
+              painter.setPen(Qt::NoPen);
+              painter.setBrush(fill);
+              painter.drawPath(EnvelopePath(columns, plot.left(), lag, y));
+            }
+            std::vector<double> means;
+            if (rollingWidth_ > 0) means = series.RollingMeans(columns, rollingWidth_);
+            for (std::size_t c = 0; c < columns.columns.size(); ++c) {
+              const SeriesColumn& column = columns.columns[c];
+              const double x = plot.left() + static_cast<double>(c) + 0.5;
+              if (!column.Empty()) line << QPointF(x, y(column.mean / lag));
+              if (!means.empty() && !std::isnan(means[c])) rolling << QPointF(x, y(means[c] / lag));
+            }
+            if (drawn) drawn->series.push_back({t, hapaxes});
           } else {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(fill);
-            painter.drawPath(EnvelopePath(columns, plot.left(), lag, y));
+            // Fewer windows than columns: each window's own value, joined.
+            const auto first = static_cast<std::uint64_t>(std::max(0.0, std::floor(from) - 1));
+            const auto end = static_cast<std::uint64_t>(
+                std::clamp(std::ceil(to) + 1, 0.0, static_cast<double>(series.Count())));
+            SeriesColumns single;
+            for (std::uint64_t w = first; w < end; ++w) single.columns.push_back({w, w + 1});
+            const auto values = series.Values(first, end > first ? end - first : 0);
+            std::vector<double> means;
+            if (rollingWidth_ > 0) means = series.RollingMeans(single, rollingWidth_);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+              const double x = xOf(static_cast<double>(first + i) + lag);
+              line << QPointF(x, y(values[i] / lag));
+              if (!means.empty() && !std::isnan(means[i])) rolling << QPointF(x, y(means[i] / lag));
+            }
           }
-          std::vector<double> means;
-          if (rollingWidth_ > 0) means = series.RollingMeans(columns, rollingWidth_);
-          for (std::size_t c = 0; c < columns.columns.size(); ++c) {
-            const SeriesColumn& column = columns.columns[c];
-            const double x = plot.left() + static_cast<double>(c) + 0.5;
-            if (!column.Empty()) line << QPointF(x, y(column.mean / lag));
-            if (!means.empty() && !std::isnan(means[c])) rolling << QPointF(x, y(means[c] / lag));
-          }
-          if (drawn) drawn->series.push_back({t, hapaxes});
-        } else {
-          // Fewer windows than columns: each window's own value, joined.
-          const auto first = static_cast<std::uint64_t>(std::max(0.0, std::floor(from) - 1));
-          const auto end = static_cast<std::uint64_t>(
-              std::clamp(std::ceil(to) + 1, 0.0, static_cast<double>(series.Count())));
-          SeriesColumns single;
-          for (std::uint64_t w = first; w < end; ++w) single.columns.push_back({w, w + 1});
-          const auto values = series.Values(first, end > first ? end - first : 0);
-          std::vector<double> means;
-          if (rollingWidth_ > 0) means = series.RollingMeans(single, rollingWidth_);
-          for (std::size_t i = 0; i < values.size(); ++i) {
-            const double x = xOf(static_cast<double>(first + i) + lag);
-            line << QPointF(x, y(values[i] / lag));
-            if (!means.empty() && !std::isnan(means[i])) rolling << QPointF(x, y(means[i] / lag));
-          }
-        }
-        // A column's mean is a step of whole pixels: drawn aliased, a line of thousands of points
-        // takes well under a millisecond, antialiased tens of them (each pixel row's crossings
-        // sorted one by one). Single windows, a few hundred at most, are drawn smooth.
-        // Texts of several runs: a line style and a marker a run.
-        painter.setRenderHint(QPainter::Antialiasing, perColumn < 1);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(color.darker(hapaxes ? 115 : 125), 1, plot::RunLineStyle(text.runStyle),
-                            Qt::FlatCap));
-        painter.drawPolyline(line);
-        if (perColumn * kMarkerSpacing <= 1) {
-          painter.setPen(QPen(color.darker(hapaxes ? 115 : 125), 1));
-          painter.setBrush(color);
-          for (const QPointF& point : line) plot::DrawMarker(painter, point, text.runStyle);
+          // A column's mean is a step of whole pixels: drawn aliased, a line of thousands of points
+          // takes well under a millisecond, antialiased tens of them (each pixel row's crossings
+          // sorted one by one). Single windows, a few hundred at most, are drawn smooth.
+          // Texts of several runs: a line style and a marker a run.
+          painter.setRenderHint(QPainter::Antialiasing, perColumn < 1);
           painter.setBrush(Qt::NoBrush);
+          painter.setPen(QPen(color.darker(hapaxes ? 115 : 125), 1,
+                              plot::RunLineStyle(text.runStyle), Qt::FlatCap));
+          painter.drawPolyline(line);
+          if (perColumn * kMarkerSpacing <= 1) {
+            painter.setPen(QPen(color.darker(hapaxes ? 115 : 125), 1));
+            painter.setBrush(color);
+            for (const QPointF& point : line) plot::DrawMarker(painter, point, text.runStyle);
+            painter.setBrush(Qt::NoBrush);
+          }
+          if (!rolling.isEmpty()) {
+            painter.setPen(QPen(color.darker(180), 2, plot::RunLineStyle(text.runStyle)));
+            painter.drawPolyline(rolling);
+          }
+          painter.setRenderHint(QPainter::Antialiasing, false);
         }
-        if (!rolling.isEmpty()) {
-          painter.setPen(QPen(color.darker(180), 2, plot::RunLineStyle(text.runStyle)));
-          painter.drawPolyline(rolling);
-        }
+      } catch (const std::exception&) {
         painter.setRenderHint(QPainter::Antialiasing, false);
+        unreadable << text.Named(QFileInfo(text.name).fileName());
       }
     }
     painter.restore();
+    if (!unreadable.isEmpty()) {
+      painter.setPen(QColor(180, 0, 0));
+      painter.drawText(plot.adjusted(6, 4, -6, -4),
+                       Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
+                       tr("Not drawn: the reports of %1 have changed since they were read.")
+                           .arg(unreadable.join(QStringLiteral(", "))));
+    }
 
     // The legend, above the plot: each text's two colours and its name; for one text, what
     // each colour shows. Texts that do not fit are counted at its end; its tool tip names all.
@@ -518,9 +544,10 @@ std::optional<DriftPlot::TextWindow> DriftPlot::WindowAt(const QPoint& at) const
         static_cast<std::uint64_t>(std::clamp(position - reports.lagSize, 0.0, last));
     for (const bool hapaxes : {false, true}) {
       if (!(hapaxes ? showHapaxes_ : showTypes_)) continue;
-      const auto values = (hapaxes ? reports.hapaxSeries : reports.typeSeries).Values(trial, 1);
-      if (values.empty()) continue;
-      const double d = std::abs(static_cast<double>(values[0]) / reports.lagSize - value);
+      const std::optional<std::uint32_t> at =
+          ValueOf(hapaxes ? reports.hapaxSeries : reports.typeSeries, trial);
+      if (!at) continue;
+      const double d = std::abs(static_cast<double>(*at) / reports.lagSize - value);
       if (!nearest || d < distance) {
         nearest = TextWindow{t, trial};
         distance = d;
@@ -550,8 +577,13 @@ void DriftPlot::UpdateReadout(const QPoint& at) {
         if (series.text != t) continue;
         const ReportSet& reports = *texts_[t].reports;
         const std::uint32_t lag = reports.lagSize;
-        const SeriesColumn c = (series.hapaxes ? reports.hapaxSeries : reports.typeSeries)
-                                   .ColumnAt(view.x0 - lag, view.x1 - lag, plot.width(), column);
+        SeriesColumn c;
+        try {
+          c = (series.hapaxes ? reports.hapaxSeries : reports.typeSeries)
+                  .ColumnAt(view.x0 - lag, view.x1 - lag, plot.width(), column);
+        } catch (const std::exception&) {
+          continue;  // its report changed since it was read: not drawn either
+        }
         if (c.Empty()) continue;
         words = c.end - c.first == 1
                     ? tr("word %1").arg(Integer(static_cast<double>(c.first + lag)))
@@ -581,13 +613,15 @@ void DriftPlot::UpdateReadout(const QPoint& at) {
       QStringList parts;
       for (const bool hapaxes : {false, true}) {
         if (!(hapaxes ? showHapaxes_ : showTypes_)) continue;
-        const auto values = (hapaxes ? reports.hapaxSeries : reports.typeSeries).Values(t, 1);
-        if (values.empty()) continue;
+        const std::optional<std::uint32_t> value =
+            ValueOf(hapaxes ? reports.hapaxSeries : reports.typeSeries, t);
+        if (!value) continue;
         parts << tr("%1 %2 (%3)")
                      .arg(hapaxes ? tr("hapaxes") : tr("types"))
-                     .arg(values[0])
-                     .arg(static_cast<double>(values[0]) / reports.lagSize, 0, 'f', 4);
+                     .arg(*value)
+                     .arg(static_cast<double>(*value) / reports.lagSize, 0, 'f', 4);
       }
+      if (parts.isEmpty()) continue;
       lines << tr("%1: word %2 (window %3 of %4): %5")
                    .arg(text.Named(text.name), Integer(position),
                         Integer(static_cast<double>(t + 1)),
