@@ -544,10 +544,10 @@ std::optional<DriftPlot::TextWindow> DriftPlot::WindowAt(const QPoint& at) const
         static_cast<std::uint64_t>(std::clamp(position - reports.lagSize, 0.0, last));
     for (const bool hapaxes : {false, true}) {
       if (!(hapaxes ? showHapaxes_ : showTypes_)) continue;
-      const std::optional<std::uint32_t> at =
+      const std::optional<std::uint32_t> here =
           ValueOf(hapaxes ? reports.hapaxSeries : reports.typeSeries, trial);
-      if (!at) continue;
-      const double d = std::abs(static_cast<double>(*at) / reports.lagSize - value);
+      if (!here) continue;
+      const double d = std::abs(static_cast<double>(*here) / reports.lagSize - value);
       if (!nearest || d < distance) {
         nearest = TextWindow{t, trial};
         distance = d;

@@ -1369,9 +1369,13 @@ void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
   const QRect shown = DriftPlot::PlotArea(plot.rect());
   const QString tip = plot.ToolTipAt(QPoint(shown.left() + 20, shown.top() - 12));
   QVERIFY2(tip.contains(label50) && tip.contains(label100), qPrintable(tip));
-  QTest::mouseMove(&plot, shown.center());
-  QTRY_VERIFY2(plot.Readout().contains(label50) && plot.Readout().contains(label100),
-               qPrintable(plot.Readout()));
+  // The move sent to the plot itself (Qt Test's pointer may be where it was).
+  QMouseEvent move(QEvent::MouseMove, QPointF(shown.center()),
+                   QPointF(plot.mapToGlobal(shown.center())), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&plot, &move);
+  QVERIFY2(plot.Readout().contains(label50) && plot.Readout().contains(label100),
+           qPrintable(plot.Readout()));
   // The distributions overlay the two runs' lines the same way, their readout naming the runs.
   auto* distributions = window->findChild<DistributionChart*>("DistributionChart");
   QVERIFY(distributions);
@@ -1606,8 +1610,10 @@ void ResultsWindowTest::reportsWrittenAgainAreNotReadBack() {
   }
   QCOMPARE(blue, 0);
   plot.repaint();  // the readout reads the view last painted
-  QTest::mouseMove(&plot, DriftPlot::PlotArea(plot.rect()).center());
-  QTest::qWait(50);
+  const QPoint middle = DriftPlot::PlotArea(plot.rect()).center();
+  QMouseEvent move(QEvent::MouseMove, QPointF(middle), QPointF(plot.mapToGlobal(middle)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&plot, &move);
   QVERIFY2(plot.Readout().isEmpty(), qPrintable(plot.Readout()));
 }
 
