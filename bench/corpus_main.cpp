@@ -144,9 +144,8 @@ int main(int argc, char** argv) {
       options.recurrence = std::min(1.0, recurrence + 0.02 * static_cast<double>(genre));
       for (int k = 1; k <= kGenres[genre].second; ++k) {
         options.seed = seed++;
-        char name[16];
-        std::snprintf(name, sizeof name, "c%c%02d.txt", kGenres[genre].first, k);
-        const std::string path = out + "/" + name;
+        const std::string number = (k < 10 ? "0" : "") + std::to_string(k);
+        const std::string path = out + "/c" + kGenres[genre].first + number + ".txt";
         if (!WriteFile(path, Encode(GenerateCorpus(options), encoding))) return 1;
         list += path + "\n";
       }

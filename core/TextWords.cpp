@@ -5,6 +5,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -381,17 +382,120 @@ struct PartWords {
   bool ended = false;  // the text ended in it: at U+0000 or at the file's end
 };
 
+// PassOver for UTF-8 in the standard and Arabic modes, straight from the bytes: a word is
+// numbered at its first character that adds to it (as the cutter counts only words that have
+// one), and runs of ASCII bytes are taken without a branch a byte but where a noted word begins.
+PartWords PassOverUtf8Words(ByteSource& file, InputMode mode, std::uint64_t from,
+                            std::optional<std::uint64_t> to, std::uint64_t stride,
+                            std::size_t most) {
+  static constexpr auto kLetters = [] {
+    std::array<std::uint8_t, 128> letters{};
+    for (unsigned b = 0; b < 128; ++b) letters[b] = IsAsciiLetter(b) ? 1 : 0;
+    return letters;
+  }();
+  const bool arabic = mode == InputMode::ArabicText;
+  PartWords part;
+  part.stride = stride;
+  std::uint64_t words = 0;
+  std::uint64_t noted = 0;  // the number of the next word to note: a multiple of the stride
+  const auto note = [&](std::uint64_t begin) {
+    if (part.positions.size() == most) {
+      // Every other offset: the stride doubles, the memory stays.
+      for (std::size_t i = 0; 2 * i < part.positions.size(); ++i) {
+        part.positions[i] = part.positions[2 * i];
+      }
+      part.positions.resize(part.positions.size() / 2);
+      part.stride *= 2;
+    }
+    if (noted % part.stride == 0) {
+      part.positions.push_back(begin);
+      noted += part.stride;
+    } else {
+      noted += part.stride / 2;  // the stride before, which this word is a multiple of
+    }
+  };
+  std::uint32_t inWord = 0;  // 1 within a word
+  bool counted = true;       // the word has a character that adds to it (is numbered)
+  std::uint64_t begin = 0;   // where the word began
+  std::vector<char> buffer(kPassPieceBytes);
+  std::uint64_t offset = from;
+  for (;;) {
+    // Whole pieces, so that a sequence is read with the bytes after it; the part's own up to
+    // `to` (where a character below U+0080 stands, which ends any sequence before it).
+    const std::size_t got = file.ReadAt(offset, buffer.data(), kPassPieceBytes);
+    const bool last = got < kPassPieceBytes;  // the file ends here
+    const bool partEnds = to && *to - offset <= got;
+    const std::size_t stop = partEnds ? static_cast<std::size_t>(*to - offset) : got;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    std::size_t i = 0;
+    while (i < stop) {
+      if (bytes[i] < 0x80 && bytes[i] != 0 && (counted || inWord == 0)) {
+        // ASCII: a letter after anything else begins a word, numbered at once.
+        do {
+          const std::uint32_t letter = kLetters[bytes[i]];
+          words += letter & ~inWord;
+          inWord = letter;
+          if (words > noted) note(offset + i);  // the word numbered `noted` begins here
+          ++i;
+        } while (i < stop && bytes[i] < 0x80 && bytes[i] != 0);
+        counted = true;
+        continue;
+      }
+      const Utf8Sequence sequence = ReadUtf8(bytes + i, bytes + got);
+      if (sequence.cut && !last) break;  // read again from its start
+      const char32_t c = sequence.codePoint;
+      if (c == kEndOfText) {
+        part.ended = true;
+        part.words = words;
+        return part;
+      }
+      // A character beyond the BMP, as its two surrogates, is never a word character.
+      const char16_t unit = c < 0x10000 ? static_cast<char16_t>(c) : char16_t{0xD800};
+      if (!IsWordChar(unit)) {
+        inWord = 0;
+      } else {
+        if (inWord == 0) {
+          inWord = 1;
+          counted = false;
+          begin = offset + i;
+        }
+        if (!counted && (!arabic || FoldArabic(unit) != u'\0')) {
+          counted = true;
+          if (words++ == noted) note(begin);
+        }
+      }
+      i += sequence.length;
+    }
+    offset += i;
+    if (partEnds && i >= stop) {  // the part's end, before the text's
+      part.words = words;
+      return part;
+    }
+    if (last && i >= got) {
+      part.ended = true;
+      part.words = words;
+      return part;
+    }
+  }
+}
+
 PartWords PassOver(ByteSource& file, Encoding encoding, const TextWordRules& rules,
                    std::uint64_t from, std::optional<std::uint64_t> to, bool first,
                    std::uint64_t stride, std::size_t most) {
+  if ((rules.mode == InputMode::StandardText || rules.mode == InputMode::ArabicText) &&
+      (encoding == Encoding::Utf8Marked ||
+       (encoding == Encoding::Unmarked && rules.ansiCodepage.IsUtf8()))) {
+    return PassOverUtf8Words(file, rules.mode, from, to, stride, most);
+  }
   PartWords part;
   part.stride = stride;
   UnitStream stream(file, encoding, rules.ansiCodepage, kPassPieceBytes);
   WordCutter cutter(rules.mode, false);
   if (!first) cutter.AfterWord();
   std::uint64_t units = 0;
+  std::uint64_t noted = 0;  // the number of the next word to note: a multiple of the stride
   auto word = [&](WordCutter::Place begin, WordCutter::Place) {
-    if (part.words % part.stride == 0) {
+    if (part.words == noted) {
       if (part.positions.size() == most) {
         // Every other offset: the stride doubles, the memory stays.
         for (std::size_t i = 0; 2 * i < part.positions.size(); ++i) {
@@ -400,7 +504,12 @@ PartWords PassOver(ByteSource& file, Encoding encoding, const TextWordRules& rul
         part.positions.resize(part.positions.size() / 2);
         part.stride *= 2;
       }
-      if (part.words % part.stride == 0) part.positions.push_back(begin.byte);
+      if (part.words % part.stride == 0) {
+        part.positions.push_back(begin.byte);
+        noted += part.stride;
+      } else {
+        noted += part.stride / 2;  // the stride before, which this word is a multiple of
+      }
     }
     ++part.words;
   };

@@ -3,7 +3,8 @@
 # captures its windows into docs/ for the README: the main window with a file listed, the info
 # window, its documentation, the results window after a run (its drift plot, zoomed in, the words of
 # one of its windows, its distributions, then a second run of the text at another L drawn over the
-# first and the two compared) and the progress display of a long run. On the way it
+# first and the two compared, and its groups of a generated corpus in 15 genres) and the progress
+# display of a long run. On the way it
 # checks what only a window manager shows: both windows carry the program's icon and window class;
 # the info window is owned by the main window (WM_TRANSIENT_FOR), asks for no taskbar button and
 # comes back where the user left it; a main window minimised during a run comes back with the run's
@@ -12,10 +13,13 @@
 # less the taskbar, with every caption whole (tests/ui/ScreenFitTest run there).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-"$here/deps.sh" "${build_packages[@]}" xvfb xdotool imagemagick openbox tint2 x11-utils
+"$here/deps.sh" "${build_packages[@]}" xvfb xdotool imagemagick openbox tint2 x11-utils xclip
 cd "$root"
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j2 --target lexidrift ScreenFitTest
+# The build to drive: the everyday one, or the one LEXIDRIFT_SCREENSHOTS_PRESET names (CI: ci,
+# which it has built already).
+preset=${LEXIDRIFT_SCREENSHOTS_PRESET:-dev}
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j2 --target lexidrift ScreenFitTest
 
 work=$(mktemp -d)
 pids=()
@@ -114,7 +118,7 @@ mkdir -m 700 "$work/runtime"
 cp samples/sample.txt "$work/"
 # Started in $work, so that a text there can be listed by its name alone.
 (cd "$work" && XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
-  exec "$root/build/dev/ui/lexidrift") &
+  exec "$root/build/$preset/ui/lexidrift") &
 pids+=($!)
 
 # Client-area positions of the controls used (left, top, width, height in the window):
@@ -197,6 +201,21 @@ xdotool click 1
 words=$(xdotool search --sync --onlyvisible --name '^Words of a window$' | head -n 1)
 sleep 1
 import -window "$words" docs/window-words.png
+# Below the legend, the low stretch's words are mostly repeated ones: many pixels of their colour
+# (bold, #a0001c), more than of the hapaxes' (underlined, #006b45).
+colour_pixels() {
+  convert "$1" -chop 0x70 -alpha off -fuzz 10% -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+repeated=$(colour_pixels docs/window-words.png '#a0001c')
+hapaxes=$(colour_pixels docs/window-words.png '#006b45')
+if [ "$repeated" -le 1000 ] || [ "$repeated" -le "$hapaxes" ]; then
+  echo "the words of the low stretch do not show its repeated words ($repeated pixels of" \
+    "repeated words, $hapaxes of hapaxes)" >&2
+  exit 1
+fi
+echo "A click in the low stretch shows its repeated words: $repeated pixels of repeated words," \
+  "$hapaxes of hapaxes."
 xdotool windowactivate --sync "$words" key alt+F4
 within 5 eval '! viewable "$words"' || { echo "the window of words did not close" >&2; exit 1; }
 xdotool windowactivate --sync "$results"
@@ -219,6 +238,46 @@ import -window "$results" docs/results-runs.png
 xdotool key alt+m
 sleep 0.5
 import -window "$results" docs/results-compare.png
+# Clear's Every run (Alt+L, E) drops both runs' rows, so that the corpus below is alone.
+xdotool windowactivate --sync "$results" key alt+l
+sleep 0.5
+xdotool key e
+sleep 0.5
+xdotool windowactivate --sync "$results" key alt+F4
+within 5 eval '! viewable "$results"' || { echo "the results window did not close" >&2; exit 1; }
+
+# The Groups tab on a generated corpus laid out as the standard corpus of American English is
+# (scripts/brown-like.py): 500 texts of about 2,300 words in 15 genres, listed in the main window
+# through the clipboard, grouped by the genre letter (the name's second character: Alt+U shows
+# the tab, Alt+B its "Group by"), the box plot of MATTR.
+/usr/bin/python3 scripts/brown-like.py "$work/brown"
+xclip -quiet -selection clipboard -i "$work/brown/list.txt" 2>/dev/null &
+pids+=($!)
+sleep 0.3
+xdotool windowactivate --sync "$main"
+xdotool mousemove --window "$main" 100 50 click 1 key ctrl+a ctrl+v
+xdotool mousemove --window "$main" 45 367 click 1
+within 60 done_of_run || { echo "no \"Done!\" for the corpus within 60 s" >&2; exit 1; }
+xdotool windowactivate --sync "$done_box" key Return
+results=
+results_shown() {
+  results=$(xdotool search --onlyvisible --name '^Results$' | head -n 1) || true
+  [ -n "$results" ]
+}
+# Looked for once a second: looked for ten times a second, it was not found within 30 s under load.
+for _ in $(seq 30); do
+  sleep 1
+  results_shown && break
+done
+[ -n "$results" ] || { echo "no results window within 30 s of the corpus's run" >&2; exit 1; }
+# Taller, so that the box plot has room below the group table.
+xdotool windowsize "$results" 1000 900
+sleep 1
+xdotool windowactivate --sync "$results" key alt+u
+sleep 0.3
+xdotool key alt+b Down Tab ctrl+a 2 Tab
+sleep 1
+import -window "$results" docs/results-groups.png
 xdotool windowactivate --sync "$results" key alt+F4
 within 5 eval '! viewable "$results"' || { echo "the results window did not close" >&2; exit 1; }
 
@@ -243,7 +302,7 @@ sleep 0.4
 import -window "$progress" docs/progress-display.png
 echo "Screenshots written to docs/: main-window.png info-window.png info-documentation.png" \
   "results-window.png results-zoomed.png window-words.png results-distributions.png" \
-  "results-runs.png results-compare.png progress-display.png"
+  "results-runs.png results-compare.png results-groups.png progress-display.png"
 
 # Minimised during the run, the main window comes back when the run ends, with its message in a
 # box the main window owns.
@@ -274,7 +333,7 @@ echo "Minimised during a run, the main window came back with the run's message, 
 # taskbar, its buttons within reach.
 desktop 1280x800
 QT_SCALE_FACTOR=2 XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-  QT_QPA_PLATFORM=xcb build/dev/ui/lexidrift &
+  QT_QPA_PLATFORM=xcb "build/$preset/ui/lexidrift" &
 pids+=($!)
 main=$(xdotool search --sync --onlyvisible --name '^Lexidrift$' | head -n 1)
 sleep 1
@@ -303,6 +362,6 @@ echo "At twice the scale on 1280 x 800 the three windows lie within the screen l
 read -r _ _ area_width area_height < <(workarea)
 QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
   LEXIDRIFT_FIT_AREA="$((area_width / 2))x$((area_height / 2))" \
-  build/dev/tests/ui/ScreenFitTest -silent 'windowsStayWithinASmallScreen:results window'
+  "build/$preset/tests/ui/ScreenFitTest" -silent 'windowsStayWithinASmallScreen:results window'
 echo "At twice the scale on 1280 x 800 no caption of the results window is cut and no control" \
   "covers another."

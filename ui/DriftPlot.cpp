@@ -40,6 +40,17 @@ constexpr double kMinimumSpan = 4;  // word positions: a few windows fill the pl
 constexpr double kMinimumValueSpan = 0.01;
 constexpr int kMarkerSpacing = 6;  // pixels a window at least, for its values to be marked
 
+// A window's value read back from its report; nothing when the report has changed since it was
+// read (a later run wrote it again), or cannot be read now.
+std::optional<std::uint32_t> ValueOf(const SeriesSummary& series, std::uint64_t trial) {
+  try {
+    const auto values = series.Values(trial, 1);
+    if (!values.empty()) return values[0];
+  } catch (const std::exception&) {
+  }
+  return {};
+}
+
 constexpr std::size_t kSharedSeries = 8;  // series from which their drawing is shared out
 constexpr int kTile = 64;  // pixels: the bands are made of tiles this wide, from the plot's left
 constexpr unsigned kMostPaintThreads = 8;
@@ -51,6 +62,9 @@ struct SeriesShape {
   QColor fill;
   bool hapaxes = false;
   int runStyle = 0;  // the line style and marker of the text's run
+  // Its report changed on disk since it was read (its values are read back from it): nothing
+  // but its mean is drawn, and the text is named below the series.
+  bool unreadable = false;
   std::optional<int> meanRow;
   QVector<QLine> envelope;
   QPainterPath envelopePath;
@@ -471,49 +485,57 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
       if (const auto mean = hapaxes ? reports.HapaxRatio() : reports.Mattr()) {
         made.meanRow = static_cast<int>(std::floor(y(*mean)));
       }
-      // Window t ends with word t + L: the trials of the view.
-      const double from = view_.x0 - lag;
-      const double to = view_.x1 - lag;
-      if (perColumn >= 1) {
-        SeriesColumns columns = series.Columns(from, to, plot.width());
-        made.fill = made.color;
-        made.fill.setAlpha(hapaxes ? 110 : 90);
-        if (raster) {
-          made.envelope = EnvelopeLines(columns, plot.left(), lag, y);
+      try {
+        // Window t ends with word t + L: the trials of the view.
+        const double from = view_.x0 - lag;
+        const double to = view_.x1 - lag;
+        if (perColumn >= 1) {
+          SeriesColumns columns = series.Columns(from, to, plot.width());
+          made.fill = made.color;
+          made.fill.setAlpha(hapaxes ? 110 : 90);
+          if (raster) {
+            made.envelope = EnvelopeLines(columns, plot.left(), lag, y);
+          } else {
+            made.envelopePath = EnvelopePath(columns, plot.left(), lag, y);
+          }
+          std::vector<double> means;
+          if (rollingWidth_ > 0) means = series.RollingMeans(columns, rollingWidth_);
+          for (std::size_t c = 0; c < columns.columns.size(); ++c) {
+            const SeriesColumn& column = columns.columns[c];
+            const double x = plot.left() + static_cast<double>(c) + 0.5;
+            if (!column.Empty()) made.line << QPointF(x, y(column.mean / lag));
+            if (!means.empty() && !std::isnan(means[c])) {
+              made.rolling << QPointF(x, y(means[c] / lag));
+            }
+          }
         } else {
-          made.envelopePath = EnvelopePath(columns, plot.left(), lag, y);
-        }
-        std::vector<double> means;
-        if (rollingWidth_ > 0) means = series.RollingMeans(columns, rollingWidth_);
-        for (std::size_t c = 0; c < columns.columns.size(); ++c) {
-          const SeriesColumn& column = columns.columns[c];
-          const double x = plot.left() + static_cast<double>(c) + 0.5;
-          if (!column.Empty()) made.line << QPointF(x, y(column.mean / lag));
-          if (!means.empty() && !std::isnan(means[c])) {
-            made.rolling << QPointF(x, y(means[c] / lag));
+          // Fewer windows than columns: each window's own value, joined.
+          const auto first = static_cast<std::uint64_t>(std::max(0.0, std::floor(from) - 1));
+          const auto end = static_cast<std::uint64_t>(
+              std::clamp(std::ceil(to) + 1, 0.0, static_cast<double>(series.Count())));
+          SeriesColumns single;
+          for (std::uint64_t w = first; w < end; ++w) single.columns.push_back({w, w + 1});
+          const auto values = series.Values(first, end > first ? end - first : 0);
+          std::vector<double> means;
+          if (rollingWidth_ > 0) means = series.RollingMeans(single, rollingWidth_);
+          for (std::size_t i = 0; i < values.size(); ++i) {
+            const double x = xOf(static_cast<double>(first + i) + lag);
+            made.line << QPointF(x, y(values[i] / lag));
+            if (!means.empty() && !std::isnan(means[i])) {
+              made.rolling << QPointF(x, y(means[i] / lag));
+            }
           }
         }
-      } else {
-        // Fewer windows than columns: each window's own value, joined.
-        const auto first = static_cast<std::uint64_t>(std::max(0.0, std::floor(from) - 1));
-        const auto end = static_cast<std::uint64_t>(
-            std::clamp(std::ceil(to) + 1, 0.0, static_cast<double>(series.Count())));
-        SeriesColumns single;
-        for (std::uint64_t w = first; w < end; ++w) single.columns.push_back({w, w + 1});
-        const auto values = series.Values(first, end > first ? end - first : 0);
-        std::vector<double> means;
-        if (rollingWidth_ > 0) means = series.RollingMeans(single, rollingWidth_);
-        for (std::size_t i = 0; i < values.size(); ++i) {
-          const double x = xOf(static_cast<double>(first + i) + lag);
-          made.line << QPointF(x, y(values[i] / lag));
-          if (!means.empty() && !std::isnan(means[i])) {
-            made.rolling << QPointF(x, y(means[i] / lag));
-          }
+        if (plot::RunLineStyle(made.runStyle) != Qt::SolidLine) {
+          made.lineAlong = AlongLine(made.line);
+          made.rollingAlong = AlongLine(made.rolling);
         }
-      }
-      if (plot::RunLineStyle(made.runStyle) != Qt::SolidLine) {
-        made.lineAlong = AlongLine(made.line);
-        made.rollingAlong = AlongLine(made.rolling);
+      } catch (const std::exception&) {
+        made.envelope.clear();
+        made.envelopePath = QPainterPath();
+        made.line.clear();
+        made.rolling.clear();
+        made.unreadable = true;
       }
     };
     if (threads == 1) {
@@ -532,6 +554,12 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
       for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (perColumn >= 1) drawn->series.push_back({jobs[i].text, jobs[i].hapaxes});
       }
+    }
+    QStringList unreadable;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      const PlottedText& text = texts_[jobs[i].text];
+      const QString name = text.Named(QFileInfo(text.name).fileName());
+      if (shapes[i].unreadable && !unreadable.contains(name)) unreadable << name;
     }
 
     painter.save();
@@ -585,6 +613,13 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
       }
     }
     painter.restore();
+    if (!unreadable.isEmpty()) {
+      painter.setPen(QColor(180, 0, 0));
+      painter.drawText(plot.adjusted(6, 4, -6, -4),
+                       Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
+                       tr("Not drawn: the reports of %1 have changed since they were read.")
+                           .arg(unreadable.join(QStringLiteral(", "))));
+    }
 
     // The legend, above the plot: each text's two colours and its name; for one text, what
     // each colour shows. Texts that do not fit are counted at its end; its tool tip names all.
@@ -785,9 +820,10 @@ std::optional<DriftPlot::TextWindow> DriftPlot::WindowAt(const QPoint& at) const
         static_cast<std::uint64_t>(std::clamp(position - reports.lagSize, 0.0, last));
     for (const bool hapaxes : {false, true}) {
       if (!(hapaxes ? showHapaxes_ : showTypes_)) continue;
-      const auto values = (hapaxes ? reports.hapaxSeries : reports.typeSeries).Values(trial, 1);
-      if (values.empty()) continue;
-      const double d = std::abs(static_cast<double>(values[0]) / reports.lagSize - value);
+      const std::optional<std::uint32_t> here =
+          ValueOf(hapaxes ? reports.hapaxSeries : reports.typeSeries, trial);
+      if (!here) continue;
+      const double d = std::abs(static_cast<double>(*here) / reports.lagSize - value);
       if (!nearest || d < distance) {
         nearest = TextWindow{t, trial};
         distance = d;
@@ -817,8 +853,13 @@ void DriftPlot::UpdateReadout(const QPoint& at) {
         if (series.text != t) continue;
         const ReportSet& reports = *texts_[t].reports;
         const std::uint32_t lag = reports.lagSize;
-        const SeriesColumn c = (series.hapaxes ? reports.hapaxSeries : reports.typeSeries)
-                                   .ColumnAt(view.x0 - lag, view.x1 - lag, plot.width(), column);
+        SeriesColumn c;
+        try {
+          c = (series.hapaxes ? reports.hapaxSeries : reports.typeSeries)
+                  .ColumnAt(view.x0 - lag, view.x1 - lag, plot.width(), column);
+        } catch (const std::exception&) {
+          continue;  // its report changed since it was read: not drawn either
+        }
         if (c.Empty()) continue;
         words = c.end - c.first == 1
                     ? tr("word %1").arg(Integer(static_cast<double>(c.first + lag)))
@@ -848,13 +889,15 @@ void DriftPlot::UpdateReadout(const QPoint& at) {
       QStringList parts;
       for (const bool hapaxes : {false, true}) {
         if (!(hapaxes ? showHapaxes_ : showTypes_)) continue;
-        const auto values = (hapaxes ? reports.hapaxSeries : reports.typeSeries).Values(t, 1);
-        if (values.empty()) continue;
+        const std::optional<std::uint32_t> value =
+            ValueOf(hapaxes ? reports.hapaxSeries : reports.typeSeries, t);
+        if (!value) continue;
         parts << tr("%1 %2 (%3)")
                      .arg(hapaxes ? tr("hapaxes") : tr("types"))
-                     .arg(values[0])
-                     .arg(static_cast<double>(values[0]) / reports.lagSize, 0, 'f', 4);
+                     .arg(*value)
+                     .arg(static_cast<double>(*value) / reports.lagSize, 0, 'f', 4);
       }
+      if (parts.isEmpty()) continue;
       lines << tr("%1: word %2 (window %3 of %4): %5")
                    .arg(text.Named(text.name), Integer(position),
                         Integer(static_cast<double>(t + 1)),

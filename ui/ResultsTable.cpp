@@ -131,6 +131,22 @@ void ResultsTable::SetReports(int row, std::shared_ptr<const ReportSet> reports)
   RowChanged(row);
 }
 
+void ResultsTable::DropReports(int row, const QString& why) {
+  TextResult& text = rows_[static_cast<std::size_t>(row)];
+  text.reports.reset();
+  text.reportsReplaced = true;
+  text.problem = why;
+  RowChanged(row);
+}
+
+void ResultsTable::ReadAgain(int row) {
+  TextResult& text = rows_[static_cast<std::size_t>(row)];
+  if (!text.reportsReplaced) return;
+  text.reportsReplaced = false;
+  text.problem.clear();
+  RowChanged(row);
+}
+
 void ResultsTable::SetProblem(int row, const QString& problem) {
   rows_[static_cast<std::size_t>(row)].problem = problem;
   RowChanged(row);

@@ -38,6 +38,8 @@ struct TextResult {
   QString measuresNote;                  // why they were given up
   std::uint64_t replacedBytes = 0;       // of ill-formed UTF-8, replaced by U+FFFD in the run
   int run = 0;                           // the number of its run (RunList)
+  /// Its reports were written again by a later run (the same names): they are not read back.
+  bool reportsReplaced = false;
 };
 
 /// The table of texts: path, run, L, trials, tokens, types and the measures of the batch command's
@@ -78,6 +80,10 @@ class ResultsTable : public QAbstractTableModel {
   std::vector<ComparedRow> ComparedRows(int column) const;
   void SetReports(int row, std::shared_ptr<const ReportSet> reports);
   void SetProblem(int row, const QString& problem);
+  /// Forgets a row's reports, which a later run wrote again, saying so; its figures stay.
+  void DropReports(int row, const QString& why);
+  /// A row whose reports are to be read again (opened again): no longer replaced.
+  void ReadAgain(int row);
   /// The row of the run's text named `id`, or -1.
   int FindText(std::uint64_t id) const;
   /// A run's text measured: its measures (those of `measured`), or why they are not shown.

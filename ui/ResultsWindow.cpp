@@ -46,6 +46,8 @@
 #include "Dialogs.h"
 #include "DistributionChart.h"
 #include "DriftPlot.h"
+#include "GroupBoxPlot.h"
+#include "GroupsView.h"
 #include "GrowthPlot.h"
 #include "RunComparison.h"
 #include "ScreenFit.h"
@@ -148,6 +150,11 @@ void TfrmResults::CreateControls() {
     const QString path = AskSavePath(tr("Export the runs compared"),
                                      tr("Comma-separated values (*.csv)"), QStringLiteral("csv"));
     if (!path.isEmpty()) ExportComparison(path);
+  });
+  exportMenu->addAction(tr("&Groups as CSV..."), this, [this] {
+    const QString path = AskSavePath(tr("Export the groups"), tr("Comma-separated values (*.csv)"),
+                                     QStringLiteral("csv"));
+    if (!path.isEmpty()) ExportGroups(path);
   });
   ExportButton->setMenu(exportMenu);
   bar->addWidget(ExportButton);
@@ -293,6 +300,10 @@ void TfrmResults::CreateControls() {
   // Two runs compared text by text.
   ComparisonPage = CreateComparison(Views);
   Views->addTab(ComparisonPage, tr("Co&mpare runs"));
+  // The texts in groups, compared.
+  groups_ = new GroupsView(table_, Views);
+  groups_->SetMeasures(ShownMeasures());
+  Views->addTab(groups_, tr("Gro&ups"));
   // The plot is what the window is for: a quarter of the height to the table, at first too (a
   // table's size hint asks for far more than a few rows need).
   splitter->setStretchFactor(0, 1);
@@ -511,6 +522,22 @@ void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings&
   StopMeasures();
   const int run = table_.Runs().AddRun(settings);
   const std::uint64_t firstId = lastTextId_ + 1;
+  // The rows of earlier runs whose reports this run wrote again (the same text and lag text, in
+  // another mode or case, or again): their figures stay, their plots go, since their values
+  // would now be read back from this run's reports. Their loads waiting are dropped, and one
+  // going on is cancelled.
+  std::set<std::string> written;
+  for (const TextResult& text : texts) written.insert(text.reportBase);
+  for (int row = 0; row < table_.rowCount(); ++row) {
+    const TextResult& text = table_.Row(row);
+    if (!text.reportsReplaced && written.count(text.reportBase) > 0) {
+      table_.DropReports(row, tr("Its reports were written again by run %1 (the same names): "
+                                 "its drift is run %1's now.")
+                                  .arg(run));
+    }
+  }
+  std::erase_if(queue_, [&](const Load& load) { return written.count(load.base) > 0; });
+  if (worker_ && progress_ && written.count(current_.base) > 0) progress_->cancel = true;
   for (TextResult& text : texts) {
     text.modeIndex = settings.modeIndex;
     text.caseSensitive = settings.caseSensitive;
@@ -526,7 +553,8 @@ void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings&
   QItemSelection selection;
   for (int row = 0; row < table_.rowCount(); ++row) {
     const TextResult& text = table_.Row(row);
-    if (text.id == firstId || (text.run != run && TextKey(text.reportBase) == firstKey)) {
+    if (text.id == firstId ||
+        (text.run != run && !text.reportsReplaced && TextKey(text.reportBase) == firstKey)) {
       selection.select(table_.index(row, 0), table_.index(row, 0));
     }
   }
@@ -620,6 +648,7 @@ MeasureSelection TfrmResults::ShownMeasures() const {
 
 void TfrmResults::ShowMeasure(Measure measure, bool shown) {
   TextTable->setColumnHidden(ResultsTable::kFirstMeasure + static_cast<int>(measure), !shown);
+  groups_->SetMeasures(ShownMeasures());
   // A pass going on computes the measures shown when it began: it starts again with the new one.
   if (shown && table_.WantMissing(ShownMeasures()) && (measures_ || isVisible())) {
     StopMeasures();
@@ -727,6 +756,7 @@ void TfrmResults::OpenReports(const QStringList& paths) {
     // Sets opened join the opened run of their L, as their names give it until they are read.
     const int run = table_.Runs().OpenedRun(LagOfName(*base));
     int row = table_.FindReports(*base, run);
+    if (row >= 0) table_.ReadAgain(row);
     if (row < 0) {
       TextResult loaded;
       loaded.path = FromStd(*base);
@@ -794,8 +824,10 @@ void TfrmResults::LoadEnded() {
   worker_.reset();
   progress_.reset();
   const int row = table_.FindReports(current_.base, current_.run);
-  const QString fault = loadFault_;
-  if (row >= 0) {
+  // Read from reports a later run wrote again: neither the set nor its fault is this row's.
+  const bool replaced = row >= 0 && table_.Row(row).reportsReplaced;
+  const QString fault = replaced ? QString() : loadFault_;
+  if (row >= 0 && !replaced) {
     if (loaded_) {
       // An opened set whose L is not the one its name gives joins the run of its L.
       const ShownRun* run = table_.Runs().Find(current_.run);
@@ -829,7 +861,8 @@ void TfrmResults::CancelLoads() {
   // The sets waiting say why they show nothing; Open reads one again.
   for (const Load& load : queue_) {
     const int row = table_.FindReports(load.base, load.run);
-    if (row >= 0 && !table_.Row(row).reports) table_.SetProblem(row, NotReadNote());
+    if (row >= 0 && !table_.Row(row).reports && !table_.Row(row).reportsReplaced)
+      table_.SetProblem(row, NotReadNote());
   }
   queue_.clear();
   if (progress_) progress_->cancel = true;
@@ -991,7 +1024,7 @@ void TfrmResults::ExportPlotClick(PlotFormat format) {
                                          "PDF document (*.pdf)"};
   static const char* const kSuffixes[] = {"png", "svg", "pdf"};
   const auto i = static_cast<std::size_t>(format);
-  QSize size = Views->currentWidget()->size();
+  QSize size = ShownPlot().size();
   const QString path = AskSavePath(tr("Export the shown tab"), QString::fromLatin1(kFilters[i]),
                                    QString::fromLatin1(kSuffixes[i]), &size);
   if (!path.isEmpty()) ExportPlot(path, format, size);
@@ -1078,6 +1111,15 @@ bool TfrmResults::ExportComparison(const QString& path) {
   return true;
 }
 
+bool TfrmResults::ExportGroups(const QString& path) {
+  groups_->Refresh();  // as the table is now
+  if (const auto fault = WriteWhole(path, groups_->Csv().toUtf8())) {
+    dialogs_->ShowError(this, *fault);
+    return false;
+  }
+  return true;
+}
+
 void TfrmResults::CopyTable() {
   QApplication::clipboard()->setText(table_.Text(u'\t', ShownMeasures()));
 }
@@ -1092,6 +1134,8 @@ void TfrmResults::PaintShownPlot(QPainter& painter, const QRect& area) const {
     Distributions->Paint(painter, area);
   } else if (Views->currentWidget() == growth_) {
     growth_->Paint(painter, area);
+  } else if (Views->currentWidget() == groups_) {
+    groups_->Plot().Paint(painter, area);
   } else {
     plot_->Paint(painter, area);
   }
@@ -1102,12 +1146,20 @@ QString TfrmResults::ShownPlotTitle() const {
     return tr("Lexidrift: windows with k types and with k hapaxes");
   }
   if (Views->currentWidget() == ComparisonPage) return tr("Lexidrift: two runs compared");
+  if (Views->currentWidget() == groups_) {
+    return tr("Lexidrift: %1 by group").arg(groups_->Plot().Measure());
+  }
   return Views->currentWidget() == growth_ ? tr("Lexidrift: the vocabulary growth curve")
                                            : tr("Lexidrift: types and hapaxes per window");
 }
 
+const QWidget& TfrmResults::ShownPlot() const {
+  if (Views->currentWidget() == groups_) return groups_->Plot();
+  return *Views->currentWidget();
+}
+
 void TfrmResults::CopyPlot() {
-  QImage image(Views->currentWidget()->size(), QImage::Format_RGB32);
+  QImage image(ShownPlot().size(), QImage::Format_RGB32);
   QPainter painter(&image);
   painter.setFont(font());
   PaintShownPlot(painter, image.rect());

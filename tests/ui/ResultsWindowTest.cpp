@@ -163,6 +163,7 @@ class ResultsWindowTest : public QObject {
   void exportSavesTheShownTabAtTheSizeChosen();
   void saysWhyThereIsNothingToDraw();
   void runsAreAddedAndCleared();
+  void reportsWrittenAgainAreNotReadBack();
   void plotsZoomAndPanAlike_data();
   void plotsZoomAndPanAlike();
   void twoRunsOfADriftingTextSideBySide();
@@ -1368,9 +1369,13 @@ void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
   const QRect shown = DriftPlot::PlotArea(plot.rect());
   const QString tip = plot.ToolTipAt(QPoint(shown.left() + 20, shown.top() - 12));
   QVERIFY2(tip.contains(label50) && tip.contains(label100), qPrintable(tip));
-  QTest::mouseMove(&plot, shown.center());
-  QTRY_VERIFY2(plot.Readout().contains(label50) && plot.Readout().contains(label100),
-               qPrintable(plot.Readout()));
+  // The move sent to the plot itself (Qt Test's pointer may be where it was).
+  QMouseEvent move(QEvent::MouseMove, QPointF(shown.center()),
+                   QPointF(plot.mapToGlobal(shown.center())), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&plot, &move);
+  QVERIFY2(plot.Readout().contains(label50) && plot.Readout().contains(label100),
+           qPrintable(plot.Readout()));
   // The distributions overlay the two runs' lines the same way, their readout naming the runs.
   auto* distributions = window->findChild<DistributionChart*>("DistributionChart");
   QVERIFY(distributions);
@@ -1543,6 +1548,73 @@ void ResultsWindowTest::plotsZoomAndPanAlike() {
   const PlotView all = view();
   QVERIFY(near(all.x0, full.x0, span) && near(all.x1, full.x1, span));
   QVERIFY(near(all.y0, full.y0, 1) && near(all.y1, full.y1, 1));
+}
+
+}  // namespace lexidrift
+
+namespace lexidrift {
+
+// A later run that writes the reports of an earlier row again (the same text and L in another
+// mode) takes that row's drift: the row keeps its figures and says why it draws nothing, and its
+// values are never read back from the new reports. A set whose reports change on disk behind the
+// window is not drawn at a zoom that reads them back, and says so.
+void ResultsWindowTest::reportsWrittenAgainAreNotReadBack() {
+  window_.reset();
+  const QString text = QString::fromStdString(folder_->Write("again.txt", DriftingText()));
+  RunToDone({text}, QStringLiteral("50"));
+  TfrmResults* window = Results();
+  QTRY_VERIFY(!window->Loading());
+  FindControl<QComboBox>(HlavniForm, "InputDruh")->setCurrentIndex(3);
+  RunToDone({text}, QStringLiteral("50"));
+  QTRY_VERIFY(!window->Loading());
+  QTRY_VERIFY(!window->Measuring());
+  const ResultsTable& table = window->Table();
+  QCOMPARE(table.rowCount(), 2);
+  QVERIFY(!table.Row(0).reports && table.Row(0).reportsReplaced);
+  QVERIFY2(table.Row(0).problem.contains(QStringLiteral("written again by run 2")),
+           qPrintable(table.Row(0).problem));
+  QVERIFY(table.Row(0).measures);  // its figures, from its own text and settings, stay
+  QCOMPARE(Cell(0, ResultsTable::kTokens), QStringLiteral("8000"));
+  QVERIFY(table.Row(1).reports);
+  QCOMPARE(window->Plot().Texts().size(), std::size_t{1});
+  QCOMPARE(window->Plot().Texts()[0].reports, table.Row(1).reports);
+
+  // Opened from disk, then its type series written again with other values behind the window.
+  const std::string folder = folder_->path().string();
+  const std::string path = test::WriteReportSet(folder, "behind_100", kLag, SpikedTypes(), Ramp());
+  window->ClearRuns();
+  window->OpenReports({QString::fromStdString(path)});
+  QTRY_VERIFY(!window->Loading());
+  std::vector<std::uint32_t> other = SpikedTypes();
+  std::reverse(other.begin(), other.end());
+  other.push_back(0);  // a line more: the file's size differs
+  folder_->Write("behind_100_LXTYPE.txt", test::SeriesText(other));
+  DriftPlot& plot = window->Plot();
+  FindControl<QCheckBox>(window, "ShowHapaxes")->setChecked(false);
+  // Single windows around the dip, read back from the report (the values kept for the view
+  // given back, as once the budget is spent).
+  plot.SetView({12395, 12495, 0, 1});
+  plot.Texts()[0].reports->typeSeries.ReleaseValues();
+  const QImage image = Render(plot, QSize(600, 300));
+  const QRect area = DriftPlot::PlotArea(image.rect());
+  // Nothing in the text's colour but its MATTR's line, which its distribution gives.
+  const plot::ValueScale y{area, 0, 1};
+  const int mattr = static_cast<int>(std::floor(y(*plot.Texts()[0].reports->Mattr())));
+  int blue = 0;
+  for (int py = area.top(); py <= area.bottom(); ++py) {
+    if (std::abs(py - mattr) <= 1) continue;
+    for (int px = area.left(); px <= area.right(); ++px) {
+      const QColor color(image.pixel(px, py));
+      blue += color.blue() > color.red() + 60 ? 1 : 0;
+    }
+  }
+  QCOMPARE(blue, 0);
+  plot.repaint();  // the readout reads the view last painted
+  const QPoint middle = DriftPlot::PlotArea(plot.rect()).center();
+  QMouseEvent move(QEvent::MouseMove, QPointF(middle), QPointF(plot.mapToGlobal(middle)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&plot, &move);
+  QVERIFY2(plot.Readout().isEmpty(), qPrintable(plot.Readout()));
 }
 
 }  // namespace lexidrift
