@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -877,15 +878,13 @@ void TfrmResults::ShowSelection() {
   std::sort(rows.begin(), rows.end());
   // A colour a text, the same in every run (texts matched as the comparison matches them); a
   // line style a run, where the rows drawn are of several.
-  std::vector<std::string> keys;
+  // (Looked up by hash: a corpus selected whole has thousands of texts.)
+  std::unordered_map<std::string, std::size_t> keys;  // a text's place among those drawn
   std::vector<int> runs;
   for (const int row : rows) {
     const TextResult& text = table_.Row(row);
     if (!text.reports) continue;
-    if (const std::string key = TextKey(text.reportBase);
-        std::find(keys.begin(), keys.end(), key) == keys.end()) {
-      keys.push_back(key);
-    }
+    keys.try_emplace(TextKey(text.reportBase), keys.size());
     if (std::find(runs.begin(), runs.end(), text.run) == runs.end()) runs.push_back(text.run);
   }
   std::sort(runs.begin(), runs.end());
@@ -894,8 +893,7 @@ void TfrmResults::ShowSelection() {
   for (const int row : rows) {
     const TextResult& text = table_.Row(row);
     if (text.reports) {
-      const auto n = static_cast<std::size_t>(
-          std::find(keys.begin(), keys.end(), TextKey(text.reportBase)) - keys.begin());
+      const std::size_t n = keys.at(TextKey(text.reportBase));
       const QColor color = kPalette[n % std::size(kPalette)];
       // One text: types and hapaxes in two colours; several: a colour a text.
       const bool one = keys.size() == 1;
