@@ -114,7 +114,10 @@ void RunState::BeginChunks(std::uint64_t bytes) {
   // chunks of its words only add to the cost.
   wordsMayChunk_ = rangeBytesSet_ == 0 && series_ == SeriesKept::InReports &&
                    bytes >= kChunkedBytes && textThreads_ >= kWordChunkThreads;
-  StartChunks(textThreads_, false);
+  // Series lines go to their reports on two threads more (ReportBytes), which need cores of
+  // their own once there are enough.
+  const bool writers = series_ == SeriesKept::InReports && textThreads_ >= kWriterCores;
+  StartChunks(writers ? textThreads_ - 2 : textThreads_, false);
 }
 
 void RunState::NoRanges() {
