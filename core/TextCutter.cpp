@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/BatchRing.h"
 #include "core/ChunkedWindow.h"
@@ -481,12 +482,13 @@ std::uint64_t NextCut(ByteSource& source, const TextBytes& text, std::uint64_t f
   std::uint64_t at = std::max(from, text.begin);
   at += (at - text.begin) % unit;
   // A few bytes first, as most places are close to one; more and more in a long word.
+  constexpr std::size_t kMostBytes = std::size_t{1} << 16;
   std::size_t want = 256;
-  char bytes[std::size_t{1} << 16];
+  std::vector<char> bytes(want);
   while (at + unit <= text.end) {
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::uint64_t>(want, (text.end - at) / unit * unit));
-    const std::size_t got = source.ReadAt(at, bytes, count) / unit * unit;
+    const std::size_t got = source.ReadAt(at, bytes.data(), count) / unit * unit;
     if (got == 0) break;
     for (std::size_t i = 0; i < got; i += unit) {
       const auto low = static_cast<unsigned char>(bytes[i]);
@@ -497,7 +499,8 @@ std::uint64_t NextCut(ByteSource& source, const TextBytes& text, std::uint64_t f
       if (CutsAfter(text.mode, value)) return at + i + unit;
     }
     at += got;
-    want = std::min(2 * want, sizeof bytes);
+    want = std::min(2 * want, kMostBytes);
+    bytes.resize(want);
   }
   return text.end;
 }
