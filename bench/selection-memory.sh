@@ -2,8 +2,9 @@
 # The results window's memory with a corpus selected whole: lexidrift-selection-memory writes the
 # report sets of LEXIDRIFT_BENCH_TEXTS texts (2,000) of LEXIDRIFT_BENCH_WINDOWS windows each
 # (2,000), opens them in the window offscreen, selects them all, paints the plot and points at it,
-# then replaces the table with a new run's, and prints the resident memory beyond the window's
-# base at both times (target: at most 64 MB with 2,000 selected, none of it kept after). Each of
+# then adds a second run of them at another L and selects both, then clears the table for a new
+# run, and prints the resident memory beyond the window's base each time (target: at most 64 MB
+# with 2,000 selected, none of it kept after Clear). Each of
 # LEXIDRIFT_BENCH_RUNS rounds (3) is a child process of its own; the medians are printed.
 #
 #   bash bench/selection-memory.sh
@@ -26,8 +27,10 @@ for ((round = 1; round <= runs; round++)); do
   out=$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime \
     "$program" --texts "$texts" --windows "$windows" 2>/dev/null)
   echo "$out" | sed "s/^/  [round $round] /"
-  # "base B MB; all selected: +S MB (...); after a new table: +A MB (...); peak P MB"
-  echo "$out" | sed -n 's/^base .*all selected: +\([0-9.]*\) MB.*after a new table: +\([0-9.]*\) MB.*/\1 \2/p' \
+  # "base B MB; all selected: +S MB (...); two runs selected: +T MB (...); after Clear and a new
+  # run: +A MB (...); peak P MB"
+  echo "$out" |
+    sed -n 's/^base .*all selected: +\([0-9.]*\) MB.*two runs selected: +\([0-9.]*\) MB.*after Clear and a new run: +\([0-9.]*\) MB.*/\1 \3 \2/p' \
     >>"$results"
 done
 /usr/bin/python3 - "$results" "$texts" <<'PY'
@@ -35,6 +38,8 @@ import statistics, sys
 rows = [line.split() for line in open(sys.argv[1])]
 selected = statistics.median(float(row[0]) for row in rows)
 after = statistics.median(float(row[1]) for row in rows)
+both = statistics.median(float(row[2]) for row in rows)
 print(f"Medians of {len(rows)} rounds: {sys.argv[2]} texts selected +{selected:.1f} MB beyond the "
-      f"base, +{after:.1f} MB after a new table replaced them")
+      f"base, +{both:.1f} MB with a second run of them selected too, +{after:.1f} MB after Clear "
+      f"and a new run")
 PY

@@ -2,7 +2,8 @@
 // It writes the report sets of N texts (2,000; W windows each, 2,000), opens them all in the
 // results window shown offscreen, selects every row, paints the drift plot and moves the pointer
 // over it, and prints the resident memory beyond the window's base (VmRSS of /proc/self/status):
-// with all selected, and after a new run's table replaces them. bench/selection-memory.sh runs it
+// with all selected, with a second run of them (at another L) added and both selected, and after
+// Clear and a new run. bench/selection-memory.sh runs it
 // as a child of its own, so that nothing else the process did counts.
 
 #include <QApplication>
@@ -138,7 +139,26 @@ int main(int argc, char** argv) {
   const double keptMb = static_cast<double>(SeriesSummary::KeptValueBytes()) / (1 << 20);
   const auto shown = plot.Texts().size();
 
-  // A new run's table replaces them: one text, its reports not there (nothing to load).
+  // The same texts at L = 50, opened (a run of their own), and both runs selected: the values
+  // kept for the plot share the one budget however many runs are shown.
+  QStringList second;
+  for (std::size_t t = 0; t < texts; ++t) {
+    const auto seed = static_cast<unsigned>(t);
+    second << QString::fromStdString(test::WriteReportSet(
+        folder.path().string(), "corpus/text-" + std::to_string(t) + "_50", kLag / 2,
+        Series(windows, kLag / 2, seed + 1), Series(windows, kLag / 8, seed + 9)));
+  }
+  window.OpenReports(second);
+  while (window.Loading()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  window.findChild<QTableView*>("TextTable")->selectAll();
+  QApplication::processEvents();
+  paintAndPoint();
+  const double bothMb = StatusMb("VmRSS");
+  const double keptBothMb = static_cast<double>(SeriesSummary::KeptValueBytes()) / (1 << 20);
+  const auto shownBoth = plot.Texts().size();
+
+  // Cleared, then a new run: one text, its reports not there (nothing to load).
+  window.ClearRuns();
   TextResult text;
   text.path = QStringLiteral("new.txt");
   text.reportBase = folder.path().string() + "/new_100";
@@ -152,12 +172,16 @@ int main(int argc, char** argv) {
   const double replacedMb = StatusMb("VmRSS");
   const double keptAfterMb = static_cast<double>(SeriesSummary::KeptValueBytes()) / (1 << 20);
 
-  std::printf("%zu texts of %zu windows (L = %u), %zu selected and drawn\n", texts, windows, kLag,
-              shown);
+  std::printf(
+      "%zu texts of %zu windows (L = %u), %zu selected and drawn; with a second run of them "
+      "(L = %u), %zu\n",
+      texts, windows, kLag, shown, kLag / 2, shownBoth);
   std::printf("loaded in %.0f ms; painted and pointed at 7 places in %.0f ms\n", loadMs, paintMs);
   std::printf(
-      "base %.1f MB; all selected: +%.1f MB (values kept %.1f MB); after a new table: "
-      "+%.1f MB (values kept %.1f MB); peak %.1f MB\n",
-      baseMb, selectedMb - baseMb, keptMb, replacedMb - baseMb, keptAfterMb, StatusMb("VmHWM"));
+      "base %.1f MB; all selected: +%.1f MB (values kept %.1f MB); two runs selected: +%.1f MB "
+      "(values kept %.1f MB); after Clear and a new run: +%.1f MB (values kept %.1f MB); peak "
+      "%.1f MB\n",
+      baseMb, selectedMb - baseMb, keptMb, bothMb - baseMb, keptBothMb, replacedMb - baseMb,
+      keptAfterMb, StatusMb("VmHWM"));
   return 0;
 }

@@ -30,7 +30,7 @@
 
 #include "core/InputFile.h"
 #include "core/TextCutter.h"
-#include "core/TextReports.h"
+#include "core/SeriesLines.h"
 #include "core/WordSink.h"
 
 namespace lexidrift {
@@ -41,8 +41,8 @@ class ChunkedWindow {
  public:
   /// Where the joined series go: report lines, numbers, or nowhere (both null).
   struct Series {
-    ReportBytes* typeLines = nullptr;
-    ReportBytes* hapaxLines = nullptr;
+    SeriesLines* typeLines = nullptr;
+    SeriesLines* hapaxLines = nullptr;
     std::vector<std::uint32_t>* typeValues = nullptr;
     std::vector<std::uint32_t>* hapaxValues = nullptr;
   };

@@ -10,25 +10,6 @@
 
 namespace lexidrift {
 
-bool IsExistingFile(const std::string& path, FileIdentity* identity) {
-  platform::FileStatus status;
-  if (path.empty() || path.find('\0') != std::string::npos ||
-      platform::Status(path, false, status) != 0) {
-    return false;
-  }
-  const bool link = status.kind == platform::FileKind::Link;
-  if (link && platform::Status(path, true, status) != 0) return false;
-  if (status.kind != platform::FileKind::Regular) return false;
-  if (link) {
-    int error = 0;
-    const platform::Handle file = platform::OpenToRead(path, error);
-    if (file == platform::kNoHandle) return false;
-    platform::Close(file);
-  }
-  if (identity != nullptr) *identity = status.identity;
-  return true;
-}
-
 std::optional<std::string> CheckFileList(std::vector<std::string>& fileList,
                                          std::vector<FileIdentity>* identities) {
   std::size_t kept = 0;

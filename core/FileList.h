@@ -9,18 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/InputFile.h"
 #include "core/ReportNameStates.h"
 #include "core/platform/Platform.h"
 
 namespace lexidrift {
-
-/// Which file a listed path names: files are the same when their identities are.
-using platform::FileIdentity;
-
-/// True if `path` names a regular file, after following symbolic links; a link counts only
-/// when its target can be opened for reading. Folders, FIFOs, sockets and devices are not
-/// files here: a FIFO would hang a run and a device never ends. Fills `identity` if given.
-bool IsExistingFile(const std::string& path, FileIdentity* identity = nullptr);
 
 /// Deletes the empty lines of `fileList` and stops at the first line that names no existing
 /// file, which is returned; empty lines after it stay, as they were never examined. Without a

@@ -13,6 +13,14 @@ namespace lexidrift {
 
 class RunMessages;
 
+/// Which file a listed path names: files are the same when their identities are.
+using platform::FileIdentity;
+
+/// True if `path` names a regular file, after following symbolic links; a link counts only
+/// when its target can be opened for reading. Folders, FIFOs, sockets and devices are not
+/// files here: a FIFO would hang a run and a device never ends. Fills `identity` if given.
+bool IsExistingFile(const std::string& path, FileIdentity* identity = nullptr);
+
 /// Where a text's bytes come from. Nothing past Size() is ever read.
 class ByteSource {
  public:

@@ -1,7 +1,6 @@
 #include "core/NamedTemporaries.h"
 
 #include <atomic>
-#include <cctype>
 #include <cstring>
 
 #include "core/platform/Platform.h"
@@ -28,25 +27,6 @@ std::atomic<bool> gEnding{false};  // the program is being ended: no name is giv
 std::atomic<int> gNaming{0};       // moments of naming under way
 
 }  // namespace
-
-const std::string& HiddenNamePrefix() {
-  static const std::string prefix = [] {
-    std::string host = platform::HostName().substr(0, 64);
-    for (char& c : host) {
-      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
-    }
-    return ".lexidrift-" + host + "-";
-  }();
-  return prefix;
-}
-
-std::string HiddenName(std::uint64_t n) {
-  std::string name = HiddenNamePrefix();
-  name += std::to_string(platform::ProcessId());
-  name += '-';
-  name += std::to_string(n);
-  return name;
-}
 
 bool BeginNaming() {
   gNaming.fetch_add(1);

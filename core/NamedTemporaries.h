@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/HiddenNames.h"
+
 namespace lexidrift {
 
 /// Notes the name of a temporary that exists for a moment, for the signal handlers to remove;
@@ -20,12 +22,5 @@ void ForgetTemporary(int slot);
 /// meanwhile is left behind.
 bool BeginNaming();
 void EndNaming();
-
-/// ".lexidrift-HOST-": how the hidden names of this host's temporaries start, the host's name
-/// with letters, digits and "." kept and "_" for the rest.
-const std::string& HiddenNamePrefix();
-/// A hidden name for a temporary beside a report: .lexidrift-HOST-PID-N, which a later run on
-/// this host can tell as left by a process that no longer runs.
-std::string HiddenName(std::uint64_t n);
 
 }  // namespace lexidrift

@@ -31,6 +31,7 @@
 #include "core/ReportNameSafety.h"
 #include "core/RunState.h"
 #include "core/TextCutter.h"
+#include "core/TextReports.h"
 #include "core/platform/Platform.h"
 #include "lexidrift/InputModes.h"
 #include "lexidrift/RunErrors.h"

@@ -119,17 +119,6 @@ int NameTemporary(platform::Handle file, const std::string& folder, std::string&
 
 }  // namespace
 
-const std::array<ReportFile::NumberLine, 10000> ReportFile::kNumberLines = [] {
-  std::array<NumberLine, 10000> lines{};
-  for (unsigned value = 0; value < lines.size(); ++value) {
-    char* end = std::to_chars(lines[value].text, lines[value].text + 4, value).ptr;
-    *end++ = '\r';
-    *end++ = '\n';
-    lines[value].size = static_cast<char>(end - lines[value].text);
-  }
-  return lines;
-}();
-
 ReportFile::ReportFile(std::string path, Links links, platform::Handle folder, int folderError)
     : path_(std::move(path)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {
   if (path_.find('\0') != std::string::npos) Fail("create", ENOENT);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/SeriesLines.h"
 #include "core/platform/Platform.h"
 
 namespace lexidrift {
@@ -54,8 +55,8 @@ class ReportFile {
   ReportFile& operator=(const ReportFile&) = delete;
   ~ReportFile();
 
-  /// The longest number line: 20 digits, CR LF, and room for PutNumberLine's wide copy.
-  static constexpr std::size_t kMaxLineBytes = 24;
+  /// The longest number line (kMaxNumberLineBytes).
+  static constexpr std::size_t kMaxLineBytes = kMaxNumberLineBytes;
   /// Where the next `bytes` bytes go (at most 64 KiB), for loops that put many lines at once
   /// and then say where they ended (Filled).
   char* Room(std::size_t bytes) {
@@ -64,17 +65,8 @@ class ReportFile {
   }
   void Filled(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   /// Puts the decimal `value` and CR LF at `at` (kMaxLineBytes of room) and returns their end.
-  /// Inline: a series report is mostly these, and values below 10,000 are copied whole from a
-  /// table.
   static char* PutNumberLine(char* at, std::uint64_t value) {
-    if (value < kNumberLines.size()) {
-      std::memcpy(at, kNumberLines[value].text, sizeof kNumberLines[value].text);
-      return at + kNumberLines[value].size;
-    }
-    at = std::to_chars(at, at + 20, value).ptr;
-    at[0] = '\r';
-    at[1] = '\n';
-    return at + 2;
+    return lexidrift::PutNumberLine(at, value);
   }
   /// Appends bytes as they are.
   void Append(std::string_view bytes);
@@ -85,12 +77,6 @@ class ReportFile {
 
  private:
   static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
-  // "0\r\n" to "9999\r\n", each in eight bytes.
-  struct NumberLine {
-    char text[7];
-    char size;
-  };
-  static const std::array<NumberLine, 10000> kNumberLines;
 
   enum class Way {
     Rename,   // a temporary beside the target, named and renamed onto it

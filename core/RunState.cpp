@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
-#include "core/ReportFile.h"
 #include "core/TextReader.h"
 #include "core/Uint128.h"
 #include "core/WordBytes.h"
@@ -13,42 +13,44 @@
 
 namespace lexidrift {
 
-RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive, SeriesKept series)
+RunState::RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive, SeriesKept series,
+                   std::unique_ptr<SeriesOutput> lines)
     : lagSize_(lagSize),
       lagText_(std::move(lagText)),
       caseSensitive_(caseSensitive),
       series_(series),
-      window_(static_cast<std::size_t>(lagSize)) {}
+      window_(static_cast<std::size_t>(lagSize)),
+      reports_(series == SeriesKept::InReports ? std::move(lines) : nullptr) {
+  if (series_ == SeriesKept::InReports && !reports_) {
+    throw std::invalid_argument("RunState: series kept in reports need their lines' output");
+  }
+}
 
 RunState::~RunState() = default;
 
 void RunState::SetGrowthStep(std::uint64_t step) {
   growthStep_ = step;
   untilGrowthLine_ = step;
-  reports_.WriteGrowth(step > 0 && series_ == SeriesKept::InReports);
+  if (reports_) reports_->WriteGrowth(step > 0);
 }
 
 void RunState::NoteGrowth(std::span<const std::uint32_t> ids) {
   if (lastText_.size() < wordTable_.size()) lastText_.resize(wordTable_.size(), 0);
   std::uint32_t* const last = lastText_.data();
   const bool inReports = series_ == SeriesKept::InReports;
-  ReportBytes* const out = inReports ? &reports_.Growth() : nullptr;
+  SeriesLines* const out = inReports ? &reports_->Growth() : nullptr;
   for (const std::uint32_t id : ids) {
     textTypes_ += last[id] != textNumber_;
     last[id] = textNumber_;
     if (--untilGrowthLine_ == 0) {
       untilGrowthLine_ = growthStep_;
       if (inReports) {
-        out->Filled(ReportFile::PutNumberLine(out->Room(ReportFile::kMaxLineBytes), textTypes_));
+        out->Filled(PutNumberLine(out->Room(kMaxNumberLineBytes), textTypes_));
       } else {
         growthValues_.push_back(textTypes_);
       }
     }
   }
-}
-
-void RunState::BeginReports(const std::string& base, const ReportNameStates* states) {
-  if (series_ == SeriesKept::InReports) reports_.Begin(base, states);
 }
 
 void RunState::AddWord(std::u16string_view word) {
@@ -114,7 +116,7 @@ void RunState::BeginChunks(std::uint64_t bytes) {
   // chunks of its words only add to the cost.
   wordsMayChunk_ = rangeBytesSet_ == 0 && series_ == SeriesKept::InReports &&
                    bytes >= kChunkedBytes && textThreads_ >= kWordChunkThreads;
-  // Series lines go to their reports on two threads more (ReportBytes), which need cores of
+  // Series lines go to their reports on two threads more (the report writer's), which need cores of
   // their own once there are enough.
   const bool writers = series_ == SeriesKept::InReports && textThreads_ >= kWriterCores;
   StartChunks(writers ? textThreads_ - 2 : textThreads_, false);
@@ -133,8 +135,8 @@ void RunState::StartChunks(unsigned threads, bool words) {
   if (sizes.bytes == 0) sizes.bytes = std::max(kRangeBytes, 64 * lag);
   ChunkedWindow::Series series;
   if (series_ == SeriesKept::InReports) {
-    series.typeLines = &reports_.TypeSeries();
-    series.hapaxLines = &reports_.HapaxSeries();
+    series.typeLines = &reports_->TypeSeries();
+    series.hapaxLines = &reports_->HapaxSeries();
   } else if (series_ == SeriesKept::InMemory) {
     series.typeValues = &typeValues_;
     series.hapaxValues = &hapaxValues_;
@@ -181,7 +183,7 @@ void RunState::Enter(std::span<const std::uint32_t> ids) {
   wordCount_ += ids.size();
   switch (series_) {
     case SeriesKept::InReports: {
-      TrialLines<ReportBytes> lines{reports_.TypeSeries(), reports_.HapaxSeries()};
+      TrialLines<SeriesLines> lines{reports_->TypeSeries(), reports_->HapaxSeries()};
       return window_.Enter(ids, Counts(), lines);
     }
     case SeriesKept::InMemory: {
@@ -207,34 +209,9 @@ TextSummary RunState::Summary() const {
   return summary;
 }
 
-TextSummary RunState::FinishText(const std::string& path) {
-  ReadyReports ready;
-  const TextSummary summary = FinishText(ReportBase(path, lagText_), ready);
-  if (!ready.Empty()) ready.Place();
-  return summary;
-}
-
-TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready,
-                                 RunMessages* messages) {
-  EndChunks();
-  const TextSummary summary = Summary();
-  const auto distribution = [&](ReportKind kind, std::uint64_t sum,
-                                std::vector<std::uint64_t>& counts) {
-    return Distribution{
-        Report(kind).tokensLabel, Report(kind).sumLabel, sum, TokenTotal(), lagSize_,
-        std::move(counts)};
-  };
-  if (series_ == SeriesKept::InReports) {
-    ready = reports_.Ready(
-        base, distribution(ReportKind::TypeDistribution, window_.typeSum, window_.typeDist),
-        distribution(ReportKind::HapaxDistribution, window_.hapaxSum, window_.hapaxDist), messages);
-  }
-  ResetText();
-  return summary;
-}
-
 TextCounts RunState::EndText() {
   EndChunks();
+  if (reports_) reports_->TextEnded();
   TextCounts counts{Summary(),
                     std::move(window_.typeDist),
                     std::move(window_.hapaxDist),
@@ -246,9 +223,11 @@ TextCounts RunState::EndText() {
 }
 
 void RunState::DiscardText() {
-  reports_.TypeSeries().Clear();
-  reports_.HapaxSeries().Clear();
-  if (reports_.WritesGrowth()) reports_.Growth().Clear();
+  if (reports_) {
+    reports_->TypeSeries().Clear();
+    reports_->HapaxSeries().Clear();
+    if (reports_->WritesGrowth()) reports_->Growth().Clear();
+  }
   growthValues_.clear();
   typeValues_.clear();
   hapaxValues_.clear();

@@ -10,8 +10,9 @@
 
 #include "core/ChunkedWindow.h"
 #include "core/GrowingBuffer.h"
+#include "core/ReportNameStates.h"
+#include "core/SeriesLines.h"
 #include "core/SlidingWindow.h"
-#include "core/TextReports.h"
 #include "core/WordFolding.h"
 #include "core/WordSink.h"
 #include "core/WordTable.h"
@@ -19,6 +20,8 @@
 #include "lexidrift/RunMessages.h"
 
 namespace lexidrift {
+
+class ReadyReports;
 
 /// What one text's window counts came to, handed over at its end when no report is written.
 struct TextCounts {
@@ -35,7 +38,7 @@ struct TextCounts {
 
 /// Where the series of each text go while it is read.
 enum class SeriesKept {
-  InReports,  // as report lines (TextReports), which FinishText makes ready and puts in place
+  InReports,  // as report lines (a SeriesOutput: TextReports, which FinishText makes ready)
   InMemory,   // as numbers, which EndText hands over (4 bytes a trial each)
   Not,        // nowhere: the sums and distributions are all that is counted
 };
@@ -45,11 +48,19 @@ enum class SeriesKept {
 /// words) and hapaxes (words that occur once). Nothing is ever recounted: each word costs one
 /// table lookup and a few counter updates. Memory does not grow with the text: the series go
 /// to temporary files as the trials come, and the distributions are counts.
+///
+/// The counting needs nothing of the report writer. What writes reports (the constructor that
+/// makes a state's TextReports, BeginReports, FinishText, ReportsUnder) is defined with the
+/// writer, in RunStateReports.cpp (lexidrift_core, not the engine's library).
 class RunState : public WordSink {
  public:
   /// `lagSize` must be at least 1. With `caseSensitive` false, words compare by Unicode
   /// default case folding, so "The" and "the" are one word.
-  /// `series` says where each text's series go; only InReports writes reports.
+  /// `series` says where each text's series go; with InReports, their lines go into `lines`,
+  /// which must then be given.
+  RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive, SeriesKept series,
+           std::unique_ptr<SeriesOutput> lines);
+  /// With the report writer: InReports writes reports (TextReports).
   RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive = true,
            SeriesKept series = SeriesKept::InReports);
   ~RunState() override;
@@ -85,7 +96,8 @@ class RunState : public WordSink {
                          RunMessages* messages = nullptr);
 
   /// Ends the text just read without writing anything and makes ready for the next text
-  /// (a state whose series are not InReports ends its texts here).
+  /// (a state whose series are not InReports ends its texts here; a SeriesOutput of the caller's
+  /// is told, TextEnded, before its lines are cleared).
   TextCounts EndText();
 
   /// Forgets the text being read, as if it had not begun (after a failure in its midst); the
@@ -102,7 +114,7 @@ class RunState : public WordSink {
   /// Reports go under the folder `folder` (--reports), not next to their inputs: the folders
   /// they go into are made where they are missing, and nothing under `folder` is written
   /// through. Empty: next to the inputs.
-  void ReportsUnder(const std::string& folder) { reports_.ReportsUnder(folder); }
+  void ReportsUnder(const std::string& folder);
 
   /// The current text's figures so far (of a text counted in chunks: once it has ended).
   TextSummary Summary() const;
@@ -178,9 +190,8 @@ class RunState : public WordSink {
   } forecast_;
 
   std::uint64_t wordCount_ = 0;
-  // The current text's series, as report lines in temporaries (InReports) or as numbers
-  // (InMemory).
-  TextReports reports_;
+  // The current text's series, as report lines (InReports) or as numbers (InMemory).
+  std::unique_ptr<SeriesOutput> reports_;
   std::vector<std::uint32_t> typeValues_;
   std::vector<std::uint32_t> hapaxValues_;
   // The growth curve: by word id, the number of the last text that had the word; the text's

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "core/ReportFile.h"
+#include "core/SeriesLines.h"
 
 namespace lexidrift {
 
@@ -186,7 +186,7 @@ class TrialValues {
 };
 
 /// Trials written as report lines, one a trial in each series, into buffers with
-/// `char* Room(std::size_t bytes)` and `void Filled(const char* end)` (ReportBytes).
+/// `char* Room(std::size_t bytes)` and `void Filled(const char* end)` (SeriesLines).
 template <class Bytes>
 struct TrialLines {
   Bytes& types;
@@ -195,12 +195,12 @@ struct TrialLines {
     char* types;
     char* hapaxes;
     void Put(std::uint32_t t, std::uint32_t h) {
-      types = ReportFile::PutNumberLine(types, t);
-      hapaxes = ReportFile::PutNumberLine(hapaxes, h);
+      types = PutNumberLine(types, t);
+      hapaxes = PutNumberLine(hapaxes, h);
     }
   };
   Writer Open(std::size_t n) {
-    return {types.Room(n * ReportFile::kMaxLineBytes), hapaxes.Room(n * ReportFile::kMaxLineBytes)};
+    return {types.Room(n * kMaxNumberLineBytes), hapaxes.Room(n * kMaxNumberLineBytes)};
   }
   void Close(const Writer& writer) {
     types.Filled(writer.types);

@@ -5,7 +5,6 @@
 #include <exception>
 #include <vector>
 
-#include "core/FileList.h"
 #include "core/InputFile.h"
 #include "core/Measures.h"
 #include "core/RunState.h"
@@ -49,7 +48,7 @@ std::optional<double> TextAnalysis::HapaxRatio() const { return window.HapaxRati
 struct TextAnalyzer::Engine {
   explicit Engine(const AnalysisSettings& settings)
       : state(settings.lagSize, std::to_string(settings.lagSize), settings.caseSensitive,
-              settings.series ? SeriesKept::InMemory : SeriesKept::Not) {
+              settings.series ? SeriesKept::InMemory : SeriesKept::Not, nullptr) {
     if (settings.measures) {
       measures.emplace(MeasureSettings{settings.lagSize, settings.mtldThreshold, settings.hddDraws,
                                        kMaxMeasuredTokens, settings.measureSelection,

@@ -272,7 +272,7 @@ class ReportBytes::Writer {
   std::thread thread_;  // last: it starts once the rest is there
 };
 
-ReportBytes::ReportBytes() : memory_(std::make_unique_for_overwrite<char[]>(kMemoryBytes)) {}
+ReportBytes::ReportBytes() = default;
 
 ReportBytes::~ReportBytes() { Clear(); }
 
@@ -291,16 +291,6 @@ int ReportBytes::WriteError() {
 void ReportBytes::Begin(platform::Handle folder) {
   Clear();
   folder_ = folder;
-}
-
-void ReportBytes::Append(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (used_ == kMemoryBytes) Spill();
-    const std::size_t n = std::min(bytes.size(), kMemoryBytes - used_);
-    std::memcpy(memory_.get() + used_, bytes.data(), n);
-    used_ += n;
-    bytes.remove_prefix(n);
-  }
 }
 
 void ReportBytes::Spill() {

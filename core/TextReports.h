@@ -17,6 +17,7 @@
 
 #include "core/ReportFile.h"
 #include "core/ReportNameStates.h"
+#include "core/SeriesLines.h"
 #include "core/platform/Platform.h"
 #include "lexidrift/ReportNames.h"
 #include "lexidrift/RunMessages.h"
@@ -90,25 +91,13 @@ struct Distribution {
 /// temp folder. A write that fails is told when the report is put in place, its moment. Full
 /// buffers are written on a thread of its own while the next one fills, so that the thread
 /// counting the text does not wait for the system's copies.
-class ReportBytes {
+class ReportBytes final : public SeriesLines {
  public:
-  static constexpr std::size_t kMemoryBytes = std::size_t{1} << 20;
-
   ReportBytes();
-  ReportBytes(const ReportBytes&) = delete;
-  ReportBytes& operator=(const ReportBytes&) = delete;
-  ~ReportBytes();
+  ~ReportBytes() override;
 
   /// Starts a new report; `folder` (or none) is where a temporary may go.
   void Begin(platform::Handle folder);
-  /// Where the next `bytes` bytes go (at most kMemoryBytes / 2), for loops that put many lines at
-  /// once and then say where they ended (Filled).
-  char* Room(std::size_t bytes) {
-    if (kMemoryBytes - used_ < bytes) Spill();
-    return memory_.get() + used_;
-  }
-  void Filled(const char* end) { used_ = static_cast<std::size_t>(end - memory_.get()); }
-  void Append(std::string_view bytes);
 
   /// The bytes still in memory; those before them are in the temporary (ReleaseTemporary).
   std::string_view Memory() const { return {memory_.get(), used_}; }
@@ -117,16 +106,14 @@ class ReportBytes {
   /// Takes the temporary over (or none), leaving the bytes in memory.
   platform::Handle ReleaseTemporary();
   /// Forgets every byte and the temporary.
-  void Clear();
+  void Clear() override;
 
  private:
   class Writer;
-  void Spill();
+  void Spill() override;
   // Waits for the buffer being written, if one is.
   void Settle();
 
-  std::unique_ptr<char[]> memory_;
-  std::size_t used_ = 0;
   platform::Handle folder_ = platform::kNoHandle;
   platform::Handle fd_ = platform::kNoHandle;
   bool fdInFolder_ = false;
@@ -178,7 +165,7 @@ class ReadyReports {
 
 /// The reports of the texts one thread works on, one text at a time. A text's series come
 /// while it is read; its distributions at its end, and then they are made ready to be placed.
-class TextReports {
+class TextReports final : public SeriesOutput {
  public:
   /// Starts a text whose reports are named `base` (ReportBase: the folder and the name's start)
   /// and a suffix each. `states` is what the list check learnt of the names (or nullptr).
@@ -193,16 +180,16 @@ class TextReports {
   /// folder below `folder` is opened within the one above it, and every report within its
   /// folder, without following a link (OpenReportFolder, ReportFile::Links::Refused).
   void ReportsUnder(const std::string& folder) { reportsFolder_ = folder; }
-  ReportBytes& TypeSeries() { return series_[0]; }
-  ReportBytes& HapaxSeries() { return series_[1]; }
+  ReportBytes& TypeSeries() override { return series_[0]; }
+  ReportBytes& HapaxSeries() override { return series_[1]; }
   /// The growth curve's lines go here while the text is read, once WriteGrowth(true) made room
   /// for them (a run without the curve has none).
-  ReportBytes& Growth() { return *growth_; }
-  void WriteGrowth(bool write) {
+  ReportBytes& Growth() override { return *growth_; }
+  void WriteGrowth(bool write) override {
     writeGrowth_ = write;
     if (write && !growth_) growth_ = std::make_unique<ReportBytes>();
   }
-  bool WritesGrowth() const { return writeGrowth_; }
+  bool WritesGrowth() const override { return writeGrowth_; }
   /// The text has ended: its reports, ready to be placed, with its distributions. Begins the
   /// text named `base` first if it was not begun. With `messages`, throws RunCancelled when the
   /// run is cancelled while a distribution is made (one written at its moment, in place, is

@@ -2,7 +2,8 @@
 # Starts Lexidrift on a virtual X server with a window manager (openbox) and a taskbar (tint2) and
 # captures its windows into docs/ for the README: the main window with a file listed, the info
 # window, its documentation, the results window after a run (its drift plot, zoomed in, the words of
-# one of its windows, its distributions) and the progress display of a long run. On the way it
+# one of its windows, its distributions, then a second run of the text at another L drawn over the
+# first and the two compared) and the progress display of a long run. On the way it
 # checks what only a window manager shows: both windows carry the program's icon and window class;
 # the info window is owned by the main window (WM_TRANSIENT_FOR), asks for no taskbar button and
 # comes back where the user left it; a main window minimised during a run comes back with the run's
@@ -202,6 +203,22 @@ xdotool windowactivate --sync "$results"
 xdotool key alt+i
 sleep 0.5
 import -window "$results" docs/results-distributions.png
+# The same text again at L = 50 (the lag size's field at 120, 320 in the main window): its row is
+# added to the first run's, both drawn over each other (the first run's lines solid, the second's
+# dotted; Alt+H leaves the hapaxes out), and Alt+M compares the two runs text by text.
+xdotool windowactivate --sync "$main"
+xdotool mousemove --window "$main" 120 320 click 1 key ctrl+a
+xdotool type --delay 5 50
+xdotool mousemove --window "$main" 45 367 click 1
+within 10 done_of_run || { echo "no \"Done!\" within 10 s of the second run" >&2; exit 1; }
+xdotool windowactivate --sync "$done_box" key Return
+xdotool search --sync --onlyvisible --name '^Results$' >/dev/null
+xdotool windowactivate --sync "$results" key alt+d alt+h
+sleep 1
+import -window "$results" docs/results-runs.png
+xdotool key alt+m
+sleep 0.5
+import -window "$results" docs/results-compare.png
 xdotool windowactivate --sync "$results" key alt+F4
 within 5 eval '! viewable "$results"' || { echo "the results window did not close" >&2; exit 1; }
 
@@ -226,7 +243,7 @@ sleep 0.4
 import -window "$progress" docs/progress-display.png
 echo "Screenshots written to docs/: main-window.png info-window.png info-documentation.png" \
   "results-window.png results-zoomed.png window-words.png results-distributions.png" \
-  "progress-display.png"
+  "results-runs.png results-compare.png progress-display.png"
 
 # Minimised during the run, the main window comes back when the run ends, with its message in a
 # box the main window owns.

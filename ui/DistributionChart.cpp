@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "PlotDrawing.h"
+
 namespace lexidrift {
 
 namespace {
@@ -138,7 +140,7 @@ void PaintChart(QPainter& painter, const Chart& chart, const QString& title,
         line << QPointF(plot.left() + x + 0.5,
                         plot.bottom() + 1 - height(valueOf(text, MostAt(chart, counts, x))));
       }
-      painter.setPen(QPen(text.typeColor, 1.5));
+      painter.setPen(QPen(text.typeColor, 1.5, plot::RunLineStyle(text.runStyle), Qt::FlatCap));
       painter.drawPolyline(line);
     }
     painter.restore();
@@ -236,7 +238,7 @@ QString DistributionChart::ReadoutAt(const QPoint& at) const {
     const std::uint64_t trials = text.reports->Trials();
     const double share = trials > 0 ? 100.0 * static_cast<double>(count) / trials : 0;
     lines << tr("%1: %2 of %3 windows (%4%)")
-                 .arg(QFileInfo(text.name).fileName(), Integer(count), Integer(trials))
+                 .arg(text.Named(QFileInfo(text.name).fileName()), Integer(count), Integer(trials))
                  .arg(share, 0, 'f', 2);
   }
   return lines.join(u'\n');

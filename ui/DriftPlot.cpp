@@ -10,7 +10,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRubberBand>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -50,9 +49,7 @@ struct DriftPlot::Drawn {
 };
 
 DriftPlot::DriftPlot(QWidget* parent)
-    : QWidget(parent),
-      readoutBox_(new QLabel(this)),
-      rubberBand_(new QRubberBand(QRubberBand::Rectangle, this)) {
+    : QWidget(parent), readoutBox_(new QLabel(this)), navigation_(this) {
   setObjectName(QStringLiteral("DriftPlot"));
   // The readout floats over the plot beside the pointer, like a tool tip: however many texts it
   // names, the plot keeps its size.
@@ -158,16 +155,6 @@ DriftPlot::View DriftPlot::Clamped(View view) const {
 }
 
 QRect DriftPlot::PlotArea(const QRect& area) { return area.adjusted(58, 28, -16, -40); }
-
-double DriftPlot::XAt(int pixel) const {
-  const QRect plot = PlotArea(rect());
-  return view_.x0 + (pixel - plot.left()) * (view_.x1 - view_.x0) / std::max(plot.width(), 1);
-}
-
-double DriftPlot::YAt(int pixel) const {
-  const QRect plot = PlotArea(rect());
-  return view_.y1 - (pixel - plot.top()) * (view_.y1 - view_.y0) / std::max(plot.height(), 1);
-}
 
 QString DriftPlot::Instead() const {
   if (!message_.isEmpty()) return message_;
@@ -311,17 +298,20 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
         // A column's mean is a step of whole pixels: drawn aliased, a line of thousands of points
         // takes well under a millisecond, antialiased tens of them (each pixel row's crossings
         // sorted one by one). Single windows, a few hundred at most, are drawn smooth.
+        // Texts of several runs: a line style and a marker a run.
         painter.setRenderHint(QPainter::Antialiasing, perColumn < 1);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(color.darker(hapaxes ? 115 : 125), 1));
+        painter.setPen(QPen(color.darker(hapaxes ? 115 : 125), 1, plot::RunLineStyle(text.runStyle),
+                            Qt::FlatCap));
         painter.drawPolyline(line);
         if (perColumn * kMarkerSpacing <= 1) {
+          painter.setPen(QPen(color.darker(hapaxes ? 115 : 125), 1));
           painter.setBrush(color);
-          for (const QPointF& point : line) painter.drawEllipse(point, 2.5, 2.5);
+          for (const QPointF& point : line) plot::DrawMarker(painter, point, text.runStyle);
           painter.setBrush(Qt::NoBrush);
         }
         if (!rolling.isEmpty()) {
-          painter.setPen(QPen(color.darker(180), 2));
+          painter.setPen(QPen(color.darker(180), 2, plot::RunLineStyle(text.runStyle)));
           painter.drawPolyline(rolling);
         }
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -356,14 +346,14 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
     } else {
       for (std::size_t t = 0; t < texts_.size(); ++t) {
         const PlottedText& text = texts_[t];
-        const QString name =
-            metrics.elidedText(QFileInfo(text.name).fileName(), Qt::ElideMiddle, 200);
+        const QString name = metrics.elidedText(text.Named(QFileInfo(text.name).fileName()),
+                                                Qt::ElideMiddle, text.run.isEmpty() ? 200 : 320);
         const std::size_t after = texts_.size() - t - 1;
         const QString more =
             tr("and %n more (point here for all)", nullptr, static_cast<int>(after + 1));
         // Room for this one, and for the note of those after it if it is not the last.
         const int need =
-            6 + width(name) +
+            6 + width(name) + (text.run.isEmpty() ? 0 : 22) +
             (after > 0
                  ? width(tr("and %n more (point here for all)", nullptr, static_cast<int>(after)))
                  : 0);
@@ -373,7 +363,17 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
         }
         painter.fillRect(x, middle - 4, 6, 8, showTypes_ ? text.typeColor : text.hapaxColor);
         x += 6;
-        entry(showHapaxes_ ? text.hapaxColor : text.typeColor, name);
+        painter.fillRect(x, middle - 4, 12, 8, showHapaxes_ ? text.hapaxColor : text.typeColor);
+        x += 16;
+        if (!text.run.isEmpty()) {  // the run's line style
+          plot::DrawLineSample(painter, x, middle, 18, text.typeColor.darker(125), text.runStyle);
+          x += 22;
+        }
+        painter.setPen(ink);
+        const int advance = metrics.horizontalAdvance(name);
+        painter.drawText(QRect(x, middle - metrics.height() / 2, advance + 14, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, name);
+        x += advance + 14;
       }
     }
     if (drawn) drawn->legend = legend;
@@ -396,53 +396,31 @@ void DriftPlot::paintEvent(QPaintEvent*) {
 }
 
 void DriftPlot::wheelEvent(QWheelEvent* event) {
-  const double notches = event->angleDelta().y() / 120.0;
-  if (notches == 0) return;
-  ZoomAt(XAt(qRound(event->position().x())), std::pow(1.25, notches));
+  const auto factor = PlotNavigation::WheelFactor(*event);
+  if (!factor) return;
+  ZoomAt(PlotNavigation::XAt(view_, PlotArea(rect()), qRound(event->position().x())), *factor);
   UpdateReadout(event->position().toPoint());
   event->accept();
 }
 
-void DriftPlot::mousePressEvent(QMouseEvent* event) {
-  pressAt_ = event->position().toPoint();
-  pressView_ = view_;
-  if (event->button() == Qt::LeftButton) {
-    boxing_ = true;
-    rubberBand_->setGeometry(QRect(pressAt_, QSize()));
-    rubberBand_->show();
-  } else if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
-    panning_ = true;
-    setCursor(Qt::ClosedHandCursor);
-  }
-}
+void DriftPlot::mousePressEvent(QMouseEvent* event) { navigation_.Press(*event, view_); }
 
 void DriftPlot::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
-  if (boxing_) rubberBand_->setGeometry(QRect(pressAt_, at).normalized());
-  if (panning_) {
-    const QRect plot = PlotArea(rect());
-    const double dx = (at.x() - pressAt_.x()) * (pressView_.x1 - pressView_.x0) / plot.width();
-    const double dy = (at.y() - pressAt_.y()) * (pressView_.y1 - pressView_.y0) / plot.height();
-    SetView({pressView_.x0 - dx, pressView_.x1 - dx, pressView_.y0 + dy, pressView_.y1 + dy});
-  }
+  if (const auto panned = navigation_.Move(at, PlotArea(rect()))) SetView(*panned);
   UpdateReadout(at);
 }
 
 void DriftPlot::mouseReleaseEvent(QMouseEvent* event) {
-  if (boxing_) {
-    boxing_ = false;
-    rubberBand_->hide();
-    const QRect box = QRect(pressAt_, event->position().toPoint()).normalized();
-    if (box.width() > 3 && box.height() > 3) {
-      SetView({XAt(box.left()), XAt(box.right() + 1), YAt(box.bottom() + 1), YAt(box.top())});
-    } else if (const auto window = WindowAt(event->position().toPoint())) {
+  const QPoint at = event->position().toPoint();
+  const PlotNavigation::Released released = navigation_.Release(at, PlotArea(rect()), view_);
+  if (released.box) {
+    SetView(*released.box);
+  } else if (released.click) {
+    if (const auto window = WindowAt(at)) {
       clicked_ = *window;  // a click: the words of the window there, unless a second follows
       clickTimer_->start();
     }
-  }
-  if (panning_) {
-    panning_ = false;
-    unsetCursor();
   }
 }
 
@@ -473,9 +451,14 @@ QString DriftPlot::ToolTipAt(const QPoint& at) const {
   if (texts_.size() == 1) {
     lines << texts_.front().name;
   } else {
-    lines << tr("%n texts: a colour each (the lighter one: hapaxes)", nullptr,
-                static_cast<int>(texts_.size()));
-    for (const PlottedText& text : texts_) lines << text.name;
+    const bool runs = std::any_of(texts_.begin(), texts_.end(),
+                                  [](const PlottedText& text) { return !text.run.isEmpty(); });
+    lines << (runs ? tr("%n texts: a colour a text (the lighter one: hapaxes), a line style a run "
+                        "(solid, dotted, dash-dotted, dash-dot-dotted)",
+                        nullptr, static_cast<int>(texts_.size()))
+                   : tr("%n texts: a colour each (the lighter one: hapaxes)", nullptr,
+                        static_cast<int>(texts_.size())));
+    for (const PlottedText& text : texts_) lines << text.Named(text.name);
   }
   lines << (showTypes_ && showHapaxes_ ? tr("Dashed: MATTR and the mean of the hapaxes.")
             : showTypes_               ? tr("Dashed: MATTR.")
@@ -523,8 +506,8 @@ void DriftPlot::SetWindowListener(std::function<void(const TextWindow&)> listene
 std::optional<DriftPlot::TextWindow> DriftPlot::WindowAt(const QPoint& at) const {
   const QRect plot = PlotArea(rect());
   if (!plot.contains(at) || !message_.isEmpty()) return {};
-  const double position = std::round(XAt(at.x()));
-  const double value = YAt(at.y());
+  const double position = std::round(PlotNavigation::XAt(view_, plot, at.x()));
+  const double value = PlotNavigation::YAt(view_, plot, at.y());
   std::optional<TextWindow> nearest;
   double distance = 0;
   for (std::size_t t = 0; t < texts_.size(); ++t) {
@@ -582,7 +565,9 @@ void DriftPlot::UpdateReadout(const QPoint& at) {
                      .arg(c.max)
                      .arg(c.mean, 0, 'f', 2);
       }
-      if (!parts.isEmpty()) lines << texts_[t].name + ": " + words + ": " + parts.join("; ");
+      if (!parts.isEmpty()) {
+        lines << texts_[t].Named(texts_[t].name) + ": " + words + ": " + parts.join("; ");
+      }
     }
   } else {
     // The window that ends nearest the pointer, in each text.
@@ -604,7 +589,8 @@ void DriftPlot::UpdateReadout(const QPoint& at) {
                      .arg(static_cast<double>(values[0]) / reports.lagSize, 0, 'f', 4);
       }
       lines << tr("%1: word %2 (window %3 of %4): %5")
-                   .arg(text.name, Integer(position), Integer(static_cast<double>(t + 1)),
+                   .arg(text.Named(text.name), Integer(position),
+                        Integer(static_cast<double>(t + 1)),
                         Integer(static_cast<double>(reports.Trials())), parts.join("; "));
     }
   }

@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
+#include "PlotNavigation.h"
 #include "lexidrift/ReportSet.h"
 
 class QLabel;
-class QRubberBand;
 class QTimer;
 
 namespace lexidrift {
@@ -23,6 +23,15 @@ struct PlottedText {
   std::shared_ptr<const ReportSet> reports;
   QColor typeColor;
   QColor hapaxColor;
+  /// The run it is of, where texts of several runs are drawn (empty otherwise); its lines are
+  /// then drawn in the style of the run's place among them (plot::RunPen).
+  QString run{};
+  int runStyle = 0;
+
+  /// The name as legends and readouts give it: with its run, when there is one.
+  QString Named(const QString& shown) const {
+    return run.isEmpty() ? shown : shown + QStringLiteral(" [") + run + u']';
+  }
 };
 
 /// The drift plot: for each text, the types and hapaxes of every window over L, against the
@@ -35,9 +44,7 @@ struct PlottedText {
 class DriftPlot : public QWidget {
  public:
   /// The part of the plot the axes show: word positions [x0, x1], values over L [y0, y1].
-  struct View {
-    double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
-  };
+  using View = PlotView;
 
   explicit DriftPlot(QWidget* parent = nullptr);
   ~DriftPlot() override;
@@ -102,8 +109,6 @@ class DriftPlot : public QWidget {
   // The full view: every text's word positions, values 0 to 1.
   View FullView() const;
   View Clamped(View view) const;
-  double XAt(int pixel) const;
-  double YAt(int pixel) const;
   void UpdateReadout(const QPoint& at);
   void SetReadout(const QString& readout, const QPoint& at = {});
   void PlaceReadoutBox(const QPoint& at);
@@ -124,12 +129,7 @@ class DriftPlot : public QWidget {
   std::unique_ptr<Drawn> drawn_;  // what the widget shows now
   QLabel* readoutBox_;
 
-  // Dragging: a zoom box (left button) or panning (right or middle).
-  QRubberBand* rubberBand_;
-  QPoint pressAt_;
-  View pressView_;
-  bool panning_ = false;
-  bool boxing_ = false;
+  PlotNavigation navigation_;
 };
 
 }  // namespace lexidrift

@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QRubberBand>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -20,8 +19,7 @@ constexpr int kMarkerSpacing = 6;  // pixels a line at least, for its values to 
 
 }  // namespace
 
-GrowthPlot::GrowthPlot(QWidget* parent)
-    : QWidget(parent), rubberBand_(new QRubberBand(QRubberBand::Rectangle, this)) {
+GrowthPlot::GrowthPlot(QWidget* parent) : QWidget(parent), navigation_(this) {
   setObjectName(QStringLiteral("GrowthPlot"));
   setFocusPolicy(Qt::StrongFocus);
   setMinimumSize(240, 100);
@@ -94,16 +92,6 @@ GrowthPlot::View GrowthPlot::Clamped(View view) const {
   view.y0 = std::clamp(view.y0, 0.0, full.y1 - valueSpan);
   view.y1 = view.y0 + valueSpan;
   return view;
-}
-
-double GrowthPlot::XAt(int pixel) const {
-  const QRect plot = PlotArea(rect());
-  return view_.x0 + (pixel - plot.left()) * (view_.x1 - view_.x0) / std::max(plot.width(), 1);
-}
-
-double GrowthPlot::YAt(int pixel) const {
-  const QRect plot = PlotArea(rect());
-  return view_.y1 - (pixel - plot.top()) * (view_.y1 - view_.y0) / std::max(plot.height(), 1);
 }
 
 void GrowthPlot::Paint(QPainter& painter, const QRect& area) const {
@@ -195,11 +183,13 @@ void GrowthPlot::Paint(QPainter& painter, const QRect& area) const {
     }
     painter.setRenderHint(QPainter::Antialiasing, perColumn < step);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(text.typeColor.darker(125), 1));
+    painter.setPen(
+        QPen(text.typeColor.darker(125), 1, plot::RunLineStyle(text.runStyle), Qt::FlatCap));
     painter.drawPolyline(line);
     if (perColumn * kMarkerSpacing <= step) {
+      painter.setPen(QPen(text.typeColor.darker(125), 1));
       painter.setBrush(text.typeColor);
-      for (const QPointF& point : line) painter.drawEllipse(point, 2.5, 2.5);
+      for (const QPointF& point : line) plot::DrawMarker(painter, point, text.runStyle);
       painter.setBrush(Qt::NoBrush);
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -210,12 +200,17 @@ void GrowthPlot::Paint(QPainter& painter, const QRect& area) const {
   int x = plot.left();
   const int middle = plot.top() - 6 - metrics.height() / 2;
   for (const PlottedText& text : texts_) {
-    const QString name = metrics.elidedText(text.name, Qt::ElideLeft, 260);
-    const int width = 16 + metrics.horizontalAdvance(name) + 14;
+    const QString name =
+        metrics.elidedText(text.Named(text.name), Qt::ElideLeft, text.run.isEmpty() ? 260 : 380);
+    const int sample = text.run.isEmpty() ? 0 : 22;  // the run's line style
+    const int width = 16 + sample + metrics.horizontalAdvance(name) + 14;
     if (x + width > plot.right() && x > plot.left()) break;
     painter.fillRect(x, middle - 4, 12, 8, text.typeColor);
+    if (sample > 0) {
+      plot::DrawLineSample(painter, x + 16, middle, 18, text.typeColor.darker(125), text.runStyle);
+    }
     painter.setPen(ink);
-    painter.drawText(QRect(x + 16, middle - metrics.height() / 2, width, metrics.height()),
+    painter.drawText(QRect(x + 16 + sample, middle - metrics.height() / 2, width, metrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, name);
     x += width;
   }
@@ -228,49 +223,23 @@ void GrowthPlot::paintEvent(QPaintEvent*) {
 }
 
 void GrowthPlot::wheelEvent(QWheelEvent* event) {
-  const double notches = event->angleDelta().y() / 120.0;
-  if (notches == 0) return;
-  ZoomAt(XAt(qRound(event->position().x())), std::pow(1.25, notches));
+  const auto factor = PlotNavigation::WheelFactor(*event);
+  if (!factor) return;
+  ZoomAt(PlotNavigation::XAt(view_, PlotArea(rect()), qRound(event->position().x())), *factor);
   event->accept();
 }
 
-void GrowthPlot::mousePressEvent(QMouseEvent* event) {
-  pressAt_ = event->position().toPoint();
-  pressView_ = view_;
-  if (event->button() == Qt::LeftButton) {
-    boxing_ = true;
-    rubberBand_->setGeometry(QRect(pressAt_, QSize()));
-    rubberBand_->show();
-  } else if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
-    panning_ = true;
-    setCursor(Qt::ClosedHandCursor);
-  }
-}
+void GrowthPlot::mousePressEvent(QMouseEvent* event) { navigation_.Press(*event, view_); }
 
 void GrowthPlot::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
-  if (boxing_) rubberBand_->setGeometry(QRect(pressAt_, at).normalized());
-  if (panning_) {
-    const QRect plot = PlotArea(rect());
-    const double dx = (at.x() - pressAt_.x()) * (pressView_.x1 - pressView_.x0) / plot.width();
-    const double dy = (at.y() - pressAt_.y()) * (pressView_.y1 - pressView_.y0) / plot.height();
-    SetView({pressView_.x0 - dx, pressView_.x1 - dx, pressView_.y0 + dy, pressView_.y1 + dy});
+  if (const auto panned = navigation_.Move(event->position().toPoint(), PlotArea(rect()))) {
+    SetView(*panned);
   }
 }
 
 void GrowthPlot::mouseReleaseEvent(QMouseEvent* event) {
-  if (boxing_) {
-    boxing_ = false;
-    rubberBand_->hide();
-    const QRect box = QRect(pressAt_, event->position().toPoint()).normalized();
-    if (box.width() > 3 && box.height() > 3) {
-      SetView({XAt(box.left()), XAt(box.right() + 1), YAt(box.bottom() + 1), YAt(box.top())});
-    }
-  }
-  if (panning_) {
-    panning_ = false;
-    unsetCursor();
-  }
+  const auto released = navigation_.Release(event->position().toPoint(), PlotArea(rect()), view_);
+  if (released.box) SetView(*released.box);
 }
 
 void GrowthPlot::mouseDoubleClickEvent(QMouseEvent*) { ShowAll(); }

@@ -5,8 +5,6 @@
 
 #include "DriftPlot.h"
 
-class QRubberBand;
-
 namespace lexidrift {
 
 /// The growth tab: for each text whose reports hold a growth curve, its types after each token
@@ -52,18 +50,12 @@ class GrowthPlot : public QWidget {
  private:
   View FullView() const;
   View Clamped(View view) const;
-  double XAt(int pixel) const;
-  double YAt(int pixel) const;
 
   std::vector<PlottedText> texts_;  // those with a growth curve
   std::size_t withoutCurve_ = 0;    // the texts given that have none
   View view_;
   QString message_;
-  QRubberBand* rubberBand_;
-  QPoint pressAt_;
-  View pressView_;
-  bool panning_ = false;
-  bool boxing_ = false;
+  PlotNavigation navigation_;
 };
 
 }  // namespace lexidrift

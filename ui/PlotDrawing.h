@@ -5,6 +5,7 @@
 
 #include <QLine>
 #include <QLocale>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRect>
 #include <QString>
@@ -103,6 +104,47 @@ inline QPainterPath EnvelopePath(const SeriesColumns& columns, int left, double 
     c = end;
   }
   return path;
+}
+
+// The line style of the run drawn `style`-th among several: solid, dotted, dash-dotted,
+// dash-dot-dotted, then again (dashed is the means' lines). The colour stays the text's.
+inline Qt::PenStyle RunLineStyle(int style) {
+  constexpr Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DotLine, Qt::DashDotLine,
+                                      Qt::DashDotDotLine};
+  return kStyles[static_cast<std::size_t>(style) % std::size(kStyles)];
+}
+
+// A value's marker in the run's shape: a disc, a square, a triangle, a diamond, then again.
+inline void DrawMarker(QPainter& painter, const QPointF& at, int style) {
+  constexpr double r = 2.5;
+  switch (style % 4) {
+    case 0:
+      painter.drawEllipse(at, r, r);
+      break;
+    case 1:
+      painter.drawRect(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
+      break;
+    case 2:
+      painter.drawPolygon(QPolygonF{QPointF(at.x(), at.y() - r - 0.5),
+                                    QPointF(at.x() + r + 0.5, at.y() + r),
+                                    QPointF(at.x() - r - 0.5, at.y() + r)});
+      break;
+    default:
+      painter.drawPolygon(
+          QPolygonF{QPointF(at.x(), at.y() - r - 1), QPointF(at.x() + r + 1, at.y()),
+                    QPointF(at.x(), at.y() + r + 1), QPointF(at.x() - r - 1, at.y())});
+      break;
+  }
+}
+
+// A short stretch of line in the run's style, for a legend: `width` pixels from `left` at `y`.
+inline void DrawLineSample(QPainter& painter, int left, int y, int width, const QColor& color,
+                           int style) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(QPen(color, 2, RunLineStyle(style), Qt::FlatCap));
+  painter.drawLine(left, y, left + width, y);
+  painter.restore();
 }
 
 }  // namespace lexidrift::plot

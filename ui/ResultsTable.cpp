@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "ReplacedBytes.h"
 #include "lexidrift/TableColumns.h"
@@ -41,6 +42,13 @@ QString CsvField(const QString& field) {
 
 }  // namespace
 
+QString ResultsTable::ShownValue(double value, int column) {
+  if (std::isnan(value)) return QStringLiteral("NA");
+  return column < kFirstMeasure ? QString::number(static_cast<qlonglong>(value)) : Readable(value);
+}
+
+QString ResultsTable::ExactValue(double value) { return Shortest(value); }
+
 QString ResultsTable::ReplacedNote(const TextResult& row) {
   return row.replacedBytes > 0 ? QString::fromStdString(ReplacedBytesNote(row.replacedBytes))
                                : QString();
@@ -52,6 +60,62 @@ void ResultsTable::SetRows(std::vector<TextResult> rows) {
   endResetModel();
 }
 
+void ResultsTable::AddRows(std::vector<TextResult> rows) {
+  if (rows.empty()) return;
+  const int first = static_cast<int>(rows_.size());
+  beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+  rows_.reserve(rows_.size() + rows.size());
+  for (TextResult& row : rows) rows_.push_back(std::move(row));
+  endInsertRows();
+}
+
+void ResultsTable::SetRun(int row, int run) {
+  const int old = std::exchange(rows_[static_cast<std::size_t>(row)].run, run);
+  RowChanged(row);
+  // An opened run left without rows goes.
+  const ShownRun* left = runs_.Find(old);
+  if (left && left->opened && std::none_of(rows_.begin(), rows_.end(), [old](const TextResult& r) {
+        return r.run == old;
+      })) {
+    runs_.Remove(old);
+  }
+}
+
+void ResultsTable::RemoveRun(int run) {
+  // Runs of rows at a time: a corpus's rows removed one by one would each move all after them.
+  for (std::size_t end = rows_.size(); end > 0;) {
+    if (rows_[end - 1].run != run) {
+      --end;
+      continue;
+    }
+    std::size_t begin = end - 1;
+    while (begin > 0 && rows_[begin - 1].run == run) --begin;
+    beginRemoveRows({}, static_cast<int>(begin), static_cast<int>(end) - 1);
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(begin),
+                rows_.begin() + static_cast<std::ptrdiff_t>(end));
+    endRemoveRows();
+    end = begin;
+  }
+  runs_.Remove(run);
+}
+
+void ResultsTable::Clear() {
+  beginResetModel();
+  rows_.clear();
+  rows_.shrink_to_fit();
+  runs_.Clear();
+  endResetModel();
+}
+
+std::vector<ComparedRow> ResultsTable::ComparedRows(int column) const {
+  std::vector<ComparedRow> rows;
+  rows.reserve(rows_.size());
+  for (const TextResult& row : rows_) {
+    rows.push_back({row.run, TextKey(row.reportBase), Number(row, column)});
+  }
+  return rows;
+}
+
 int ResultsTable::AddRow(TextResult row) {
   const int index = static_cast<int>(rows_.size());
   beginInsertRows({}, index, index);
@@ -60,9 +124,9 @@ int ResultsTable::AddRow(TextResult row) {
   return index;
 }
 
-int ResultsTable::FindReports(const std::string& base) const {
+int ResultsTable::FindReports(const std::string& base, int run) const {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].reportBase == base) return static_cast<int>(i);
+    if (rows_[i].reportBase == base && rows_[i].run == run) return static_cast<int>(i);
   }
   return -1;
 }
@@ -152,6 +216,9 @@ void ResultsTable::RowChanged(int row) {
 std::optional<double> ResultsTable::Number(const TextResult& row, int column) const {
   const ReportSet* reports = row.reports.get();
   switch (column) {
+    case kPath:
+    case kRun:
+      return {};
     case kLag:
       if (reports) return reports->lagSize;
       if (row.lagSize) return *row.lagSize;
@@ -221,6 +288,18 @@ QVariant ResultsTable::data(const QModelIndex& index, int role) const {
         return {};
     }
   }
+  if (column == kRun) {
+    const ShownRun* run = runs_.Find(row.run);
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::ToolTipRole:
+        return run ? run->Label() : QVariant();
+      case kSortRole:
+        return row.run;
+      default:
+        return {};
+    }
+  }
   const std::optional<double> value = Number(row, column);
   switch (role) {
     case Qt::DisplayRole:
@@ -249,6 +328,8 @@ QVariant ResultsTable::headerData(int section, Qt::Orientation orientation, int 
   switch (section) {
     case kPath:
       return QStringLiteral("path");
+    case kRun:
+      return QStringLiteral("run");
     case kLag:
       return QStringLiteral("L");
     case kTrials:
@@ -272,6 +353,10 @@ QString ResultsTable::HeaderToolTip(int section) {
   switch (section) {
     case kPath:
       return tr("The text: its path as listed, or the common name of the reports opened");
+    case kRun:
+      return tr(
+          "The run the text's values are of: its number and settings (L, input mode, "
+          "case), or the L of the reports opened");
     case kLag:
       return tr("L, the lag size: the words in each window");
     case kTrials:
@@ -304,6 +389,7 @@ void ResultsTable::sort(int column, Qt::SortOrder order) {
     const TextResult& a = Row(i);
     const TextResult& b = Row(j);
     if (column == kPath) return order == Qt::AscendingOrder ? a.path < b.path : b.path < a.path;
+    if (column == kRun) return order == Qt::AscendingOrder ? a.run < b.run : b.run < a.run;
     const std::optional<double> x = Number(a, column);
     const std::optional<double> y = Number(b, column);
     const bool xKnown = x && !std::isnan(*x);
@@ -338,7 +424,7 @@ QString ResultsTable::Text(QChar separator, const MeasureSelection& selection,
   const bool tabs = separator == u'\t';
   QString text = QString::fromStdString(MeasuresHeader(selection, logBase_));
   if (!tabs) text.replace(u'\t', separator);
-  if (settingsColumns) text += QStringList{{}, "L", "mode", "case"}.join(separator);
+  if (settingsColumns) text += QStringList{{}, "run", "L", "mode", "case"}.join(separator);
   text += u'\n';
   for (const TextResult& row : rows_) {
     QStringList fields;
@@ -361,7 +447,7 @@ QString ResultsTable::Text(QChar separator, const MeasureSelection& selection,
     if (settingsColumns) {
       const std::optional<std::uint32_t> lag =
           row.reports ? std::optional(row.reports->lagSize) : row.lagSize;
-      fields << (lag ? QString::number(*lag) : QString())
+      fields << QString::number(row.run) << (lag ? QString::number(*lag) : QString())
              << (row.modeIndex ? QString::number(*row.modeIndex) : QString())
              << (row.caseSensitive ? (*row.caseSensitive ? QStringLiteral("sensitive")
                                                          : QStringLiteral("insensitive"))

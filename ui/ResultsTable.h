@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "RunList.h"
 #include "lexidrift/MeasureList.h"
 #include "lexidrift/MeasureSelection.h"
 #include "lexidrift/MeasureSettings.h"
@@ -36,16 +37,17 @@ struct TextResult {
   QString measuresProblem;               // why they are not shown: the file failed or changed
   QString measuresNote;                  // why they were given up
   std::uint64_t replacedBytes = 0;       // of ill-formed UTF-8, replaced by U+FFFD in the run
+  int run = 0;                           // the number of its run (RunList)
 };
 
-/// The table of texts: path, L, trials, tokens, types and the measures of the batch command's
+/// The table of texts: path, run, L, trials, tokens, types and the measures of the batch command's
 /// --measures, each number shown in four significant digits with its full value in the tool
 /// tip, NA where a measure is undefined and nothing where it is unknown (a loaded set knows only
 /// its series: no types and no measure but MATTR and the moving hapax ratio; a run's text knows
 /// as much until its measures are computed, and shows "..." for the others meanwhile).
 class ResultsTable : public QAbstractTableModel {
  public:
-  enum Column { kPath, kLag, kTrials, kTokens, kTypes, kFirstMeasure };
+  enum Column { kPath, kRun, kLag, kTrials, kTokens, kTypes, kFirstMeasure };
   static constexpr int kColumnCount = kFirstMeasure + static_cast<int>(kMeasureCount);
   /// The sort key of a cell: a number, or the path; unknown and NA sort last.
   static constexpr int kSortRole = Qt::UserRole;
@@ -55,11 +57,26 @@ class ResultsTable : public QAbstractTableModel {
   using QAbstractTableModel::QAbstractTableModel;
 
   void SetRows(std::vector<TextResult> rows);
+  /// Adds rows at the end.
+  void AddRows(std::vector<TextResult> rows);
   /// Adds a row at the end and returns its index.
   int AddRow(TextResult row);
   const TextResult& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
-  /// The row whose reports have the common name `base`, or -1.
-  int FindReports(const std::string& base) const;
+  /// The row of run `run` whose reports have the common name `base`, or -1.
+  int FindReports(const std::string& base, int run) const;
+  /// The runs the rows are of.
+  RunList& Runs() { return runs_; }
+  const RunList& Runs() const { return runs_; }
+  /// Moves a row to another run (a set opened from disk whose L is known once it is read).
+  void SetRun(int row, int run);
+  /// Drops the rows of run `run`, and the run.
+  void RemoveRun(int run);
+  /// Drops every row and every run.
+  void Clear();
+  /// The value of a numeric cell: nothing when unknown, NaN when NA.
+  std::optional<double> Value(int row, int column) const { return Number(Row(row), column); }
+  /// Every row's run, text key (TextKey) and value in `column`, for CompareRuns.
+  std::vector<ComparedRow> ComparedRows(int column) const;
   void SetReports(int row, std::shared_ptr<const ReportSet> reports);
   void SetProblem(int row, const QString& problem);
   /// The row of the run's text named `id`, or -1.
@@ -79,9 +96,10 @@ class ResultsTable : public QAbstractTableModel {
   /// `selection`: a header line, then a line a text, fields separated by tabs (paths escaped as
   /// the batch command does) or commas (fields quoted where they need it). Unknown values are
   /// empty fields.
-  /// With `settingsColumns`, three more at the end: L, mode (the input mode's number, as
-  /// --mode takes it) and case ("sensitive", or "insensitive" as with --ignore-case), empty
-  /// where unknown (reports opened from disk know only L).
+  /// With `settingsColumns`, four more at the end: run (its number, as the run column starts),
+  /// L, mode (the input mode's number, as --mode takes it) and case ("sensitive", or
+  /// "insensitive" as with --ignore-case), empty where unknown (reports opened from disk know
+  /// only L).
   QString Text(QChar separator, const MeasureSelection& selection = MeasureSelection::Default(),
                bool settingsColumns = false) const;
 
@@ -93,6 +111,11 @@ class ResultsTable : public QAbstractTableModel {
   /// A column header's tool tip: what the column holds; for a measure, its formula and where it
   /// is defined, from the table of measures.
   static QString HeaderToolTip(int section);
+  /// A value as the cells of `column` show it: a whole number for the counts, four
+  /// significant digits for a measure, NA for NaN.
+  static QString ShownValue(double value, int column);
+  /// A value in full, as the cells' tool tips and the exports give it.
+  static QString ExactValue(double value);
   /// What a row says of its text's bytes replaced as ill-formed UTF-8; empty for none.
   static QString ReplacedNote(const TextResult& row);
 
@@ -108,6 +131,7 @@ class ResultsTable : public QAbstractTableModel {
   void RowChanged(int row);
 
   std::vector<TextResult> rows_;
+  RunList runs_;
   LogBase logBase_ = LogBase::E;
 };
 

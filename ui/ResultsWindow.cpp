@@ -47,6 +47,7 @@
 #include "DistributionChart.h"
 #include "DriftPlot.h"
 #include "GrowthPlot.h"
+#include "RunComparison.h"
 #include "ScreenFit.h"
 #include "SvgWriter.h"
 #include "TextTableView.h"
@@ -62,6 +63,7 @@ namespace {
 
 constexpr int kProgressPollMs = 100;
 constexpr int kResortMs = 250;
+constexpr int kRecompareMs = 250;
 // A plot of thousands of texts takes a tenth of a second to draw: drawn again once a second while
 // their reports arrive, it leaves the loading most of the time.
 constexpr int kReshowMs = 1000;
@@ -69,6 +71,19 @@ constexpr int kReshowMs = 1000;
 // Colours told apart also by those who confuse red and green (Okabe and Ito).
 const QColor kPalette[] = {{0, 114, 178},  {213, 94, 0},  {0, 158, 115}, {204, 121, 167},
                            {86, 180, 233}, {230, 159, 0}, {0, 0, 0}};
+
+// The lag text at the end of a report set's common name, when it is a number: its L as named.
+std::optional<std::uint32_t> LagOfName(const std::string& base) {
+  const std::size_t cut = base.rfind('_');
+  if (cut == std::string::npos || cut + 1 == base.size() || base.size() - cut > 11) return {};
+  std::uint64_t lag = 0;
+  for (std::size_t i = cut + 1; i < base.size(); ++i) {
+    if (base[i] < '0' || base[i] > '9') return {};
+    lag = lag * 10 + static_cast<std::uint64_t>(base[i] - '0');
+  }
+  if (lag == 0 || lag > 2147483647) return {};
+  return static_cast<std::uint32_t>(lag);
+}
 
 QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 
@@ -139,6 +154,16 @@ void TfrmResults::CreateControls() {
   copyMenu->addAction(tr("&Shown tab"), this, &TfrmResults::CopyPlot);
   CopyButton->setMenu(copyMenu);
   bar->addWidget(CopyButton);
+
+  // Rows stay from run to run until cleared: all of them, or one run's.
+  ClearButton = new QPushButton(tr("C&lear"), this);
+  ClearButton->setObjectName(QStringLiteral("ClearButton"));
+  ClearButton->setToolTip(tr("Drop the rows of every run, or of one run"));
+  clearMenu_ = new QMenu(ClearButton);
+  clearMenu_->setObjectName(QStringLiteral("ClearMenu"));
+  connect(clearMenu_, &QMenu::aboutToShow, this, &TfrmResults::FillClearMenu);
+  ClearButton->setMenu(clearMenu_);
+  bar->addWidget(ClearButton);
   bar->addStretch();
 
   ShowTypes = new QCheckBox(tr("&Types"), this);
@@ -206,6 +231,10 @@ void TfrmResults::CreateControls() {
   TextTable->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
   TextTable->verticalHeader()->setDefaultSectionSize(TextTable->fontMetrics().height() + 6);
   TextTable->setColumnWidth(ResultsTable::kPath, 260);
+  TextTable->setColumnWidth(ResultsTable::kRun,
+                            TextTable->fontMetrics().horizontalAdvance(
+                                QStringLiteral("00: L 0000, mode 0, case-sensitive")) +
+                                12);
   // Columns are hidden and shown again from the header's menu; the measures --measures gives
   // only by name start hidden.
   for (const MeasureRow& row : kMeasures) {
@@ -247,7 +276,8 @@ void TfrmResults::CreateControls() {
     const auto& reports = plot_->Texts()[window.text].reports;
     for (int row = 0; row < table_.rowCount(); ++row) {
       if (table_.Row(row).reports == reports) {
-        return words_->ShowWindow(table_.Row(row), measureSettings_.ansiCodepage, window.trial);
+        return words_->ShowWindow(table_.Row(row), SettingsOf(table_.Row(row).run).ansiCodepage,
+                                  window.trial);
       }
     }
   });
@@ -255,6 +285,9 @@ void TfrmResults::CreateControls() {
   Views->addTab(Distributions, tr("D&istributions"));
   growth_ = new GrowthPlot(Views);
   Views->addTab(growth_, tr("&Growth"));
+  // Two runs compared text by text.
+  ComparisonPage = CreateComparison(Views);
+  Views->addTab(ComparisonPage, tr("Co&mpare runs"));
   // The plot is what the window is for: a quarter of the height to the table, at first too (a
   // table's size hint asks for far more than a few rows need).
   splitter->setStretchFactor(0, 1);
@@ -274,8 +307,9 @@ void TfrmResults::CreateControls() {
   QSizePolicy keepRoom = Hints->sizePolicy();
   keepRoom.setRetainSizeWhenHidden(true);
   Hints->setSizePolicy(keepRoom);
-  connect(Views, &QTabWidget::currentChanged, this,
-          [this] { Hints->setVisible(Views->currentWidget() != Distributions); });
+  connect(Views, &QTabWidget::currentChanged, this, [this] {
+    Hints->setVisible(Views->currentWidget() == plot_ || Views->currentWidget() == growth_);
+  });
 
   auto* status = new QHBoxLayout;
   LoadProgress = new QProgressBar(this);
@@ -314,32 +348,194 @@ void TfrmResults::CreateControls() {
   reshow_->setSingleShot(true);
   reshow_->setInterval(kReshowMs);
   connect(reshow_, &QTimer::timeout, this, &TfrmResults::ShowSelection);
+  // The comparison follows the table's values a few times a second, as they arrive.
+  recompare_ = new QTimer(this);
+  recompare_->setSingleShot(true);
+  recompare_->setInterval(kRecompareMs);
+  connect(recompare_, &QTimer::timeout, this, &TfrmResults::UpdateComparison);
+  const auto recompare = [this] {
+    if (!recompare_->isActive()) recompare_->start();
+  };
+  connect(&table_, &QAbstractItemModel::dataChanged, this, recompare);
+  connect(&table_, &QAbstractItemModel::rowsInserted, this, recompare);
+  connect(&table_, &QAbstractItemModel::rowsRemoved, this, recompare);
+  connect(&table_, &QAbstractItemModel::modelReset, this, recompare);
+}
+
+QWidget* TfrmResults::CreateComparison(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  auto* layout = new QVBoxLayout(page);
+  auto* choices = new QHBoxLayout;
+  layout->addLayout(choices);
+  const auto combo = [&](const QString& name, const QString& caption) {
+    auto* box = new QComboBox(page);
+    box->setObjectName(name);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* label = new QLabel(caption, page);
+    label->setBuddy(box);
+    choices->addWidget(label);
+    choices->addWidget(box);
+    return box;
+  };
+  CompareColumn = combo(QStringLiteral("CompareColumn"), tr("&Value:"));
+  for (int column = ResultsTable::kTrials; column < ResultsTable::kColumnCount; ++column) {
+    CompareColumn->addItem(table_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                           column);
+  }
+  CompareColumn->setCurrentIndex(
+      CompareColumn->findData(ResultsTable::kFirstMeasure + static_cast<int>(Measure::MATTR)));
+  CompareFirst = combo(QStringLiteral("CompareFirst"), tr("o&f run"));
+  CompareSecond = combo(QStringLiteral("CompareSecond"), tr("a&gainst run"));
+  choices->addStretch();
+  ComparisonTable = new QTableView(page);
+  ComparisonTable->setObjectName(QStringLiteral("ComparisonTable"));
+  ComparisonTable->setModel(&comparison_);
+  ComparisonTable->setSortingEnabled(true);
+  ComparisonTable->sortByColumn(-1, Qt::AscendingOrder);
+  ComparisonTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ComparisonTable->verticalHeader()->setDefaultSectionSize(ComparisonTable->fontMetrics().height() +
+                                                           6);
+  ComparisonTable->setColumnWidth(RunComparison::kText, 260);
+  for (const int column : {RunComparison::kFirst, RunComparison::kSecond}) {
+    ComparisonTable->setColumnWidth(column, 160);
+  }
+  ComparisonTable->horizontalHeader()->setStretchLastSection(true);
+  layout->addWidget(ComparisonTable, 1);
+  for (QComboBox* box : {CompareColumn, CompareFirst, CompareSecond}) {
+    connect(box, &QComboBox::activated, this, [this] {
+      Compare(CompareFirst->currentData().toInt(), CompareSecond->currentData().toInt(),
+              CompareColumn->currentData().toInt());
+    });
+  }
+  return page;
+}
+
+void TfrmResults::ListRuns() {
+  // A run added: the one before against it. Else the runs chosen while they are there, or the
+  // two last.
+  const std::vector<ShownRun>& runs = table_.Runs().Runs();
+  const int last = runs.empty() ? 0 : runs.back().number;
+  const bool added = last > lastListedRun_;
+  lastListedRun_ = std::max(last, lastListedRun_);
+  const int first = CompareFirst->currentData().toInt();
+  const int second = CompareSecond->currentData().toInt();
+  for (QComboBox* box : {CompareFirst, CompareSecond}) {
+    box->clear();
+    for (const ShownRun& run : runs) box->addItem(run.Label(), run.number);
+  }
+  const auto pick = [added](QComboBox* box, int number, int fallback) {
+    const int at = added ? -1 : box->findData(number);
+    box->setCurrentIndex(at >= 0 ? at : fallback);
+  };
+  const int count = static_cast<int>(runs.size());
+  pick(CompareFirst, first, std::max(count - 2, 0));
+  pick(CompareSecond, second, count - 1);
+  UpdateComparison();
+}
+
+void TfrmResults::Compare(int first, int second, int column) {
+  for (const auto& [box, value] :
+       {std::pair{CompareFirst, first}, {CompareSecond, second}, {CompareColumn, column}}) {
+    if (const int at = box->findData(value); at >= 0) box->setCurrentIndex(at);
+  }
+  if (column >= ResultsTable::kFirstMeasure && column < ResultsTable::kColumnCount &&
+      TextTable->isColumnHidden(column)) {
+    ShowMeasure(static_cast<Measure>(column - ResultsTable::kFirstMeasure), true);
+  }
+  UpdateComparison();
+}
+
+void TfrmResults::UpdateComparison() {
+  recompare_->stop();
+  const int first = CompareFirst->currentData().toInt();
+  const int second = CompareSecond->currentData().toInt();
+  const int column = CompareColumn->currentData().toInt();
+  const ShownRun* a = table_.Runs().Find(first);
+  const ShownRun* b = table_.Runs().Find(second);
+  if (!a || !b) {
+    comparison_.Reset();
+    return;
+  }
+  std::vector<ComparedText> texts = CompareRuns(table_.ComparedRows(column), first, second);
+  std::vector<QString> names;
+  names.reserve(texts.size());
+  for (const ComparedText& text : texts) {
+    names.push_back(table_.Row(text.firstRow >= 0 ? text.firstRow : text.secondRow).path);
+  }
+  comparison_.Set(std::move(texts), std::move(names), column,
+                  table_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), *a, *b);
+}
+
+void TfrmResults::FillClearMenu() {
+  clearMenu_->clear();
+  clearMenu_->addAction(tr("&Every run"), this, [this] { ClearRuns(); })
+      ->setEnabled(table_.rowCount() > 0);
+  clearMenu_->addSeparator();
+  for (const ShownRun& run : table_.Runs().Runs()) {
+    const int number = run.number;
+    clearMenu_->addAction(tr("Run %1").arg(run.Label()), this,
+                          [this, number] { ClearRuns(number); });
+  }
+}
+
+void TfrmResults::ClearRuns(int run) {
+  if (run == 0) {
+    CancelLoads();
+    StopMeasures();
+    table_.Clear();
+    stopped_.clear();
+  } else {
+    // The loads of that run go; the one going on is cancelled.
+    std::erase_if(queue_, [run](const Load& load) { return load.run == run; });
+    if (worker_ && current_.run == run && progress_) progress_->cancel = true;
+    if (measuredRun_ == run) StopMeasures();
+    table_.RemoveRun(run);
+    if (isVisible()) MeasureRest();
+  }
+  ListRuns();
+  ShowSelection();
+  ShowStatus();
+  GiveBackMemory();
 }
 
 void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings& settings,
                           const QString& stopped) {
   stopped_ = stopped;
-  CancelLoads();
+  // The measures of the runs before wait: this one's come first.
   StopMeasures();
+  const int run = table_.Runs().AddRun(settings);
+  const std::uint64_t firstId = lastTextId_ + 1;
   for (TextResult& text : texts) {
     text.modeIndex = settings.modeIndex;
     text.caseSensitive = settings.caseSensitive;
     text.id = ++lastTextId_;
     text.measuresWanted = true;
+    text.run = run;
+    queue_.push_back({text.reportBase, ReportName(text.reportBase, ReportKind::TypeSeries), run});
   }
-  measureSettings_ = settings;
-  measureSettings_.logBase = table_.GetLogBase();  // the base chosen here stays
-  table_.SetRows(std::move(texts));
+  const std::string firstKey = texts.empty() ? std::string() : TextKey(texts.front().reportBase);
+  table_.AddRows(std::move(texts));
   SortAsShown();
+  // The run's first text, and the same text in the runs before.
+  QItemSelection selection;
   for (int row = 0; row < table_.rowCount(); ++row) {
     const TextResult& text = table_.Row(row);
-    queue_.push_back({text.reportBase, ReportName(text.reportBase, ReportKind::TypeSeries)});
+    if (text.id == firstId || (text.run != run && TextKey(text.reportBase) == firstKey)) {
+      selection.select(table_.index(row, 0), table_.index(row, 0));
+    }
   }
-  if (table_.rowCount() > 0) TextTable->selectRow(0);
+  if (!selection.isEmpty()) {
+    TextTable->selectionModel()->select(
+        selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const int row = table_.FindText(firstId);
+    TextTable->selectionModel()->setCurrentIndex(table_.index(row, 0),
+                                                 QItemSelectionModel::NoUpdate);
+    TextTable->scrollTo(table_.index(row, 0));
+  }
+  ListRuns();
   StartNextLoad();
   MeasureRest();
   ShowSelection();
-  GiveBackMemory();
 }
 
 void TfrmResults::GiveBackMemory() {
@@ -354,7 +550,6 @@ void TfrmResults::SetLogBase(LogBase base) {
   if (base == table_.GetLogBase()) return;
   // The values of the other base go; those of this one are computed for the columns shown.
   StopMeasures();
-  measureSettings_.logBase = base;
   table_.SetLogBase(base);
   if (table_.WantMissing(ShownMeasures()) && isVisible()) MeasureRest();
   ShowStatus();
@@ -368,19 +563,36 @@ void TfrmResults::StopMeasures() {
   ShowStatus();
 }
 
+AnalysisSettings TfrmResults::SettingsOf(int run) const {
+  const ShownRun* shown = table_.Runs().Find(run);
+  if (!shown || shown->opened) shown = table_.Runs().LastWindowRun();
+  AnalysisSettings settings = shown ? shown->settings : AnalysisSettings();
+  settings.logBase = table_.GetLogBase();  // the base chosen here
+  return settings;
+}
+
 void TfrmResults::MeasureRest() {
   if (measures_) return;
+  // One run at a time, each with its own settings: the latest run's texts first, each run's in
+  // list order, whichever way the table is sorted.
+  int run = 0;
+  for (int row = 0; row < table_.rowCount(); ++row) {
+    const TextResult& text = table_.Row(row);
+    if (text.measuresWanted && text.counted) run = std::max(run, text.run);
+  }
+  if (run == 0) return;
   std::vector<MeasuredText> texts;
   for (int row = 0; row < table_.rowCount(); ++row) {
     const TextResult& text = table_.Row(row);
-    if (text.measuresWanted && text.counted) texts.push_back({text.id, text.file, *text.counted});
+    if (text.measuresWanted && text.counted && text.run == run) {
+      texts.push_back({text.id, text.file, *text.counted});
+    }
   }
-  if (texts.empty()) return;
-  // Each text is done in list order, whichever way the table is sorted.
   std::sort(texts.begin(), texts.end(),
             [](const MeasuredText& a, const MeasuredText& b) { return a.id < b.id; });
-  AnalysisSettings settings = measureSettings_;
+  AnalysisSettings settings = SettingsOf(run);
   settings.measureSelection = ShownMeasures();
+  measuredRun_ = run;
   measures_ = std::make_unique<BackgroundMeasures>(
       this, settings, std::move(texts), UsableCores(),
       [this](const MeasuresOutcome& outcome) { MeasuresDone(outcome); },
@@ -438,6 +650,15 @@ void TfrmResults::MeasuresEnded(const BackgroundMeasures* pass) {
   if (measures_.get() == pass) {
     measures_.reset();
     table_.SetMeasuring(false);
+    // Every text of the pass has its outcome: the next run's texts, if any wait.
+    const int done = measuredRun_;
+    measuredRun_ = 0;
+    bool more = false;
+    for (int row = 0; row < table_.rowCount() && !more; ++row) {
+      const TextResult& text = table_.Row(row);
+      more = text.measuresWanted && text.counted && text.run != done;
+    }
+    if (more && isVisible()) MeasureRest();
     ShowStatus();
     return;
   }
@@ -464,7 +685,7 @@ void TfrmResults::ShowStatus() {
     share = measures_->Share();
   } else if (worker_) {
     // The text the reports are of, as its row names it.
-    const int row = table_.FindReports(current_.base);
+    const int row = table_.FindReports(current_.base, current_.run);
     const QString name =
         QFileInfo(row >= 0 ? table_.Row(row).path : FromStd(current_.base)).fileName();
     LoadProgress->setFormat(tr("Reading the reports of %1: %p%").arg(name));
@@ -497,15 +718,18 @@ void TfrmResults::OpenReports(const QStringList& paths) {
       continue;
     }
     if (!bases.insert(*base).second) continue;
-    int row = table_.FindReports(*base);
+    // Sets opened join the opened run of their L, as their names give it until they are read.
+    const int run = table_.Runs().OpenedRun(LagOfName(*base));
+    int row = table_.FindReports(*base, run);
     if (row < 0) {
       TextResult loaded;
       loaded.path = FromStd(*base);
       loaded.reportBase = *base;
+      loaded.run = run;
       row = table_.AddRow(std::move(loaded));
     }
     rows.push_back(row);
-    queue_.push_back({*base, file});
+    queue_.push_back({*base, file, run});
   }
   if (!rows.empty()) {
     // One selection of runs of rows: selected one by one, a corpus's rows would each be merged
@@ -521,6 +745,7 @@ void TfrmResults::OpenReports(const QStringList& paths) {
     TextTable->selectionModel()->select(
         selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
+  ListRuns();
   StartNextLoad();
   ShowSelection();
   if (!refused.isEmpty()) {
@@ -562,10 +787,16 @@ void TfrmResults::LoadEnded() {
   worker_->wait();
   worker_.reset();
   progress_.reset();
-  const int row = table_.FindReports(current_.base);
+  const int row = table_.FindReports(current_.base, current_.run);
   const QString fault = loadFault_;
   if (row >= 0) {
     if (loaded_) {
+      // An opened set whose L is not the one its name gives joins the run of its L.
+      const ShownRun* run = table_.Runs().Find(current_.run);
+      if (run && run->opened && run->lagSize != loaded_->lagSize) {
+        table_.SetRun(row, table_.Runs().OpenedRun(loaded_->lagSize));
+        ListRuns();
+      }
       table_.SetReports(row, std::move(loaded_));
     } else {
       table_.SetProblem(row, fault.isEmpty() ? NotReadNote() : fault);
@@ -591,7 +822,7 @@ QString TfrmResults::NotReadNote() { return tr("The reports were not read: cance
 void TfrmResults::CancelLoads() {
   // The sets waiting say why they show nothing; Open reads one again.
   for (const Load& load : queue_) {
-    const int row = table_.FindReports(load.base);
+    const int row = table_.FindReports(load.base, load.run);
     if (row >= 0 && !table_.Row(row).reports) table_.SetProblem(row, NotReadNote());
   }
   queue_.clear();
@@ -605,16 +836,39 @@ void TfrmResults::ShowSelection() {
     rows.push_back(index.row());
   }
   std::sort(rows.begin(), rows.end());
+  // A colour a text, the same in every run (texts matched as the comparison matches them); a
+  // line style a run, where the rows drawn are of several.
+  std::vector<std::string> keys;
+  std::vector<int> runs;
+  for (const int row : rows) {
+    const TextResult& text = table_.Row(row);
+    if (!text.reports) continue;
+    if (const std::string key = TextKey(text.reportBase);
+        std::find(keys.begin(), keys.end(), key) == keys.end()) {
+      keys.push_back(key);
+    }
+    if (std::find(runs.begin(), runs.end(), text.run) == runs.end()) runs.push_back(text.run);
+  }
+  std::sort(runs.begin(), runs.end());
   std::vector<PlottedText> texts;
   QString message;
   for (const int row : rows) {
     const TextResult& text = table_.Row(row);
     if (text.reports) {
-      const std::size_t n = texts.size();
+      const auto n = static_cast<std::size_t>(
+          std::find(keys.begin(), keys.end(), TextKey(text.reportBase)) - keys.begin());
       const QColor color = kPalette[n % std::size(kPalette)];
       // One text: types and hapaxes in two colours; several: a colour a text.
-      texts.push_back({text.path, text.reports, rows.size() == 1 ? kPalette[0] : color,
-                       rows.size() == 1 ? kPalette[1] : color.lighter(160)});
+      const bool one = keys.size() == 1;
+      PlottedText plotted{text.path, text.reports, one ? kPalette[0] : color,
+                          one ? kPalette[1] : color.lighter(160)};
+      if (runs.size() > 1) {
+        const ShownRun* run = table_.Runs().Find(text.run);
+        plotted.run = run ? run->Label() : QString();
+        plotted.runStyle =
+            static_cast<int>(std::find(runs.begin(), runs.end(), text.run) - runs.begin());
+      }
+      texts.push_back(std::move(plotted));
     } else if (!text.problem.isEmpty()) {
       message = text.problem;
     } else {
@@ -624,7 +878,9 @@ void TfrmResults::ShowSelection() {
   const bool same = texts.size() == plot_->Texts().size() &&
                     std::equal(texts.begin(), texts.end(), plot_->Texts().begin(),
                                [](const PlottedText& a, const PlottedText& b) {
-                                 return a.reports == b.reports && a.name == b.name;
+                                 return a.reports == b.reports && a.name == b.name &&
+                                        a.run == b.run && a.runStyle == b.runStyle &&
+                                        a.typeColor == b.typeColor;
                                });
   if (!same) {
     growth_->SetTexts(texts);
@@ -812,7 +1068,12 @@ void TfrmResults::CopyTable() {
 }
 
 void TfrmResults::PaintShownPlot(QPainter& painter, const QRect& area) const {
-  if (Views->currentWidget() == Distributions) {
+  if (Views->currentWidget() == ComparisonPage) {
+    // The comparison as shown, at its size on the screen, in the picture's top left corner.
+    painter.fillRect(area, Qt::white);
+    ComparisonPage->render(&painter, area.topLeft(), QRegion(QRect({0, 0}, area.size())),
+                           QWidget::DrawChildren);
+  } else if (Views->currentWidget() == Distributions) {
     Distributions->Paint(painter, area);
   } else if (Views->currentWidget() == growth_) {
     growth_->Paint(painter, area);
@@ -825,6 +1086,7 @@ QString TfrmResults::ShownPlotTitle() const {
   if (Views->currentWidget() == Distributions) {
     return tr("Lexidrift: windows with k types and with k hapaxes");
   }
+  if (Views->currentWidget() == ComparisonPage) return tr("Lexidrift: two runs compared");
   return Views->currentWidget() == growth_ ? tr("Lexidrift: the vocabulary growth curve")
                                            : tr("Lexidrift: types and hapaxes per window");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ResultsTable.h"
+#include "RunComparison.h"
 #include "lexidrift/SeriesSummary.h"
 #include "lexidrift/TextAnalysis.h"
 
@@ -21,6 +22,7 @@ class QSpinBox;
 class QTableView;
 class QTabWidget;
 class QThread;
+class QMenu;
 class QTimer;
 
 namespace lexidrift {
@@ -33,8 +35,13 @@ class GrowthPlot;
 struct MeasuresOutcome;
 class WindowWordsView;
 
-/// The results window: the table of texts of the last run (or of report sets opened or dropped
-/// onto it), the drift plot of the selected texts, their distributions, and exports. Owned by
+/// The results window: the table of texts of the runs made (and of report sets opened or dropped
+/// onto it), each row naming its run, the drift plot of the selected texts, their
+/// distributions, two runs compared text by text, and exports. A new run adds its rows to those
+/// shown; Clear drops all of them or one run's. The values read back from the reports for the
+/// plots share one budget however many runs are shown (SeriesSummary::kValuesBudget): once it is
+/// spent a plot reads its values again from the reports at each view, and memory grows no more
+/// by them; each set's summary (its blocks) stays until its rows are cleared. Owned by
 /// the main window; closing it only hides it. The reports are read on a worker thread, one set
 /// at a time, while the window stays alive; the reading and summing are the core's
 /// (LoadReportSet), the window only draws. A run's measures are computed after it from its
@@ -53,9 +60,11 @@ class TfrmResults : public QWidget {
   /// Blocks of this many windows in the series summaries (tests make them small).
   void SetBlockSize(std::uint32_t blockSize) { blockSize_ = blockSize; }
 
-  /// Shows the texts of a run in list order, instead of what was shown, loads their reports and
-  /// computes their measures with `settings` (the run's input mode, L, case and code page).
-  /// `stopped`, when the run failed on a later text, says where and why, above the table.
+  /// Adds the texts of a run in list order after those shown, as a run of their own, loads their
+  /// reports and computes their measures with `settings` (the run's input mode, L, case and code
+  /// page). Its first text is selected, with the same text in the runs before, so that they are
+  /// drawn over each other. `stopped`, when the run failed on a later text, says where and why,
+  /// above the table.
   void ShowRun(std::vector<TextResult> texts, const AnalysisSettings& settings,
                const QString& stopped = {});
   /// The line above the table: why the run stopped early, and what is amiss in the current text.
@@ -80,6 +89,15 @@ class TfrmResults : public QWidget {
   void OpenReports(const QStringList& paths);
   /// True while report sets are being loaded.
   bool Loading() const;
+
+  /// Drops the rows of every run (`run` 0) or of the run numbered `run`, stopping their loads
+  /// and measures.
+  void ClearRuns(int run = 0);
+  /// Compares runs `first` and `second` in column `column` of the results table (a count or a
+  /// measure; a measure's column is shown, and so computed, if it was hidden).
+  void Compare(int first, int second, int column);
+  /// The texts of the two runs compared, as the comparison's table shows them.
+  const RunComparison& Comparison() const { return comparison_; }
 
   /// Picks report files in a dialog and opens them.
   void OpenClick();
@@ -108,9 +126,16 @@ class TfrmResults : public QWidget {
   struct Load {
     std::string base;
     std::string path;
+    int run = 0;
   };
 
   void CreateControls();
+  QWidget* CreateComparison(QWidget* parent);
+  // The run choices of the comparison, after runs came or went.
+  void ListRuns();
+  // The comparison again, with the values the table holds now.
+  void UpdateComparison();
+  void FillClearMenu();
   void ShowSelection();
   void ShowNotes(int currentRow);
   // Hands the memory of the rows just dropped back to the system.
@@ -123,6 +148,8 @@ class TfrmResults : public QWidget {
   void CancelClick();
   void MeasuresDone(const MeasuresOutcome& outcome);
   void MeasuresEnded(const BackgroundMeasures* pass);
+  // The settings a run's measures are computed with; the last window run's for opened sets.
+  AnalysisSettings SettingsOf(int run) const;
   // Sorts the table again by the column it is sorted by, if any, soon after values arrived.
   void KeepSorted();
   void SortAsShown();
@@ -145,17 +172,27 @@ class TfrmResults : public QWidget {
   QPushButton* OpenButton;
   QPushButton* ExportButton;
   QPushButton* CopyButton;
+  QPushButton* ClearButton;
+  QMenu* clearMenu_;
   QCheckBox* ShowTypes;
   QCheckBox* ShowHapaxes;
   QSpinBox* RollingWidth;
   QComboBox* LogBaseChoice;
   QPushButton* ShowAllButton;
   QTableView* TextTable;
+  QComboBox* CompareFirst;
+  QComboBox* CompareSecond;
+  QComboBox* CompareColumn;
+  QTableView* ComparisonTable;
+  RunComparison comparison_;
+  int lastListedRun_ = 0;  // the number of the last run the comparison's choices had
+  QTimer* recompare_;
   QTabWidget* Views;
   DriftPlot* plot_;
   WindowWordsView* words_;
   DistributionChart* Distributions;
   GrowthPlot* growth_;
+  QWidget* ComparisonPage;
   QLabel* Hints;
   QLabel* RunNotes;
   QString stopped_;  // why the run shown stopped early
@@ -174,9 +211,9 @@ class TfrmResults : public QWidget {
   QTimer* resort_;
   QTimer* reshow_;  // draws the selection again soon after report sets arrived
 
-  // The measures: the settings of the run they are of, the pass going on, and the passes stopped
-  // whose workers have not ended yet.
-  AnalysisSettings measureSettings_;
+  // The measures: the pass going on (of one run), and the passes stopped whose workers have not
+  // ended yet.
+  int measuredRun_ = 0;
   std::uint64_t lastTextId_ = 0;
   std::unique_ptr<BackgroundMeasures> measures_;
   std::vector<std::unique_ptr<BackgroundMeasures>> stopping_;

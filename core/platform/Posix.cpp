@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/NamedTemporaries.h"
+#include "core/HiddenNames.h"
 #include "core/platform/Platform.h"
 #include "core/platform/PosixMoments.h"
 

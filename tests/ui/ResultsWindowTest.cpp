@@ -46,8 +46,10 @@
 #include "ui/GrowthPlot.h"
 #include "ui/LagSizeEdit.h"
 #include "ui/MainWindow.h"
+#include "ui/PlotDrawing.h"
 #include "ui/ReplacedBytes.h"
 #include "ui/ResultsWindow.h"
+#include "ui/RunComparison.h"
 #include "ui/Startup.h"
 
 namespace lexidrift {
@@ -91,6 +93,36 @@ std::pair<int, int> ColouredRows(const QImage& image, const QRect& plot, int x) 
   return {top, bottom};
 }
 
+// A text that drifts: 3,000 words of a varied vocabulary, 2,000 of twelve words, then 3,000
+// varied again; the same words every time, letters alone (a word in every mode).
+std::string DriftingText() {
+  std::vector<std::string> vocabulary;
+  for (int k = 0; k < 2000; ++k) {
+    std::string word;
+    for (int n = k + 1; n > 0; n /= 26) word += static_cast<char>('a' + n % 26);
+    vocabulary.push_back(word + "x");
+  }
+  std::uint32_t state = 12345;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  std::string text;
+  const auto add = [&](int count, std::size_t words) {
+    for (int i = 0; i < count; ++i) {
+      // Rank r drawn about as often as 1 / r: the smaller of two uniform draws, squared.
+      const double u = static_cast<double>(next() % 65536) / 65536;
+      const auto r = static_cast<std::size_t>(u * u * static_cast<double>(words));
+      text += vocabulary[std::min(r, words - 1)];
+      text += i % 12 == 11 ? '\n' : ' ';
+    }
+  };
+  add(3000, vocabulary.size());
+  add(2000, 12);
+  add(3000, vocabulary.size());
+  return text;
+}
+
 QImage Render(const DriftPlot& plot, QSize size) {
   QImage image(size, QImage::Format_RGB32);
   QPainter painter(&image);
@@ -129,6 +161,8 @@ class ResultsWindowTest : public QObject {
   void distributionsOfAllSelectedAreOverlaidAndRead();
   void exportSavesTheShownTabAtTheSizeChosen();
   void saysWhyThereIsNothingToDraw();
+  void runsAreAddedAndCleared();
+  void twoRunsOfADriftingTextSideBySide();
 
  private:
   QString Folder() const { return QString::fromStdString(folder_->path().string()); }
@@ -467,10 +501,11 @@ void ResultsWindowTest::opensAfterDoneOnly() {
   // A backslash (of a Windows path) is doubled in a tab-separated field, not in a CSV one.
   commas.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
   commas.replace(u'\t', u',').replace(b + ',', '"' + b + "\",");
-  // Then L, the mode and the case of the run.
+  // Then the run (the window's first), its L, mode and case.
   QStringList commaLines = commas.split(u'\n');
   for (qsizetype i = 0; i + 1 < commaLines.size(); ++i) {
-    commaLines[i] += i == 0 ? QStringLiteral(",L,mode,case") : QStringLiteral(",5,0,sensitive");
+    commaLines[i] +=
+        i == 0 ? QStringLiteral(",run,L,mode,case") : QStringLiteral(",1,5,0,sensitive");
   }
   QCOMPARE(QString::fromUtf8(csvFile.readAll()), commaLines.join(u'\n'));
 
@@ -596,14 +631,18 @@ void ResultsWindowTest::cancelledMeasuresLeaveTheWindowUsable() {
   QCOMPARE(fields.size(), 3 + static_cast<int>(shownAtFirst));
   QVERIFY(!fields[1].isEmpty() && fields[2].isEmpty());
 
-  // Shown again, the window does not take up what was cancelled; a new run is measured.
+  // Shown again, the window does not take up what was cancelled; a new run is measured, its row
+  // added after the four cancelled, which stay without.
   window->close();
   QTest::mouseClick(FindControl<QPushButton>(HlavniForm, "Results"), Qt::LeftButton);
   QVERIFY(!window->Measuring());
+  view->sortByColumn(-1, Qt::AscendingOrder);
   RunToDone(texts.mid(0, 1), QStringLiteral("100"));
   QTRY_VERIFY(!window->Measuring());
-  QCOMPARE(table.rowCount(), 1);
-  QVERIFY(table.Row(0).measures);
+  QCOMPARE(table.rowCount(), 5);
+  for (int row = 0; row < table.rowCount(); ++row) {
+    QCOMPARE(table.Row(row).measures.has_value(), table.Row(row).run == 2);
+  }
 }
 
 // Only the measures whose columns are shown are computed, exported and copied, as
@@ -637,7 +676,9 @@ void ResultsWindowTest::computesAndExportsTheMeasuresShownOnly() {
   };
   const int bid = ResultsTable::kFirstMeasure + static_cast<int>(Measure::MTLD_MA_Bid);
 
-  // A new run: MTLD and HD-D only; TTR shown while they are computed starts the pass again.
+  // A new run (the one before cleared): MTLD and HD-D only; TTR shown while they are computed
+  // starts the pass again.
+  window->ClearRuns();
   RunToDone({text}, QStringLiteral("10"));
   QVERIFY(window->Measuring());
   window->ShowMeasure(Measure::TTR, true);
@@ -790,6 +831,7 @@ void ResultsWindowTest::growthTabDrawsEachTextsCurve() {
   FindControl<QCheckBox>(HlavniForm, "ChGrowth")->setChecked(false);
   QFile::remove(Folder() + "/different_10_LXGROWTH.txt");
   QFile::remove(Folder() + "/repeating_10_LXGROWTH.txt");
+  window->ClearRuns();
   RunToDone({a}, QStringLiteral("10"));
   QTRY_VERIFY(!window->Loading());
   FindControl<QTableView>(window, "TextTable")->selectAll();
@@ -828,6 +870,7 @@ void ResultsWindowTest::logBaseRenamesAndRecomputesItsMeasures() {
            QStringLiteral("MaasA2_log10"));
   QTRY_VERIFY(!window->Measuring());
   QCOMPARE(exported(), batch("10"));
+  window->ClearRuns();
   RunToDone({text}, QStringLiteral("10"));
   QTRY_VERIFY(!window->Measuring());
   QCOMPARE(exported(), batch("10"));
@@ -1143,6 +1186,237 @@ void ResultsWindowTest::saysWhyThereIsNothingToDraw() {
   QTRY_VERIFY(!window_->Loading());
   QVERIFY(window_->Table().Row(0).reports);
   QVERIFY2(plot.Instead().contains("fewer words than L = 100"), qPrintable(plot.Instead()));
+}
+
+}  // namespace lexidrift
+
+namespace lexidrift {
+
+// Each run adds its rows, named by the run column; sets opened join the opened run of their L,
+// that of their reports where the name says otherwise. Clear drops one run's rows or all, with
+// the values the plots kept of them.
+void ResultsWindowTest::runsAreAddedAndCleared() {
+  window_.reset();
+  const std::string folder = folder_->path().string();
+  const QString text = QString::fromStdString(folder_->Write("run.txt", DriftingText()));
+  RunToDone({text}, QStringLiteral("50"));
+  TfrmResults* window = Results();
+  // Named _200 but of L = 7: it joins the opened run of L = 7 once read.
+  const std::vector<std::uint32_t> sevens(300, 5);
+  const QStringList opened = {
+      QString::fromStdString(
+          test::WriteReportSet(folder, "spiked_100", kLag, SpikedTypes(), Ramp())),
+      QString::fromStdString(test::WriteReportSet(folder, "misnamed_200", 7, sevens, sevens))};
+  window->OpenReports(opened);
+  QTRY_VERIFY(!window->Loading());
+  RunToDone({text}, QStringLiteral("60"));
+  QTRY_VERIFY(!window->Loading());
+  const ResultsTable& table = window->Table();
+  const QStringList expected = {"1: L 50, mode 0, case-sensitive", "2: opened, L 100",
+                                "4: opened, L 7", "5: L 60, mode 0, case-sensitive"};
+  QCOMPARE(table.rowCount(), 4);
+  for (int row = 0; row < table.rowCount(); ++row) {
+    QCOMPARE(Cell(row, ResultsTable::kRun), expected[row]);
+    QVERIFY(table.Row(row).reports);
+  }
+  // Run 3 (opened, L 200 as named) went when its one set turned out to be of L = 7.
+  QStringList listed;
+  for (const ShownRun& run : table.Runs().Runs()) listed << run.Label();
+  QCOMPARE(listed, expected);
+  QCOMPARE(table.headerData(ResultsTable::kRun, Qt::Horizontal, Qt::DisplayRole).toString(),
+           QStringLiteral("run"));
+
+  // The Clear menu names every run; one run's entry drops its rows alone.
+  auto* menu = window->findChild<QMenu*>("ClearMenu");
+  QVERIFY(menu);
+  const auto trigger = [&](const QString& entry) {
+    emit menu->aboutToShow();
+    for (QAction* action : menu->actions()) {
+      if (action->text().remove(u'&') == entry) return action->trigger(), true;
+    }
+    return false;
+  };
+  QVERIFY(trigger(QStringLiteral("Run 2: opened, L 100")));
+  QCOMPARE(table.rowCount(), 3);
+  QCOMPARE(Cell(1, ResultsTable::kRun), expected[2]);
+  QTRY_VERIFY(!window->Measuring());
+
+  // Every run: no row, no plot, nothing kept of the reports' values, and numbers go on.
+  auto* tableView = FindControl<QTableView>(window, "TextTable");
+  tableView->selectAll();
+  DriftPlot& plot = window->Plot();
+  QCOMPARE(plot.Texts().size(), std::size_t{3});
+  plot.SetView({1000, 1100, 0, 1});  // single windows: their values read back and kept
+  (void)Render(plot, QSize(600, 300));
+  QVERIFY(SeriesSummary::KeptValueBytes() > 0);
+  QVERIFY(SeriesSummary::KeptValueBytes() <= SeriesSummary::kValuesBudget);
+  QVERIFY(trigger(QStringLiteral("Every run")));
+  QCOMPARE(table.rowCount(), 0);
+  QVERIFY(table.Runs().Runs().empty());
+  QVERIFY(plot.Texts().empty());
+  QCOMPARE(SeriesSummary::KeptValueBytes(), std::uint64_t{0});
+  QVERIFY(plot.Instead().startsWith(QStringLiteral("No texts yet")));
+  RunToDone({text}, QStringLiteral("50"));
+  QCOMPARE(Cell(0, ResultsTable::kRun), QStringLiteral("6: L 50, mode 0, case-sensitive"));
+  QCOMPARE(table.rowCount(), 1);
+
+  // Cleared while its reports load and its measures are computed: nothing of it comes back.
+  window->OpenReports(opened);
+  RunToDone({text}, QStringLiteral("70"));
+  window->ClearRuns();
+  QTRY_VERIFY(!window->Loading() && !window->Measuring());
+  QTest::qWait(100);
+  QCOMPARE(table.rowCount(), 0);
+}
+
+// The drifting text at L = 50 and at L = 100: two rows, drawn over each other in the text's
+// colour, the first run's line solid and the second's dotted, the legend and the readout naming
+// the runs; the comparison gives each run's MATTR and MTLD as the batch command computes them,
+// and their difference (none for MTLD, which L does not change); the CSV export names the run of
+// each row.
+void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
+  window_.reset();
+  const QString text = QString::fromStdString(folder_->Write("drift.txt", DriftingText()));
+  RunToDone({text}, QStringLiteral("50"));
+  RunToDone({text}, QStringLiteral("100"));
+  TfrmResults* window = Results();
+  QTRY_VERIFY(!window->Loading());
+  QTRY_VERIFY(!window->Measuring());
+  const ResultsTable& table = window->Table();
+  QCOMPARE(table.rowCount(), 2);
+  QCOMPARE(Cell(0, ResultsTable::kRun), QStringLiteral("1: L 50, mode 0, case-sensitive"));
+  QCOMPARE(Cell(1, ResultsTable::kRun), QStringLiteral("2: L 100, mode 0, case-sensitive"));
+  QCOMPARE(Cell(0, ResultsTable::kTrials), QStringLiteral("7951"));
+  // The comparison has the run before against the new one, in MATTR.
+  QCOMPARE(FindControl<QComboBox>(window, "CompareFirst")->currentData().toInt(), 1);
+  QCOMPARE(FindControl<QComboBox>(window, "CompareSecond")->currentData().toInt(), 2);
+  QCOMPARE(FindControl<QComboBox>(window, "CompareColumn")->currentText(), QStringLiteral("MATTR"));
+  QCOMPARE(Cell(1, ResultsTable::kTrials), QStringLiteral("7901"));
+
+  // The new run's text is drawn with the same text of the run before.
+  DriftPlot& plot = window->Plot();
+  QCOMPARE(plot.Texts().size(), std::size_t{2});
+  const PlottedText& first = plot.Texts()[0];
+  const PlottedText& second = plot.Texts()[1];
+  QCOMPARE(first.reports->lagSize, 50u);
+  QCOMPARE(second.reports->lagSize, 100u);
+  QCOMPARE(first.typeColor, second.typeColor);
+  QVERIFY(first.runStyle != second.runStyle);
+
+  // By pixels: in each column the line of a run's means lies at the row of its mean, solid for
+  // the first run, dotted (a pixel of every three along it) for the second.
+  FindControl<QCheckBox>(window, "ShowHapaxes")->setChecked(false);
+  const QImage image = Render(plot, QSize(700, 320));
+  const QRect area = DriftPlot::PlotArea(image.rect());
+  const DriftPlot::View view = plot.CurrentView();
+  const plot::ValueScale y{area, view.y0, view.y1};
+  const QRgb line = first.typeColor.darker(125).rgb();
+  const auto meanRows = [&](const PlottedText& drawn) {
+    const double lag = drawn.reports->lagSize;
+    const SeriesColumns columns =
+        drawn.reports->typeSeries.Columns(view.x0 - lag, view.x1 - lag, area.width());
+    std::vector<int> rows;
+    for (const SeriesColumn& column : columns.columns) {
+      rows.push_back(column.Empty() ? -1 : static_cast<int>(std::floor(y(column.mean / lag))));
+    }
+    return rows;
+  };
+  const std::vector<int> rows50 = meanRows(first);
+  const std::vector<int> rows100 = meanRows(second);
+  const int mattr50 = static_cast<int>(std::floor(y(*first.reports->Mattr())));
+  const int mattr100 = static_cast<int>(std::floor(y(*second.reports->Mattr())));
+  const auto lineNear = [&](int x, int row) {
+    for (int r = std::max(row - 1, area.top()); r <= std::min(row + 1, area.bottom()); ++r) {
+      if (image.pixel(x, r) == line) return true;
+    }
+    return false;
+  };
+  int columns = 0;
+  int hits50 = 0;
+  int hits100 = 0;
+  for (int c = 0; c < area.width(); ++c) {
+    const int a = rows50[static_cast<std::size_t>(c)];
+    const int b = rows100[static_cast<std::size_t>(c)];
+    // Columns where the two lines, or a line and a mean's, come near each other tell nothing.
+    if (a < 0 || b < 0 || std::abs(a - b) < 4) continue;
+    if (std::min({std::abs(a - mattr50), std::abs(a - mattr100), std::abs(b - mattr50),
+                  std::abs(b - mattr100)}) < 3) {
+      continue;
+    }
+    ++columns;
+    hits50 += lineNear(area.left() + c, a) ? 1 : 0;
+    hits100 += lineNear(area.left() + c, b) ? 1 : 0;
+  }
+  QVERIFY2(columns > area.width() / 2, qPrintable(QString::number(columns)));
+  QVERIFY2(hits50 * 100 >= columns * 95,
+           qPrintable(QStringLiteral("%1 of %2").arg(hits50).arg(columns)));
+  QVERIFY2(hits100 * 100 <= columns * 80 && hits100 * 100 >= columns * 15,
+           qPrintable(QStringLiteral("%1 of %2").arg(hits100).arg(columns)));
+  // The low stretch: L = 50 sees about twice the share of types L = 100 does.
+  const int low =
+      area.left() + static_cast<int>((4000 - view.x0) / (view.x1 - view.x0) * area.width());
+  QVERIFY(rows50[static_cast<std::size_t>(low - area.left())] <
+          rows100[static_cast<std::size_t>(low - area.left())] - 20);
+
+  // The legend's tool tip and the readout name each run.
+  const QString label50 = QStringLiteral("[1: L 50, mode 0, case-sensitive]");
+  const QString label100 = QStringLiteral("[2: L 100, mode 0, case-sensitive]");
+  plot.repaint();
+  const QRect shown = DriftPlot::PlotArea(plot.rect());
+  const QString tip = plot.ToolTipAt(QPoint(shown.left() + 20, shown.top() - 12));
+  QVERIFY2(tip.contains(label50) && tip.contains(label100), qPrintable(tip));
+  QTest::mouseMove(&plot, shown.center());
+  QVERIFY2(plot.Readout().contains(label50) && plot.Readout().contains(label100),
+           qPrintable(plot.Readout()));
+
+  // The comparison: a row for the text, each run's value as the batch command gives it at its
+  // L, and the second less the first.
+  const auto batchValue = [&](const char* lag, const char* name) {
+    const test::ProgramResult run = test::Batch(
+        {"--quiet", std::string("--measures=") + name, "--lag", lag, text.toStdString()});
+    const QStringList lines = QString::fromStdString(run.out).split(u'\n');
+    return lines.size() > 1 ? lines[1].split(u'\t').last().toDouble() : -1.0;
+  };
+  for (const auto& [measure, name] :
+       {std::pair{Measure::MATTR, "MATTR"}, std::pair{Measure::MTLD, "MTLD"}}) {
+    const int column = ResultsTable::kFirstMeasure + static_cast<int>(measure);
+    window->Compare(1, 2, column);
+    QTRY_VERIFY(!window->Measuring());
+    const RunComparison& comparison = window->Comparison();
+    QTRY_COMPARE(comparison.rowCount(), 1);
+    QTRY_VERIFY(comparison.Texts()[0].difference.has_value());
+    const ComparedText& compared = comparison.Texts()[0];
+    QCOMPARE(comparison.Name(0), text);
+    const double at50 = batchValue("50", name);
+    const double at100 = batchValue("100", name);
+    QCOMPARE(*compared.first, at50);
+    QCOMPARE(*compared.second, at100);
+    QCOMPARE(*compared.difference, at100 - at50);
+    // MATTR depends on L; MTLD, of the whole text, does not.
+    QCOMPARE(*compared.difference != 0, measure == Measure::MATTR);
+    const auto header = [&](int section, int role) {
+      return comparison.headerData(section, Qt::Horizontal, role).toString();
+    };
+    QCOMPARE(header(RunComparison::kFirst, Qt::DisplayRole),
+             QStringLiteral("%1 (run 1)").arg(QLatin1String(name)));
+    QCOMPARE(header(RunComparison::kDifference, Qt::DisplayRole),
+             QStringLiteral("difference (2 - 1)"));
+    QCOMPARE(header(RunComparison::kSecond, Qt::ToolTipRole),
+             QStringLiteral("%1 of run 2: L 100, mode 0, case-sensitive").arg(QLatin1String(name)));
+    QCOMPARE(comparison.data(comparison.index(0, RunComparison::kDifference), Qt::ToolTipRole)
+                 .toString(),
+             ResultsTable::ExactValue(at100 - at50));
+  }
+
+  // Exported as CSV, each row says its run and the run's settings.
+  const QString csv = Folder() + "/runs.csv";
+  QVERIFY(window->ExportTable(csv, u','));
+  QFile file(csv);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+  QVERIFY(lines[0].endsWith(QStringLiteral(",run,L,mode,case")));
+  QVERIFY2(lines[1].endsWith(QStringLiteral(",1,50,0,sensitive")), qPrintable(lines[1]));
+  QVERIFY2(lines[2].endsWith(QStringLiteral(",2,100,0,sensitive")), qPrintable(lines[2]));
 }
 
 }  // namespace lexidrift
