@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "core/InputFile.h"
-#include "core/TextCutter.h"
 #include "core/SeriesLines.h"
+#include "core/TextCutter.h"
 #include "core/WordSink.h"
 
 namespace lexidrift {

@@ -26,9 +26,9 @@ class SlidingWindow {
  public:
   explicit SlidingWindow(std::size_t lag) : lag_(lag) {}
 
-  /// Moves the window on by the words with `ids`.
+  /// Moves the window on by the words with `ids`, their trials written to `out`.
   template <class Trials>
-  void Enter(std::span<const std::uint32_t> ids, std::uint32_t* counts, Trials& trials);
+  void Enter(std::span<const std::uint32_t> ids, std::uint32_t* counts, Trials& out);
 
   /// Every word leaves: the counts of the ids the window held go back to 0, and the trials'
   /// sums and distributions start afresh.
@@ -59,7 +59,7 @@ class SlidingWindow {
     ++dist[value];
   }
   template <class Trials>
-  void EnterFull(std::span<const std::uint32_t> ids, std::uint32_t* counts, Trials& trials);
+  void EnterFull(std::span<const std::uint32_t> ids, std::uint32_t* h, Trials& out);
 
   const std::size_t lag_;
   std::vector<std::uint32_t> ring_;  // word ids; a ring once it holds L
