@@ -112,6 +112,11 @@ void RunState::BeginChunks(std::uint64_t bytes) {
   if (textThreads_ < 2 || idSink_ != nullptr || growthStep_ > 0 || window_.Held() != 0) return;
   if (chunkWordsSet_ != 0) return StartChunks(textThreads_, true);
   if (rangeBytesSet_ == 0 && (bytes < kRangedBytes || lagSize_ > kChunkedLag)) return;
+  // On fewer cores the series' two writing threads take a share of them that ranges cannot
+  // make up for: a text counted beside the thread that cuts it was faster.
+  if (rangeBytesSet_ == 0 && series_ == SeriesKept::InReports && textThreads_ < kReportCores) {
+    return;
+  }
   // Without series lines to write, the thread that cuts a text of a code page sets the pace:
   // chunks of its words only add to the cost.
   wordsMayChunk_ = rangeBytesSet_ == 0 && series_ == SeriesKept::InReports &&

@@ -122,7 +122,7 @@ class RunState : public WordSink {
   /// A text may take up to `threads` cores, when no id sink and no growth curve need one word
   /// table for the whole text (ChunkedWindow): a text of UTF-8 or UTF-16 of at least
   /// kRangedBytes bytes (ExpectBytes) is cut and counted in byte ranges on `threads` threads
-  /// (less two when its series go into reports, from kWriterCores on);
+  /// (with reports from kReportCores on, and less two from kWriterCores on);
   /// a text of a code page of at least kChunkedBytes, when its series go into reports and
   /// `threads` is at least kWordChunkThreads, is counted in chunks of the words this thread is
   /// given on `threads` - 2 threads (one cuts, one joins). 0 or 1: never. The reports and
@@ -138,7 +138,9 @@ class RunState : public WordSink {
   static constexpr std::uint64_t kRangedBytes = std::uint64_t{4} << 20;
   static constexpr std::uint64_t kChunkedBytes = std::uint64_t{16} << 20;
   static constexpr unsigned kWordChunkThreads = 8;
-  /// From this many cores on, a text whose series go into reports leaves two to their writing.
+  /// A text whose series go into reports is cut in ranges from kReportCores cores on, and from
+  /// kWriterCores on leaves two of them to their writing.
+  static constexpr unsigned kReportCores = 4;
   static constexpr unsigned kWriterCores = 6;
   /// A range's bytes (or 64 a word of L where that is more), and the words of a chunk (or 8 x L)
   /// after its lead-in of L - 1 words; with a lag size above kChunkedLag, lead-ins would cost
