@@ -1,11 +1,13 @@
 // lexidrift-corpus: writes a deterministic test text for the benchmarks.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bench/Corpus.h"
 
@@ -28,7 +30,12 @@ constexpr std::string_view kUsage =
     "  --texts N         a corpus of N texts of --mb each instead: OUT is a folder that gets\n"
     "                    text00001.txt, ... (seeds N, N+1, ...), and a list of them, list.txt\n"
     "  --jsonl           with --texts: one JSON Lines file OUT instead, one object a text\n"
-    "                    {\"id\": \"text00001\", \"text\": \"...\"}\n";
+    "                    {\"id\": \"text00001\", \"text\": \"...\"}\n"
+    "  --brown           a corpus of 500 texts of --mb each named as in the Brown corpus instead:\n"
+    "                    OUT is a folder that gets ca01.txt ... cr09.txt (15 genre letters,\n"
+    "                    their texts as many as Brown's), each genre's words repeated more often\n"
+    "                    than the genre's before it (--recurrence, then 0.02 more a genre), and\n"
+    "                    a list of them, list.txt\n";
 
 [[noreturn]] void Usage(const std::string& message) {
   std::cerr << "lexidrift-corpus: " << message << '\n';
@@ -75,6 +82,7 @@ int main(int argc, char** argv) {
   std::string out;
   std::size_t texts = 0;
   bool jsonl = false;
+  bool brown = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help") {
@@ -87,6 +95,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--jsonl") {
       jsonl = true;
+      continue;
+    }
+    if (arg == "--brown") {
+      brown = true;
       continue;
     }
     if (i + 1 >= argc) Usage(std::string(arg) + " needs a value");
@@ -119,6 +131,27 @@ int main(int argc, char** argv) {
     }
   }
   if (out.empty()) Usage("no output file (see --help)");
+  if (brown) {
+    // The genres of the Brown corpus and how many texts each has: 500 in all.
+    constexpr std::pair<char, int> kGenres[] = {
+        {'a', 44}, {'b', 27}, {'c', 17}, {'d', 17}, {'e', 36}, {'f', 48}, {'g', 75}, {'h', 30},
+        {'j', 80}, {'k', 29}, {'l', 24}, {'m', 6},  {'n', 29}, {'p', 29}, {'r', 9}};
+    std::filesystem::create_directories(out);
+    const double recurrence = options.recurrence;
+    std::string list;
+    std::uint64_t seed = options.seed;
+    for (std::size_t genre = 0; genre < std::size(kGenres); ++genre) {
+      options.recurrence = std::min(1.0, recurrence + 0.02 * static_cast<double>(genre));
+      for (int k = 1; k <= kGenres[genre].second; ++k) {
+        options.seed = seed++;
+        const std::string number = (k < 10 ? "0" : "") + std::to_string(k);
+        const std::string path = out + "/c" + kGenres[genre].first + number + ".txt";
+        if (!WriteFile(path, Encode(GenerateCorpus(options), encoding))) return 1;
+        list += path + "\n";
+      }
+    }
+    return WriteFile(out + "/list.txt", list) ? 0 : 1;
+  }
   if (texts == 0) return WriteFile(out, Encode(GenerateCorpus(options), encoding)) ? 0 : 1;
 
   // A corpus: each text its own seed, so that texts differ but the corpus is the same each time.

@@ -1,14 +1,15 @@
 #include "ProgressLine.h"
 
 #include <algorithm>
+#include <string>
 
 #include "lexidrift/Console.h"
 
 namespace lexidrift {
 
 ProgressLine::ProgressLine(RunMessages& inner, std::FILE* terminal,
-                           std::function<Clock::time_point()> now)
-    : inner_(inner), terminal_(terminal), now_(std::move(now)), start_(now_()) {}
+                           std::function<Clock::time_point()> now, Erasing erasing)
+    : inner_(inner), terminal_(terminal), erasing_(erasing), now_(std::move(now)), start_(now_()) {}
 
 ProgressLine::~ProgressLine() {
   const std::lock_guard lock(mutex_);
@@ -78,9 +79,21 @@ void ProgressLine::ShowIfDue() {
   if (now - start_ < kFirstAfter || (lastShown_ && now - *lastShown_ < kEvery)) return;
   const double mb = double(earlierFilesRead_ + fileRead_) / 1e6;
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  // "\r" goes back to the line's start, "\x1b[K" erases what a longer line left behind.
-  std::fprintf(terminal_, "\rfile %zu of %zu, %.1f MB read, %.1f MB/s\x1b[K", index_ + 1, count_,
-               mb, mb / seconds);
+  char text[160];
+  const int length = std::snprintf(text, sizeof text, "file %zu of %zu, %.1f MB read, %.1f MB/s",
+                                   index_ + 1, count_, mb, mb / seconds);
+  const std::size_t shown =
+      std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof text - 1);
+  // "\r" goes back to the line's start; what a longer line left behind is erased by "\x1b[K" or
+  // overwritten with spaces. One write, so that the line is never seen half drawn.
+  std::string line = "\r" + std::string(text, shown);
+  if (erasing_ == Erasing::Escapes) {
+    line += "\x1b[K";
+  } else {
+    if (shownLength_ > shown) line.append(shownLength_ - shown, ' ');
+    shownLength_ = shown;
+  }
+  std::fwrite(line.data(), 1, line.size(), terminal_);
   std::fflush(terminal_);
   shown_ = true;
   lastShown_ = now;
@@ -88,7 +101,13 @@ void ProgressLine::ShowIfDue() {
 
 void ProgressLine::Erase() {
   if (!shown_) return;
-  std::fputs("\r\x1b[K", terminal_);
+  if (erasing_ == Erasing::Escapes) {
+    std::fputs("\r\x1b[K", terminal_);
+  } else {
+    const std::string blank = "\r" + std::string(shownLength_, ' ') + "\r";
+    std::fwrite(blank.data(), 1, blank.size(), terminal_);
+    shownLength_ = 0;
+  }
   std::fflush(terminal_);
   shown_ = false;
 }

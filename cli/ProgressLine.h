@@ -23,9 +23,14 @@ class ProgressLine : public RunMessages {
   static constexpr std::chrono::milliseconds kFirstAfter{250};
   static constexpr std::chrono::milliseconds kEvery{100};
 
+  /// How a line is erased or overwritten by a shorter one: "\x1b[K" (erase to the line's end),
+  /// or spaces over what is left of the longer line, which every console shows alike.
+  enum class Erasing { Escapes, Spaces };
+
   /// Writes to `terminal`; `now` is the clock (tests give their own).
   ProgressLine(RunMessages& inner, std::FILE* terminal,
-               std::function<Clock::time_point()> now = Clock::now);
+               std::function<Clock::time_point()> now = Clock::now,
+               Erasing erasing = Erasing::Escapes);
   /// Erases the line if one is shown.
   ~ProgressLine() override;
 
@@ -44,6 +49,8 @@ class ProgressLine : public RunMessages {
 
   RunMessages& inner_;
   std::FILE* terminal_;
+  Erasing erasing_;
+  std::size_t shownLength_ = 0;  // the characters of the line shown, when erased with spaces
   std::function<Clock::time_point()> now_;
   std::mutex mutex_;  // BytesRead may come from another thread
   Clock::time_point start_;

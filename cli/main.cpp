@@ -74,7 +74,9 @@ StandardOutput out;
 RunOutcome RunWithProgress(std::vector<std::string>& fileList, const RunSettings& settings,
                            RunMessages& messages, bool quiet) {
   if (quiet || !ProgressLineShows()) return ProcessingRun(fileList, settings, messages);
-  ProgressLine progress(messages, stderr);
+  ProgressLine progress(messages, stderr, ProgressLine::Clock::now,
+                        ProgressLineErasesWithEscapes() ? ProgressLine::Erasing::Escapes
+                                                        : ProgressLine::Erasing::Spaces);
   return ProcessingRun(fileList, settings, progress);
 }
 

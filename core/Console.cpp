@@ -41,7 +41,9 @@ std::string VisibleOnTerminal(std::string_view text, std::string_view kept) {
   return shown;
 }
 
-bool ProgressLineShows() { return platform::IsTerminal(2) && platform::EnableConsoleEscapes(2); }
+bool ProgressLineShows() { return platform::IsTerminal(2); }
+
+bool ProgressLineErasesWithEscapes() { return platform::TerminalTakesEscapes(2); }
 
 int ReadInPieces(const std::string& path, const std::function<void(std::string_view)>& take,
                  std::string& action) {

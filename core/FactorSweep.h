@@ -202,7 +202,7 @@ class FactorSweep {
   // whole rises before its last start enters) and 9 rise + 53 fall; the lane then rises by rise
   // at most 63 times, once for each of its block's positions but the last. True if the block's
   // top is above the bar.
-  bool Enter(std::uint64_t s) {
+  [[gnu::always_inline]] bool Enter(std::uint64_t s) {
     entryRepeats_ += repeatsFrom_[s % kRecent];
     repeatsFrom_[s % kRecent] = 0;
     const std::uint64_t j = s / kLanes;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -171,15 +172,18 @@ std::vector<std::uint64_t> PartStarts(std::uint64_t n, std::uint64_t parts) {
 // MTLD-MA's factors of the starts `from` .. `to` - 1 of a sequence of `length` positions whose
 // ids `idAt(q)` gives, into `factors` (ForwardFactors or BackwardFactors), in positions of the
 // whole sequence. A factor depends only on the tokens from its start on, so the walk begins at
-// `from`, with a table of last sightings of its own (ids up to maxId), and ends where the last of
-// those factors does.
+// `from`, with `seen` as its table of last sightings (every id the walk meets below its size, all
+// 0, and left so), and ends where the last of those factors does.
 template <class IdAt, class Factors, class StopIfAsked>
 void FactorsOfStarts(std::int64_t num, std::int64_t den, std::uint64_t length, std::uint64_t from,
-                     std::uint64_t to, std::uint32_t maxId, IdAt idAt, Factors& factors,
-                     StopIfAsked stopIfAsked) {
-  std::vector<std::uint32_t> seen(std::size_t{maxId} + 1, 0);
+                     std::uint64_t to, std::vector<std::uint32_t>& seen, IdAt idAt,
+                     Factors& factors, StopIfAsked stopIfAsked) {
   Factors found = factors;
-  const auto idFrom = [&](std::uint64_t q) { return idAt(from + q); };
+  std::uint64_t reached = 0;  // the furthest position asked for, less `from`
+  const auto idFrom = [&](std::uint64_t q) {
+    reached = std::max(reached, q);
+    return idAt(from + q);
+  };
   const auto seenOf = [&](std::uint32_t id) -> std::uint32_t& { return seen[id]; };
   const auto noToken = [](std::uint64_t, std::uint32_t, std::uint32_t) {};
   const auto onFactor = [&](std::uint64_t start, std::uint64_t factorLength) {
@@ -188,15 +192,24 @@ void FactorsOfStarts(std::int64_t num, std::int64_t den, std::uint64_t length, s
   const auto onFactors = [&](std::uint64_t e, std::uint64_t count, std::uint64_t startSum) {
     found.Factors(from + e, count, startSum + count * from);
   };
+  const auto clearSeen = [&] {
+    if (reached / 4 >= seen.size()) {
+      std::fill(seen.begin(), seen.end(), 0);
+    } else {
+      for (std::uint64_t q = 0; q <= reached && from + q < length; ++q) seen[idAt(from + q)] = 0;
+    }
+    reached = 0;
+  };
   const Swept swept = SweepFactors(num, den, length - from, to - from, 0, idFrom, seenOf, noToken,
                                    onFactors, stopIfAsked);
   if (swept != Swept::kAll) {
     // The search from every start, afresh.
     found.Clear();
-    std::fill(seen.begin(), seen.end(), 0);
+    clearSeen();
     const auto walk = std::make_unique<MtldMaWalk>(num, den);
     walk->Run(length - from, to - from, 0, idFrom, seenOf, noToken, onFactor, stopIfAsked);
   }
+  clearSeen();
   factors = found;
 }
 
@@ -208,6 +221,424 @@ bool NeedsWalks(const MeasureSelection& selection) {
 }
 
 }  // namespace
+
+// What the walks over a text count: MSTTR's segments, and the factors of MTLD and MTLD-MA.
+struct Measures::WalkCounts {
+  WalkCounts(std::int64_t num, std::int64_t den) : forward(num, den), backward(num, den) {}
+  std::uint64_t segmentsEnd = 0;  // the tokens of MSTTR's full segments
+  std::uint64_t segmentTypeSum = 0;
+  MtldCount forward;
+  MtldCount backward;
+  FactorSum bidForward;  // MTLD-MA's factors that end within the text
+  FactorSum bidBackward;
+  FactorSum wrapped;  // forward, running on into a copy of the text
+};
+
+// The walks of a long text begun while its ids still come. The pass over every token (counts,
+// MSTTR, MTLD forward) follows the ids in steps; MTLD-MA's factors are found in parts of
+// `part_` starts: backward from each start towards the text's beginning, which has come, so a
+// part is walked once its starts have; forward once its starts and a look-ahead have, as far as
+// the ids that came then: if a factor of the part did not complete there, the part is walked
+// again once the text ended. The backward pass of MTLD, which begins at the text's end, and the
+// parts left wait for the end, and are then walked on every walk thread. Factor counts and
+// lengths are integers, added in any order: the values are those of one thread walking alone,
+// bit for bit.
+class Measures::EarlyWalks {
+ public:
+  EarlyWalks(Measures& measures, unsigned threads)
+      : measures_(measures),
+        num_(measures.thresholdNum_),
+        den_(measures.thresholdDen_),
+        part_(std::max<std::uint64_t>(measures.settings_.walkPartStarts, 1)),
+        passStep_(std::min(kPassStep, part_)),
+        lookAhead_(std::min(kLookAhead, part_)),
+        lag_(static_cast<std::uint64_t>(measures.settings_.lagSize)),
+        wrap_(measures.settings_.selection.Has(Measure::MTLD_MA_Wrap)),
+        bid_(measures.settings_.selection.Has(Measure::MTLD_MA_Bid)),
+        mtld_(measures.settings_.selection.Has(Measure::MTLD)),
+        backwardMtld_(num_, den_),
+        forwardMtld_(num_, den_) {
+    measures.typeIds_.clear();
+    if (!measures.settings_.earlyWalksInline) Start(threads);
+  }
+  EarlyWalks(const EarlyWalks&) = delete;
+  EarlyWalks& operator=(const EarlyWalks&) = delete;
+
+  // Stops the walks under way, where the text is given up.
+  ~EarlyWalks() {
+    {
+      const std::lock_guard lock(mutex_);
+      failed_.store(true);
+    }
+    more_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  // The ids before `stored` have come, none above `maxId`; there is memory for those before
+  // `room`.
+  void Arrived(std::uint64_t stored, std::uint32_t maxId, std::uint64_t room) {
+    maxId_.store(maxId, std::memory_order_relaxed);
+    room_.store(room, std::memory_order_relaxed);
+    arrived_.store(stored);
+    if (stored >= wakeAt_.load()) {
+      const std::lock_guard lock(mutex_);
+      wakeAt_.store(kNever);
+      more_.notify_all();
+    }
+    if (measures_.settings_.earlyWalksInline) {
+      for (;;) {
+        Task task;
+        {
+          const std::lock_guard lock(mutex_);
+          task = Next();
+        }
+        if (task.kind == Kind::kNone) break;
+        Walk(task, inlineSeen_);
+      }
+    }
+  }
+
+  // A chunk for the ids to come whose pages are in memory already, if one was made: a new
+  // page costs its clearing, better not on the reading's thread.
+  HugePages TakeChunk() {
+    const std::lock_guard lock(mutex_);
+    if (spare_.empty()) return HugePages(0);
+    HugePages chunk = std::move(spare_.back());
+    spare_.pop_back();
+    more_.notify_one();  // to make the next
+    return chunk;
+  }
+
+  // The text ended with `n` tokens: walks what is left, on this thread too, and gives the counts.
+  WalkCounts Finish(std::uint64_t n, RunMessages* messages) {
+    {
+      const std::lock_guard lock(mutex_);
+      ended_ = true;
+      n_ = n;
+      messages_.store(messages);
+    }
+    more_.notify_all();
+    // The reading's other thread is done too.
+    const unsigned wanted = std::max(measures_.settings_.walkThreads, 2u) - 1;
+    Start(wanted > threads_.size() ? wanted - static_cast<unsigned>(threads_.size()) : 0);
+    Work();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+    if (failure_) std::rethrow_exception(failure_);
+    for (const std::uint32_t id : measures_.typeIds_) {
+      measures_.forward_[id].seen = 0;
+      if (id < measures_.seenBackward_.size()) measures_.seenBackward_[id] = 0;
+    }
+    WalkCounts counts(num_, den_);
+    counts.segmentsEnd = n / lag_ * lag_;
+    counts.segmentTypeSum = segmentTypeSum_;
+    counts.forward = forwardMtld_;
+    counts.backward = backwardMtld_;
+    counts.bidForward = bidForward_;
+    counts.bidBackward = bidBackward_;
+    counts.wrapped = wrapped_;
+    return counts;
+  }
+
+ private:
+  static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+  // The fewest new tokens the pass over every token takes at once while ids come, and the tokens
+  // past a forward part's starts that must have come before it is walked: at most these, and no
+  // more than a part's starts.
+  static constexpr std::uint64_t kPassStep = std::uint64_t{1} << 16;
+  static constexpr std::uint64_t kLookAhead = std::uint64_t{1} << 16;
+
+  // The chunks made ahead of the ids.
+  static constexpr std::size_t kSpareChunks = 2;
+
+  enum class Kind { kNone, kChunk, kPass, kBackwardPass, kForward, kBackward };
+  struct Task {
+    Kind kind = Kind::kNone;
+    std::uint64_t part = 0;
+    std::uint64_t from = 0;  // kPass: the first token
+    // kPass, and kForward before the end: the tokens that had come; kBackward: the end of its
+    // starts.
+    std::uint64_t upto = 0;
+  };
+
+  void Start(unsigned threads) {
+    for (unsigned k = 0; k < threads; ++k) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those started (or the end's) take the walks
+      }
+    }
+  }
+
+  bool Forward() const { return bid_ || wrap_; }
+
+  // The next walk to make, if there is one now; with mutex_ held.
+  Task Next() {
+    const std::uint64_t have = ended_ ? n_ : arrived_.load();
+    if (!ended_ && spare_.size() + making_ < kSpareChunks &&
+        room_.load(std::memory_order_relaxed) < have + kSpareChunks * (kChunkMask + 1)) {
+      ++making_;
+      return {Kind::kChunk};
+    }
+    if (!passHeld_ && passDone_ < have && (ended_ || have - passDone_ >= passStep_)) {
+      passHeld_ = true;
+      return {Kind::kPass, 0, passDone_, have};
+    }
+    if (ended_ && mtld_ && !backwardPassTaken_) {
+      backwardPassTaken_ = true;
+      return {Kind::kBackwardPass};
+    }
+    const auto forwardReady = [&] {
+      if (!Forward()) return false;
+      return ended_ ? forwardNext_ * part_ < n_ : (forwardNext_ + 1) * part_ + lookAhead_ <= have;
+    };
+    const auto backwardReady = [&] {
+      if (!bid_) return false;
+      return ended_ ? backwardNext_ * part_ < n_ : (backwardNext_ + 1) * part_ <= have;
+    };
+    const bool forward = forwardReady();
+    const bool backward = backwardReady();
+    if (forward && (!backward || forwardNext_ <= backwardNext_)) {
+      return {Kind::kForward, forwardNext_++, 0, ended_ ? 0 : have};
+    }
+    if (backward) {
+      const std::uint64_t part = backwardNext_++;
+      return {Kind::kBackward, part, 0,
+              ended_ ? std::min((part + 1) * part_, n_) : (part + 1) * part_};
+    }
+    if (ended_ && !redo_.empty()) {
+      const std::uint64_t part = redo_.back();
+      redo_.pop_back();
+      return {Kind::kForward, part};
+    }
+    return {};
+  }
+
+  // The ids that must have come for Next to find a walk; with mutex_ held.
+  std::uint64_t WakeAt() const {
+    std::uint64_t at = kNever;
+    if (!passHeld_) at = passDone_ + passStep_;
+    if (Forward()) at = std::min(at, (forwardNext_ + 1) * part_ + lookAhead_);
+    if (bid_) at = std::min(at, (backwardNext_ + 1) * part_);
+    return at;
+  }
+
+  void StopIfAsked() const {
+    if (RunMessages* messages = messages_.load(std::memory_order_relaxed);
+        messages != nullptr && messages->CancelRequested()) {
+      throw RunCancelled{};
+    }
+    if (failed_.load(std::memory_order_relaxed)) throw WalkAbandoned{};
+  }
+
+  void Work() {
+    std::vector<std::uint32_t> seen;  // this thread's table of last sightings, all 0 between walks
+    for (;;) {
+      Task task;
+      {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+          if (failed_.load()) return;
+          // Told before it looks, so that ids arriving meanwhile wake it.
+          if (!ended_) wakeAt_.store(WakeAt());
+          task = Next();
+          if (task.kind != Kind::kNone) break;
+          if (ended_) return;  // walks found later are found by the threads that make them
+          more_.wait(lock);
+        }
+      }
+      try {
+        Walk(task, seen);
+      } catch (const WalkAbandoned&) {
+        return;
+      } catch (...) {
+        {
+          const std::lock_guard lock(mutex_);
+          if (!failure_) failure_ = std::current_exception();
+          failed_.store(true);
+        }
+        more_.notify_all();
+        return;
+      }
+    }
+  }
+
+  void Walk(const Task& task, std::vector<std::uint32_t>& seen) {
+    const auto stopIfAsked = [this] { StopIfAsked(); };
+    const auto idAt = [this](std::uint64_t q) { return measures_.IdAt(q); };
+    // Every id before what had come when the walk was taken is at most this.
+    const std::size_t ids = std::size_t{maxId_.load()} + 1;
+    switch (task.kind) {
+      case Kind::kChunk: {
+        HugePages chunk(kChunkBytes);
+        auto* const bytes = static_cast<volatile char*>(chunk.data());
+        for (std::size_t k = 0; k < kChunkBytes; k += 4096) bytes[k] = 0;  // a byte a page
+        const std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(chunk));
+        --making_;
+        return;
+      }
+      case Kind::kPass: {
+        Pass(task.from, task.upto, ids, stopIfAsked);
+        const std::lock_guard lock(mutex_);
+        passDone_ = task.upto;
+        passHeld_ = false;
+        return;
+      }
+      case Kind::kBackwardPass: {
+        // MTLD's factors over the reversed text.
+        std::vector<std::uint32_t>& seenBackward = measures_.seenBackward_;
+        if (seenBackward.size() < ids) seenBackward.resize(ids);
+        const std::uint64_t n = n_;
+        MtldCount mtld(num_, den_);
+        PassTokens(
+            n, [&](std::uint64_t q) { return measures_.IdAt(n - 1 - q); },
+            [&](std::uint32_t id) -> std::uint32_t& { return seenBackward[id]; },
+            [&](std::uint64_t q, std::uint32_t, std::uint32_t previous) {
+              mtld.Token(q, previous);
+            },
+            stopIfAsked);
+        const std::lock_guard lock(mutex_);
+        backwardMtld_ = mtld;
+        return;
+      }
+      case Kind::kForward: {
+        if (seen.size() < ids) seen.resize(ids);
+        const std::uint64_t from = task.part * part_;
+        if (task.upto == 0) {
+          // The text ended: as far as its factors go, into a copy of it for the wrapped ones.
+          const std::uint64_t n = n_;
+          const std::uint64_t to = std::min(from + part_, n);
+          ForwardFactors found{n};
+          FactorsOfStarts(
+              num_, den_, wrap_ ? 2 * n : n, from, to, seen,
+              [&](std::uint64_t q) { return measures_.IdAt(q < n ? q : q - n); }, found,
+              stopIfAsked);
+          Add(found);
+          return;
+        }
+        // As far as the ids that had come: the part is done if every factor completed there.
+        ForwardFactors found{task.upto};
+        FactorsOfStarts(num_, den_, task.upto, from, from + part_, seen, idAt, found, stopIfAsked);
+        if (found.wrapped.count == part_) {
+          Add(found);
+        } else {
+          const std::lock_guard lock(mutex_);
+          redo_.push_back(task.part);
+        }
+        return;
+      }
+      case Kind::kBackward: {
+        if (seen.size() < ids) seen.resize(ids);
+        // The starts from..to - 1, each walked towards the beginning: position to - 1 - q is
+        // the walk's q-th.
+        const std::uint64_t from = task.part * part_;
+        const std::uint64_t to = task.upto;
+        BackwardFactors found;
+        FactorsOfStarts(
+            num_, den_, to, 0, to - from, seen,
+            [&](std::uint64_t q) { return measures_.IdAt(to - 1 - q); }, found, stopIfAsked);
+        const std::lock_guard lock(mutex_);
+        bidBackward_.length += found.sum.length;
+        bidBackward_.count += found.sum.count;
+        return;
+      }
+      case Kind::kNone:
+        return;
+    }
+  }
+
+  void Add(const ForwardFactors& found) {
+    const std::lock_guard lock(mutex_);
+    bidForward_.length += found.bid.length;
+    bidForward_.count += found.bid.count;
+    wrapped_.length += found.wrapped.length;
+    wrapped_.count += found.wrapped.count;
+  }
+
+  // Counts, MSTTR and MTLD forward over the tokens from .. upto - 1.
+  template <class StopIfAsked>
+  void Pass(std::uint64_t from, std::uint64_t upto, std::size_t ids, StopIfAsked stopIfAsked) {
+    std::vector<WordState>& words = measures_.forward_;
+    if (words.size() < ids) words.resize(ids);
+    std::vector<std::uint32_t>& typeIds = measures_.typeIds_;
+    MtldCount mtld = forwardMtld_;
+    std::uint64_t segmentStart = segmentStart_;
+    std::uint64_t segmentTypes = segmentTypes_;
+    std::uint64_t segmentTypeSum = segmentTypeSum_;
+    for (std::uint64_t q = from; q < upto; ++q) {
+      if (q % kStopCheckEvery == 0) stopIfAsked();
+      if (q + kSweepFetchAhead < upto) {
+        __builtin_prefetch(&words[measures_.IdAt(q + kSweepFetchAhead)]);
+      }
+      const std::uint32_t id = measures_.IdAt(q);
+      WordState& word = words[id];
+      const std::uint32_t previous = word.seen;
+      word.seen = static_cast<std::uint32_t>(q + 1);
+      ++word.count;
+      if (previous == 0) typeIds.push_back(id);
+      mtld.Token(q, previous);
+      // A segment's types count once it is whole: those of a last, shorter one never do.
+      segmentTypes += previous <= segmentStart;
+      if (q + 1 - segmentStart == lag_) {
+        segmentTypeSum += segmentTypes;
+        segmentTypes = 0;
+        segmentStart = q + 1;
+      }
+    }
+    forwardMtld_ = mtld;
+    segmentStart_ = segmentStart;
+    segmentTypes_ = segmentTypes;
+    segmentTypeSum_ = segmentTypeSum;
+  }
+
+  using WordState = Measures::WordState;
+
+  Measures& measures_;
+  const std::int64_t num_;
+  const std::int64_t den_;
+  const std::uint64_t part_;  // starts a part
+  const std::uint64_t passStep_;
+  const std::uint64_t lookAhead_;
+  const std::uint64_t lag_;
+  const bool wrap_;
+  const bool bid_;
+  const bool mtld_;
+
+  std::mutex mutex_;
+  std::condition_variable more_;  // more ids came, the text ended, or a walk failed
+  std::atomic<std::uint64_t> arrived_{0};
+  std::atomic<std::uint32_t> maxId_{0};
+  std::atomic<std::uint64_t> room_{0};
+  std::atomic<std::uint64_t> wakeAt_{kNever};  // the ids that wake the threads waiting
+  std::atomic<bool> failed_{false};            // a walk failed, or the text is given up
+  std::atomic<RunMessages*> messages_{nullptr};
+  // With mutex_:
+  bool ended_ = false;
+  std::uint64_t n_ = 0;
+  std::exception_ptr failure_;
+  bool passHeld_ = false;
+  std::uint64_t passDone_ = 0;
+  bool backwardPassTaken_ = false;
+  std::uint64_t forwardNext_ = 0;  // the next part to walk
+  std::uint64_t backwardNext_ = 0;
+  std::vector<std::uint64_t> redo_;  // forward parts to walk again once the text ended
+  std::vector<HugePages> spare_;     // chunks made ahead
+  std::size_t making_ = 0;
+  FactorSum bidForward_;
+  FactorSum wrapped_;
+  FactorSum bidBackward_;
+  MtldCount backwardMtld_;
+  // The pass's, kept between its steps by the thread that holds it.
+  MtldCount forwardMtld_;
+  std::uint64_t segmentStart_ = 0;
+  std::uint64_t segmentTypes_ = 0;
+  std::uint64_t segmentTypeSum_ = 0;
+
+  std::vector<std::uint32_t> inlineSeen_;  // the table of the walks made in Arrived
+  std::vector<std::thread> threads_;       // last: they start once the rest is made
+};
 
 bool MtldThresholdIsExact(double threshold) {
   std::int64_t num;
@@ -227,9 +658,33 @@ Measures::Measures(const MeasureSettings& settings)
   }
   walk_ = std::make_unique<MtldMaWalk>(thresholdNum_, thresholdDen_);
   walkBackward_ = std::make_unique<MtldMaWalk>(thresholdNum_, thresholdDen_);
+  if (keepIds_) {
+    const auto chunks = static_cast<std::size_t>((settings.maxTokens >> kChunkShift) + 1);
+    idChunks_.reserve(chunks);
+    while (idChunks_.size() < chunks) idChunks_.emplace_back(0);
+    chunkIds_.assign(chunks, nullptr);
+  }
 }
 
 Measures::~Measures() = default;
+
+void Measures::Keep(std::span<const std::uint32_t> ids) {
+  for (std::size_t k = 0; k < ids.size();) {
+    const auto c = static_cast<std::size_t>(stored_ >> kChunkShift);
+    if (chunkIds_[c] == nullptr) {
+      HugePages chunk = early_ ? early_->TakeChunk() : HugePages(0);
+      if (chunk.size() == 0) chunk = HugePages(kChunkBytes);
+      chunkIds_[c] = static_cast<std::uint32_t*>(chunk.data());
+      idChunks_[c] = std::move(chunk);
+      ++chunks_;
+    }
+    const std::size_t at = static_cast<std::size_t>(stored_ & kChunkMask);
+    const std::size_t count = std::min<std::size_t>(ids.size() - k, kChunkMask + 1 - at);
+    std::copy_n(ids.data() + k, count, chunkIds_[c] + at);
+    k += count;
+    stored_ += count;
+  }
+}
 
 void Measures::Ids(std::span<const std::uint32_t> ids) {
   if (ids.empty()) return;
@@ -240,7 +695,12 @@ void Measures::Ids(std::span<const std::uint32_t> ids) {
   tokens_ += ids.size();
   maxId_ = std::max(maxId_, *std::max_element(ids.begin(), ids.end()));
   if (keepIds_) {
-    ids_.Append(reinterpret_cast<const char*>(ids.data()), ids.size_bytes());
+    Keep(ids);
+    if (!early_ && tokens_ >= settings_.earlyWalkTokens && settings_.secondThread &&
+        settings_.walkThreads > 2) {
+      early_ = std::make_unique<EarlyWalks>(*this, settings_.walkThreads - 2);
+    }
+    if (early_) early_->Arrived(stored_, maxId_, chunks_ << kChunkShift);
     return;
   }
   // No walk wanted: each type's count is all, taken here and the ids not kept.
@@ -253,23 +713,11 @@ void Measures::Ids(std::span<const std::uint32_t> ids) {
 
 void Measures::TextEnded(RunMessages* messages) {
   Compute(messages);
-  ids_.Clear();
+  stored_ = 0;
   maxId_ = 0;
   tokens_ = 0;
   typeIds_.clear();
 }
-
-// What the walks over a text count: MSTTR's segments, and the factors of MTLD and MTLD-MA.
-struct Measures::WalkCounts {
-  WalkCounts(std::int64_t num, std::int64_t den) : forward(num, den), backward(num, den) {}
-  std::uint64_t segmentsEnd = 0;  // the tokens of MSTTR's full segments
-  std::uint64_t segmentTypeSum = 0;
-  MtldCount forward;
-  MtldCount backward;
-  FactorSum bidForward;  // MTLD-MA's factors that end within the text
-  FactorSum bidBackward;
-  FactorSum wrapped;  // forward, running on into a copy of the text
-};
 
 void Measures::Compute(RunMessages* messages) {
   lastText_ = TextMeasures{};
@@ -277,7 +725,11 @@ void Measures::Compute(RunMessages* messages) {
   lastText_.tokens = n;
   if (n == 0) return;
   std::optional<WalkCounts> counts;
-  if (keepIds_) {
+  if (early_) {
+    // Its threads are gone once it is, whatever happens.
+    const std::unique_ptr<EarlyWalks> early = std::move(early_);
+    counts = early->Finish(n, messages);
+  } else if (keepIds_) {
     if (forward_.size() <= maxId_) {
       forward_.resize(std::size_t{maxId_} + 1);
       seenBackward_.resize(std::size_t{maxId_} + 1);
@@ -326,8 +778,7 @@ void Measures::Compute(RunMessages* messages) {
 }
 
 Measures::WalkCounts Measures::WalkText(std::uint64_t n, RunMessages* messages) {
-  const auto* const ids = reinterpret_cast<const std::uint32_t*>(ids_.data());
-  const auto idAt = [ids](std::uint64_t q) { return ids[q]; };
+  const auto idAt = [this](std::uint64_t q) { return IdAt(q); };
   // The walks of a long text take a while after it is read: they ask too (from every thread),
   // and stop as soon as another of them failed.
   std::atomic<bool> failed{false};
@@ -455,14 +906,16 @@ Measures::WalkCounts Measures::WalkText(std::uint64_t n, RunMessages* messages) 
   for (std::size_t part = 1; part < std::max(forwardParts.size(), backwardParts.size()); ++part) {
     if (part < forwardParts.size()) {
       walks.emplace_back([&, part] {
+        std::vector<std::uint32_t> seen(std::size_t{maxId_} + 1, 0);
         FactorsOfStarts(thresholdNum_, thresholdDen_, lengthForward, forwardFrom[part],
-                        forwardFrom[part + 1], maxId_, idForward, forwardParts[part], stopIfAsked);
+                        forwardFrom[part + 1], seen, idForward, forwardParts[part], stopIfAsked);
       });
     }
     if (part < backwardParts.size()) {
       walks.emplace_back([&, part] {
+        std::vector<std::uint32_t> seen(std::size_t{maxId_} + 1, 0);
         FactorsOfStarts(thresholdNum_, thresholdDen_, n, backwardFrom[part], backwardFrom[part + 1],
-                        maxId_, idBackward, backwardParts[part], stopIfAsked);
+                        seen, idBackward, backwardParts[part], stopIfAsked);
       });
     }
   }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/GrowingBuffer.h"
+#include "core/HugePages.h"
 #include "core/WordSink.h"
 #include "lexidrift/MeasureList.h"
 #include "lexidrift/MeasureSettings.h"
@@ -25,8 +25,12 @@ class MtldMaWalk;
 /// by a copy of the text for MTLD_MA_Wrap's factors) and, for MTLD and MTLD_MA_Bid, backward (on
 /// a second thread for a long text); each walk costs about one lookup a token, and for MTLD-MA a
 /// few operations per block of 64 starts waiting for their factors, whatever L. Without those,
-/// it counts each type's tokens as the ids come and keeps no ids.
-/// One for each run: a run that fails midway leaves its text's ids in it.
+/// it counts each type's tokens as the ids come and keeps no ids. With more than two walk threads
+/// (MeasureSettings::walkThreads), a text that reaches MeasureSettings::earlyWalkTokens is walked
+/// while its ids still come, on walkThreads - 2 threads (the run's reading takes two), and on all
+/// of them once it ended.
+/// One for each run: a run that fails midway leaves its text's ids in it; destroying it then
+/// stops the walks under way.
 class Measures final : public WordIdSink {
  public:
   /// Throws std::invalid_argument if a setting is out of its range.
@@ -46,16 +50,27 @@ class Measures final : public WordIdSink {
 
  private:
   struct WalkCounts;
+  class EarlyWalks;
   void Compute(RunMessages* messages);
   // Walks the text's ids forward and backward; notes its types in typeIds_ and their counts.
   WalkCounts WalkText(std::uint64_t n, RunMessages* messages);
+  // Keeps the ids of the text that come (keepIds_), in chunks that never move: walks may read
+  // those before `stored_` while more come.
+  void Keep(std::span<const std::uint32_t> ids);
+  std::uint32_t IdAt(std::uint64_t q) const { return chunkIds_[q >> kChunkShift][q & kChunkMask]; }
 
   MeasureSettings settings_;
   bool keepIds_;  // false: no measure of the walks chosen; each type's count is taken as ids come
   std::int64_t thresholdNum_;  // the threshold as the exact fraction num / den
   std::int64_t thresholdDen_;
-  // The current text's ids; the memory is kept for the next text.
-  GrowingBuffer ids_;
+  // The current text's ids, 2^kChunkShift a chunk; the memory is kept for the next text.
+  static constexpr unsigned kChunkShift = 20;
+  static constexpr std::uint64_t kChunkMask = (std::uint64_t{1} << kChunkShift) - 1;
+  static constexpr std::size_t kChunkBytes = (kChunkMask + 1) * sizeof(std::uint32_t);
+  std::vector<HugePages> idChunks_;       // sized once, for maxTokens
+  std::vector<std::uint32_t*> chunkIds_;  // their memory, nullptr for those not made
+  std::uint64_t stored_ = 0;
+  std::uint64_t chunks_ = 0;  // those made, from the first on
   std::uint64_t tokens_ = 0;
   std::uint32_t maxId_ = 0;
   // By word id, zero between texts.
@@ -68,6 +83,7 @@ class Measures final : public WordIdSink {
   std::vector<std::uint32_t> typeIds_;       // the text's words, in order of first sight
   std::unique_ptr<MtldMaWalk> walk_;
   std::unique_ptr<MtldMaWalk> walkBackward_;
+  std::unique_ptr<EarlyWalks> early_;  // the walks of the text under way, while its ids come
   TextMeasures lastText_;
 };
 

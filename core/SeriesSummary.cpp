@@ -145,7 +145,7 @@ inline std::uint64_t AllMasks(const LineMasks& masks) {
   return masks.digits | std::uint64_t{masks.crs} << 16 | std::uint64_t{masks.lfs} << 32;
 }
 
-// Sixteen bytes that are whole lines of `digits` digits each (1 to 4), with CR LF or LF alone:
+// Sixteen bytes that are whole lines of `digits` digits each (1 to 6), with CR LF or LF alone:
 // how many lines they hold, and the masks they have (digits, CRs << 16, LFs << 32) within them.
 struct LineRun {
   int lines = 0;
@@ -203,7 +203,7 @@ struct Summing {
 };
 
 // ParseLines with the summing folded in, taking sixteen bytes at a time where they are whole
-// lines of one to four digits alike (CR LF or LF) within one block and no count in them can be
+// lines of one to six digits alike (CR LF or LF) within one block and no count in them can be
 // above the lag size, and such sixteen bytes after sixteen as long as the lines keep their
 // width; every other line goes through ParseLine, as in ParseLines, so that a fault is found at
 // the same line for the same reason. The open block's figures go into `blocks` when the next
@@ -240,7 +240,11 @@ const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t off
   // The lines of the sixteen bytes at `at`, if they are all `Digits` digits and `Cr`.
   const auto run = [&]<int Digits, bool Cr>(std::uint64_t masks) {
     constexpr LineRun kRun = RunOf(Digits, Cr);
-    constexpr std::uint32_t kMost = Digits == 1 ? 9 : Digits == 2 ? 99 : Digits == 3 ? 999 : 9999;
+    constexpr std::uint32_t kMost = [] {
+      std::uint32_t most = 9;
+      for (int i = 1; i < Digits; ++i) most = most * 10 + 9;
+      return most;
+    }();
     constexpr std::ptrdiff_t kWidth = Digits + 1 + (Cr ? 1 : 0);
     bool any = false;
     // Sixteen bytes after sixteen bytes as long as they are lines of this width.
@@ -262,8 +266,13 @@ const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t off
       min = std::min(min, least);
       max = std::max(max, most);
       blockSum += total;
-      static_assert(kMost <= kMostInRuns, "a run's values must fit the lanes' counts");
-      for (int k = 0; k < kRun.lines; ++k) ++lanes[values[k] * kLanes + k % kLanes];
+      if constexpr (kMost <= kMostInRuns) {
+        for (int k = 0; k < kRun.lines; ++k) ++lanes[values[k] * kLanes + k % kLanes];
+      } else {
+        // Counts of five and six digits (a growth curve's) straight into the histogram: there
+        // are two a run, seldom equal.
+        for (int k = 0; k < kRun.lines; ++k) ++counts[values[k]];
+      }
       untilBlock -= kRun.lines;
       count += kRun.lines;
       at += kRun.lines * kWidth;
@@ -376,6 +385,18 @@ const char* ParseLinesFast(const char* begin, const char* end, std::uint64_t off
           break;
         case 9:
           done = run.template operator()<4, true>(all);
+          break;
+        case 10:
+          done = run.template operator()<5, false>(all);
+          break;
+        case 11:
+          done = run.template operator()<5, true>(all);
+          break;
+        case 12:
+          done = run.template operator()<6, false>(all);
+          break;
+        case 13:
+          done = run.template operator()<6, true>(all);
           break;
         default:
           break;

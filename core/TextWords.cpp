@@ -5,7 +5,12 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <array>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
 #include "core/InputFile.h"
@@ -14,6 +19,7 @@
 #include "lexidrift/InputModes.h"
 #include "lexidrift/ReportSet.h"
 #include "lexidrift/RunErrors.h"
+#include "lexidrift/UsableCores.h"
 
 namespace lexidrift {
 
@@ -328,6 +334,226 @@ Encoding EncodingOf(InputFile& file, std::uint64_t& start) {
   return encoding;
 }
 
+// Where a text's parts begin for `parts` threads (fewer when the places sought are not found):
+// the first at `start`, the others near equal shares of the bytes up to `size`, each at a unit
+// where the cutter is as it is after a word: in the standard and Arabic modes at a character
+// below U+0080 other than a letter (it ends any word before it); in the others just after a
+// line feed (mode 2) or the delimiter (modes 3 and 4). Below U+0080 a UTF-8 byte is always its
+// own character, whatever the bytes before it.
+std::vector<std::uint64_t> PartStarts(ByteSource& file, Encoding encoding, InputMode mode,
+                                      std::uint64_t start, std::uint64_t size,
+                                      std::uint64_t parts) {
+  constexpr std::size_t kSought = std::size_t{1} << 16;  // bytes looked at for each
+  const bool wide = encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
+  const bool big = encoding == Encoding::Utf16Be;
+  const bool before = mode == InputMode::StandardText || mode == InputMode::ArabicText;
+  const char16_t after = mode == InputMode::WordPerLine ? u'\n' : Delimiter(mode);
+  std::vector<std::uint64_t> starts{start};
+  std::vector<char> buffer(kSought);
+  for (std::uint64_t k = 1; k < parts; ++k) {
+    std::uint64_t at = start + (size - start) / parts * k;
+    if (wide) at -= (at - start) % 2;
+    if (at <= starts.back()) continue;
+    const std::size_t got = file.ReadAt(at, buffer.data(), kSought);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    const std::size_t step = wide ? 2 : 1;
+    for (std::size_t i = 0; i + step <= got; i += step) {
+      const unsigned unit = !wide ? bytes[i]
+                            : big ? unsigned(bytes[i] << 8 | bytes[i + 1])
+                                  : unsigned(bytes[i + 1] << 8 | bytes[i]);
+      if (unit >= 0x80) continue;
+      if (before ? !IsAsciiLetter(unit) : unit == after) {
+        const std::uint64_t found = at + i + (before ? 0 : step);
+        if (found < size) starts.push_back(found);
+        break;
+      }
+    }
+  }
+  return starts;
+}
+
+// A pass over a text's units from byte `from` to byte `to` (or its end): its words, and where
+// every `stride`-th of them begins, the stride doubling when `most` are noted. `first`: `from` is
+// the text's start; else a part begins there (PartStarts).
+struct PartWords {
+  std::uint64_t words = 0;
+  std::uint64_t stride = 1;
+  std::vector<std::uint64_t> positions;
+  bool ended = false;  // the text ended in it: at U+0000 or at the file's end
+};
+
+// PassOver for UTF-8 in the standard and Arabic modes, straight from the bytes: a word is
+// numbered at its first character that adds to it (as the cutter counts only words that have
+// one), and runs of ASCII bytes are taken without a branch a byte but where a noted word begins.
+PartWords PassOverUtf8Words(ByteSource& file, InputMode mode, std::uint64_t from,
+                            std::optional<std::uint64_t> to, std::uint64_t stride,
+                            std::size_t most) {
+  static constexpr auto kLetters = [] {
+    std::array<std::uint8_t, 128> letters{};
+    for (unsigned b = 0; b < 128; ++b) letters[b] = IsAsciiLetter(b) ? 1 : 0;
+    return letters;
+  }();
+  const bool arabic = mode == InputMode::ArabicText;
+  PartWords part;
+  part.stride = stride;
+  std::uint64_t words = 0;
+  std::uint64_t noted = 0;  // the number of the next word to note: a multiple of the stride
+  const auto note = [&](std::uint64_t begin) {
+    if (part.positions.size() == most) {
+      // Every other offset: the stride doubles, the memory stays.
+      for (std::size_t i = 0; 2 * i < part.positions.size(); ++i) {
+        part.positions[i] = part.positions[2 * i];
+      }
+      part.positions.resize(part.positions.size() / 2);
+      part.stride *= 2;
+    }
+    if (noted % part.stride == 0) {
+      part.positions.push_back(begin);
+      noted += part.stride;
+    } else {
+      noted += part.stride / 2;  // the stride before, which this word is a multiple of
+    }
+  };
+  std::uint32_t inWord = 0;  // 1 within a word
+  bool counted = true;       // the word has a character that adds to it (is numbered)
+  std::uint64_t begin = 0;   // where the word began
+  std::vector<char> buffer(kPassPieceBytes);
+  std::uint64_t offset = from;
+  for (;;) {
+    // Whole pieces, so that a sequence is read with the bytes after it; the part's own up to
+    // `to` (where a character below U+0080 stands, which ends any sequence before it).
+    const std::size_t got = file.ReadAt(offset, buffer.data(), kPassPieceBytes);
+    const bool last = got < kPassPieceBytes;  // the file ends here
+    const bool partEnds = to && *to - offset <= got;
+    const std::size_t stop = partEnds ? static_cast<std::size_t>(*to - offset) : got;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    std::size_t i = 0;
+    while (i < stop) {
+      if (bytes[i] < 0x80 && bytes[i] != 0 && (counted || inWord == 0)) {
+        // ASCII: a letter after anything else begins a word, numbered at once.
+        do {
+          const std::uint32_t letter = kLetters[bytes[i]];
+          words += letter & ~inWord;
+          inWord = letter;
+          if (words > noted) note(offset + i);  // the word numbered `noted` begins here
+          ++i;
+        } while (i < stop && bytes[i] < 0x80 && bytes[i] != 0);
+        counted = true;
+        continue;
+      }
+      const Utf8Sequence sequence = ReadUtf8(bytes + i, bytes + got);
+      if (sequence.cut && !last) break;  // read again from its start
+      const char32_t c = sequence.codePoint;
+      if (c == kEndOfText) {
+        part.ended = true;
+        part.words = words;
+        return part;
+      }
+      // A character beyond the BMP, as its two surrogates, is never a word character.
+      const char16_t unit = c < 0x10000 ? static_cast<char16_t>(c) : char16_t{0xD800};
+      if (!IsWordChar(unit)) {
+        inWord = 0;
+      } else {
+        if (inWord == 0) {
+          inWord = 1;
+          counted = false;
+          begin = offset + i;
+        }
+        if (!counted && (!arabic || FoldArabic(unit) != u'\0')) {
+          counted = true;
+          if (words++ == noted) note(begin);
+        }
+      }
+      i += sequence.length;
+    }
+    offset += i;
+    if (partEnds && i >= stop) {  // the part's end, before the text's
+      part.words = words;
+      return part;
+    }
+    if (last && i >= got) {
+      part.ended = true;
+      part.words = words;
+      return part;
+    }
+  }
+}
+
+PartWords PassOver(ByteSource& file, Encoding encoding, const TextWordRules& rules,
+                   std::uint64_t from, std::optional<std::uint64_t> to, bool first,
+                   std::uint64_t stride, std::size_t most) {
+  if ((rules.mode == InputMode::StandardText || rules.mode == InputMode::ArabicText) &&
+      (encoding == Encoding::Utf8Marked ||
+       (encoding == Encoding::Unmarked && rules.ansiCodepage.IsUtf8()))) {
+    return PassOverUtf8Words(file, rules.mode, from, to, stride, most);
+  }
+  PartWords part;
+  part.stride = stride;
+  UnitStream stream(file, encoding, rules.ansiCodepage, kPassPieceBytes);
+  WordCutter cutter(rules.mode, false);
+  if (!first) cutter.AfterWord();
+  std::uint64_t units = 0;
+  std::uint64_t noted = 0;  // the number of the next word to note: a multiple of the stride
+  auto word = [&](WordCutter::Place begin, WordCutter::Place) {
+    if (part.words == noted) {
+      if (part.positions.size() == most) {
+        // Every other offset: the stride doubles, the memory stays.
+        for (std::size_t i = 0; 2 * i < part.positions.size(); ++i) {
+          part.positions[i] = part.positions[2 * i];
+        }
+        part.positions.resize(part.positions.size() / 2);
+        part.stride *= 2;
+      }
+      if (part.words % part.stride == 0) {
+        part.positions.push_back(begin.byte);
+        noted += part.stride;
+      } else {
+        noted += part.stride / 2;  // the stride before, which this word is a multiple of
+      }
+    }
+    ++part.words;
+  };
+  bool reached = false;  // the part's end, before the text's
+  const std::uint64_t end = stream.Run(from, [&](char16_t unit, std::uint64_t offset) {
+    if (to && offset >= *to) {
+      reached = true;
+      return false;
+    }
+    cutter.Unit(unit, {units++, offset}, word);
+    return true;
+  });
+  part.ended = !reached;
+  // A part of the standard and Arabic modes ends before a character that ends its last word.
+  if (part.ended || rules.mode == InputMode::StandardText || rules.mode == InputMode::ArabicText) {
+    cutter.End({units, end}, word);
+  }
+  return part;
+}
+
+// The offset of word `skip` from a word that begins at byte `from` (`afterWord`: not the text's
+// first), in a part of the text that ends at `to` (or at its end).
+std::uint64_t WordStart(ByteSource& file, Encoding encoding, const TextWordRules& rules,
+                        std::uint64_t from, bool afterWord, std::uint64_t skip,
+                        std::optional<std::uint64_t> to) {
+  UnitStream stream(file, encoding, rules.ansiCodepage, kReadPieceBytes);
+  WordCutter cutter(rules.mode, false);
+  if (afterWord) cutter.AfterWord();
+  std::uint64_t units = 0;
+  std::uint64_t number = 0;
+  std::optional<std::uint64_t> found;
+  auto word = [&](WordCutter::Place begin, WordCutter::Place) {
+    if (number++ == skip) found = begin.byte;
+  };
+  const std::uint64_t end = stream.Run(from, [&](char16_t unit, std::uint64_t offset) {
+    if (to && offset >= *to) return false;
+    cutter.Unit(unit, {units++, offset}, word);
+    return !found;
+  });
+  if (!found) cutter.End({units, end}, word);
+  if (!found) throw std::logic_error("a word counted in a pass over the text was not found again");
+  return *found;
+}
+
 }  // namespace
 
 WindowCounts CountWindow(const WordStretch& stretch, std::size_t from, std::size_t count) {
@@ -341,7 +567,7 @@ WindowCounts CountWindow(const WordStretch& stretch, std::size_t from, std::size
 }
 
 TextWords::TextWords(std::string path, const TextWordRules& rules, std::uint64_t firstStride,
-                     std::size_t mostPositions)
+                     std::size_t mostPositions, unsigned threads, std::uint64_t bytesAThread)
     : path_(std::move(path)), rules_(rules), stride_(std::max<std::uint64_t>(firstStride, 1)) {
   mostPositions = std::max<std::size_t>(mostPositions, 2);
   InputFile file(path_);
@@ -359,29 +585,96 @@ TextWords::TextWords(std::string path, const TextWordRules& rules, std::uint64_t
   if (encoding == Encoding::Unmarked && !rules_.ansiCodepage.IsUtf8()) {
     restartable_ = IsStateless(rules_.ansiCodepage.Name());
   }
-  UnitStream stream(file, encoding, rules_.ansiCodepage, kPassPieceBytes);
-  WordCutter cutter(rules_.mode, false);
-  std::uint64_t units = 0;
-  auto word = [&](WordCutter::Place begin, WordCutter::Place) {
-    if (words_ % stride_ == 0) {
-      if (positions_.size() == mostPositions) {
-        // Every other offset: the stride doubles, the memory stays.
-        for (std::size_t i = 0; 2 * i < positions_.size(); ++i) positions_[i] = positions_[2 * i];
-        positions_.resize(positions_.size() / 2);
-        stride_ *= 2;
-      }
-      if (words_ % stride_ == 0) positions_.push_back(begin.byte);
-    }
-    ++words_;
-  };
-  const std::uint64_t end = stream.Run(start, [&](char16_t unit, std::uint64_t offset) {
-    cutter.Unit(unit, {units++, offset}, word);
-    return true;
-  });
-  cutter.End({units, end}, word);
+  // UTF-8 and UTF-16 texts are cut into parts that are passed over on threads of their own,
+  // each part beginning where a word cannot go on from the part before.
+  const bool splittable = encoding != Encoding::Unmarked || rules_.ansiCodepage.IsUtf8();
+  if (threads == 0) threads = std::min(UsableCores(), kMostThreads);
+  const std::vector<std::uint64_t> starts =
+      splittable && size_ > start
+          ? PartStarts(file, encoding, rules_.mode, start, size_,
+                       std::min<std::uint64_t>(
+                           threads, (size_ - start) / std::max<std::uint64_t>(bytesAThread, 1)))
+          : std::vector<std::uint64_t>{start};
+  if (starts.size() == 1) {
+    PartWords part =
+        PassOver(file, encoding, rules_, start, std::nullopt, true, stride_, mostPositions);
+    words_ = part.words;
+    stride_ = part.stride;
+    positions_ = std::move(part.positions);
+  } else {
+    PassOverParts(encoding, start, starts, mostPositions);
+  }
   // A code page with a shift state is read from the text's start, where its state is known.
   if (positions_.empty() || !restartable_) positions_.assign(1, start);
   file.CheckUnchanged();
+}
+
+void TextWords::PassOverParts(Encoding encoding, std::uint64_t start,
+                              const std::vector<std::uint64_t>& starts, std::size_t mostPositions) {
+  // Each part on its own thread and its own handle on the file: its words, and where every
+  // so many of them begin, numbered from the part's first.
+  const std::size_t n = starts.size();
+  std::vector<PartWords> parts(n);
+  std::vector<std::exception_ptr> faults(n);
+  const auto onThreads = [&](const auto& work) {
+    std::vector<std::thread> workers;
+    for (std::size_t k = 0; k < n; ++k) {
+      workers.emplace_back([&, k] {
+        try {
+          InputFile file(path_);
+          if (file.SizeWhenOpened() != size_ || file.ModifiedSeconds() != modifiedSeconds_ ||
+              file.ModifiedNanoseconds() != modifiedNanoseconds_) {
+            throw RunError(FileErrorMessage("read", path_, "It changed while it was read"));
+          }
+          work(file, k);
+        } catch (...) {
+          faults[k] = std::current_exception();
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (const std::exception_ptr& fault : faults) {
+      if (fault) std::rethrow_exception(fault);
+    }
+  };
+  onThreads([&](InputFile& file, std::size_t k) {
+    parts[k] = PassOver(file, encoding, rules_, starts[k],
+                        k + 1 < n ? std::optional(starts[k + 1]) : std::nullopt, k == 0, stride_,
+                        mostPositions);
+  });
+  // The text ends in the first part that met its end (U+0000, or the file's end).
+  std::size_t used = 0;
+  while (used + 1 < n && !parts[used].ended) ++used;
+  std::vector<std::uint64_t> firsts(used + 1);  // the number of each part's first word
+  for (std::size_t k = 0; k <= used; ++k) {
+    firsts[k] = words_;
+    words_ += parts[k].words;
+  }
+  // The stride a pass over the whole would have ended with, and its words' offsets: a noted
+  // word of a part, or found from the part's noted word before it.
+  while ((words_ + stride_ - 1) / stride_ > mostPositions) stride_ *= 2;
+  positions_.assign(static_cast<std::size_t>((words_ + stride_ - 1) / stride_), start);
+  std::vector<std::vector<std::size_t>> wanted(used + 1);  // the positions each part finds
+  for (std::size_t i = 0, k = 0; i < positions_.size(); ++i) {
+    const std::uint64_t number = i * stride_;
+    while (number >= firsts[k] + parts[k].words) ++k;
+    const std::uint64_t local = number - firsts[k];
+    const PartWords& part = parts[k];
+    const auto noted = static_cast<std::size_t>(local / part.stride);
+    positions_[i] = part.positions[noted];
+    if (local % part.stride != 0) wanted[k].push_back(i);
+  }
+  onThreads([&](InputFile& file, std::size_t k) {
+    if (k > used) return;
+    const PartWords& part = parts[k];
+    for (const std::size_t i : wanted[k]) {
+      const std::uint64_t local = i * stride_ - firsts[k];
+      const std::uint64_t from = local / part.stride * part.stride;
+      positions_[i] =
+          WordStart(file, encoding, rules_, positions_[i], firsts[k] + from > 0, local - from,
+                    k + 1 < parts.size() ? std::optional(starts[k + 1]) : std::nullopt);
+    }
+  });
 }
 
 WordStretch TextWords::Read(std::uint64_t first, std::uint64_t count) const {

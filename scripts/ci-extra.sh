@@ -17,7 +17,10 @@
 # - the R package: R CMD check --as-cran, installed, and the same numbers as the batch command
 #   (scripts/r-check.sh);
 # - the Debian package, built and checked unpacked into a scratch root (scripts/package-check.sh);
-# - the Slurm recipe on a one-node cluster of its own on 127.0.0.1 (scripts/slurm/check.sh).
+# - the Slurm recipe on a one-node cluster of its own on 127.0.0.1 (scripts/slurm/check.sh);
+# - the windows on a virtual X server with a window manager, driven as a user drives them
+#   (scripts/screenshots.sh on the ci build: the drifting sample's low stretch clicked to its
+#   words, two runs side by side and compared, what only a window manager shows), bounded.
 # Any finding or sanitizer report fails the run (-fno-sanitize-recover=all, halt_on_error).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -58,3 +61,4 @@ bash scripts/python-minimal-root.sh ci
 bash scripts/r-check.sh build/ci/cli/lexidrift-batch
 bash scripts/package-check.sh
 bash scripts/slurm/check.sh build/ci/cli/lexidrift-batch
+LEXIDRIFT_SCREENSHOTS_PRESET=ci timeout 600 bash scripts/screenshots.sh

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Assembles the R package's source tarball: r/ with the sources of the core's in-memory engine
 # copied into src/ (as the core's own CMake lists them, so that a move of files in core/ needs no
-# change here), the JSON Lines reader left out so that simdjson is not needed. The platform layer's
+# change here) with the headers they include, the JSON Lines reader left out so that simdjson is
+# not needed (the engine's library has neither it nor the report writer). The platform layer's
 # files of Linux and of portable POSIX both go in; the package's configure builds the one for the
 # system it runs on. Needs R (r-base-dev) and CMake. Prints the tarball's path as its last line.
 set -euo pipefail
@@ -17,9 +18,6 @@ cp -r r "$pkg"
 cp LICENSE "$pkg/LICENSE"
 version=$(sed -n 's/^project(Lexidrift VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sed -i "s/^Version: .*/Version: $version/" "$pkg/DESCRIPTION"
-# Every header of core/.
-find core -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.inc' \) -print0 |
-  xargs -0 cp --parents -t "$pkg/src"
 
 # engine PLATFORM: configures the core for that platform layer (nothing is built), copies the
 # sources of the library that holds the in-memory analysis and of the core's libraries it links,
@@ -93,6 +91,23 @@ engine() {
 }
 engine linux
 engine posix
+# The headers of core/ that the package's sources include, and those they include in turn (every
+# #include line counts, whatever #if it stands under): none of the report writer's.
+pending=()
+while IFS= read -r -d '' file; do pending+=("$file"); done < <(find "$pkg/src" -name '*.cpp' -print0)
+declare -A copied=()
+while [ ${#pending[@]} -gt 0 ]; do
+  file=${pending[0]}
+  pending=("${pending[@]:1}")
+  for header in $(sed -n 's@^[[:space:]]*#[[:space:]]*include[[:space:]]*"\(\(core\|lexidrift\)/[^"]*\)".*@\1@p' "$file"); do
+    case $header in lexidrift/*) header=core/include/$header ;; esac
+    [ -n "${copied[$header]:-}" ] && continue
+    copied[$header]=1
+    [ -f "$header" ] || { echo "r-package.sh: $file includes $header, which is not there" >&2; exit 1; }
+    cp --parents -t "$pkg/src" "$header"
+    pending+=("$header")
+  done
+done
 cmp -s "$out/cppflags-linux" "$out/cppflags-posix" ||
   { echo "r-package.sh: the platforms' flags differ; the package's configure takes one" >&2; exit 1; }
 joined() { tr '\n' ' ' <"$1" | sed 's/ $//'; }

@@ -14,8 +14,11 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$here/deps.sh" "${build_packages[@]}" xvfb xdotool imagemagick openbox tint2 x11-utils
 cd "$root"
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j2 --target lexidrift ScreenFitTest
+# The build to drive: the everyday one, or the one LEXIDRIFT_SCREENSHOTS_PRESET names (CI: ci,
+# which it has built already).
+preset=${LEXIDRIFT_SCREENSHOTS_PRESET:-dev}
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j2 --target lexidrift ScreenFitTest
 
 work=$(mktemp -d)
 pids=()
@@ -114,7 +117,7 @@ mkdir -m 700 "$work/runtime"
 cp samples/sample.txt "$work/"
 # Started in $work, so that a text there can be listed by its name alone.
 (cd "$work" && XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
-  exec "$root/build/dev/ui/lexidrift") &
+  exec "$root/build/$preset/ui/lexidrift") &
 pids+=($!)
 
 # Client-area positions of the controls used (left, top, width, height in the window):
@@ -197,6 +200,21 @@ xdotool click 1
 words=$(xdotool search --sync --onlyvisible --name '^Words of a window$' | head -n 1)
 sleep 1
 import -window "$words" docs/window-words.png
+# Below the legend, the low stretch's words are mostly repeated ones: many pixels of their colour
+# (bold, #a0001c), more than of the hapaxes' (underlined, #006b45).
+colour_pixels() {
+  convert "$1" -chop 0x70 -alpha off -fuzz 10% -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+repeated=$(colour_pixels docs/window-words.png '#a0001c')
+hapaxes=$(colour_pixels docs/window-words.png '#006b45')
+if [ "$repeated" -le 1000 ] || [ "$repeated" -le "$hapaxes" ]; then
+  echo "the words of the low stretch do not show its repeated words ($repeated pixels of" \
+    "repeated words, $hapaxes of hapaxes)" >&2
+  exit 1
+fi
+echo "A click in the low stretch shows its repeated words: $repeated pixels of repeated words," \
+  "$hapaxes of hapaxes."
 xdotool windowactivate --sync "$words" key alt+F4
 within 5 eval '! viewable "$words"' || { echo "the window of words did not close" >&2; exit 1; }
 xdotool windowactivate --sync "$results"
@@ -274,7 +292,7 @@ echo "Minimised during a run, the main window came back with the run's message, 
 # taskbar, its buttons within reach.
 desktop 1280x800
 QT_SCALE_FACTOR=2 XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-  QT_QPA_PLATFORM=xcb build/dev/ui/lexidrift &
+  QT_QPA_PLATFORM=xcb "build/$preset/ui/lexidrift" &
 pids+=($!)
 main=$(xdotool search --sync --onlyvisible --name '^Lexidrift$' | head -n 1)
 sleep 1
@@ -303,6 +321,6 @@ echo "At twice the scale on 1280 x 800 the three windows lie within the screen l
 read -r _ _ area_width area_height < <(workarea)
 QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
   LEXIDRIFT_FIT_AREA="$((area_width / 2))x$((area_height / 2))" \
-  build/dev/tests/ui/ScreenFitTest -silent 'windowsStayWithinASmallScreen:results window'
+  "build/$preset/tests/ui/ScreenFitTest" -silent 'windowsStayWithinASmallScreen:results window'
 echo "At twice the scale on 1280 x 800 no caption of the results window is cut and no control" \
   "covers another."

@@ -27,6 +27,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
@@ -47,8 +48,11 @@ for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
   sleep 0.1
 done
-"$wine" wineboot --init >"$work/wineboot.log" 2>&1
-"$wineserver" -w
+# One wine server for the whole check, kept until it ends (cleanup): left to itself, the server
+# ends a moment after its last program, and a program starting just then finds it gone.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p
+"$wine" wineboot --init </dev/null >"$work/wineboot.log" 2>&1
 
 fail() {
   echo "windows check: $*" >&2
@@ -60,6 +64,12 @@ within() {
   shift
   for _ in $(seq "$tenths"); do "$@" 2>/dev/null && return 0; sleep 0.1; done
   "$@"
+}
+# ended SECONDS PID: waits at most that long for that process to end.
+ended() {
+  local tenths=$(($1 * 10))
+  for _ in $(seq "$tenths"); do kill -0 "$2" 2>/dev/null || return 0; sleep 0.1; done
+  ! kill -0 "$2" 2>/dev/null
 }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 # The client size of a window, as "width height".
@@ -109,7 +119,8 @@ done
 mkdir "$work/texts"
 /usr/bin/python3 "$root/scripts/drift-sample.py" >"$work/texts/two-styles.txt"
 (cd "$work/texts" && exec "$wine" "$program") >"$work/program.log" 2>&1 &
-pids+=($!)
+started=$!
+pids+=("$started")
 
 # Client-area positions: Process 8, 355 and Info 450, 355 (75 x 25) in the main window; Close
 # 480, 482 (57 x 25) in the info window.
@@ -196,7 +207,7 @@ echo "The plot exported as SVG through the save dialog; it renders with both ser
 
 xdotool windowactivate --sync "$results" key alt+F4
 xdotool windowactivate --sync "$main" key alt+F4
-timeout 30 "$wineserver" -w || fail "the program did not end when its windows were closed"
+ended 30 "$started" || fail "the program did not end when its windows were closed"
 # The save dialog's last folder lasted for the session only.
 ! "$wine" reg query 'HKCU\Software\QtProject\OrganizationDefaults\FileDialog' /v lastVisited \
   >/dev/null 2>&1 || fail "the save dialog's last folder outlived the program in the registry"
@@ -205,7 +216,6 @@ echo "Closed, it left no dialog settings in the registry."
 # The installer: silent, into C:\Lexidrift; its Start menu entry starts the program.
 "$wine" "$setup" /S '/D=C:\Lexidrift' >"$work/setup.log" 2>&1 ||
   { cat "$work/setup.log" >&2; fail "the installer failed"; }
-timeout 120 "$wineserver" -w || fail "the installer did not end"
 installed=$WINEPREFIX/drive_c/Lexidrift
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Lexidrift"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lexidrift'
@@ -214,17 +224,24 @@ for file in lexidrift.exe lexidrift-batch.exe uninstall.exe platforms/qwindows.d
 done
 [ -f "$menu/Lexidrift.lnk" ] || fail "the installer made no Start menu entry"
 "$wine" reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "the installer wrote no uninstall key"
-"$wine" start 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Lexidrift\Lexidrift.lnk' \
-  >"$work/start.log" 2>&1
+# Started by the Start menu entry and waited for, as the program that entry starts.
+"$wine" start /wait \
+  'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Lexidrift\Lexidrift.lnk' \
+  >"$work/start.log" 2>&1 &
+started=$!
+pids+=("$started")
 main=$(wait_window 60 Lexidrift)
 sleep 1
 has_size "installed main window" "$main" "533 388"
 xdotool windowactivate --sync "$main" key alt+F4
-timeout 30 "$wineserver" -w || fail "the installed program did not end when its window was closed"
+ended 30 "$started" || fail "the installed program did not end when its window was closed"
 echo "Installed into C:\\Lexidrift with a Start menu entry, which starts the window."
 
+# The uninstaller hands its work to a copy of itself and ends at once: what it removes is waited
+# for.
 "$wine" 'C:\Lexidrift\uninstall.exe' /S >"$work/uninstall.log" 2>&1 || true
-timeout 120 "$wineserver" -w || fail "the uninstaller did not end"
+uninstalled() { [ ! -e "$installed" ] && [ ! -e "$menu" ] && ! "$wine" reg query "$key" >/dev/null 2>&1; }
+within 120 uninstalled || true
 [ ! -e "$installed" ] || fail "the uninstaller left $(cd "$installed" && find . | head -n 5)"
 [ ! -e "$menu" ] || fail "the uninstaller left the Start menu entry"
 ! "$wine" reg query "$key" >/dev/null 2>&1 || fail "the uninstaller left its registry key"

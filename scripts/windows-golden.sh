@@ -13,9 +13,11 @@ source "$(dirname "$0")/common.sh"
 linux=$(realpath "$1")
 windows=$(realpath "$2")
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export WINEPREFIX=${WINEPREFIX:-$work/wine} WINEDEBUG=-all
+export WINEPREFIX=$work/wine WINEDEBUG=-all
+# The prefix's one wine server goes first, before the folder holding it.
+trap '"$wineserver" -k 2>/dev/null || true; "$wineserver" -w || true; rm -rf "$work"' EXIT
 
 mkdir "$work/texts"
 cp "$root"/tests/data/*.txt "$root"/samples/*.txt "$work/texts/"
@@ -59,8 +61,12 @@ with open(f"{work}/cp1250/cp1250.txt", "wb") as f:
     f.write(" ".join(random.choices(latin2, k=3000)).encode("cp1250"))
 PY
 
-# The prefix made before the first run, so that wine's words on making it go nowhere.
-"$wine" "$windows" --help >/dev/null 2>&1
+# One wine server for every run (left to itself, it ends a moment after each program, and the next
+# one can start just as it goes), and the prefix made before the first run, so that wine's words
+# on making it, and its background programs, hold none of the runs' output.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p
+"$wine" wineboot --init </dev/null >/dev/null 2>&1
 
 # Each run in copies of its own, by relative paths (so that the tables' paths are the same).
 failures=0

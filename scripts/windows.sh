@@ -170,10 +170,18 @@ fi
 
 build=$root/build/windows
 # A wine prefix of the build's own, made before anything runs under it: its first start takes half
-# a minute, far more than the tests' discovery may.
+# a minute, far more than the tests' discovery may. One wine server serves it for the whole run,
+# started first and ended with the script: left to itself, the server ends a moment after its
+# last program, and a program starting just then finds it gone ("chdir to /tmp/wine-...: No such
+# file"); and each new server starts wine's own background programs again, with the descriptors
+# of the program that needed them (a test's discovery then waits on its output until it times
+# out). Started here, they hold nothing of the tests.
 export WINEPREFIX=$build/wine WINEDEBUG=-all
-mkdir -p "$build"
-"$(command -v wine64 || echo /usr/lib/wine/wine64)" wineboot --init >/dev/null 2>&1
+mkdir -p "$WINEPREFIX"
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true; "$wineserver" -w || true' EXIT
+"$(command -v wine64 || echo /usr/lib/wine/wine64)" wineboot --init </dev/null >/dev/null 2>&1
 # Qt's own tools (moc, rcc) are the host's: Debian's Qt of the same version.
 host_cmake=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
 ui=$([ -n "$qt" ] && echo ON || echo OFF)
@@ -208,9 +216,7 @@ if $tests; then
   posix_only+='|ProcessingRunTest\.(AMissingFileStopsTheRunBeforeAnyWork|AFullDiskIsAnErrorNeverDone'
   posix_only+='|CancelWhileTheDistributionsAreWrittenLeavesNoReportOfTheText))$'
   # The window's tests (tests/ui) run here too, on the offscreen platform.
-  # A test that fails is run once more: two programs starting at once in a fresh wine prefix can
-  # find its server not yet ready.
-  ctest --test-dir "$build" -j 2 --output-on-failure --repeat until-pass:2 -E "$posix_only"
+  ctest --test-dir "$build" -j 2 --output-on-failure -E "$posix_only"
 fi
 
 # The zip: the program stripped, its README and terms with CR LF, the licences of what is built in.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -12,11 +13,18 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QToolTip>
+#include <QVarLengthArray>
 #include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "PlotDrawing.h"
+#include "lexidrift/UsableCores.h"
 
 namespace lexidrift {
 
@@ -31,6 +39,199 @@ namespace {
 constexpr double kMinimumSpan = 4;  // word positions: a few windows fill the plot
 constexpr double kMinimumValueSpan = 0.01;
 constexpr int kMarkerSpacing = 6;  // pixels a window at least, for its values to be marked
+
+// A window's value read back from its report; nothing when the report has changed since it was
+// read (a later run wrote it again), or cannot be read now.
+std::optional<std::uint32_t> ValueOf(const SeriesSummary& series, std::uint64_t trial) {
+  try {
+    const auto values = series.Values(trial, 1);
+    if (!values.empty()) return values[0];
+  } catch (const std::exception&) {
+  }
+  return {};
+}
+
+constexpr std::size_t kSharedSeries = 8;  // series from which their drawing is shared out
+constexpr int kTile = 64;  // pixels: the bands are made of tiles this wide, from the plot's left
+constexpr unsigned kMostPaintThreads = 8;
+
+// A series as it is drawn: its mean's row, its envelope (lines for raster devices, else a path),
+// the line of its columns' means or of its windows, and the rolling mean.
+struct SeriesShape {
+  QColor color;
+  QColor fill;
+  bool hapaxes = false;
+  int runStyle = 0;  // the line style and marker of the text's run
+  // Its report changed on disk since it was read (its values are read back from it): nothing
+  // but its mean is drawn, and the text is named below the series.
+  bool unreadable = false;
+  std::optional<int> meanRow;
+  QVector<QLine> envelope;
+  QPainterPath envelopePath;
+  QPolygonF line;
+  QPolygonF rolling;
+  // Where each point lies along the line and the rolling mean, for lines in dots or dashes.
+  std::vector<double> lineAlong;
+  std::vector<double> rollingAlong;
+};
+
+// Where each point of `line` lies along it, from its first.
+std::vector<double> AlongLine(const QPolygonF& line) {
+  std::vector<double> along(static_cast<std::size_t>(line.size()), 0.0);
+  for (qsizetype i = 1; i < line.size(); ++i) {
+    const QPointF step = line[i] - line[i - 1];
+    along[static_cast<std::size_t>(i)] =
+        along[static_cast<std::size_t>(i - 1)] + std::hypot(step.x(), step.y());
+  }
+  return along;
+}
+
+// Runs work(k) for k = 0 ... count - 1, each on a thread of its own.
+template <class Work>
+void OnThreads(int count, const Work& work) {
+  std::vector<std::thread> threads;
+  for (int k = 1; k < count; ++k) threads.emplace_back([&work, k] { work(k); });
+  work(0);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// The points of `line` (left to right) that draw pixel columns [left, right), with one more on
+// either side so that the segments across the bounds are drawn too.
+std::pair<qsizetype, qsizetype> PointsWithin(const QPolygonF& line, double left, double right) {
+  const auto begin = std::lower_bound(line.begin(), line.end(), left - 1,
+                                      [](const QPointF& p, double x) { return p.x() < x; });
+  const auto end = std::upper_bound(begin, line.end(), right + 1,
+                                    [](double x, const QPointF& p) { return x < p.x(); });
+  return {std::max<qsizetype>(0, begin - line.begin() - 1),
+          std::min<qsizetype>(line.size(), end - line.begin() + 1)};
+}
+
+// Where a line in dots or dashes is drawn tile by tile, each piece cut to its tile and its
+// pattern begun where its first point lies along the whole line: the same pieces whether the
+// plot is drawn whole or in bands of tiles (the pattern would otherwise depend on where the line
+// is cut, the bands' edges).
+void DrawPatterned(QPainter& painter, const QRect& plot, const QRect& clip, const QPolygonF& line,
+                   const std::vector<double>& along, QPen pen, int left, int right) {
+  const double width = std::max(1.0, pen.widthF());
+  for (int tile = plot.left() + (left - plot.left()) / kTile * kTile; tile < right; tile += kTile) {
+    const QRect area(tile, plot.top(), std::min(kTile, plot.right() + 1 - tile), plot.height());
+    const auto [from, to] = PointsWithin(line, area.left(), area.right() + 1);
+    if (to <= from) continue;
+    pen.setDashOffset(along[static_cast<std::size_t>(from)] / width);
+    painter.setClipRect(area.intersected(clip));
+    painter.setPen(pen);
+    painter.drawPolyline(line.constData() + from, static_cast<int>(to - from));
+  }
+  painter.setClipRect(clip);
+}
+
+// Blends `lines` (vertical, one pixel wide, both ends drawn) in `color` over `image`, whose
+// pixel (0, 0) is the plot's point `origin`, as a one-pixel pen draws them: each line's pixels
+// within the image, source over. Qt would hand each long line's fill to its thread pool, one
+// line after another, which the threads drawing the bands would queue for.
+void BlendLines(QImage& image, QPoint origin, const QLine* lines, qsizetype count, QColor color) {
+  // As Qt blends a colour: premultiplied from its 16-bit channels, each channel of the pixel
+  // times 255 - alpha divided by 255 the way Qt rounds it.
+  const QRgb source = color.rgba64().premultiplied().toArgb32();
+  const std::uint32_t keep = 255 - qAlpha(source);
+  const auto over = [&](std::uint32_t pixel) {
+    std::uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const std::uint32_t product = (pixel >> shift & 0xFF) * keep;
+      const std::uint32_t kept = (product + (product >> 8) + 0x80) >> 8;
+      result |= ((source >> shift & 0xFF) + kept) << shift;
+    }
+    return result;
+  };
+  auto* const bits = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image.constBits()));
+  const qsizetype stride = image.bytesPerLine() / 4;
+  for (qsizetype i = 0; i < count; ++i) {
+    const QLine& line = lines[i];
+    const int x = line.x1() - origin.x();
+    if (x < 0 || x >= image.width()) continue;
+    const int top = std::max(0, std::min(line.y1(), line.y2()) - origin.y());
+    const int bottom = std::min(image.height() - 1, std::max(line.y1(), line.y2()) - origin.y());
+    for (int row = top; row <= bottom; ++row) {
+      std::uint32_t& pixel = bits[row * stride + x];
+      pixel = over(pixel);
+    }
+  }
+}
+
+// Draws the shapes, in order, where they fall in pixel columns [left, right) of `plot` (the
+// painter clips to them). With `direct`, the image the painter paints on (at one pixel a
+// point, the plot's `origin` at its pixel (0, 0)), the envelopes are blended into it here.
+void DrawShapes(QPainter& painter, const QRect& plot, const QRect& clip,
+                const std::vector<SeriesShape>& shapes, double perColumn, int left, int right,
+                QImage* direct = nullptr, QPoint origin = {}) {
+  // No brush but where one is needed, set once: every QBrush(Qt::NoBrush) shares one count of
+  // its users, which threads drawing at once would take turns at.
+  painter.setBrush(Qt::NoBrush);
+  for (const SeriesShape& shape : shapes) {
+    if (shape.meanRow) {
+      // Dashes of four pixels and gaps of two from the plot's left, those within drawn.
+      painter.setPen(QPen(shape.color, 1, Qt::SolidLine, Qt::FlatCap));
+      QVarLengthArray<QLine, 256> dashes;
+      const int first = plot.left() + std::max(0, (left - plot.left()) / 6 * 6);
+      for (int x = first; x < right && x <= plot.right(); x += 6) {
+        dashes.append(QLine(x, *shape.meanRow, std::min(x + 3, plot.right()), *shape.meanRow));
+      }
+      painter.drawLines(dashes.constData(), static_cast<int>(dashes.size()));
+    }
+    if (!shape.envelope.isEmpty()) {
+      // A line a column, from the plot's left: those of the columns within.
+      const auto first = std::lower_bound(shape.envelope.begin(), shape.envelope.end(), left,
+                                          [](const QLine& l, int x) { return l.x1() < x; });
+      const auto last = std::lower_bound(first, shape.envelope.end(), right,
+                                         [](const QLine& l, int x) { return l.x1() < x; });
+      if (direct) {
+        BlendLines(*direct, origin, shape.envelope.constData() + (first - shape.envelope.begin()),
+                   last - first, shape.fill);
+      } else if (last > first) {
+        painter.setPen(QPen(shape.fill, 1, Qt::SolidLine, Qt::SquareCap));
+        painter.drawLines(&*first, static_cast<int>(last - first));
+      }
+    } else if (!shape.envelopePath.isEmpty()) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(shape.fill);
+      painter.drawPath(shape.envelopePath);
+      painter.setBrush(Qt::NoBrush);
+    }
+    // A column's mean is a step of whole pixels: drawn aliased, a line of thousands of points
+    // takes well under a millisecond, antialiased tens of them (each pixel row's crossings
+    // sorted one by one). Single windows, a few hundred at most, are drawn smooth.
+    // Texts of several runs: a line style and a marker a run.
+    painter.setRenderHint(QPainter::Antialiasing, perColumn < 1);
+    const Qt::PenStyle style = plot::RunLineStyle(shape.runStyle);
+    const QColor lineColor = shape.color.darker(shape.hapaxes ? 115 : 125);
+    painter.setPen(QPen(lineColor, 1, style, Qt::FlatCap));
+    const auto [from, to] = PointsWithin(shape.line, left, right);
+    if (style != Qt::SolidLine) {
+      DrawPatterned(painter, plot, clip, shape.line, shape.lineAlong, painter.pen(), left, right);
+    } else if (to > from) {
+      painter.drawPolyline(shape.line.constData() + from, static_cast<int>(to - from));
+    }
+    if (perColumn * kMarkerSpacing <= 1) {
+      painter.setPen(QPen(lineColor, 1));
+      painter.setBrush(shape.color);
+      for (qsizetype i = from; i < to; ++i)
+        plot::DrawMarker(painter, shape.line[i], shape.runStyle);
+      painter.setBrush(Qt::NoBrush);
+    }
+    if (!shape.rolling.isEmpty()) {
+      const auto [rollingFrom, rollingTo] = PointsWithin(shape.rolling, left, right);
+      painter.setPen(QPen(shape.color.darker(180), 2, style));
+      if (style != Qt::SolidLine) {
+        DrawPatterned(painter, plot, clip, shape.rolling, shape.rollingAlong, painter.pen(), left,
+                      right);
+      } else if (rollingTo > rollingFrom) {
+        painter.drawPolyline(shape.rolling.constData() + rollingFrom,
+                             static_cast<int>(rollingTo - rollingFrom));
+      }
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+  }
+}
 
 }  // namespace
 
@@ -192,6 +393,17 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
 
   // Grid and tick labels.
   painter.setPen(grid);
+  const auto drawGrid = [&](QPainter& on) {
+    on.setPen(grid);
+    for (const double tick : Ticks(view_.x0, view_.x1, std::max(2, plot.width() / 110))) {
+      const int x = static_cast<int>(std::floor(xOf(tick)));
+      on.drawLine(x, plot.top(), x, plot.bottom());
+    }
+    for (const double tick : Ticks(view_.y0, view_.y1, std::max(2, plot.height() / 50))) {
+      const int row = static_cast<int>(std::floor(y(tick)));
+      on.drawLine(plot.left(), row, plot.right(), row);
+    }
+  };
   const std::vector<double> xTicks = Ticks(view_.x0, view_.x1, std::max(2, plot.width() / 110));
   const std::vector<double> yTicks = Ticks(view_.y0, view_.y1, std::max(2, plot.height() / 50));
   for (const double tick : xTicks) {
@@ -235,50 +447,67 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
   if (const QString instead = Instead(); !instead.isEmpty()) {
     painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, instead);
   } else {
-    painter.save();
-    painter.setClipRect(plot);
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Each series' shape first, then the shapes drawn, in the texts' order. With many texts on
+    // a raster device both are shared out: the shapes by text, the drawing by vertical bands of
+    // the plot, each band drawn into an image of its own and the images put in place.
+    struct Job {
+      std::size_t text;
+      bool hapaxes;
+    };
+    std::vector<Job> jobs;
     for (std::size_t t = 0; t < texts_.size(); ++t) {
-      const PlottedText& text = texts_[t];
-      if (!text.reports) continue;
+      if (!texts_[t].reports) continue;
+      for (const bool hapaxes : {false, true}) {
+        if (hapaxes ? showHapaxes_ : showTypes_) jobs.push_back({t, hapaxes});
+      }
+    }
+    const bool raster = painter.paintEngine()->type() == QPaintEngine::Raster;
+    const qreal ratio = painter.device()->devicePixelRatio();
+    const int threads =
+        raster && painter.worldTransform().isIdentity() && ratio == std::floor(ratio) &&
+                jobs.size() >= kSharedSeries && plot.width() >= 2 * kTile
+            ? static_cast<int>(
+                  std::min({paintThreads_ > 0 ? paintThreads_ : UsableCores(), kMostPaintThreads,
+                            static_cast<unsigned>(plot.width() / kTile)}))
+            : 1;
+    std::vector<SeriesShape> shapes(jobs.size());
+    const auto shape = [&](std::size_t job) {
+      const PlottedText& text = texts_[jobs[job].text];
+      const bool hapaxes = jobs[job].hapaxes;
       const ReportSet& reports = *text.reports;
       const double lag = reports.lagSize;
-      for (const bool hapaxes : {false, true}) {
-        if (!(hapaxes ? showHapaxes_ : showTypes_)) continue;
-        const SeriesSummary& series = hapaxes ? reports.hapaxSeries : reports.typeSeries;
-        const QColor color = hapaxes ? text.hapaxColor : text.typeColor;
-        // The text's mean over all windows: MATTR, or the moving hapax ratio.
-        if (const auto mean = hapaxes ? reports.HapaxRatio() : reports.Mattr()) {
-          painter.setPen(QPen(color, 1, Qt::DashLine));
-          const int row = static_cast<int>(std::floor(y(*mean)));
-          painter.drawLine(plot.left(), row, plot.right(), row);
-        }
+      const SeriesSummary& series = hapaxes ? reports.hapaxSeries : reports.typeSeries;
+      SeriesShape& made = shapes[job];
+      made.color = hapaxes ? text.hapaxColor : text.typeColor;
+      made.hapaxes = hapaxes;
+      made.runStyle = text.runStyle;
+      // The text's mean over all windows: MATTR, or the moving hapax ratio.
+      if (const auto mean = hapaxes ? reports.HapaxRatio() : reports.Mattr()) {
+        made.meanRow = static_cast<int>(std::floor(y(*mean)));
+      }
+      try {
         // Window t ends with word t + L: the trials of the view.
         const double from = view_.x0 - lag;
         const double to = view_.x1 - lag;
-        QPolygonF line;
-        QPolygonF rolling;
         if (perColumn >= 1) {
           SeriesColumns columns = series.Columns(from, to, plot.width());
-          QColor fill = color;
-          fill.setAlpha(hapaxes ? 110 : 90);
-          if (painter.paintEngine()->type() == QPaintEngine::Raster) {
-            painter.setPen(QPen(fill, 1, Qt::SolidLine, Qt::SquareCap));
-            painter.drawLines(EnvelopeLines(columns, plot.left(), lag, y));
+          made.fill = made.color;
+          made.fill.setAlpha(hapaxes ? 110 : 90);
+          if (raster) {
+            made.envelope = EnvelopeLines(columns, plot.left(), lag, y);
           } else {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(fill);
-            painter.drawPath(EnvelopePath(columns, plot.left(), lag, y));
+            made.envelopePath = EnvelopePath(columns, plot.left(), lag, y);
           }
           std::vector<double> means;
           if (rollingWidth_ > 0) means = series.RollingMeans(columns, rollingWidth_);
           for (std::size_t c = 0; c < columns.columns.size(); ++c) {
             const SeriesColumn& column = columns.columns[c];
             const double x = plot.left() + static_cast<double>(c) + 0.5;
-            if (!column.Empty()) line << QPointF(x, y(column.mean / lag));
-            if (!means.empty() && !std::isnan(means[c])) rolling << QPointF(x, y(means[c] / lag));
+            if (!column.Empty()) made.line << QPointF(x, y(column.mean / lag));
+            if (!means.empty() && !std::isnan(means[c])) {
+              made.rolling << QPointF(x, y(means[c] / lag));
+            }
           }
-          if (drawn) drawn->series.push_back({t, hapaxes});
         } else {
           // Fewer windows than columns: each window's own value, joined.
           const auto first = static_cast<std::uint64_t>(std::max(0.0, std::floor(from) - 1));
@@ -291,33 +520,106 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
           if (rollingWidth_ > 0) means = series.RollingMeans(single, rollingWidth_);
           for (std::size_t i = 0; i < values.size(); ++i) {
             const double x = xOf(static_cast<double>(first + i) + lag);
-            line << QPointF(x, y(values[i] / lag));
-            if (!means.empty() && !std::isnan(means[i])) rolling << QPointF(x, y(means[i] / lag));
+            made.line << QPointF(x, y(values[i] / lag));
+            if (!means.empty() && !std::isnan(means[i])) {
+              made.rolling << QPointF(x, y(means[i] / lag));
+            }
           }
         }
-        // A column's mean is a step of whole pixels: drawn aliased, a line of thousands of points
-        // takes well under a millisecond, antialiased tens of them (each pixel row's crossings
-        // sorted one by one). Single windows, a few hundred at most, are drawn smooth.
-        // Texts of several runs: a line style and a marker a run.
-        painter.setRenderHint(QPainter::Antialiasing, perColumn < 1);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(color.darker(hapaxes ? 115 : 125), 1, plot::RunLineStyle(text.runStyle),
-                            Qt::FlatCap));
-        painter.drawPolyline(line);
-        if (perColumn * kMarkerSpacing <= 1) {
-          painter.setPen(QPen(color.darker(hapaxes ? 115 : 125), 1));
-          painter.setBrush(color);
-          for (const QPointF& point : line) plot::DrawMarker(painter, point, text.runStyle);
-          painter.setBrush(Qt::NoBrush);
+        if (plot::RunLineStyle(made.runStyle) != Qt::SolidLine) {
+          made.lineAlong = AlongLine(made.line);
+          made.rollingAlong = AlongLine(made.rolling);
         }
-        if (!rolling.isEmpty()) {
-          painter.setPen(QPen(color.darker(180), 2, plot::RunLineStyle(text.runStyle)));
-          painter.drawPolyline(rolling);
+      } catch (const std::exception&) {
+        made.envelope.clear();
+        made.envelopePath = QPainterPath();
+        made.line.clear();
+        made.rolling.clear();
+        made.unreadable = true;
+      }
+    };
+    if (threads == 1) {
+      for (std::size_t i = 0; i < jobs.size(); ++i) shape(i);
+    } else {
+      // A text's two series on one thread (they may share what they read back).
+      OnThreads(threads, [&](int k) {
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+          if (jobs[i].text % static_cast<std::size_t>(threads) == static_cast<std::size_t>(k)) {
+            shape(i);
+          }
         }
-        painter.setRenderHint(QPainter::Antialiasing, false);
+      });
+    }
+    if (drawn) {
+      for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (perColumn >= 1) drawn->series.push_back({jobs[i].text, jobs[i].hapaxes});
+      }
+    }
+    QStringList unreadable;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      const PlottedText& text = texts_[jobs[i].text];
+      const QString name = text.Named(QFileInfo(text.name).fileName());
+      if (shapes[i].unreadable && !unreadable.contains(name)) unreadable << name;
+    }
+
+    painter.save();
+    painter.setClipRect(plot);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (threads == 1) {
+      DrawShapes(painter, plot, plot, shapes, perColumn, plot.left(), plot.right() + 1);
+    } else {
+      // Each band, whole tiles, drawn opaque, the plot's white and grid first: what falls within
+      // a few pixels of it (a marker's reach), into an image larger on every side by that, the
+      // farthest a line's next point can lie (a window's width) and some more, so that its edges
+      // are drawn as within the whole (Qt simplifies what lies beyond a device's edge).
+      constexpr int kReach = 8;
+      const int margin =
+          kReach + 32 + (perColumn >= 1 ? 1 : static_cast<int>(std::ceil(1 / perColumn)));
+      std::vector<QImage> bands(static_cast<std::size_t>(threads));
+      const int tiles = (plot.width() + kTile - 1) / kTile;
+      const auto bandLeft = [&](int k) {
+        return std::min(plot.right() + 1, plot.left() + tiles * k / threads * kTile);
+      };
+      const auto inkedOf = [&](int k) {
+        return QRect(QPoint(bandLeft(k), plot.top()), QPoint(bandLeft(k + 1) - 1, plot.bottom()))
+            .adjusted(-margin, -margin, margin, margin);
+      };
+      OnThreads(threads, [&](int k) {
+        // An image from the device's corner, so that the band is drawn at the same coordinates
+        // as the whole would be (a shift moves where the rounding falls); only the band and its
+        // margins are touched.
+        const QRect inked = inkedOf(k).intersected(QRect(0, 0, INT_MAX / 4, INT_MAX / 4));
+        const QRect clip = inked.intersected(plot);
+        QImage& image = bands[static_cast<std::size_t>(k)];
+        image = QImage((inked.right() + 1) * static_cast<int>(ratio),
+                       (inked.bottom() + 1) * static_cast<int>(ratio),
+                       QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        QPainter bandPainter(&image);
+        bandPainter.setClipRect(clip);
+        bandPainter.fillRect(clip, Qt::white);
+        drawGrid(bandPainter);
+        bandPainter.setRenderHint(QPainter::Antialiasing, false);
+        DrawShapes(bandPainter, plot, clip, shapes, perColumn,
+                   std::max(plot.left(), bandLeft(k) - kReach),
+                   std::min(plot.right() + 1, bandLeft(k + 1) + kReach),
+                   ratio == 1 ? &image : nullptr, QPoint(0, 0));
+      });
+      for (int k = 0; k < threads; ++k) {
+        const QRect band(bandLeft(k), plot.top(), bandLeft(k + 1) - bandLeft(k), plot.height());
+        const QRect source(band.topLeft() * static_cast<int>(ratio),
+                           band.size() * static_cast<int>(ratio));
+        painter.drawImage(band, bands[static_cast<std::size_t>(k)], source);
       }
     }
     painter.restore();
+    if (!unreadable.isEmpty()) {
+      painter.setPen(QColor(180, 0, 0));
+      painter.drawText(plot.adjusted(6, 4, -6, -4),
+                       Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
+                       tr("Not drawn: the reports of %1 have changed since they were read.")
+                           .arg(unreadable.join(QStringLiteral(", "))));
+    }
 
     // The legend, above the plot: each text's two colours and its name; for one text, what
     // each colour shows. Texts that do not fit are counted at its end; its tool tip names all.
@@ -518,9 +820,10 @@ std::optional<DriftPlot::TextWindow> DriftPlot::WindowAt(const QPoint& at) const
         static_cast<std::uint64_t>(std::clamp(position - reports.lagSize, 0.0, last));
     for (const bool hapaxes : {false, true}) {
       if (!(hapaxes ? showHapaxes_ : showTypes_)) continue;
-      const auto values = (hapaxes ? reports.hapaxSeries : reports.typeSeries).Values(trial, 1);
-      if (values.empty()) continue;
-      const double d = std::abs(static_cast<double>(values[0]) / reports.lagSize - value);
+      const std::optional<std::uint32_t> here =
+          ValueOf(hapaxes ? reports.hapaxSeries : reports.typeSeries, trial);
+      if (!here) continue;
+      const double d = std::abs(static_cast<double>(*here) / reports.lagSize - value);
       if (!nearest || d < distance) {
         nearest = TextWindow{t, trial};
         distance = d;
@@ -550,8 +853,13 @@ void DriftPlot::UpdateReadout(const QPoint& at) {
         if (series.text != t) continue;
         const ReportSet& reports = *texts_[t].reports;
         const std::uint32_t lag = reports.lagSize;
-        const SeriesColumn c = (series.hapaxes ? reports.hapaxSeries : reports.typeSeries)
-                                   .ColumnAt(view.x0 - lag, view.x1 - lag, plot.width(), column);
+        SeriesColumn c;
+        try {
+          c = (series.hapaxes ? reports.hapaxSeries : reports.typeSeries)
+                  .ColumnAt(view.x0 - lag, view.x1 - lag, plot.width(), column);
+        } catch (const std::exception&) {
+          continue;  // its report changed since it was read: not drawn either
+        }
         if (c.Empty()) continue;
         words = c.end - c.first == 1
                     ? tr("word %1").arg(Integer(static_cast<double>(c.first + lag)))
@@ -581,13 +889,15 @@ void DriftPlot::UpdateReadout(const QPoint& at) {
       QStringList parts;
       for (const bool hapaxes : {false, true}) {
         if (!(hapaxes ? showHapaxes_ : showTypes_)) continue;
-        const auto values = (hapaxes ? reports.hapaxSeries : reports.typeSeries).Values(t, 1);
-        if (values.empty()) continue;
+        const std::optional<std::uint32_t> value =
+            ValueOf(hapaxes ? reports.hapaxSeries : reports.typeSeries, t);
+        if (!value) continue;
         parts << tr("%1 %2 (%3)")
                      .arg(hapaxes ? tr("hapaxes") : tr("types"))
-                     .arg(values[0])
-                     .arg(static_cast<double>(values[0]) / reports.lagSize, 0, 'f', 4);
+                     .arg(*value)
+                     .arg(static_cast<double>(*value) / reports.lagSize, 0, 'f', 4);
       }
+      if (parts.isEmpty()) continue;
       lines << tr("%1: word %2 (window %3 of %4): %5")
                    .arg(text.Named(text.name), Integer(position),
                         Integer(static_cast<double>(t + 1)),

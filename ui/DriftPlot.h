@@ -57,6 +57,10 @@ class DriftPlot : public QWidget {
   /// The width of the rolling mean drawn over each series, in windows; 0 draws none.
   void SetRollingWidth(std::uint64_t width);
 
+  /// The threads a paint of many texts shares its series out to on a raster device (0: the
+  /// usable cores, at most eight).
+  void SetPaintThreads(unsigned threads) { paintThreads_ = threads; }
+
   View CurrentView() const { return view_; }
   void SetView(const View& view);
   /// The whole of every text, values 0 to 1.
@@ -117,6 +121,7 @@ class DriftPlot : public QWidget {
   bool showTypes_ = true;
   bool showHapaxes_ = true;
   std::uint64_t rollingWidth_ = 0;
+  unsigned paintThreads_ = 0;
   View view_;
   QString message_;
   QString readout_;

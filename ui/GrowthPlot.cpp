@@ -146,55 +146,69 @@ void GrowthPlot::Paint(QPainter& painter, const QRect& area) const {
   painter.save();
   painter.setClipRect(plot);
   painter.setRenderHint(QPainter::Antialiasing, false);
+  // Curves whose report changed on disk since it was read: named instead of drawn.
+  QStringList unreadable;
   for (const PlottedText& text : texts_) {
     const GrowthCurve& curve = *text.reports->growth;
-    const double step = static_cast<double>(curve.step);
-    // Line i holds the types after token (i + 1) step: the lines of the view.
-    const double from = view_.x0 / step - 1;
-    const double to = view_.x1 / step - 1;
-    QPolygonF line;
-    if (perColumn >= step) {
-      const SeriesColumns columns = curve.series.Columns(from, to, plot.width());
-      QColor fill = text.typeColor;
-      fill.setAlpha(90);
-      if (painter.paintEngine()->type() == QPaintEngine::Raster) {
-        painter.setPen(QPen(fill, 1, Qt::SolidLine, Qt::SquareCap));
-        painter.drawLines(plot::EnvelopeLines(columns, plot.left(), 1.0, y));
+    try {
+      const double step = static_cast<double>(curve.step);
+      // Line i holds the types after token (i + 1) step: the lines of the view.
+      const double from = view_.x0 / step - 1;
+      const double to = view_.x1 / step - 1;
+      QPolygonF line;
+      if (perColumn >= step) {
+        const SeriesColumns columns = curve.series.Columns(from, to, plot.width());
+        QColor fill = text.typeColor;
+        fill.setAlpha(90);
+        if (painter.paintEngine()->type() == QPaintEngine::Raster) {
+          painter.setPen(QPen(fill, 1, Qt::SolidLine, Qt::SquareCap));
+          painter.drawLines(plot::EnvelopeLines(columns, plot.left(), 1.0, y));
+        } else {
+          painter.setPen(Qt::NoPen);
+          painter.setBrush(fill);
+          painter.drawPath(plot::EnvelopePath(columns, plot.left(), 1.0, y));
+        }
+        for (std::size_t c = 0; c < columns.columns.size(); ++c) {
+          const SeriesColumn& column = columns.columns[c];
+          if (!column.Empty()) {
+            line << QPointF(plot.left() + static_cast<double>(c) + 0.5, y(column.mean));
+          }
+        }
       } else {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawPath(plot::EnvelopePath(columns, plot.left(), 1.0, y));
-      }
-      for (std::size_t c = 0; c < columns.columns.size(); ++c) {
-        const SeriesColumn& column = columns.columns[c];
-        if (!column.Empty()) {
-          line << QPointF(plot.left() + static_cast<double>(c) + 0.5, y(column.mean));
+        // Fewer lines than columns: each line's own value, joined.
+        const auto first = static_cast<std::uint64_t>(std::max(0.0, std::floor(from) - 1));
+        const auto end = static_cast<std::uint64_t>(
+            std::clamp(std::ceil(to) + 1, 0.0, static_cast<double>(curve.series.Count())));
+        const auto values = curve.series.Values(first, end > first ? end - first : 0);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          line << QPointF(xOf((static_cast<double>(first + i) + 1) * step), y(values[i]));
         }
       }
-    } else {
-      // Fewer lines than columns: each line's own value, joined.
-      const auto first = static_cast<std::uint64_t>(std::max(0.0, std::floor(from) - 1));
-      const auto end = static_cast<std::uint64_t>(
-          std::clamp(std::ceil(to) + 1, 0.0, static_cast<double>(curve.series.Count())));
-      const auto values = curve.series.Values(first, end > first ? end - first : 0);
-      for (std::size_t i = 0; i < values.size(); ++i) {
-        line << QPointF(xOf((static_cast<double>(first + i) + 1) * step), y(values[i]));
-      }
-    }
-    painter.setRenderHint(QPainter::Antialiasing, perColumn < step);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(
-        QPen(text.typeColor.darker(125), 1, plot::RunLineStyle(text.runStyle), Qt::FlatCap));
-    painter.drawPolyline(line);
-    if (perColumn * kMarkerSpacing <= step) {
-      painter.setPen(QPen(text.typeColor.darker(125), 1));
-      painter.setBrush(text.typeColor);
-      for (const QPointF& point : line) plot::DrawMarker(painter, point, text.runStyle);
+      painter.setRenderHint(QPainter::Antialiasing, perColumn < step);
       painter.setBrush(Qt::NoBrush);
+      painter.setPen(
+          QPen(text.typeColor.darker(125), 1, plot::RunLineStyle(text.runStyle), Qt::FlatCap));
+      painter.drawPolyline(line);
+      if (perColumn * kMarkerSpacing <= step) {
+        painter.setPen(QPen(text.typeColor.darker(125), 1));
+        painter.setBrush(text.typeColor);
+        for (const QPointF& point : line) plot::DrawMarker(painter, point, text.runStyle);
+        painter.setBrush(Qt::NoBrush);
+      }
+      painter.setRenderHint(QPainter::Antialiasing, false);
+    } catch (const std::exception&) {
+      painter.setRenderHint(QPainter::Antialiasing, false);
+      unreadable << text.Named(text.name);
     }
-    painter.setRenderHint(QPainter::Antialiasing, false);
   }
   painter.restore();
+  if (!unreadable.isEmpty()) {
+    painter.setPen(QColor(180, 0, 0));
+    painter.drawText(plot.adjusted(6, 4, -6, -4),
+                     Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
+                     tr("Not drawn: the growth reports of %1 have changed since they were read.")
+                         .arg(unreadable.join(QStringLiteral(", "))));
+  }
 
   // The legend, above the plot: each text's colour and its name.
   int x = plot.left();

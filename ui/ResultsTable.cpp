@@ -30,7 +30,9 @@ QString Readable(double value) {
   return QString::number(value, 'f', std::clamp(3 - magnitude, 0, 8));
 }
 
-QString CsvField(const QString& field) {
+}  // namespace
+
+QString ResultsTable::CsvField(const QString& field) {
   if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\n') &&
       !field.contains(u'\r')) {
     return field;
@@ -39,8 +41,6 @@ QString CsvField(const QString& field) {
   quoted.replace(u'"', QStringLiteral("\"\""));
   return u'"' + quoted + u'"';
 }
-
-}  // namespace
 
 QString ResultsTable::ShownValue(double value, int column) {
   if (std::isnan(value)) return QStringLiteral("NA");
@@ -52,12 +52,6 @@ QString ResultsTable::ExactValue(double value) { return Shortest(value); }
 QString ResultsTable::ReplacedNote(const TextResult& row) {
   return row.replacedBytes > 0 ? QString::fromStdString(ReplacedBytesNote(row.replacedBytes))
                                : QString();
-}
-
-void ResultsTable::SetRows(std::vector<TextResult> rows) {
-  beginResetModel();
-  rows_ = std::move(rows);
-  endResetModel();
 }
 
 void ResultsTable::AddRows(std::vector<TextResult> rows) {
@@ -134,6 +128,22 @@ int ResultsTable::FindReports(const std::string& base, int run) const {
 void ResultsTable::SetReports(int row, std::shared_ptr<const ReportSet> reports) {
   rows_[static_cast<std::size_t>(row)].reports = std::move(reports);
   rows_[static_cast<std::size_t>(row)].problem.clear();
+  RowChanged(row);
+}
+
+void ResultsTable::DropReports(int row, const QString& why) {
+  TextResult& text = rows_[static_cast<std::size_t>(row)];
+  text.reports.reset();
+  text.reportsReplaced = true;
+  text.problem = why;
+  RowChanged(row);
+}
+
+void ResultsTable::ReadAgain(int row) {
+  TextResult& text = rows_[static_cast<std::size_t>(row)];
+  if (!text.reportsReplaced) return;
+  text.reportsReplaced = false;
+  text.problem.clear();
   RowChanged(row);
 }
 

@@ -38,6 +38,8 @@ struct TextResult {
   QString measuresNote;                  // why they were given up
   std::uint64_t replacedBytes = 0;       // of ill-formed UTF-8, replaced by U+FFFD in the run
   int run = 0;                           // the number of its run (RunList)
+  /// Its reports were written again by a later run (the same names): they are not read back.
+  bool reportsReplaced = false;
 };
 
 /// The table of texts: path, run, L, trials, tokens, types and the measures of the batch command's
@@ -56,7 +58,6 @@ class ResultsTable : public QAbstractTableModel {
 
   using QAbstractTableModel::QAbstractTableModel;
 
-  void SetRows(std::vector<TextResult> rows);
   /// Adds rows at the end.
   void AddRows(std::vector<TextResult> rows);
   /// Adds a row at the end and returns its index.
@@ -79,6 +80,10 @@ class ResultsTable : public QAbstractTableModel {
   std::vector<ComparedRow> ComparedRows(int column) const;
   void SetReports(int row, std::shared_ptr<const ReportSet> reports);
   void SetProblem(int row, const QString& problem);
+  /// Forgets a row's reports, which a later run wrote again, saying so; its figures stay.
+  void DropReports(int row, const QString& why);
+  /// A row whose reports are to be read again (opened again): no longer replaced.
+  void ReadAgain(int row);
   /// The row of the run's text named `id`, or -1.
   int FindText(std::uint64_t id) const;
   /// A run's text measured: its measures (those of `measured`), or why they are not shown.
@@ -116,6 +121,8 @@ class ResultsTable : public QAbstractTableModel {
   static QString ShownValue(double value, int column);
   /// A value in full, as the cells' tool tips and the exports give it.
   static QString ExactValue(double value);
+  /// A field of a comma-separated line: quoted where it holds a comma, a quote or a line break.
+  static QString CsvField(const QString& field);
   /// What a row says of its text's bytes replaced as ill-formed UTF-8; empty for none.
   static QString ReplacedNote(const TextResult& row);
 

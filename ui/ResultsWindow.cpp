@@ -144,6 +144,11 @@ void TfrmResults::CreateControls() {
   exportMenu->addSeparator();
   exportMenu->addAction(tr("Table as &CSV..."), this, [this] { ExportTableClick(u','); });
   exportMenu->addAction(tr("Table as &TSV..."), this, [this] { ExportTableClick(u'\t'); });
+  exportMenu->addAction(tr("Runs co&mpared as CSV..."), this, [this] {
+    const QString path = AskSavePath(tr("Export the runs compared"),
+                                     tr("Comma-separated values (*.csv)"), QStringLiteral("csv"));
+    if (!path.isEmpty()) ExportComparison(path);
+  });
   ExportButton->setMenu(exportMenu);
   bar->addWidget(ExportButton);
 
@@ -364,6 +369,7 @@ void TfrmResults::CreateControls() {
 
 QWidget* TfrmResults::CreateComparison(QWidget* parent) {
   auto* page = new QWidget(parent);
+  page->setObjectName(QStringLiteral("ComparisonPage"));
   auto* layout = new QVBoxLayout(page);
   auto* choices = new QHBoxLayout;
   layout->addLayout(choices);
@@ -505,6 +511,22 @@ void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings&
   StopMeasures();
   const int run = table_.Runs().AddRun(settings);
   const std::uint64_t firstId = lastTextId_ + 1;
+  // The rows of earlier runs whose reports this run wrote again (the same text and lag text, in
+  // another mode or case, or again): their figures stay, their plots go, since their values
+  // would now be read back from this run's reports. Their loads waiting are dropped, and one
+  // going on is cancelled.
+  std::set<std::string> written;
+  for (const TextResult& text : texts) written.insert(text.reportBase);
+  for (int row = 0; row < table_.rowCount(); ++row) {
+    const TextResult& text = table_.Row(row);
+    if (!text.reportsReplaced && written.count(text.reportBase) > 0) {
+      table_.DropReports(row, tr("Its reports were written again by run %1 (the same names): "
+                                 "its drift is run %1's now.")
+                                  .arg(run));
+    }
+  }
+  std::erase_if(queue_, [&](const Load& load) { return written.count(load.base) > 0; });
+  if (worker_ && progress_ && written.count(current_.base) > 0) progress_->cancel = true;
   for (TextResult& text : texts) {
     text.modeIndex = settings.modeIndex;
     text.caseSensitive = settings.caseSensitive;
@@ -520,7 +542,8 @@ void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings&
   QItemSelection selection;
   for (int row = 0; row < table_.rowCount(); ++row) {
     const TextResult& text = table_.Row(row);
-    if (text.id == firstId || (text.run != run && TextKey(text.reportBase) == firstKey)) {
+    if (text.id == firstId ||
+        (text.run != run && !text.reportsReplaced && TextKey(text.reportBase) == firstKey)) {
       selection.select(table_.index(row, 0), table_.index(row, 0));
     }
   }
@@ -721,6 +744,7 @@ void TfrmResults::OpenReports(const QStringList& paths) {
     // Sets opened join the opened run of their L, as their names give it until they are read.
     const int run = table_.Runs().OpenedRun(LagOfName(*base));
     int row = table_.FindReports(*base, run);
+    if (row >= 0) table_.ReadAgain(row);
     if (row < 0) {
       TextResult loaded;
       loaded.path = FromStd(*base);
@@ -788,8 +812,10 @@ void TfrmResults::LoadEnded() {
   worker_.reset();
   progress_.reset();
   const int row = table_.FindReports(current_.base, current_.run);
-  const QString fault = loadFault_;
-  if (row >= 0) {
+  // Read from reports a later run wrote again: neither the set nor its fault is this row's.
+  const bool replaced = row >= 0 && table_.Row(row).reportsReplaced;
+  const QString fault = replaced ? QString() : loadFault_;
+  if (row >= 0 && !replaced) {
     if (loaded_) {
       // An opened set whose L is not the one its name gives joins the run of its L.
       const ShownRun* run = table_.Runs().Find(current_.run);
@@ -823,7 +849,8 @@ void TfrmResults::CancelLoads() {
   // The sets waiting say why they show nothing; Open reads one again.
   for (const Load& load : queue_) {
     const int row = table_.FindReports(load.base, load.run);
-    if (row >= 0 && !table_.Row(row).reports) table_.SetProblem(row, NotReadNote());
+    if (row >= 0 && !table_.Row(row).reports && !table_.Row(row).reportsReplaced)
+      table_.SetProblem(row, NotReadNote());
   }
   queue_.clear();
   if (progress_) progress_->cancel = true;
@@ -1057,6 +1084,15 @@ bool TfrmResults::ExportTable(const QString& path, QChar separator) {
   const bool settings = separator == u',';
   if (const auto fault =
           WriteWhole(path, table_.Text(separator, ShownMeasures(), settings).toUtf8())) {
+    dialogs_->ShowError(this, *fault);
+    return false;
+  }
+  return true;
+}
+
+bool TfrmResults::ExportComparison(const QString& path) {
+  UpdateComparison();  // with the values that came since it was last drawn
+  if (const auto fault = WriteWhole(path, comparison_.Csv().toUtf8())) {
     dialogs_->ShowError(this, *fault);
     return false;
   }

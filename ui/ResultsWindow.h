@@ -108,6 +108,8 @@ class TfrmResults : public QWidget {
   /// Writes the table as --measures writes it, separated by tabs; or by commas, with the columns
   /// L, mode and case after the measures.
   bool ExportTable(const QString& path, QChar separator);
+  /// Writes the two runs compared as comma-separated values (RunComparison::Csv).
+  bool ExportComparison(const QString& path);
 
   ResultsTable& Table() { return table_; }
   const ResultsTable& Table() const { return table_; }

@@ -35,6 +35,26 @@ void RunComparison::Set(std::vector<ComparedText> texts, std::vector<QString> na
   if (sortColumn_ >= 0) sort(sortColumn_, sortOrder_);
 }
 
+QString RunComparison::Csv() const {
+  QString text = QStringList{QStringLiteral("path"),
+                             QStringLiteral("%1_run%2").arg(columnName_).arg(first_.number),
+                             QStringLiteral("%1_run%2").arg(columnName_).arg(second_.number),
+                             QStringLiteral("difference")}
+                     .join(u',') +
+                 u'\n';
+  for (std::size_t row = 0; row < texts_.size(); ++row) {
+    QStringList fields{ResultsTable::CsvField(names_[row])};
+    for (const int column : {kFirst, kSecond, kDifference}) {
+      const std::optional<double> value = Number(row, column);
+      fields << (!value               ? QString()
+                 : std::isnan(*value) ? QStringLiteral("NA")
+                                      : ResultsTable::ExactValue(*value));
+    }
+    text += fields.join(u',') + u'\n';
+  }
+  return text;
+}
+
 int RunComparison::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(texts_.size());
 }

@@ -29,6 +29,11 @@ class RunComparison : public QAbstractTableModel {
   const std::vector<ComparedText>& Texts() const { return texts_; }
   const QString& Name(int row) const { return names_[static_cast<std::size_t>(row)]; }
 
+  /// The comparison as comma-separated lines: a header (path, the column's name with each run's
+  /// number, difference), then a line a text, values in full, NA where a value is NA, empty
+  /// where unknown.
+  QString Csv() const;
+
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;

@@ -91,9 +91,11 @@ void AdviseSequential(Handle file);
 Handle StandardStream(int stream);
 /// True if the standard stream (0, 1, 2) is a terminal or console.
 bool IsTerminal(int stream);
-/// Makes the console understand the progress line's escapes (virtual-terminal mode) where it
-/// needs asking. False where the stream is no console that can.
-bool EnableConsoleEscapes(int stream);
+/// True if a line may be rewritten on this terminal with escape sequences: a POSIX terminal. Never
+/// a Windows console, which is not asked to switch to them (virtual-terminal mode): a console of
+/// before Windows 10 refuses the switch, wine's takes it and prints the escapes as text. A line is
+/// rewritten there with a carriage return and spaces.
+bool TerminalTakesEscapes(int stream);
 
 /// Reserves room for `size` bytes of `file` before they are written, so that a full disk fails
 /// here; 0 also where the file system cannot reserve. Else the errno.

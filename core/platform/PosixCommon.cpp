@@ -200,7 +200,7 @@ bool IsTerminal(int stream) { return ::isatty(stream) != 0; }
 // POSIX has no text mode: only the file size limit to mind.
 void PrepareCommandLine() { ::signal(SIGXFSZ, SIG_IGN); }
 
-bool EnableConsoleEscapes(int stream) { return IsTerminal(stream); }
+bool TerminalTakesEscapes(int stream) { return IsTerminal(stream); }
 
 int Truncate(Handle file, std::uint64_t size) {
   return ::ftruncate(Fd(file), static_cast<off_t>(size)) == 0 ? 0 : errno;

@@ -112,6 +112,11 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 std::mutex gPathsMutex;
 std::map<Handle, std::wstring> gPaths;
 
+// Held over the steps of placing a temporary that the end of the program must not split: made but
+// not yet marked for deletion, kept but not yet renamed, renamed but still hidden. The console's
+// handler takes it before it ends the program, which then ends between such steps only.
+std::mutex gPlacing;
+
 std::wstring PathOf(Handle handle) {
   const std::lock_guard lock(gPathsMutex);
   const auto found = gPaths.find(handle);
@@ -299,13 +304,7 @@ bool IsTerminal(int stream) {
   return ::GetConsoleMode(::GetStdHandle(StandardHandleId(stream)), &mode) != 0;
 }
 
-bool EnableConsoleEscapes(int stream) {
-  const HANDLE console = ::GetStdHandle(StandardHandleId(stream));
-  DWORD mode = 0;
-  if (!::GetConsoleMode(console, &mode)) return false;
-  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-         ::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-}
+bool TerminalTakesEscapes(int) { return false; }
 
 void PrepareCommandLine() {
   // The C library's streams in text mode would turn LF into CR LF and stop reading at Ctrl-Z.
@@ -444,6 +443,7 @@ Handle CreateUnnamedIn(Handle folder, int& error) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring name = base + L".lexidrift-" + std::to_wstring(::GetCurrentProcessId()) +
                               L"-u" + std::to_wstring(counter.fetch_add(1));
+    const std::lock_guard placing(gPlacing);
     const HANDLE handle =
         ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr,
                       CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
@@ -477,6 +477,7 @@ int NameIn(Handle file, Handle folder, const char* name) {
   if (PathOf(file).empty()) return EOPNOTSUPP;  // no temporary of CreateUnnamedIn
   if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) return EEXIST;
   // Kept, and moved to its name through its own handle.
+  const std::lock_guard placing(gPlacing);
   FILE_DISPOSITION_INFO keep{FALSE};
   if (!::SetFileInformationByHandle(Native(file), FileDispositionInfo, &keep, sizeof keep)) {
     return LastErrno();
@@ -631,9 +632,15 @@ namespace {
 
 void (*gCleanup)() = nullptr;
 
+// Ctrl+C, Ctrl+Break, the console closed, the user logging off or the system shutting down: the
+// named temporaries go, then the program ends at once with the status Windows gives a program
+// ended by Ctrl+C (not through the default handler, which under wine ends it with status 0, as
+// if it had succeeded). The unnamed ones go as their handles close.
 BOOL WINAPI OnConsoleEvent(DWORD) {
   gCleanup();
-  return FALSE;  // and then the default: the program ends
+  gPlacing.lock();  // kept: no temporary is placed any more
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  return TRUE;
 }
 
 extern "C" void OnAbort(int signal) {

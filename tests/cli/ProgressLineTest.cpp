@@ -80,5 +80,27 @@ TEST_F(ProgressLineTest, ARunEndingWithoutAMessageLeavesNoLine) {
   EXPECT_EQ(Written(), "\rfile 1 of 1, 0.0 MB read, 0.0 MB/s\x1b[K\r\x1b[K");
 }
 
+// Where a console is not asked for escapes (Windows), a shorter line is padded with spaces over
+// what the longer one left, and the line is erased by spaces between two carriage returns.
+TEST_F(ProgressLineTest, WithoutEscapesSpacesOverwriteWhatALongerLineLeft) {
+  ProgressLine line(
+      inner_, terminal_, [this] { return Now(); }, ProgressLine::Erasing::Spaces);
+  line.FileStarted("a.txt", 0, 10, 20'000'000);
+  now_ += milliseconds(500);
+  line.BytesRead(12'000'000);
+  std::string expected = "\rfile 1 of 10, 12.0 MB read, 24.0 MB/s";
+  EXPECT_EQ(Written(), expected);
+
+  now_ += milliseconds(3500);
+  line.BytesRead(12'400'000);
+  expected += "\rfile 1 of 10, 12.4 MB read, 3.1 MB/s ";  // one character shorter
+  EXPECT_EQ(Written(), expected);
+
+  line.ShowError("stop");
+  expected += "\r" + std::string(36, ' ') + "\r";
+  EXPECT_EQ(Written(), expected);
+  EXPECT_EQ(Written().find('\x1b'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lexidrift

@@ -725,7 +725,9 @@ TEST(Measures, WalksSplitOverThreadsGiveTheOneThreadValues) {
   // in 16-bit and 32-bit lanes, the search from every start, and the sweep giving way to it in
   // a part where new words run on), for texts shorter than a part, a few tokens longer, and many
   // parts long, for selections that walk one way or both, and for any number of threads and
-  // parts. A cancel stops the split walks too.
+  // parts; also where the walks begin while the ids still come in pieces (from the first token
+  // on, or halfway), forward parts then walked as far as the ids that came and again where a
+  // factor ran past them. A cancel stops the split walks too.
   test::SeededRandom random;
   enum class Shape { Zipf, Recurring, NewWordsBetween };
   const auto text = [&](Shape shape, std::size_t n) {
@@ -744,12 +746,30 @@ TEST(Measures, WalksSplitOverThreadsGiveTheOneThreadValues) {
     }
     return ids;
   };
-  const auto measure = [](const std::vector<std::uint32_t>& ids, const MeasureSettings& settings,
-                          RunMessages* messages = nullptr) {
+  // The ids given at once, or in pieces of 1 to `pieces` ids.
+  const auto measure = [&random](const std::vector<std::uint32_t>& ids,
+                                 const MeasureSettings& settings, RunMessages* messages = nullptr,
+                                 std::size_t pieces = 0) {
     Measures measures(settings);
-    measures.Ids(ids);
+    for (std::size_t k = 0; k < ids.size();) {
+      const std::size_t count =
+          pieces == 0 ? ids.size() : std::min<std::size_t>(ids.size() - k, 1 + random() % pieces);
+      measures.Ids(std::span(ids).subspan(k, count));
+      k += count;
+    }
     measures.TextEnded(messages);
     return measures.Values(TextSummary{});
+  };
+  const auto expectSame = [](const TextMeasures& values, const TextMeasures& expected) {
+    for (const MeasureRow& row : kMeasures) {
+      const auto& got = values[row.measure];
+      const auto& want = expected[row.measure];
+      ASSERT_EQ(got.has_value(), want.has_value()) << row.name;
+      if (got) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(*want))
+            << row.name;
+      }
+    }
   };
   struct Case {
     Shape shape;
@@ -787,15 +807,21 @@ TEST(Measures, WalksSplitOverThreadsGiveTheOneThreadValues) {
           split.secondThread = true;
           split.walkThreads = threads;
           split.walkPartStarts = partStarts;
-          const TextMeasures values = measure(ids, split);
-          for (const MeasureRow& row : kMeasures) {
-            const auto& got = values[row.measure];
-            const auto& want = expected[row.measure];
-            ASSERT_EQ(got.has_value(), want.has_value()) << row.name;
-            if (got) {
-              EXPECT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(*want))
-                  << row.name;
+          split.earlyWalkTokens = kMaxMeasuredTokens;
+          expectSame(measure(ids, split), expected);
+          // Walked while the ids come: on a few of those threads and parts (parts of one start
+          // make a short text's walks too many to repeat).
+          if ((threads == 3 || threads == 7) && (partStarts > 1 || c.tokens < 10000)) {
+            for (const std::uint64_t early : {std::uint64_t{1}, std::uint64_t{c.tokens / 2}}) {
+              for (const bool inlineWalks : {false, true}) {
+                SCOPED_TRACE("walked from token " + std::to_string(early) +
+                             (inlineWalks ? " as the ids come" : " on threads"));
+                split.earlyWalkTokens = early;
+                split.earlyWalksInline = inlineWalks;
+                expectSame(measure(ids, split, nullptr, 3000), expected);
+              }
             }
+            split.earlyWalksInline = false;
           }
         }
       }
@@ -814,6 +840,55 @@ TEST(Measures, WalksSplitOverThreadsGiveTheOneThreadValues) {
   split.walkPartStarts = 1000;
   Stopping stopping;
   EXPECT_THROW(measure(ids, split, &stopping), RunCancelled);
+  // Also while the ids still come, and once they are too many the text is given up with its
+  // walks under way.
+  split.earlyWalkTokens = 1;
+  Stopping stoppingEarly;
+  EXPECT_THROW(measure(ids, split, &stoppingEarly, 3000), RunCancelled);
+  split.maxTokens = 200000;
+  EXPECT_THROW(measure(ids, split, nullptr, 3000), TextError);
+}
+
+TEST(Measures, TextsWalkedWhileTheirIdsComeGiveTheOneThreadValues) {
+  // Texts longer than the chunks their ids are kept in, walked while the ids come with the
+  // defaults of a run on 6 cores, one after the other by the same measures: each text's values
+  // bit for bit those of one thread walking it alone.
+  test::SeededRandom random;
+  const auto text = [&](std::size_t n, double top) {
+    std::vector<std::uint32_t> ids(n);
+    for (std::uint32_t& id : ids) {
+      id = static_cast<std::uint32_t>(
+          std::pow(top, std::uniform_real_distribution<double>(0, 1)(random)));
+    }
+    return ids;
+  };
+  const std::vector<std::uint32_t> texts[] = {text(2300000, 20000), text(1100000, 400)};
+  MeasureSettings alone;
+  alone.selection = MeasureSelection::All();
+  alone.secondThread = false;
+  MeasureSettings early = alone;
+  early.secondThread = true;
+  early.walkThreads = 6;
+  Measures measures(early);
+  for (const std::vector<std::uint32_t>& ids : texts) {
+    Measures one(alone);
+    one.Ids(ids);
+    one.TextEnded();
+    const TextMeasures expected = one.Values(TextSummary{});
+    for (std::size_t k = 0; k < ids.size(); k += 4096) {
+      measures.Ids(std::span(ids).subspan(k, std::min<std::size_t>(4096, ids.size() - k)));
+    }
+    measures.TextEnded();
+    const TextMeasures values = measures.Values(TextSummary{});
+    for (const MeasureRow& row : kMeasures) {
+      ASSERT_TRUE(expected[row.measure].has_value() == values[row.measure].has_value()) << row.name;
+      if (values[row.measure]) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*values[row.measure]),
+                  std::bit_cast<std::uint64_t>(*expected[row.measure]))
+            << row.name;
+      }
+    }
+  }
 }
 
 }  // namespace

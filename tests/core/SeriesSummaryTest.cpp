@@ -449,8 +449,10 @@ TEST(SeriesSummaryTest, FastParseGivesWhatThePlainOneGives) {
   test::SeededRandom random;
   const TempDir dir;
   // The lag sizes just below and at each width's greatest count among them.
-  constexpr std::uint32_t kLags[] = {1,   3,   8,   9,    10,   42,   98,   99,     100,
-                                     101, 998, 999, 1000, 5000, 9998, 9999, 10'000, 123'456};
+  constexpr std::uint32_t kLags[] = {1,      3,       8,       9,       10,      42,
+                                     98,     99,      100,     101,     998,     999,
+                                     1000,   5000,    9998,    9999,    10'000,  99'998,
+                                     99'999, 100'000, 123'456, 999'998, 999'999, 1'000'000};
   constexpr std::uint32_t kBlockSizes[] = {1, 3, 7, 16, 1024};
   constexpr std::size_t kPieces[] = {
       1, 5, 16, 17, 31, 64, 333, 4099, SeriesReadOptions::kDefaultPieceBytes};

@@ -83,9 +83,11 @@ std::string Utf16(const std::string& utf8, bool bigEndian) {
 }
 
 // Every window's types and hapaxes, read back through the index, against the series the run
-// counted from the same file.
+// counted from the same file. With `threads`, the index is made in parts of a few bytes on as
+// many threads, and each window must read as through the index of one pass.
 void ExpectEveryWindowAsCounted(const std::string& path, const TextWordRules& rules,
-                                std::int32_t lag, std::uint64_t stride, std::size_t most) {
+                                std::int32_t lag, std::uint64_t stride, std::size_t most,
+                                unsigned threads = 1) {
   AnalysisSettings settings;
   settings.modeIndex = static_cast<int>(rules.mode);
   settings.lagSize = lag;
@@ -97,8 +99,10 @@ void ExpectEveryWindowAsCounted(const std::string& path, const TextWordRules& ru
   ASSERT_TRUE(result.Ok()) << result.Failure().message;
   const TextAnalysis& analysis = result.Analysis();
 
-  const TextWords words(path, rules, stride, most);
+  const TextWords words(path, rules, stride, most, threads, 1);
+  const TextWords onePass(path, rules, stride, most, 1);
   ASSERT_EQ(words.Words(), analysis.window.words);
+  ASSERT_EQ(words.Stride(), onePass.Stride());
   ASSERT_EQ(analysis.typeSeries.size(), analysis.hapaxSeries.size());
   for (std::size_t t = 0; t < analysis.typeSeries.size(); ++t) {
     const WordStretch stretch = words.Read(t, static_cast<std::uint64_t>(lag));
@@ -107,6 +111,9 @@ void ExpectEveryWindowAsCounted(const std::string& path, const TextWordRules& ru
     const WindowCounts counts = CountWindow(stretch, 0, static_cast<std::size_t>(lag));
     ASSERT_EQ(counts.types, analysis.typeSeries[t]) << "window " << t;
     ASSERT_EQ(counts.hapaxes, analysis.hapaxSeries[t]) << "window " << t;
+    if (threads > 1) {
+      ASSERT_EQ(stretch.text, onePass.Read(t, static_cast<std::uint64_t>(lag)).text);
+    }
     for (const WordStretch::Word& word : stretch.words) {
       ASSERT_LE(word.begin, word.end);
       ASSERT_LE(word.end, stretch.text.size());
@@ -127,6 +134,7 @@ TEST(TextWords, EveryWindowHasTheRunsCountsInEveryModeEncodingAndCase) {
       {"UTF-16 LE", Utf16(utf8, false)},
       {"UTF-16 BE", Utf16(utf8, true)},
       {"ill-formed UTF-8 without a mark", "caf\xE9 \xFF" + utf8.substr(0, 300) + "\xC3"},
+      {"UTF-8 ended by U+0000", utf8.substr(0, 1500) + '\0' + utf8.substr(1500)},
   };
   for (const auto& file : files) {
     const std::string path = dir.Write("text.txt", file.bytes);
@@ -137,6 +145,8 @@ TEST(TextWords, EveryWindowHasTheRunsCountsInEveryModeEncodingAndCase) {
         SCOPED_TRACE(std::string(file.name) + ", mode " + std::to_string(static_cast<int>(mode)) +
                      (caseSensitive ? "" : ", case folded"));
         ExpectEveryWindowAsCounted(path, {mode, caseSensitive, AnsiCodepage()}, 5, 7, 1000);
+        // In parts on threads, the index's bound reached within the parts and in the whole.
+        ExpectEveryWindowAsCounted(path, {mode, caseSensitive, AnsiCodepage()}, 5, 3, 16, 8);
       }
     }
   }

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cstdint>
@@ -162,6 +163,9 @@ class ResultsWindowTest : public QObject {
   void exportSavesTheShownTabAtTheSizeChosen();
   void saysWhyThereIsNothingToDraw();
   void runsAreAddedAndCleared();
+  void reportsWrittenAgainAreNotReadBack();
+  void plotsZoomAndPanAlike_data();
+  void plotsZoomAndPanAlike();
   void twoRunsOfADriftingTextSideBySide();
 
  private:
@@ -1365,9 +1369,22 @@ void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
   const QRect shown = DriftPlot::PlotArea(plot.rect());
   const QString tip = plot.ToolTipAt(QPoint(shown.left() + 20, shown.top() - 12));
   QVERIFY2(tip.contains(label50) && tip.contains(label100), qPrintable(tip));
-  QTest::mouseMove(&plot, shown.center());
+  // The move sent to the plot itself (Qt Test's pointer may be where it was).
+  QMouseEvent move(QEvent::MouseMove, QPointF(shown.center()),
+                   QPointF(plot.mapToGlobal(shown.center())), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&plot, &move);
   QVERIFY2(plot.Readout().contains(label50) && plot.Readout().contains(label100),
            qPrintable(plot.Readout()));
+  // The distributions overlay the two runs' lines the same way, their readout naming the runs.
+  auto* distributions = window->findChild<DistributionChart*>("DistributionChart");
+  QVERIFY(distributions);
+  FindControl<QTabWidget>(window, "Views")->setCurrentWidget(distributions);
+  QCOMPARE(distributions->Texts().size(), std::size_t{2});
+  QVERIFY(distributions->Texts()[0].runStyle != distributions->Texts()[1].runStyle);
+  const QString counts =
+      distributions->ReadoutAt(QPoint(distributions->width() / 4, distributions->height() / 2));
+  QVERIFY2(counts.contains(label50) && counts.contains(label100), qPrintable(counts));
 
   // The comparison: a row for the text, each run's value as the batch command gives it at its
   // L, and the second less the first.
@@ -1406,7 +1423,32 @@ void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
     QCOMPARE(comparison.data(comparison.index(0, RunComparison::kDifference), Qt::ToolTipRole)
                  .toString(),
              ResultsTable::ExactValue(at100 - at50));
+    // Exported, the comparison gives the values in full.
+    const QString comparedCsv = Folder() + "/compared.csv";
+    QVERIFY(window->ExportComparison(comparedCsv));
+    QFile exported(comparedCsv);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QCOMPARE(
+        QString::fromUtf8(exported.readAll()),
+        QStringLiteral("path,%1_run1,%1_run2,difference\n%2,%3,%4,%5\n")
+            .arg(QLatin1String(name), ResultsTable::CsvField(text), ResultsTable::ExactValue(at50),
+                 ResultsTable::ExactValue(at100), ResultsTable::ExactValue(at100 - at50)));
   }
+
+  // Its tab exported as a picture: the comparison as shown, its text drawn.
+  auto* page = window->findChild<QWidget*>("ComparisonPage");
+  QVERIFY(page);
+  FindControl<QTabWidget>(window, "Views")->setCurrentWidget(page);
+  const QString png = Folder() + "/compared.png";
+  QVERIFY(window->ExportPlot(png, TfrmResults::PlotFormat::Png, page->size()));
+  const QImage picture(png);
+  QCOMPARE(picture.size(), page->size());
+  int dark = 0;
+  for (int py = 0; py < picture.height(); ++py) {
+    for (int px = 0; px < picture.width(); ++px) dark += qGray(picture.pixel(px, py)) < 80 ? 1 : 0;
+  }
+  QVERIFY2(dark > 200, qPrintable(QString::number(dark)));
+  QVERIFY(picture.convertToFormat(QImage::Format_RGB32) != Render(plot, page->size()));
 
   // Exported as CSV, each row says its run and the run's settings.
   const QString csv = Folder() + "/runs.csv";
@@ -1417,6 +1459,162 @@ void ResultsWindowTest::twoRunsOfADriftingTextSideBySide() {
   QVERIFY(lines[0].endsWith(QStringLiteral(",run,L,mode,case")));
   QVERIFY2(lines[1].endsWith(QStringLiteral(",1,50,0,sensitive")), qPrintable(lines[1]));
   QVERIFY2(lines[2].endsWith(QStringLiteral(",2,100,0,sensitive")), qPrintable(lines[2]));
+}
+
+}  // namespace lexidrift
+
+namespace lexidrift {
+
+void ResultsWindowTest::plotsZoomAndPanAlike_data() {
+  QTest::addColumn<bool>("growth");
+  QTest::newRow("drift plot") << false;
+  QTest::newRow("growth curves") << true;
+}
+
+// The drift plot and the growth tab move alike: the wheel zooms across around the word under the
+// pointer, a box dragged with the left button becomes the view, the right button drags the view
+// along, a double click shows all again.
+void ResultsWindowTest::plotsZoomAndPanAlike() {
+  QFETCH(bool, growth);
+  // The spiked set with a growth curve beside it: a type more every other token.
+  std::string curve;
+  for (std::uint64_t token = 1; token <= kTrials + kLag - 1; ++token) {
+    curve += std::to_string((token + 1) / 2) + "\r\n";
+  }
+  folder_->Write("spiked_100_LXGROWTH.txt", curve);
+  window_->resize(900, 700);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  OpenSpikedSet();
+  QWidget* widget = growth ? static_cast<QWidget*>(&window_->GrowthCurves()) : &window_->Plot();
+  FindControl<QTabWidget>(window_.get(), "Views")->setCurrentWidget(widget);
+  QCOMPARE(window_->GrowthCurves().Texts().size(), std::size_t{1});
+  const auto view = [&] {
+    return growth ? window_->GrowthCurves().CurrentView() : window_->Plot().CurrentView();
+  };
+  const QRect area = DriftPlot::PlotArea(widget->rect());
+  const auto xAt = [&](const PlotView& v, int pixel) {
+    return v.x0 + (pixel - area.left()) * (v.x1 - v.x0) / area.width();
+  };
+  const auto yAt = [&](const PlotView& v, int pixel) {
+    return v.y1 - (pixel - area.top()) * (v.y1 - v.y0) / area.height();
+  };
+  const auto near = [](double a, double b, double span) { return std::abs(a - b) <= span * 1e-9; };
+  const PlotView full = view();
+
+  // A notch of the wheel: the span over 1.25, the word under the pointer where it was.
+  const QPoint at(area.left() + area.width() / 3, area.center().y());
+  const double under = xAt(full, at.x());
+  QWheelEvent wheel(at, widget->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
+  const PlotView zoomed = view();
+  const double span = full.x1 - full.x0;
+  QVERIFY(near(zoomed.x1 - zoomed.x0, span / 1.25, span));
+  QVERIFY(near(xAt(zoomed, at.x()), under, span));
+
+  // The mouse's events sent to the plot itself (Qt Test keeps a pointer state across tests).
+  const auto send = [&](QEvent::Type type, Qt::MouseButton button, QPoint point) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(point), QPointF(widget->mapToGlobal(point)),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+  };
+  // A box from a third to a half of the plot across, a quarter to three quarters up.
+  const QPoint from(area.left() + area.width() / 3, area.top() + area.height() / 4);
+  const QPoint to(area.left() + area.width() / 2, area.top() + area.height() * 3 / 4);
+  send(QEvent::MouseButtonPress, Qt::LeftButton, from);
+  send(QEvent::MouseMove, Qt::LeftButton, to);
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, to);
+  const PlotView boxed = view();
+  QVERIFY(near(boxed.x0, xAt(zoomed, from.x()), span));
+  QVERIFY(near(boxed.x1, xAt(zoomed, to.x() + 1), span));
+  QVERIFY(near(boxed.y0, yAt(zoomed, to.y() + 1), zoomed.y1 - zoomed.y0));
+  QVERIFY(near(boxed.y1, yAt(zoomed, from.y()), zoomed.y1 - zoomed.y0));
+
+  // Dragged 40 pixels to the right with the right button: the view goes 40 pixels' worth left.
+  const QPoint grab = area.center();
+  send(QEvent::MouseButtonPress, Qt::RightButton, grab);
+  send(QEvent::MouseMove, Qt::RightButton, grab + QPoint(40, 0));
+  send(QEvent::MouseButtonRelease, Qt::RightButton, grab + QPoint(40, 0));
+  const PlotView panned = view();
+  const double boxSpan = boxed.x1 - boxed.x0;
+  QVERIFY(near(panned.x0, boxed.x0 - 40 * boxSpan / area.width(), boxSpan));
+  QVERIFY(near(panned.x1 - panned.x0, boxSpan, boxSpan));
+  QVERIFY(near(panned.y0, boxed.y0, 1) && near(panned.y1, boxed.y1, 1));
+
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton, grab);
+  const PlotView all = view();
+  QVERIFY(near(all.x0, full.x0, span) && near(all.x1, full.x1, span));
+  QVERIFY(near(all.y0, full.y0, 1) && near(all.y1, full.y1, 1));
+}
+
+}  // namespace lexidrift
+
+namespace lexidrift {
+
+// A later run that writes the reports of an earlier row again (the same text and L in another
+// mode) takes that row's drift: the row keeps its figures and says why it draws nothing, and its
+// values are never read back from the new reports. A set whose reports change on disk behind the
+// window is not drawn at a zoom that reads them back, and says so.
+void ResultsWindowTest::reportsWrittenAgainAreNotReadBack() {
+  window_.reset();
+  const QString text = QString::fromStdString(folder_->Write("again.txt", DriftingText()));
+  RunToDone({text}, QStringLiteral("50"));
+  TfrmResults* window = Results();
+  QTRY_VERIFY(!window->Loading());
+  FindControl<QComboBox>(HlavniForm, "InputDruh")->setCurrentIndex(3);
+  RunToDone({text}, QStringLiteral("50"));
+  QTRY_VERIFY(!window->Loading());
+  QTRY_VERIFY(!window->Measuring());
+  const ResultsTable& table = window->Table();
+  QCOMPARE(table.rowCount(), 2);
+  QVERIFY(!table.Row(0).reports && table.Row(0).reportsReplaced);
+  QVERIFY2(table.Row(0).problem.contains(QStringLiteral("written again by run 2")),
+           qPrintable(table.Row(0).problem));
+  QVERIFY(table.Row(0).measures);  // its figures, from its own text and settings, stay
+  QCOMPARE(Cell(0, ResultsTable::kTokens), QStringLiteral("8000"));
+  QVERIFY(table.Row(1).reports);
+  QCOMPARE(window->Plot().Texts().size(), std::size_t{1});
+  QCOMPARE(window->Plot().Texts()[0].reports, table.Row(1).reports);
+
+  // Opened from disk, then its type series written again with other values behind the window.
+  const std::string folder = folder_->path().string();
+  const std::string path = test::WriteReportSet(folder, "behind_100", kLag, SpikedTypes(), Ramp());
+  window->ClearRuns();
+  window->OpenReports({QString::fromStdString(path)});
+  QTRY_VERIFY(!window->Loading());
+  std::vector<std::uint32_t> other = SpikedTypes();
+  std::reverse(other.begin(), other.end());
+  other.push_back(0);  // a line more: the file's size differs
+  folder_->Write("behind_100_LXTYPE.txt", test::SeriesText(other));
+  DriftPlot& plot = window->Plot();
+  FindControl<QCheckBox>(window, "ShowHapaxes")->setChecked(false);
+  // Single windows around the dip, read back from the report (the values kept for the view
+  // given back, as once the budget is spent).
+  plot.SetView({12395, 12495, 0, 1});
+  plot.Texts()[0].reports->typeSeries.ReleaseValues();
+  const QImage image = Render(plot, QSize(600, 300));
+  const QRect area = DriftPlot::PlotArea(image.rect());
+  // Nothing in the text's colour but its MATTR's line, which its distribution gives.
+  const plot::ValueScale y{area, 0, 1};
+  const int mattr = static_cast<int>(std::floor(y(*plot.Texts()[0].reports->Mattr())));
+  int blue = 0;
+  for (int py = area.top(); py <= area.bottom(); ++py) {
+    if (std::abs(py - mattr) <= 1) continue;
+    for (int px = area.left(); px <= area.right(); ++px) {
+      const QColor color(image.pixel(px, py));
+      blue += color.blue() > color.red() + 60 ? 1 : 0;
+    }
+  }
+  QCOMPARE(blue, 0);
+  plot.repaint();  // the readout reads the view last painted
+  const QPoint middle = DriftPlot::PlotArea(plot.rect()).center();
+  QMouseEvent move(QEvent::MouseMove, QPointF(middle), QPointF(plot.mapToGlobal(middle)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&plot, &move);
+  QVERIFY2(plot.Readout().isEmpty(), qPrintable(plot.Readout()));
 }
 
 }  // namespace lexidrift

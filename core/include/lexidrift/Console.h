@@ -34,9 +34,12 @@ bool StreamIsTerminal(int stream);
 /// they are.
 std::string VisibleOnTerminal(std::string_view text, std::string_view kept = {});
 
-/// True if standard error is a terminal or console that shows the progress line (its escapes
-/// enabled where the console needs asking).
+/// True if standard error is a terminal or console, which shows the progress line.
 bool ProgressLineShows();
+
+/// True if the progress line is rewritten there with escape sequences (a POSIX terminal), false
+/// if with a carriage return and spaces (a Windows console, whose mode is left as it is).
+bool ProgressLineErasesWithEscapes();
 
 /// Reads the file at `path`, or standard input for "-", to its end in pieces given to `take`,
 /// waiting on a pipe or FIFO as it must. 0, or the errno; `action` says what failed ("open" or

@@ -47,6 +47,13 @@ struct MeasureSettings {
   unsigned walkThreads = 2;
   // The fewest starts a part of a split walk takes; lower in tests.
   std::uint64_t walkPartStarts = std::uint64_t{1} << 18;
+  // With more than 2 walkThreads, a text's walks begin once it has this many tokens, while the
+  // rest of its ids still come; lower in tests.
+  std::uint64_t earlyWalkTokens = std::uint64_t{1} << 20;
+  // For tests: the walks that can be made while the ids come are made at once, on the thread
+  // that gives them (none on threads of their own until the text ended), so that each is made
+  // with the ids that came by then.
+  bool earlyWalksInline = false;
 };
 
 }  // namespace lexidrift

@@ -46,21 +46,26 @@ struct WindowCounts {
 WindowCounts CountWindow(const WordStretch& stretch, std::size_t from, std::size_t count);
 
 /// A text file's words: one pass over the file notes where every Stride()-th word begins; a
-/// stretch is then read from the nearest noted word before it. The note grows to at most
-/// kMostPositions offsets and then keeps every other one, so that its memory is bounded at any
-/// size of text. The file's size and modification time are taken at the pass, and every read
-/// afterwards throws RunError when they are no longer those. Code pages that keep a state
-/// between characters (ISO-2022, UTF-7...) are read from the start every time.
+/// stretch is then read from the nearest noted word before it. A UTF-8 or UTF-16 text of several
+/// parts of `bytesAThread` is passed over in parts on as many threads (at most `threads`; 0: the
+/// usable cores, at most kMostThreads), which note the same offsets as one pass would. The note
+/// grows to at most kMostPositions offsets and then keeps every other one, so that its memory is
+/// bounded at any size of text. The file's size and modification time are taken at the pass, and
+/// every read afterwards throws RunError when they are no longer those. Code pages that keep a
+/// state between characters (ISO-2022, UTF-7...) are read from the start every time.
 class TextWords {
  public:
   static constexpr std::uint64_t kFirstStride = 4096;
   static constexpr std::size_t kMostPositions = 16384;
   static constexpr std::size_t kMostUnits = std::size_t{1} << 24;
+  static constexpr unsigned kMostThreads = 8;
+  static constexpr std::uint64_t kBytesAThread = std::uint64_t{16} << 20;
 
   /// Reads the file at `path` once. Throws RunError naming the file when it cannot be read,
   /// DecodeError when the code page fails. (Tests give a smaller stride and index.)
   TextWords(std::string path, const TextWordRules& rules, std::uint64_t firstStride = kFirstStride,
-            std::size_t mostPositions = kMostPositions);
+            std::size_t mostPositions = kMostPositions, unsigned threads = 0,
+            std::uint64_t bytesAThread = kBytesAThread);
 
   const std::string& Path() const { return path_; }
   const TextWordRules& Rules() const { return rules_; }
@@ -81,6 +86,10 @@ class TextWords {
   WordStretch Read(std::uint64_t first, std::uint64_t count) const;
 
  private:
+  // The pass in parts beginning at `starts` (the first at the text's `start`).
+  void PassOverParts(Encoding encoding, std::uint64_t start,
+                     const std::vector<std::uint64_t>& starts, std::size_t mostPositions);
+
   std::string path_;
   TextWordRules rules_;
   std::uint64_t words_ = 0;
