@@ -37,7 +37,7 @@ namespace lexidrift {
 
 class RunMessages;
 
-class ChunkedWindow {
+class ChunkedWindow final : public RangeCounter {
  public:
   /// Where the joined series go: report lines, numbers, or nowhere (both null).
   struct Series {
@@ -73,7 +73,7 @@ class ChunkedWindow {
   ChunkedWindow(const ChunkedWindow&) = delete;
   ChunkedWindow& operator=(const ChunkedWindow&) = delete;
   /// Stops the threads; whatever was not joined is forgotten.
-  ~ChunkedWindow();
+  ~ChunkedWindow() override;
 
   /// Takes the next words of the text (copied). Joins the chunks counted so far into the
   /// series. Rethrows what failed on a counting thread.
@@ -82,7 +82,7 @@ class ChunkedWindow {
   /// CutText would cut it: a marked UTF-8 text is checked first (in ranges too), and the text
   /// ends at its first U+0000. With `messages`, reports the bytes counted and stops with
   /// RunCancelled when asked to. Rethrows what failed on a counting thread.
-  void CountRanges(ByteSource& source, const TextBytes& text, RunMessages* messages);
+  void CountRanges(ByteSource& source, const TextBytes& text, RunMessages* messages) override;
   /// Counts the rest, joins every chunk and returns the text's counts.
   Totals End();
 

@@ -81,7 +81,7 @@ class RunState : public WordSink {
   /// A text counted in chunks of its words has them hashed where they are counted.
   bool WantsHashes() const override { return !(chunks_ && wordChunks_); }
   /// A text counted in byte ranges (SetTextThreads) is cut where it is counted.
-  ChunkedWindow* Ranges() override { return wordChunks_ ? nullptr : chunks_.get(); }
+  RangeCounter* Ranges() override { return wordChunks_ ? nullptr : chunks_.get(); }
   void NoRanges() override;
 
   /// Writes the four reports of the text just read, next to `path` (the input path as listed),

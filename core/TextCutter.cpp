@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "core/BatchRing.h"
-#include "core/ChunkedWindow.h"
 #include "core/Scans.h"
 #include "core/WordBuffer.h"
 #include "lexidrift/InputModes.h"
@@ -570,7 +569,7 @@ void CutText(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordS
              RunMessages* messages, std::size_t pieceBytes, bool secondThread) {
   if (source.Size() != ByteSource::kToTheEnd) {
     words.ExpectBytes(source.Size());
-    if (ChunkedWindow* const ranges = words.Ranges()) {
+    if (RangeCounter* const ranges = words.Ranges()) {
       char first[kLongestMark];
       const std::size_t got = source.ReadAt(0, first, kLongestMark);
       std::size_t markBytes = 0;

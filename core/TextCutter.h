@@ -42,6 +42,15 @@ struct TextBytes {
   std::uint64_t end;    // the source's size
 };
 
+/// What cuts and counts a whole text in byte ranges, each on a thread of its own (ChunkedWindow).
+class RangeCounter {
+ public:
+  virtual ~RangeCounter() = default;
+  /// Cuts and counts `text` of `source` as CutText would cut it. With `messages`, reports the
+  /// bytes counted and stops with RunCancelled when asked to.
+  virtual void CountRanges(ByteSource& source, const TextBytes& text, RunMessages* messages) = 0;
+};
+
 /// Whether a text so encoded may be cut in byte ranges: UTF-8 and UTF-16 may, a code page
 /// (which may have shift states or units of several bytes) may not.
 bool CutsInRanges(Encoding encoding, const AnsiCodepage& ansi);

@@ -12,7 +12,7 @@
 
 namespace lexidrift {
 
-class ChunkedWindow;
+class RangeCounter;
 
 /// Words in their word bytes (WordBytes.h), as the run's cutter passes them on.
 struct WordBatch {
@@ -35,9 +35,9 @@ class WordSink {
   /// follows); without, WordBatch::hashes holds nothing of use.
   virtual bool WantsHashes() const { return true; }
   /// Asked after ExpectBytes: what would count the text that follows in byte ranges, each cut
-  /// and counted on a thread of its own (ChunkedWindow::CountRanges), if anything would. The
+  /// and counted on a thread of its own (RangeCounter, TextCutter.h), if anything would. The
   /// cutter then has it count them, and no word comes here, or tells NoRanges.
-  virtual ChunkedWindow* Ranges() { return nullptr; }
+  virtual RangeCounter* Ranges() { return nullptr; }
   /// The text that follows is not cut in byte ranges (its code page does not allow it): its
   /// words come here.
   virtual void NoRanges() {}

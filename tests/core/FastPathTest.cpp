@@ -390,8 +390,8 @@ class ChunkWatch : public WordSink {
     state_.ExpectBytes(bytes);
     inChunks = inRanges = false;
   }
-  ChunkedWindow* Ranges() override {
-    ChunkedWindow* const ranges = state_.Ranges();
+  RangeCounter* Ranges() override {
+    RangeCounter* const ranges = state_.Ranges();
     inChunks = inRanges = ranges != nullptr;
     return ranges;
   }
