@@ -8,6 +8,9 @@
 # busy loop that takes one core, as on a shared machine.
 #
 #   bash bench/compare.sh            # LEXIDRIFT_BENCH_RUNS=5 rounds, LEXIDRIFT_BENCH_MB=200
+#   bash bench/compare.sh OTHER      # and every batch command also with the batch command OTHER
+#                                    # (another build), each right after this build's run of it,
+#                                    # the two side by side at the end
 #
 # The texts are kept in build/bench/bench-data (LEXIDRIFT_BENCH_DATA) and made again only
 # when missing. Reports are deleted before each run, so no run pays for truncating old ones, and
@@ -18,6 +21,11 @@ source "$(dirname "$0")/../scripts/common.sh"
 "$here/deps.sh" "${build_packages[@]}" "${bench_packages[@]}"
 cd "$root"
 
+other=
+if [ $# -gt 0 ]; then
+  other=$(realpath "$1")
+  [ -x "$other" ] || { echo "compare.sh: $1 is not a program" >&2; exit 2; }
+fi
 runs=${LEXIDRIFT_BENCH_RUNS:-5}
 mb=${LEXIDRIFT_BENCH_MB:-200}
 naive_mb=1
@@ -88,6 +96,19 @@ file[utf16]=$prose16 file[wcbig]=$big file[big]=$big file[plain]=$middle file[me
 file[plainRecurring]=$recurring file[measuresRecurring]=$recurring
 mode[L100]=0 mode[L100Loaded]=0 mode[L10]=0 mode[L10000]=0 mode[mode2]=2 mode[mode3]=3 mode[mode4]=4
 mode[mode4prose]=4 mode[utf16]=0 mode[big]=0 mode[plain]=0
+# With OTHER: NAMEOther runs what NAME runs with the other build, right after it in each round.
+if [ -n "$other" ]; then
+  paired=()
+  for name in "${names[@]}"; do
+    paired+=("$name")
+    if [[ ${command[$name]} == "$batch "* ]]; then
+      command[${name}Other]="$other ${command[$name]#"$batch "}"
+      file[${name}Other]=${file[$name]}
+      paired+=("${name}Other")
+    fi
+  done
+  names=("${paired[@]}")
+fi
 
 # distinct FILE MODE: the number of distinct words, found by a run whose one window holds the
 # whole text (its only type count); kept beside the text.
@@ -121,7 +142,7 @@ run() {
   rm -f "${target%????}"_*_LX*.txt
   local log start end busy=
   log=$(mktemp)
-  if [[ $1 == *Loaded ]]; then
+  if [[ $1 == *Loaded || $1 == *LoadedOther ]]; then
     (while :; do :; done) &
     busy=$!
   fi
@@ -149,7 +170,7 @@ for ((round = 1; round <= runs; round++)); do
   for name in "${names[@]}"; do run "$name"; done
 done
 
-declare -A med rss
+declare -A med rss labels
 for name in "${names[@]}"; do
   med[$name]=$(echo "${seconds[$name]}" | median)
   rss[$name]=$(echo "${memory[$name]}" | median)
@@ -163,6 +184,7 @@ printf '\nMedians of %d alternating runs, warm page cache, %s, %d cores (shared 
 printf 'Text: %s (%d bytes)\n\n' "$(basename "$prose")" "$(bytes "$prose")"
 printf '%-32s %9s %8s %8s  %s\n' "command" "median s" "MB/s" "RSS MB" "compared with"
 for name in "${names[@]}"; do
+  [[ $name == *Other ]] && continue
   size=$(bytes "${file[$name]}")
   mbps=$(printf '%.0f' "$(echo "$size / 1000000 / ${med[$name]}" | bc -l)")
   mem=$(printf '%.0f' "$(echo "${rss[$name]} / 1024" | bc -l)")
@@ -215,7 +237,19 @@ for name in "${names[@]}"; do
     note+="; RSS <= $limit MB $(verdict "$((${rss[$name]} * 1024))" "${bound[$name]}")"
   fi
   printf '%-32s %9.3f %8s %8s  %s\n' "$label" "${med[$name]}" "$mbps" "$mem" "$note"
+  labels[$name]=$label
 done
+
+if [ -n "$other" ]; then
+  printf '\nThis build against %s, the same rounds (medians):\n' "$other"
+  printf '%-32s %9s %9s %8s %14s\n' "command" "this s" "other s" "ratio" "RSS MB"
+  for name in "${names[@]}"; do
+    [ -n "${command[${name}Other]:-}" ] || continue
+    printf '%-32s %9.3f %9.3f %8s %6.0f / %-6.0f\n' "${labels[$name]}" "${med[$name]}" \
+      "${med[${name}Other]}" "x$(ratio "${med[$name]}" "${med[${name}Other]}")" \
+      "$(echo "${rss[$name]} / 1024" | bc -l)" "$(echo "${rss[${name}Other]} / 1024" | bc -l)"
+  done
+fi
 
 # The baseline that recounts every window, on a small text: its cost grows with L, ours not.
 printf '\nRecounting every window (bench/NaiveRecount.cpp) on %s (%d bytes), one run each:\n' \

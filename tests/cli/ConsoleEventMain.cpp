@@ -72,7 +72,13 @@ int main(int argc, char** argv) {
   const auto process = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   ::FreeConsole();
-  if (!::AttachConsole(process)) return 3;
+  // A program just started may not have its console yet: tried for ten seconds.
+  bool attached = false;
+  for (int tries = 0; !attached && tries < 1000; ++tries) {
+    attached = ::AttachConsole(process) != 0;
+    if (!attached) ::Sleep(10);
+  }
+  if (!attached) return 3;
   int status = 2;
   if (std::strcmp(argv[2], "ctrl-c") == 0) {
     ::SetConsoleCtrlHandler(nullptr, TRUE);
