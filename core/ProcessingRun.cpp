@@ -262,6 +262,29 @@ std::optional<std::string> FindSharedReports(const std::vector<std::string>& fil
   return std::nullopt;
 }
 
+// Files of one folder whose paths differ only in their last four characters write the same
+// reports, the later's replacing the earlier's: the caller hears of each pair before the
+// first text. The same file listed twice writes the same reports twice, which loses nothing.
+void TellOfReportsReplacedInRun(const std::vector<std::string>& fileList,
+                                const std::vector<FileIdentity>& identities,
+                                const RunSettings& settings, RunMessages& messages) {
+  std::map<std::string, std::size_t> last;  // by the first report's name, the line writing it
+  std::vector<std::pair<std::size_t, std::size_t>> replaced;
+  for (std::size_t line = 0; line < fileList.size() && line < identities.size(); ++line) {
+    const std::string report =
+        ReportName(ReportBaseFor(fileList[line], settings), ReportKind::TypeDistribution);
+    const auto [writer, isNew] = last.emplace(report, line);
+    if (isNew) continue;
+    if (identities[writer->second] != identities[line]) replaced.emplace_back(writer->second, line);
+    writer->second = line;
+  }
+  for (const auto& [earlier, later] : replaced) {
+    messages.ReportsReplacedInRun(
+        fileList[earlier], fileList[later],
+        ReportName(ReportBaseFor(fileList[later], settings), ReportKind::TypeDistribution));
+  }
+}
+
 // "Cannot read file "P". Out of memory", saying the address-space limit where one is set: with
 // it, the text named is where memory ran out, not what took it.
 std::string OutOfMemoryText(const std::string& name) {
@@ -677,6 +700,7 @@ RunOutcome ProcessingRun(std::vector<std::string>& fileList, const RunSettings& 
         messages.ShowMessage(ReportCollisionMessage(*collision));
         return RunOutcome::InputCollision;
       }
+      TellOfReportsReplacedInRun(fileList, identities, settings, messages);
       if (const auto notice = LargeReportsNotice(fileList.size(), settings.lagSize)) {
         if (!messages.GoOnWithLargeReports(*notice)) return RunOutcome::Cancelled;
       }

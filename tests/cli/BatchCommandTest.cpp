@@ -469,6 +469,19 @@ TEST(BatchCommand, LargeDistributionReportsAreAWarningAndTheRunGoesOn) {
                 (dir / "t_2000000000_LXTYPEDist.txt") + "\". File too large.\n");
 }
 
+TEST(BatchCommand, ReportsReplacedWithinTheRunAreAWarningAndTheRunGoesOn) {
+  TempDir dir;
+  const std::string txt = dir.Write("ca01", "one two");
+  const std::string dat = dir.Write("ca02", "x y z");
+  const ProgramResult result = Batch({"--lag", "2", txt, dat});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.err, "lexidrift-batch: warning: the reports of \"" + txt +
+                            "\" will be replaced by those of \"" + dat +
+                            "\", whose names are the same (\"" + (dir / "_2_LXTYPEDist.txt") +
+                            "\")\n");
+  EXPECT_EQ(ReadFile(dir / "_2_LXTYPE.txt"), "2\r\n2\r\n");  // the later text's
+}
+
 TEST(BatchCommand, AListTooLargeForMemoryIsAUsageErrorNamingIt) {
   if (kAddressSanitizer)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";

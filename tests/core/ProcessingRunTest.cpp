@@ -143,6 +143,33 @@ TEST_F(ProcessingRunTest, TheLagTextNamesTheReportsVerbatim) {
   EXPECT_EQ(ReadFile(dir / "a_+02_LXTYPE.txt"), "2\r\n2\r\n");
 }
 
+// Files whose paths differ only in their last four characters write the same reports, the
+// later's replacing the earlier's; the caller hears of each pair before the first text. The
+// same file listed twice, or a run that writes no reports, replaces nothing.
+TEST_F(ProcessingRunTest, ReportsReplacedWithinTheRunAreToldBeforeTheFirstText) {
+  const std::string txt = dir.Write("a.txt", "one two one");
+  const std::string dat = dir.Write("a.dat", "x y z w");
+  const std::string other = dir.Write("b.txt", "b b");
+  const std::string report = dir / "a_2_LXTYPEDist.txt";
+  Strings list = {txt, other, dat, txt, txt};
+  messages.afterText = [&](const std::string&) { EXPECT_EQ(messages.replaced.size(), 2u); };
+  EXPECT_EQ(Run(list, Settings()), RunOutcome::Done);
+  EXPECT_EQ(messages.replaced,
+            (Strings{txt + " by " + dat + ": " + report, dat + " by " + txt + ": " + report}));
+  EXPECT_EQ(ReadFile(dir / "a_2_LXTYPE.txt"), "2\r\n2\r\n");  // the last text's
+  EXPECT_EQ(messages.shown, Strings{"message: Done!"});
+
+  RunSettings noReports = Settings();
+  noReports.writeReports = false;
+  for (const auto& [settings, listed] :
+       {std::pair{Settings(), Strings{txt, other, txt}}, std::pair{noReports, Strings{txt, dat}}}) {
+    RecordingMessages quiet;
+    Strings again = listed;
+    EXPECT_EQ(ProcessingRun(again, settings, quiet), RunOutcome::Done);
+    EXPECT_EQ(quiet.replaced, Strings{});
+  }
+}
+
 TEST_F(ProcessingRunTest, AnInputRemovedAfterTheCheckEndsTheRunWithAnError) {
   const std::string a = dir.Write("a.txt", "one two");
   const std::string b = dir.Write("b.txt", "one two");

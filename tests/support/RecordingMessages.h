@@ -22,10 +22,15 @@ class RecordingMessages : public RunMessages {
     summaries.push_back(summary);
     if (afterText) afterText(path);
   }
+  void ReportsReplacedInRun(const std::string& earlier, const std::string& later,
+                            const std::string& report) override {
+    replaced.push_back(earlier + " by " + later + ": " + report);
+  }
 
   std::vector<std::pair<std::size_t, std::uint64_t>> runs;  // texts and bytes, once checked
   std::vector<std::string> shown;
   std::vector<std::string> finished;
+  std::vector<std::string> replaced;  // "EARLIER by LATER: REPORT"
   std::vector<TextSummary> summaries;
   /// Runs after each text's reports are written, e.g. to change the files still to come.
   std::function<void(const std::string&)> afterText;

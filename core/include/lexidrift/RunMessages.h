@@ -54,6 +54,17 @@ class RunMessages {
   /// The run then ends with no message. May be asked from another thread than the run's.
   virtual bool CancelRequested() { return false; }
 
+  /// Called before the first text for each listed text whose reports a later one will replace:
+  /// another file whose path differs from its only in the last four characters, which the
+  /// reports' names leave out (a.txt and a.dat); `report` names the type distribution report
+  /// both would write. The run goes on; the batch command warns.
+  virtual void ReportsReplacedInRun(const std::string& earlier, const std::string& later,
+                                    const std::string& report) {
+    (void)earlier;
+    (void)later;
+    (void)report;
+  }
+
   /// Asked once, before the first text, when the run's distribution reports will take more than
   /// kLargeReportsBytes; `notice` says how much. False ends the run as cancelled, with no
   /// message. The window asks the user; the batch command warns and goes on.
