@@ -7,7 +7,8 @@
 #   `lexidrift-corpus --brown`, since the corpus itself is not bundled), run at L = 100: the time
 #   until the first text is drawn and until all 500 sets are loaded and shown, all of them
 #   selected and drawn, and the plot's repaints from the whole texts down to 8 windows; then the
-#   same with the corpus run at L = 50 too, two runs side by side (1,000 texts drawn);
+#   same with the corpus run at L = 50 too, two runs side by side (1,000 texts drawn); and each
+#   grouped by genre (the names' second character), the box plot of MATTR by group drawn;
 # - a 2 GB English-like text (LEXIDRIFT_BENCH_MB) kept with its reports and growth curve at
 #   L = 100: the view of a window's words, its first opening (the pass over the text) and
 #   LEXIDRIFT_BENCH_POSITIONS windows (200) from the first to the last, each read back, marked
@@ -152,6 +153,10 @@ rows = [
     ("runs-all", "2 runs of 500: all loaded and shown (target 1,000)"),
     ("runs-selected", "2 runs of 500: all selected and drawn"),
     ("runs-repaint", "2 runs of 500: slowest median repaint (target 50)"),
+    ("corpus-grouped", "500 texts: grouped by genre, box plot of MATTR drawn"),
+    ("corpus-boxes", "500 texts: the box plot's repaint (target 50)"),
+    ("runs-grouped", "2 runs of 500: grouped by genre, box plot drawn"),
+    ("runs-boxes", "2 runs of 500: the box plot's repaint (target 50)"),
     ("words-first", "2 GB: a window's words, first opening"),
     ("words-median", "2 GB: a window's words, median of the windows"),
     ("words-slowest", "2 GB: a window's words, slowest (target 100)"),

@@ -8,7 +8,9 @@
 //     select all of them and paint the plot of them all; then the plot's repaints (the widget's
 //     own, so that on X11 each picture reaches the server) from the whole texts down to a few
 //     windows, panning at each zoom, medians and the slowest. Its figures are named NAME-...
-//     (corpus-...; not --name, which Qt takes for itself).
+//     (corpus-...; not --name, which Qt takes for itself). Then the groups tab: the texts grouped
+//     by the second character of their names (Brown's genre letter), the box plot of MATTR by
+//     group drawn, then repainted.
 //   lexidrift-scale-bench words [--positions N] [--mode M] [--ignore-case] TEXT REPORT
 //     Opens windows of TEXT, whose reports REPORT names, in the view of a window's words, as a
 //     click on the drift plot does: the first opening (the pass that notes where its words begin
@@ -17,9 +19,11 @@
 //     slowest, and where the slowest was.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QItemSelectionModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <algorithm>
@@ -34,6 +38,8 @@
 #include "lexidrift/ReportSet.h"
 #include "ui/Dialogs.h"
 #include "ui/DriftPlot.h"
+#include "ui/GroupBoxPlot.h"
+#include "ui/GroupsView.h"
 #include "ui/ResultsWindow.h"
 #include "ui/WindowWordsView.h"
 
@@ -159,6 +165,39 @@ int View(int repeats, const std::string& name, const QStringList& reports) {
   }
   std::printf("slowest median repaint %.1f ms (slowest single %.1f ms)\n", worst, slowest);
   Figure(name + "-repaint", worst);
+
+  // The groups tab: the texts grouped by the second character of their names (Brown's genre
+  // letter), and the box plot of MATTR by group repainted.
+  GroupsView& groups = results.Groups();
+  results.findChild<QTabWidget*>(QStringLiteral("Views"))->setCurrentWidget(&groups);
+  QCoreApplication::processEvents();
+  GroupRule rule;
+  rule.by = GroupRule::By::Characters;
+  rule.from = 2;
+  rule.to = 2;
+  clock.restart();
+  groups.SetRule(rule);
+  groups.Refresh();
+  auto* measure = groups.findChild<QComboBox*>(QStringLiteral("PlottedMeasure"));
+  if (const int mattr = measure->findText(QStringLiteral("MATTR"), Qt::MatchContains); mattr >= 0) {
+    measure->setCurrentIndex(mattr);
+  }
+  QCoreApplication::processEvents();
+  groups.Plot().repaint();
+  const double groupedMs = MsSince(clock);
+  std::vector<double> boxes;
+  for (int r = 0; r < repeats; ++r) {
+    clock.restart();
+    groups.Plot().repaint();
+    boxes.push_back(MsSince(clock));
+  }
+  std::printf(
+      "grouped by the second character: %zu groups (%zu texts in none), the box plot of %s drawn "
+      "in %.0f ms; repainted in %.1f ms (median)\n",
+      groups.Groups().Count(), groups.Groups().Ungrouped(), qPrintable(measure->currentText()),
+      groupedMs, SpreadOf(boxes).median);
+  Figure(name + "-grouped", groupedMs);
+  Figure(name + "-boxes", SpreadOf(boxes).median);
   return loaded == static_cast<int>(reports.size()) ? 0 : 1;
 }
 

@@ -55,7 +55,8 @@ class RunState : public WordSink {
   /// `lagSize` must be at least 1. With `caseSensitive` false, words compare by Unicode
   /// default case folding, so "The" and "the" are one word.
   /// `series` says where each text's series go; with InReports, their lines go into `lines`,
-  /// which must then be given.
+  /// which must then be given, and its texts end with EndText (only the TextReports of the
+  /// constructor below are written by BeginReports and FinishText).
   RunState(std::int32_t lagSize, std::string lagText, bool caseSensitive, SeriesKept series,
            std::unique_ptr<SeriesOutput> lines);
   /// With the report writer: InReports writes reports (TextReports).

@@ -3,7 +3,8 @@
 # captures its windows into docs/ for the README: the main window with a file listed, the info
 # window, its documentation, the results window after a run (its drift plot, zoomed in, the words of
 # one of its windows, its distributions, then a second run of the text at another L drawn over the
-# first and the two compared) and the progress display of a long run. On the way it
+# first and the two compared, and its groups of a generated corpus in 15 genres) and the progress
+# display of a long run. On the way it
 # checks what only a window manager shows: both windows carry the program's icon and window class;
 # the info window is owned by the main window (WM_TRANSIENT_FOR), asks for no taskbar button and
 # comes back where the user left it; a main window minimised during a run comes back with the run's
@@ -12,7 +13,7 @@
 # less the taskbar, with every caption whole (tests/ui/ScreenFitTest run there).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-"$here/deps.sh" "${build_packages[@]}" xvfb xdotool imagemagick openbox tint2 x11-utils
+"$here/deps.sh" "${build_packages[@]}" xvfb xdotool imagemagick openbox tint2 x11-utils xclip
 cd "$root"
 # The build to drive: the everyday one, or the one LEXIDRIFT_SCREENSHOTS_PRESET names (CI: ci,
 # which it has built already).
@@ -237,6 +238,46 @@ import -window "$results" docs/results-runs.png
 xdotool key alt+m
 sleep 0.5
 import -window "$results" docs/results-compare.png
+# Clear's Every run (Alt+L, E) drops both runs' rows, so that the corpus below is alone.
+xdotool windowactivate --sync "$results" key alt+l
+sleep 0.5
+xdotool key e
+sleep 0.5
+xdotool windowactivate --sync "$results" key alt+F4
+within 5 eval '! viewable "$results"' || { echo "the results window did not close" >&2; exit 1; }
+
+# The Groups tab on a generated corpus laid out as the standard corpus of American English is
+# (scripts/brown-like.py): 500 texts of about 2,300 words in 15 genres, listed in the main window
+# through the clipboard, grouped by the genre letter (the name's second character: Alt+U shows
+# the tab, Alt+B its "Group by"), the box plot of MATTR.
+/usr/bin/python3 scripts/brown-like.py "$work/brown"
+xclip -quiet -selection clipboard -i "$work/brown/list.txt" 2>/dev/null &
+pids+=($!)
+sleep 0.3
+xdotool windowactivate --sync "$main"
+xdotool mousemove --window "$main" 100 50 click 1 key ctrl+a ctrl+v
+xdotool mousemove --window "$main" 45 367 click 1
+within 60 done_of_run || { echo "no \"Done!\" for the corpus within 60 s" >&2; exit 1; }
+xdotool windowactivate --sync "$done_box" key Return
+results=
+results_shown() {
+  results=$(xdotool search --onlyvisible --name '^Results$' | head -n 1) || true
+  [ -n "$results" ]
+}
+# Looked for once a second: looked for ten times a second, it was not found within 30 s under load.
+for _ in $(seq 30); do
+  sleep 1
+  results_shown && break
+done
+[ -n "$results" ] || { echo "no results window within 30 s of the corpus's run" >&2; exit 1; }
+# Taller, so that the box plot has room below the group table.
+xdotool windowsize "$results" 1000 900
+sleep 1
+xdotool windowactivate --sync "$results" key alt+u
+sleep 0.3
+xdotool key alt+b Down Tab ctrl+a 2 Tab
+sleep 1
+import -window "$results" docs/results-groups.png
 xdotool windowactivate --sync "$results" key alt+F4
 within 5 eval '! viewable "$results"' || { echo "the results window did not close" >&2; exit 1; }
 
@@ -261,7 +302,7 @@ sleep 0.4
 import -window "$progress" docs/progress-display.png
 echo "Screenshots written to docs/: main-window.png info-window.png info-documentation.png" \
   "results-window.png results-zoomed.png window-words.png results-distributions.png" \
-  "results-runs.png results-compare.png progress-display.png"
+  "results-runs.png results-compare.png results-groups.png progress-display.png"
 
 # Minimised during the run, the main window comes back when the run ends, with its message in a
 # box the main window owns.

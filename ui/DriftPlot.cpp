@@ -112,6 +112,12 @@ std::pair<qsizetype, qsizetype> PointsWithin(const QPolygonF& line, double left,
 // is cut, the bands' edges).
 void DrawPatterned(QPainter& painter, const QRect& plot, const QRect& clip, const QPolygonF& line,
                    const std::vector<double>& along, QPen pen, int left, int right) {
+  if (painter.paintEngine()->type() != QPaintEngine::Raster) {
+    // Pictures of vectors (SVG, PDF) are drawn on one thread: the line whole, in one piece.
+    painter.setPen(pen);
+    painter.drawPolyline(line);
+    return;
+  }
   const double width = std::max(1.0, pen.widthF());
   for (int tile = plot.left() + (left - plot.left()) / kTile * kTile; tile < right; tile += kTile) {
     const QRect area(tile, plot.top(), std::min(kTile, plot.right() + 1 - tile), plot.height());

@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -46,6 +47,8 @@
 #include "Dialogs.h"
 #include "DistributionChart.h"
 #include "DriftPlot.h"
+#include "GroupBoxPlot.h"
+#include "GroupsView.h"
 #include "GrowthPlot.h"
 #include "RunComparison.h"
 #include "ScreenFit.h"
@@ -148,6 +151,11 @@ void TfrmResults::CreateControls() {
     const QString path = AskSavePath(tr("Export the runs compared"),
                                      tr("Comma-separated values (*.csv)"), QStringLiteral("csv"));
     if (!path.isEmpty()) ExportComparison(path);
+  });
+  exportMenu->addAction(tr("&Groups as CSV..."), this, [this] {
+    const QString path = AskSavePath(tr("Export the groups"), tr("Comma-separated values (*.csv)"),
+                                     QStringLiteral("csv"));
+    if (!path.isEmpty()) ExportGroups(path);
   });
   ExportButton->setMenu(exportMenu);
   bar->addWidget(ExportButton);
@@ -293,6 +301,10 @@ void TfrmResults::CreateControls() {
   // Two runs compared text by text.
   ComparisonPage = CreateComparison(Views);
   Views->addTab(ComparisonPage, tr("Co&mpare runs"));
+  // The texts in groups, compared.
+  groups_ = new GroupsView(table_, Views);
+  groups_->SetMeasures(ShownMeasures());
+  Views->addTab(groups_, tr("Gro&ups"));
   // The plot is what the window is for: a quarter of the height to the table, at first too (a
   // table's size hint asks for far more than a few rows need).
   splitter->setStretchFactor(0, 1);
@@ -637,6 +649,7 @@ MeasureSelection TfrmResults::ShownMeasures() const {
 
 void TfrmResults::ShowMeasure(Measure measure, bool shown) {
   TextTable->setColumnHidden(ResultsTable::kFirstMeasure + static_cast<int>(measure), !shown);
+  groups_->SetMeasures(ShownMeasures());
   // A pass going on computes the measures shown when it began: it starts again with the new one.
   if (shown && table_.WantMissing(ShownMeasures()) && (measures_ || isVisible())) {
     StopMeasures();
@@ -865,15 +878,13 @@ void TfrmResults::ShowSelection() {
   std::sort(rows.begin(), rows.end());
   // A colour a text, the same in every run (texts matched as the comparison matches them); a
   // line style a run, where the rows drawn are of several.
-  std::vector<std::string> keys;
+  // (Looked up by hash: a corpus selected whole has thousands of texts.)
+  std::unordered_map<std::string, std::size_t> keys;  // a text's place among those drawn
   std::vector<int> runs;
   for (const int row : rows) {
     const TextResult& text = table_.Row(row);
     if (!text.reports) continue;
-    if (const std::string key = TextKey(text.reportBase);
-        std::find(keys.begin(), keys.end(), key) == keys.end()) {
-      keys.push_back(key);
-    }
+    keys.try_emplace(TextKey(text.reportBase), keys.size());
     if (std::find(runs.begin(), runs.end(), text.run) == runs.end()) runs.push_back(text.run);
   }
   std::sort(runs.begin(), runs.end());
@@ -882,8 +893,7 @@ void TfrmResults::ShowSelection() {
   for (const int row : rows) {
     const TextResult& text = table_.Row(row);
     if (text.reports) {
-      const auto n = static_cast<std::size_t>(
-          std::find(keys.begin(), keys.end(), TextKey(text.reportBase)) - keys.begin());
+      const std::size_t n = keys.at(TextKey(text.reportBase));
       const QColor color = kPalette[n % std::size(kPalette)];
       // One text: types and hapaxes in two colours; several: a colour a text.
       const bool one = keys.size() == 1;
@@ -1012,7 +1022,7 @@ void TfrmResults::ExportPlotClick(PlotFormat format) {
                                          "PDF document (*.pdf)"};
   static const char* const kSuffixes[] = {"png", "svg", "pdf"};
   const auto i = static_cast<std::size_t>(format);
-  QSize size = Views->currentWidget()->size();
+  QSize size = ShownPlot().size();
   const QString path = AskSavePath(tr("Export the shown tab"), QString::fromLatin1(kFilters[i]),
                                    QString::fromLatin1(kSuffixes[i]), &size);
   if (!path.isEmpty()) ExportPlot(path, format, size);
@@ -1099,6 +1109,15 @@ bool TfrmResults::ExportComparison(const QString& path) {
   return true;
 }
 
+bool TfrmResults::ExportGroups(const QString& path) {
+  groups_->Refresh();  // as the table is now
+  if (const auto fault = WriteWhole(path, groups_->Csv().toUtf8())) {
+    dialogs_->ShowError(this, *fault);
+    return false;
+  }
+  return true;
+}
+
 void TfrmResults::CopyTable() {
   QApplication::clipboard()->setText(table_.Text(u'\t', ShownMeasures()));
 }
@@ -1113,6 +1132,8 @@ void TfrmResults::PaintShownPlot(QPainter& painter, const QRect& area) const {
     Distributions->Paint(painter, area);
   } else if (Views->currentWidget() == growth_) {
     growth_->Paint(painter, area);
+  } else if (Views->currentWidget() == groups_) {
+    groups_->Plot().Paint(painter, area);
   } else {
     plot_->Paint(painter, area);
   }
@@ -1123,12 +1144,20 @@ QString TfrmResults::ShownPlotTitle() const {
     return tr("Lexidrift: windows with k types and with k hapaxes");
   }
   if (Views->currentWidget() == ComparisonPage) return tr("Lexidrift: two runs compared");
+  if (Views->currentWidget() == groups_) {
+    return tr("Lexidrift: %1 by group").arg(groups_->Plot().Measure());
+  }
   return Views->currentWidget() == growth_ ? tr("Lexidrift: the vocabulary growth curve")
                                            : tr("Lexidrift: types and hapaxes per window");
 }
 
+const QWidget& TfrmResults::ShownPlot() const {
+  if (Views->currentWidget() == groups_) return groups_->Plot();
+  return *Views->currentWidget();
+}
+
 void TfrmResults::CopyPlot() {
-  QImage image(Views->currentWidget()->size(), QImage::Format_RGB32);
+  QImage image(ShownPlot().size(), QImage::Format_RGB32);
   QPainter painter(&image);
   painter.setFont(font());
   PaintShownPlot(painter, image.rect());

@@ -31,6 +31,7 @@ class BackgroundMeasures;
 class Dialogs;
 class DistributionChart;
 class DriftPlot;
+class GroupsView;
 class GrowthPlot;
 struct MeasuresOutcome;
 class WindowWordsView;
@@ -115,6 +116,10 @@ class TfrmResults : public QWidget {
   const ResultsTable& Table() const { return table_; }
   DriftPlot& Plot() { return *plot_; }
   GrowthPlot& GrowthCurves() { return *growth_; }
+  /// The groups tab: the texts in groups, their statistics and box plot.
+  GroupsView& Groups() { return *groups_; }
+  /// Writes the group table (GroupsView::Csv); an error box and false when it cannot.
+  bool ExportGroups(const QString& path);
   /// The view of a window's words that a click on the drift plot opens.
   WindowWordsView& WordsView() { return *words_; }
 
@@ -163,6 +168,8 @@ class TfrmResults : public QWidget {
   // Paints the plot of the tab shown (the growth curves on their tab, else the drift plot).
   void PaintShownPlot(QPainter& painter, const QRect& area) const;
   QString ShownPlotTitle() const;
+  // The widget of the picture the tab shown draws (its size is the picture's at first).
+  const QWidget& ShownPlot() const;
   // The path to save to, or empty; with `size`, also a picture's size (shown first, then taken).
   QString AskSavePath(const QString& title, const QString& filter, const QString& suffix,
                       QSize* size = nullptr);
@@ -195,6 +202,7 @@ class TfrmResults : public QWidget {
   DistributionChart* Distributions;
   GrowthPlot* growth_;
   QWidget* ComparisonPage;
+  GroupsView* groups_;
   QLabel* Hints;
   QLabel* RunNotes;
   QString stopped_;  // why the run shown stopped early
