@@ -6,17 +6,16 @@
 #include <system_error>
 #include <utility>
 
-#include "core/SeriesLines.h"
+#include "core/SlidingWindow.h"
+#include "core/WordBytes.h"
+#include "core/WordFolding.h"
 #include "core/WordTable.h"
+#include "lexidrift/RunErrors.h"
+#include "lexidrift/RunMessages.h"
 
 namespace lexidrift {
 
 namespace {
-
-void Count(std::vector<std::uint64_t>& dist, std::uint32_t value) {
-  if (value >= dist.size()) dist.resize(value + std::size_t{1});
-  ++dist[value];
-}
 
 void AddCounts(std::vector<std::uint64_t>& into, const std::vector<std::uint64_t>& counts) {
   if (into.size() < counts.size()) into.resize(counts.size());
@@ -31,6 +30,12 @@ class ByteRun {
   void clear() { size_ = 0; }
   // Room for `n` more bytes, counted as there: where they go.
   char* Grow(std::size_t n) {
+    char* const at = Room(n);
+    size_ += n;
+    return at;
+  }
+  // Room for `n` more bytes, not yet counted: where they go (then Filled).
+  char* Room(std::size_t n) {
     if (capacity_ - size_ < n) {
       const std::size_t capacity = std::max(2 * capacity_, size_ + n);
       auto larger = std::make_unique_for_overwrite<char[]>(capacity);
@@ -38,10 +43,10 @@ class ByteRun {
       data_ = std::move(larger);
       capacity_ = capacity;
     }
-    char* const at = data_.get() + size_;
-    size_ += n;
-    return at;
+    return data_.get() + size_;
   }
+  // The bytes up to `end`, written after Room, are there.
+  void Filled(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
 
  private:
   std::unique_ptr<char[]> data_;
@@ -49,25 +54,82 @@ class ByteRun {
   std::size_t capacity_ = 0;
 };
 
+// The last words a stretch of the text was cut into, copied: a range's lead-in.
+class LastWords : public WordSink {
+ public:
+  explicit LastWords(std::size_t count) : count_(count) {}
+  void Clear() {
+    bytes_.clear();
+    ends_.clear();
+  }
+  std::size_t Count() const { return ends_.size(); }
+  void AddWord(std::u16string_view word) override {
+    bytes_ += WordBytes(word);
+    ends_.push_back(bytes_.size());
+  }
+  void AddWords(const WordBatch& batch) override {
+    for (const std::string_view word : batch.words) {
+      bytes_ += word;
+      ends_.push_back(bytes_.size());
+    }
+    // Only the last `count_` are kept, once twice as many are held.
+    if (ends_.size() >= 2 * count_ + 1024) {
+      const std::size_t drop = ends_.size() - count_;
+      const std::size_t from = ends_[drop - 1];
+      bytes_.erase(0, from);
+      ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(drop));
+      for (std::size_t& end : ends_) end -= from;
+    }
+  }
+  // The last `count_` words (or all, if fewer), with their hashes.
+  WordBatch Last() {
+    views_.clear();
+    hashes_.clear();
+    const std::size_t n = std::min(count_, ends_.size());
+    for (std::size_t i = ends_.size() - n; i < ends_.size(); ++i) {
+      const std::size_t start = i == 0 ? 0 : ends_[i - 1];
+      views_.emplace_back(bytes_.data() + start, ends_[i] - start);
+      hashes_.push_back(WordTable::Hash(views_.back()));
+    }
+    return {views_, hashes_, {}};
+  }
+
+ private:
+  const std::size_t count_;
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+  std::vector<std::string_view> views_;
+  std::vector<std::uint64_t> hashes_;
+};
+
 }  // namespace
 
 struct ChunkedWindow::Chunk {
-  // The words, the lead-in first: the stretches of bytes that hold them (with what lay between
-  // them there, and 16 bytes that may be read past the last), where each starts and ends in
-  // them.
+  enum class Kind {
+    Words,  // words cut on another thread
+    Range,  // a range of the text's bytes, cut here
+    Check,  // a range of a marked UTF-8 text, only checked
+  };
+  Kind kind = Kind::Words;
+  // Of a chunk of words: the words, the lead-in first: the stretches of bytes that hold them
+  // (with what lay between them there, and 16 bytes that may be read past the last), where
+  // each starts and ends in them.
   ByteRun bytes;
   std::vector<std::size_t> starts;
   std::vector<std::size_t> ends;
   std::size_t lead = 0;       // words of the lead-in
   std::size_t leadBytes = 0;  // and their bytes
-  bool counted = false;       // with the window's mutex
+  // Of a range: where it lies in the text.
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  bool counted = false;  // with the window's mutex
 
-  // What the chunk's trials came to.
-  std::unique_ptr<char[]> typeLines;
-  std::unique_ptr<char[]> hapaxLines;
-  std::size_t lineCapacity = 0;
-  std::size_t typeUsed = 0;
-  std::size_t hapaxUsed = 0;
+  // What the chunk came to.
+  bool ended = false;       // a U+0000 in the range ended the text
+  bool wellFormed = true;   // of a range checked
+  std::uint64_t words = 0;  // counted, without the lead-in
+  ByteRun typeLines;
+  ByteRun hapaxLines;
   std::vector<std::uint32_t> typeValues;
   std::vector<std::uint32_t> hapaxValues;
   std::vector<std::uint64_t> typeDist;
@@ -76,162 +138,175 @@ struct ChunkedWindow::Chunk {
   std::uint64_t typeSum = 0;
   std::uint64_t hapaxSum = 0;
 
-  void Begin() {
+  void Begin(Kind as) {
+    kind = as;
     bytes.clear();
     starts.clear();
     ends.clear();
     lead = leadBytes = 0;
+    begin = end = 0;
     counted = false;
   }
 };
 
-// One thread's word table and window, used for one chunk after another.
-class ChunkedWindow::Counter {
+// One thread's word table and window, used for one chunk after another. The words of a range
+// come to it from the range's cutter.
+class ChunkedWindow::Counter : public WordSink {
  public:
-  Counter(std::int32_t lagSize, const Series& series)
+  Counter(std::int32_t lagSize, bool caseSensitive, const Series& series,
+          const ChunkedWindow& window)
       : lag_(static_cast<std::size_t>(lagSize)),
+        caseSensitive_(caseSensitive),
         lines_(series.typeLines != nullptr),
-        values_(series.typeValues != nullptr) {}
+        values_(series.typeValues != nullptr),
+        owner_(window),
+        window_(lag_) {}
 
   void Count(Chunk& chunk) {
-    const std::size_t n = chunk.ends.size();
-    views_.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-      views_.emplace_back(chunk.bytes.data() + chunk.starts[i], chunk.ends[i] - chunk.starts[i]);
+    if (chunk.kind == Chunk::Kind::Check) {
+      chunk.wellFormed = Cutters().range.IsWellFormed(chunk.begin, chunk.end);
+      return;
     }
     if (!table_ || table_->size() > kTableWords) {
       table_ = std::make_unique<WordTable>();
       counts_.clear();
       counts_.shrink_to_fit();
     }
+    chunk.typeLines.clear();
+    chunk.hapaxLines.clear();
+    chunk.typeValues.clear();
+    chunk.hapaxValues.clear();
+    chunk_ = &chunk;
+    if (chunk.kind == Chunk::Kind::Words) {
+      CountWords(chunk);
+    } else {
+      CountRange(chunk);
+    }
+    chunk.trials = window_.trials;
+    chunk.typeSum = window_.typeSum;
+    chunk.hapaxSum = window_.hapaxSum;
+    chunk.typeDist = std::move(window_.typeDist);
+    chunk.hapaxDist = std::move(window_.hapaxDist);
+    window_.Clear(counts_.data());
+  }
+
+  void AddWord(std::u16string_view word) override {
+    unitBytes_ = WordBytes(word);
+    const std::string_view bytes = unitBytes_;
+    const std::uint64_t hash = WordTable::Hash(bytes);
+    AddWords({{&bytes, 1}, {&hash, 1}, {}});
+  }
+
+  void AddWords(const WordBatch& batch) override {
+    const WordBatch words = caseSensitive_ ? batch : folding_.Fold(batch);
+    ids_.resize(words.words.size());
+    table_->Intern(words.words, words.hashes.data(), ids_.data(), words.longWords);
+    Enter();
+  }
+
+ private:
+  // The words of the chunk, looked up all at once.
+  void CountWords(Chunk& chunk) {
+    const std::size_t n = chunk.ends.size();
+    views_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      views_.emplace_back(chunk.bytes.data() + chunk.starts[i], chunk.ends[i] - chunk.starts[i]);
+    }
     ids_.resize(n);
     hashes_.resize(n);
     WordTable::HashReadable(views_, hashes_.data());
     table_->Intern(views_, hashes_.data(), ids_.data());
-    if (counts_.size() < table_->size()) counts_.resize(table_->size(), 0);
-    if (lines_ && chunk.lineCapacity < n * kMaxNumberLineBytes) {
-      chunk.lineCapacity = n * kMaxNumberLineBytes;
-      chunk.typeLines = std::make_unique_for_overwrite<char[]>(chunk.lineCapacity);
-      chunk.hapaxLines = std::make_unique_for_overwrite<char[]>(chunk.lineCapacity);
-    }
-    chunk.typeValues.clear();
-    chunk.hapaxValues.clear();
-    chunk.typeDist.clear();
-    chunk.hapaxDist.clear();
-    chunk.trials = chunk.typeSum = chunk.hapaxSum = 0;
-    if (lines_) {
-      Walk<true, false>(chunk);
-    } else if (values_) {
-      Walk<false, true>(chunk);
-    } else {
-      Walk<false, false>(chunk);
-    }
-    // Only the words in the window have a non-zero count.
-    for (const std::uint32_t id : ring_) counts_[id] = 0;
+    Enter();
+    chunk.words = n - chunk.lead;
   }
 
- private:
-  // The window walks the chunk as it walks a whole text: the lead-in has fewer than L words,
-  // so its words only enter.
-  template <bool kLines, bool kValues>
-  void Walk(Chunk& chunk) {
-    const std::size_t n = ids_.size();
-    const std::uint32_t* const ids = ids_.data();
-    std::uint32_t* const h = counts_.data();
-    ring_.clear();
-    std::uint32_t types = 0;
-    std::uint32_t hapaxes = 0;
-    char* typeOut = chunk.typeLines.get();
-    char* hapaxOut = chunk.hapaxLines.get();
-    const auto trial = [&]() __attribute__((always_inline)) {
-      if constexpr (kLines) {
-        typeOut = PutNumberLine(typeOut, types);
-        hapaxOut = PutNumberLine(hapaxOut, hapaxes);
-      } else if constexpr (kValues) {
-        chunk.typeValues.push_back(types);
-        chunk.hapaxValues.push_back(hapaxes);
+  // The range cut here, after its lead-in: the last L - 1 words before it, cut from a place
+  // far enough before it where the text may be cut (or its start).
+  void CountRange(Chunk& chunk) {
+    ByteSource& source = *owner_.source_;
+    const TextBytes& text = owner_.text_;
+    Cutting& cutters = Cutters();
+    if (lag_ > 1 && chunk.begin > text.begin) {
+      std::uint64_t back = 16 * static_cast<std::uint64_t>(lag_) + 64;
+      for (;;) {
+        const std::uint64_t from =
+            chunk.begin - text.begin > back ? chunk.begin - back : text.begin;
+        const std::uint64_t at = from == text.begin ? from : NextCut(source, text, from);
+        if (at < chunk.begin) {
+          cutters.leadWords.Clear();
+          cutters.lead.Cut(at, chunk.begin);
+          if (cutters.leadWords.Count() >= lag_ - 1 || at == text.begin) break;
+        }
+        back *= 2;
       }
-    };
-    std::size_t i = 0;
-    for (; i < n && ring_.size() < lag_; ++i) {
-      ring_.push_back(ids[i]);
-      const std::uint32_t entered = h[ids[i]]++;
-      types += entered == 0;
-      hapaxes = hapaxes + (entered == 0) - (entered == 1);
-      if (ring_.size() == lag_) {
-        ++chunk.trials;
-        chunk.typeSum += types;
-        chunk.hapaxSum += hapaxes;
-        lexidrift::Count(chunk.typeDist, types);
-        lexidrift::Count(chunk.hapaxDist, hapaxes);
-        trial();
-      }
+      AddWords(cutters.leadWords.Last());
     }
-    if (i < n) {
-      if (chunk.typeDist.size() <= lag_) chunk.typeDist.resize(lag_ + 1);
-      if (chunk.hapaxDist.size() <= lag_) chunk.hapaxDist.resize(lag_ + 1);
-      if constexpr (kValues) {
-        chunk.typeValues.reserve(chunk.typeValues.size() + (n - i));
-        chunk.hapaxValues.reserve(chunk.hapaxValues.size() + (n - i));
-      }
-    }
-    std::uint64_t* const typeDist = chunk.typeDist.data();
-    std::uint64_t* const hapaxDist = chunk.hapaxDist.data();
-    std::uint32_t* const ring = ring_.data();
-    std::uint64_t typeSum = 0;
-    std::uint64_t hapaxSum = 0;
-    std::size_t oldest = 0;
-    constexpr std::size_t kFetchAhead = 8;
-    const std::size_t full = n - i;
-    for (; i < n; ++i) {
-      if (i + kFetchAhead < n) {
-        __builtin_prefetch(&h[ids[i + kFetchAhead]]);
-        std::size_t leaving = oldest + kFetchAhead;
-        if (leaving >= lag_) leaving %= lag_;
-        __builtin_prefetch(&h[ring[leaving]]);
-      }
-      const std::uint32_t left = --h[ring[oldest]];
-      types -= left == 0;
-      hapaxes = hapaxes + (left == 1) - (left == 0);
-      ring[oldest] = ids[i];
-      if (++oldest == lag_) oldest = 0;
-      const std::uint32_t entered = h[ids[i]]++;
-      types += entered == 0;
-      hapaxes = hapaxes + (entered == 0) - (entered == 1);
-      typeSum += types;
-      hapaxSum += hapaxes;
-      ++typeDist[types];
-      ++hapaxDist[hapaxes];
-      trial();
-    }
-    chunk.trials += full;
-    chunk.typeSum += typeSum;
-    chunk.hapaxSum += hapaxSum;
-    if constexpr (kLines) {
-      chunk.typeUsed = static_cast<std::size_t>(typeOut - chunk.typeLines.get());
-      chunk.hapaxUsed = static_cast<std::size_t>(hapaxOut - chunk.hapaxLines.get());
+    fed_ = 0;
+    chunk.ended = cutters.range.Cut(chunk.begin, chunk.end);
+    chunk.words = fed_;
+  }
+
+  // The cutters of the text's ranges, made for its first: one for the ranges, one for their
+  // lead-ins, which are short.
+  struct Cutting {
+    Cutting(Counter& counter, std::size_t leadCount)
+        : leadWords(leadCount),
+          range(*counter.owner_.source_, counter.owner_.text_, counter, counter.caseSensitive_),
+          lead(*counter.owner_.source_, counter.owner_.text_, leadWords, false, kLeadPieceBytes) {}
+    static constexpr std::size_t kLeadPieceBytes = std::size_t{1} << 16;
+    LastWords leadWords;
+    RangeCutter range;
+    RangeCutter lead;
+  };
+  Cutting& Cutters() {
+    if (!cutting_) cutting_ = std::make_unique<Cutting>(*this, lag_ - 1);
+    return *cutting_;
+  }
+
+  // Moves the window on by the words just looked up.
+  void Enter() {
+    if (counts_.size() < table_->size()) counts_.resize(table_->size(), 0);
+    fed_ += ids_.size();
+    Chunk& chunk = *chunk_;
+    if (lines_) {
+      TrialLines<ByteRun> lines{chunk.typeLines, chunk.hapaxLines};
+      window_.Enter(ids_, counts_.data(), lines);
+    } else if (values_) {
+      TrialValues values(chunk.typeValues, chunk.hapaxValues);
+      window_.Enter(ids_, counts_.data(), values);
+    } else {
+      NoTrials none;
+      window_.Enter(ids_, counts_.data(), none);
     }
   }
 
   const std::size_t lag_;
+  const bool caseSensitive_;
   const bool lines_;
   const bool values_;
+  const ChunkedWindow& owner_;
+  Chunk* chunk_ = nullptr;
   std::unique_ptr<WordTable> table_;
   std::vector<std::uint32_t> counts_;  // by id: occurrences in the window
-  std::vector<std::uint32_t> ring_;    // the window's ids
+  SlidingWindow window_;
+  WordFolding folding_;
+  std::unique_ptr<Cutting> cutting_;
+  std::uint64_t fed_ = 0;  // words of the chunk entered, its lead-in with them
   std::vector<std::uint32_t> ids_;
   std::vector<std::string_view> views_;
   std::vector<std::uint64_t> hashes_;
+  std::string unitBytes_;
 };
 
-ChunkedWindow::ChunkedWindow(std::int32_t lagSize, unsigned threads, std::size_t chunkWords,
-                             Series series)
+ChunkedWindow::ChunkedWindow(std::int32_t lagSize, bool caseSensitive, unsigned threads,
+                             Sizes sizes, Series series)
     : lagSize_(lagSize),
-      chunkWords_(std::max<std::size_t>(chunkWords, 1)),
-      chunkBytes_(16 * std::max<std::size_t>(chunkWords, 1)),
+      chunkWords_(std::max<std::size_t>(sizes.words, 1)),
+      chunkBytes_(16 * std::max<std::size_t>(sizes.words, 1)),
+      rangeBytes_(std::max<std::size_t>(sizes.bytes, 1)),
       series_(series) {
   for (unsigned t = 0; t < std::max(threads, 1u); ++t) {
-    counters_.push_back(std::make_unique<Counter>(lagSize, series));
+    counters_.push_back(std::make_unique<Counter>(lagSize, caseSensitive, series, *this));
     try {
       threads_.emplace_back([this, counter = counters_.back().get()] { Work(*counter); });
     } catch (const std::system_error&) {
@@ -247,7 +322,7 @@ ChunkedWindow::ChunkedWindow(std::int32_t lagSize, unsigned threads, std::size_t
   }
   filling_ = free_.back();
   free_.pop_back();
-  filling_->Begin();
+  filling_->Begin(Chunk::Kind::Words);
 }
 
 ChunkedWindow::~ChunkedWindow() {
@@ -340,16 +415,20 @@ void ChunkedWindow::Add(const WordBatch& batch) {
   }
 }
 
+ChunkedWindow::Chunk* ChunkedWindow::Free(std::unique_lock<std::mutex>& lock) {
+  while (free_.empty()) JoinCounted(lock, true);
+  Chunk* const chunk = free_.back();
+  free_.pop_back();
+  return chunk;
+}
+
 void ChunkedWindow::Pass() {
   Chunk& full = *filling_;
-  Chunk* next = nullptr;
   std::unique_lock lock(mutex_);
-  while (free_.empty()) JoinCounted(lock, true);
-  next = free_.back();
-  free_.pop_back();
+  Chunk* const next = Free(lock);
   lock.unlock();
   // The next chunk's lead-in: the last L - 1 words so far.
-  next->Begin();
+  next->Begin(Chunk::Kind::Words);
   const std::size_t n = full.ends.size();
   const std::size_t lead = std::min(n, static_cast<std::size_t>(lagSize_) - 1);
   const std::size_t from = lead == 0 ? full.bytes.size() : full.starts[n - lead];
@@ -368,6 +447,43 @@ void ChunkedWindow::Pass() {
   waiting_.push_back(&full);
   passed_.notify_one();
   JoinCounted(lock, false);
+}
+
+void ChunkedWindow::PassRange(bool check, std::uint64_t begin, std::uint64_t end) {
+  std::unique_lock lock(mutex_);
+  Chunk* const chunk = Free(lock);
+  chunk->Begin(check ? Chunk::Kind::Check : Chunk::Kind::Range);
+  chunk->begin = begin;
+  chunk->end = end;
+  order_.push_back(chunk);
+  waiting_.push_back(chunk);
+  passed_.notify_one();
+  JoinCounted(lock, false);
+}
+
+void ChunkedWindow::CountRanges(ByteSource& source, const TextBytes& text, RunMessages* messages) {
+  source_ = &source;
+  text_ = text;
+  // Each range ends at the first place it may after its size (a long word makes it longer);
+  // every range of a text that ended at a U+0000 before it is left.
+  const auto passRanges = [&](bool check) {
+    for (std::uint64_t begin = text.begin; begin < text.end && (check || !ended_);) {
+      const std::uint64_t end = NextCut(source, text, begin + rangeBytes_ - 1);
+      PassRange(check, begin, end);
+      if (messages != nullptr) {
+        if (!check) messages->BytesRead(joinedTo_);
+        if (messages->CancelRequested()) throw RunCancelled{};
+      }
+      begin = end;
+    }
+    JoinAll();
+  };
+  if (text.encoding == Encoding::Utf8Marked) {
+    // One ill-formed byte anywhere, past a U+0000 too, empties the whole text.
+    passRanges(true);
+    if (illFormed_) return;
+  }
+  passRanges(false);
 }
 
 bool ChunkedWindow::JoinCounted(std::unique_lock<std::mutex>& lock, bool wait) {
@@ -391,17 +507,29 @@ bool ChunkedWindow::JoinCounted(std::unique_lock<std::mutex>& lock, bool wait) {
   return joined;
 }
 
+void ChunkedWindow::JoinAll() {
+  std::unique_lock lock(mutex_);
+  while (!order_.empty()) JoinCounted(lock, true);
+}
+
 void ChunkedWindow::Join(Chunk& chunk) {
+  if (chunk.kind == Chunk::Kind::Check) {
+    illFormed_ = illFormed_ || !chunk.wellFormed;
+    return;
+  }
+  if (ended_) return;  // the text ended before this range
+  joinedTo_ = chunk.end;
+  ended_ = chunk.ended;
   if (series_.typeLines != nullptr) {
-    series_.typeLines->Append({chunk.typeLines.get(), chunk.typeUsed});
-    series_.hapaxLines->Append({chunk.hapaxLines.get(), chunk.hapaxUsed});
+    series_.typeLines->Append({chunk.typeLines.data(), chunk.typeLines.size()});
+    series_.hapaxLines->Append({chunk.hapaxLines.data(), chunk.hapaxLines.size()});
   } else if (series_.typeValues != nullptr) {
     series_.typeValues->insert(series_.typeValues->end(), chunk.typeValues.begin(),
                                chunk.typeValues.end());
     series_.hapaxValues->insert(series_.hapaxValues->end(), chunk.hapaxValues.begin(),
                                 chunk.hapaxValues.end());
   }
-  totals_.words += chunk.ends.size() - chunk.lead;
+  totals_.words += chunk.words;
   totals_.trials += chunk.trials;
   totals_.typeSum += chunk.typeSum;
   totals_.hapaxSum += chunk.hapaxSum;
@@ -411,9 +539,7 @@ void ChunkedWindow::Join(Chunk& chunk) {
 
 ChunkedWindow::Totals ChunkedWindow::End() {
   if (filling_->ends.size() > filling_->lead) Pass();
-  std::unique_lock lock(mutex_);
-  while (!order_.empty()) JoinCounted(lock, true);
-  lock.unlock();
+  JoinAll();
   // One window over the whole text: once a word has entered a full window, each distribution
   // has its L + 1 places.
   const auto lag = static_cast<std::uint64_t>(lagSize_);

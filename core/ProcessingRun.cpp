@@ -287,7 +287,7 @@ struct FinishedText {
 // finishes the text placed next places it and every finished one after it.
 class Texts {
  public:
-  // `textThreads`: the threads a large text may take besides its job's (RunState);
+  // `textThreads`: the cores a large text may take (RunState);
   // `walkThreads`: those the measures' walks of a long text may take (Measures).
   Texts(TextQueue& queue, std::size_t count, InputMode mode, const RunSettings& settings,
         RunMessages& messages, std::size_t ahead, unsigned textThreads, unsigned walkThreads)
@@ -586,17 +586,14 @@ unsigned JobsFor(const RunSettings& settings, const std::vector<std::string>& fi
   return jobs;
 }
 
-// The threads a large text may take to count its chunks: the cores asked for (and usable) that
-// the jobs leave, less the thread that cuts it ahead and the one that joins the chunks. Chunks
-// pay only from 8 such cores on (bench/one-text.sh: on 4 cores a 2 GB text took x1.23 the time
-// of one counting thread, on 8 x0.76). None under an address-space limit, which the jobs are
-// fitted to.
+// The cores a large text may take to be cut and counted in chunks (RunState::SetTextThreads):
+// the cores asked for (and usable) that the jobs leave, from two on. None under an
+// address-space limit, which the jobs are fitted to.
 unsigned TextThreadsFor(const RunSettings& settings, unsigned jobs) {
-  constexpr unsigned kFewestCores = 8;
   if (platform::AddressSpaceNow().limit != 0) return 0;
   const unsigned cores = std::min(std::max(settings.jobs, 1u), std::max(UsableCores(), 1u));
   const unsigned perText = cores / std::max(jobs, 1u);
-  return perText >= kFewestCores ? perText - 2 : 0;
+  return perText >= 2 ? perText : 0;
 }
 
 // The threads the measures' walks of a long text may take: the cores asked for (and usable)

@@ -12,6 +12,8 @@
 #include "core/GrowingBuffer.h"
 #include "core/ReportNameStates.h"
 #include "core/SeriesLines.h"
+#include "core/SlidingWindow.h"
+#include "core/WordFolding.h"
 #include "core/WordSink.h"
 #include "core/WordTable.h"
 #include "lexidrift/ReportNames.h"
@@ -77,8 +79,11 @@ class RunState : public WordSink {
   void AddWords(const WordBatch& batch) override;
   /// A text of many bytes has its long words foreseen (ForeseeLongWords).
   void ExpectBytes(std::uint64_t bytes) override;
-  /// A text counted in chunks has its words hashed where they are counted.
-  bool WantsHashes() const override { return !chunks_; }
+  /// A text counted in chunks of its words has them hashed where they are counted.
+  bool WantsHashes() const override { return !(chunks_ && wordChunks_); }
+  /// A text counted in byte ranges (SetTextThreads) is cut where it is counted.
+  RangeCounter* Ranges() override { return wordChunks_ ? nullptr : chunks_.get(); }
+  void NoRanges() override;
 
   /// Writes the four reports of the text just read, next to `path` (the input path as listed),
   /// and makes ready for the next text. Throws RunError when a report cannot be written; the
@@ -115,30 +120,44 @@ class RunState : public WordSink {
   /// The current text's figures so far (of a text counted in chunks: once it has ended).
   TextSummary Summary() const;
 
-  /// A text of at least kChunkedBytes bytes (ExpectBytes) whose series go into reports may be
-  /// counted on up to `threads` threads besides the one that gives its words, in chunks
-  /// (ChunkedWindow), when no id sink and no growth curve need one table for the whole text.
-  /// 0 or 1: never. The reports and figures are the same either way.
+  /// A text may take up to `threads` cores, when no id sink and no growth curve need one word
+  /// table for the whole text (ChunkedWindow): a text of UTF-8 or UTF-16 of at least
+  /// kRangedBytes bytes (ExpectBytes) is cut and counted in byte ranges on `threads` threads
+  /// (with reports from kReportCores on, and less two from kWriterCores on);
+  /// a text of a code page of at least kChunkedBytes, when its series go into reports and
+  /// `threads` is at least kWordChunkThreads, is counted in chunks of the words this thread is
+  /// given on `threads` - 2 threads (one cuts, one joins). 0 or 1: never. The reports and
+  /// figures are the same either way.
   void SetTextThreads(unsigned threads) { textThreads_ = threads; }
-  /// From the next text on, chunks of `words` words and texts of any size (0: as the text's
-  /// size and L decide). For checks of chunk boundaries.
+  /// From the next text on, chunks of `words` words of any text, on all the threads (0: as the
+  /// text's size and L decide). For checks of chunk boundaries.
   void SetChunkWords(std::size_t words) { chunkWordsSet_ = words; }
-  /// Below this many bytes a text is counted on the thread that gives its words.
+  /// From the next text on, ranges of at least `bytes` bytes of any text that may be cut so
+  /// (0: as the text's size and L decide). For checks of range boundaries.
+  void SetRangeBytes(std::size_t bytes) { rangeBytesSet_ = bytes; }
+  /// Below this many bytes a text is counted on the thread that gives its words (or two).
+  static constexpr std::uint64_t kRangedBytes = std::uint64_t{4} << 20;
   static constexpr std::uint64_t kChunkedBytes = std::uint64_t{16} << 20;
-  /// Words of a chunk (after its lead-in of L - 1 words) as the text's size decides; with a lag
-  /// size above kChunkedLag, lead-ins would cost too much: no chunks.
+  static constexpr unsigned kWordChunkThreads = 8;
+  /// A text whose series go into reports is cut in ranges from kReportCores cores on, and from
+  /// kWriterCores on leaves two of them to their writing.
+  static constexpr unsigned kReportCores = 4;
+  static constexpr unsigned kWriterCores = 6;
+  /// A range's bytes (or 64 a word of L where that is more), and the words of a chunk (or 8 x L)
+  /// after its lead-in of L - 1 words; with a lag size above kChunkedLag, lead-ins would cost
+  /// too much: no chunks.
+  static constexpr std::size_t kRangeBytes = std::size_t{1} << 20;
   static constexpr std::size_t kChunkWords = std::size_t{1} << 14;
   static constexpr std::int32_t kChunkedLag = 1 << 15;
 
  private:
   // Moves the window on by the words with these ids.
   void Enter(std::span<const std::uint32_t> ids);
-  template <SeriesKept kSeries>
-  void EnterFullWindow(std::span<const std::uint32_t> ids);
-  void NoteTrial(std::uint32_t types, std::uint32_t hapaxes);
   void ResetText();
   // Whether the text about to come is counted in chunks; if so, starts them.
   void BeginChunks(std::uint64_t bytes);
+  // Starts the chunks of the text about to come, as ranges or as words.
+  void StartChunks(unsigned threads, bool words);
   // Joins the chunks of the text just read into the text's counts and series.
   void EndChunks();
   // Looks the words up and moves the window on by them.
@@ -148,10 +167,6 @@ class RunState : public WordSink {
   // not grow all the way up (in the delimited modes most words that join two across a line break
   // are new: millions in a large text).
   void ForeseeLongWords(std::span<const std::string_view> words);
-  // `word` case-folded, in foldBuffer_.
-  std::u16string_view Fold(std::u16string_view word);
-  // Appends the word bytes of `word` (word bytes) case-folded to `out`.
-  void AppendFolded(std::string_view word, std::string& out);
 
   const std::int32_t lagSize_;
   const std::string lagText_;
@@ -164,25 +179,11 @@ class RunState : public WordSink {
   // copies nothing and the new counts are the system's fresh zeros.
   GrowingBuffer h_;
   std::uint32_t* Counts() { return reinterpret_cast<std::uint32_t*>(h_.data()); }
-  std::vector<std::uint32_t> window_;       // word ids; a ring once it holds L
-  std::size_t oldest_ = 0;                  // where the ring's oldest id is
-  std::unique_ptr<char16_t[]> foldBuffer_;  // scratch for case folding
-  std::size_t foldCapacity_ = 0;
+  std::uint64_t TokenTotal() const { return window_.trials * static_cast<std::uint64_t>(lagSize_); }
+  SlidingWindow window_;
   std::vector<std::uint32_t> ids_;  // scratch for a batch's ids
   std::string unitBytes_;           // the word bytes of a word given by its units
-  // Words made here by folding: their bytes one after the other, then their views and hashes. A
-  // word left where it was given has no end in `ends`.
-  struct MadeWords {
-    std::string bytes;
-    std::vector<std::size_t> ends;  // in bytes, or kKept
-    std::vector<std::string_view> words;
-    std::vector<std::uint64_t> hashes;
-    static constexpr std::size_t kKept = SIZE_MAX;
-    void Clear();
-    // The words, those kept taken from `given`, with the long words' buffers.
-    WordBatch Batch(std::span<const std::string_view> given, std::span<GrowingBuffer> longWords);
-  };
-  MadeWords folded_;
+  WordFolding folding_;
   struct LongWordForecast {
     std::uint64_t textBytes = 0;   // the text's size; 0 when there is nothing (more) to foresee
     std::uint64_t seenBytes = 0;   // its words' bytes so far, with a separator each
@@ -190,17 +191,8 @@ class RunState : public WordSink {
     std::size_t atStart = 0;       // the table's long words when the text began
     std::size_t atFirst = 0;       // and at the first look
   } forecast_;
-  std::u16string units_;  // scratch for folding
 
-  std::uint32_t types_ = 0;
-  std::uint32_t hapaxes_ = 0;
   std::uint64_t wordCount_ = 0;
-  std::uint64_t tokenTotal_ = 0;
-  std::uint64_t typeSum_ = 0;
-  std::uint64_t hapaxSum_ = 0;
-  // Distributions grow to the highest count seen; the rest, up to L, are zeros.
-  std::vector<std::uint64_t> typeDist_;
-  std::vector<std::uint64_t> hapaxDist_;
   // The current text's series, as report lines (InReports) or as numbers (InMemory).
   std::unique_ptr<SeriesOutput> reports_;
   std::vector<std::uint32_t> typeValues_;
@@ -217,7 +209,10 @@ class RunState : public WordSink {
   // The text being counted in chunks, if it is.
   unsigned textThreads_ = 1;
   std::size_t chunkWordsSet_ = 0;
+  std::size_t rangeBytesSet_ = 0;
   std::unique_ptr<ChunkedWindow> chunks_;
+  bool wordChunks_ = false;     // chunks_ takes the words given here
+  bool wordsMayChunk_ = false;  // a text not cut in ranges may be counted in chunks of words
 };
 
 }  // namespace lexidrift

@@ -44,13 +44,14 @@ TextSummary RunState::FinishText(const std::string& base, ReadyReports& ready,
   const TextSummary summary = Summary();
   const auto distribution = [&](ReportKind kind, std::uint64_t sum,
                                 std::vector<std::uint64_t>& counts) {
-    return Distribution{Report(kind).tokensLabel, Report(kind).sumLabel, sum, tokenTotal_, lagSize_,
-                        std::move(counts)};
+    return Distribution{
+        Report(kind).tokensLabel, Report(kind).sumLabel, sum, TokenTotal(), lagSize_,
+        std::move(counts)};
   };
   if (TextReports* reports = ReportsOf(reports_)) {
-    ready = reports->Ready(base, distribution(ReportKind::TypeDistribution, typeSum_, typeDist_),
-                           distribution(ReportKind::HapaxDistribution, hapaxSum_, hapaxDist_),
-                           messages);
+    ready = reports->Ready(
+        base, distribution(ReportKind::TypeDistribution, window_.typeSum, window_.typeDist),
+        distribution(ReportKind::HapaxDistribution, window_.hapaxSum, window_.hapaxDist), messages);
   }
   ResetText();
   return summary;

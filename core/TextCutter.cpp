@@ -5,12 +5,14 @@
 
 #include "core/TextCutter.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/BatchRing.h"
 #include "core/Scans.h"
@@ -65,6 +67,13 @@ class ModeCutter : public UnitSink {
   virtual std::size_t CutUtf8(std::string_view text, bool last) = 0;
   // Ends the text and passes on what is left.
   virtual void End() = 0;
+  // Begins again, at the text's start or after a place where it may be cut (CutsAfter).
+  virtual void Restart(bool afterCut) {
+    static_cast<void>(afterCut);
+    ended_ = false;
+  }
+  // Ends a range that ends at such a place: passes on the words, the last one ended there.
+  void EndRange() { words_.End(); }
 
   // The text ended at a U+0000 in the bytes given to CutUtf8.
   bool Ended() const { return ended_; }
@@ -152,6 +161,7 @@ class WordRunCutter final : public ModeCutter {
         out = Append(out, unit);
       } else if (unit == kEndOfText) {
         words_.SetCursor(out);
+        ended_ = true;
         return false;
       } else {
         out = words_.EndWord(out);
@@ -252,11 +262,20 @@ class LineCutter final : public ModeCutter {
       out = LineUnit(PutLoneLead(out), unit);
       if (unit == kEndOfText) {
         words_.SetCursor(out);
+        ended_ = true;
         return false;
       }
     }
     words_.SetCursor(out);
     return true;
+  }
+
+  // After a line's end in mode 2, after a delimiter in the others, where the line has units.
+  void Restart(bool afterCut) override {
+    ModeCutter::Restart(afterCut);
+    afterCr_ = false;
+    lineHasUnits_ = afterCut && mode_ != InputMode::WordPerLine;
+    lead_ = 0;
   }
 
   void End() override {
@@ -349,6 +368,46 @@ std::unique_ptr<ModeCutter> MakeCutter(InputMode mode, WordSink* sink, BatchRing
   return nullptr;
 }
 
+bool IsUtf8(Encoding encoding, const AnsiCodepage& ansi) {
+  return encoding == Encoding::Utf8Marked || (encoding == Encoding::Unmarked && ansi.IsUtf8());
+}
+
+// Decodes and cuts the rest of a text from `reader` (`piece` the first) with `cutter`, up to
+// its end or a U+0000.
+void CutPieces(ModeCutter& cutter, PieceReader& reader, std::string_view piece, Encoding encoding,
+               const AnsiCodepage& ansi) {
+  if (IsUtf8(encoding, ansi)) {
+    while (!piece.empty()) {
+      const std::size_t used = cutter.CutUtf8(piece, reader.Last());
+      if (cutter.Ended()) break;
+      piece = reader.Next(piece.size() - used);
+    }
+  } else {
+    DecodeText(reader, piece, encoding, ansi, cutter);
+  }
+}
+
+// A stretch of another source's bytes.
+class RangeSource : public ByteSource {
+ public:
+  explicit RangeSource(ByteSource& source) : source_(source) {}
+  void Set(std::uint64_t begin, std::uint64_t end) {
+    begin_ = begin;
+    size_ = end - begin;
+  }
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::uint64_t offset, char* to, std::size_t count) override {
+    if (offset >= size_) return 0;
+    return source_.ReadAt(begin_ + offset, to,
+                          static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset)));
+  }
+
+ private:
+  ByteSource& source_;
+  std::uint64_t begin_ = 0;
+  std::uint64_t size_ = 0;
+};
+
 // Reads, decodes and cuts the whole text with `cutter`.
 void Cut(ModeCutter& cutter, ByteSource& source, const AnsiCodepage& ansi, RunMessages* messages,
          std::size_t pieceBytes) {
@@ -368,17 +427,7 @@ void Cut(ModeCutter& cutter, ByteSource& source, const AnsiCodepage& ansi, RunMe
     reader.Restart(markBytes);
     piece = reader.Next();
   }
-  const bool utf8 =
-      encoding == Encoding::Utf8Marked || (encoding == Encoding::Unmarked && ansi.IsUtf8());
-  if (utf8) {
-    while (!piece.empty()) {
-      const std::size_t used = cutter.CutUtf8(piece, reader.Last());
-      if (cutter.Ended()) break;
-      piece = reader.Next(piece.size() - used);
-    }
-  } else {
-    DecodeText(reader, piece, encoding, ansi, cutter);
-  }
+  CutPieces(cutter, reader, piece, encoding, ansi);
   cutter.End();
 }
 
@@ -422,9 +471,115 @@ bool CutAhead(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, Word
 
 }  // namespace
 
+bool CutsInRanges(Encoding encoding, const AnsiCodepage& ansi) {
+  return encoding != Encoding::Unmarked || ansi.IsUtf8();
+}
+
+std::uint64_t NextCut(ByteSource& source, const TextBytes& text, std::uint64_t from) {
+  const bool utf16 = text.encoding == Encoding::Utf16Le || text.encoding == Encoding::Utf16Be;
+  const std::uint64_t unit = utf16 ? 2 : 1;
+  std::uint64_t at = std::max(from, text.begin);
+  at += (at - text.begin) % unit;
+  // A few bytes first, as most places are close to one; more and more in a long word.
+  constexpr std::size_t kMostBytes = std::size_t{1} << 16;
+  std::size_t want = 256;
+  std::vector<char> bytes(want);
+  while (at + unit <= text.end) {
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(want, (text.end - at) / unit * unit));
+    const std::size_t got = source.ReadAt(at, bytes.data(), count) / unit * unit;
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; i += unit) {
+      const auto low = static_cast<unsigned char>(bytes[i]);
+      const auto high = utf16 ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+      const auto value = text.encoding == Encoding::Utf16Be
+                             ? static_cast<char16_t>(low << 8 | high)
+                             : static_cast<char16_t>(high << 8 | low);
+      if (CutsAfter(text.mode, value)) return at + i + unit;
+    }
+    at += got;
+    want = std::min(2 * want, kMostBytes);
+    bytes.resize(want);
+  }
+  return text.end;
+}
+
+bool CutsAfter(InputMode mode, char16_t unit) {
+  switch (mode) {
+    case InputMode::StandardText:
+    case InputMode::ArabicText:
+      // Any separator: no word goes on past it and nothing before it counts after it.
+      return unit < 0x80 && unit != kEndOfText && !kAsciiWordChar[unit];
+    case InputMode::WordPerLine:
+      // A line feed ends a line, the one of a CR LF too; a CR alone might be followed by one.
+      return unit == u'\n';
+    case InputMode::SpaceDelimited:
+    case InputMode::TabDelimited:
+      // A word runs on over line breaks: only the delimiter ends one.
+      return unit == Delimiter(mode);
+  }
+  return false;
+}
+
+struct RangeCutter::Parts {
+  Parts(ByteSource& source, const TextBytes& bytes, WordSink& words, bool hashes,
+        std::size_t pieceBytes)
+      : text(bytes),
+        range(source),
+        reader(range, pieceBytes, nullptr),
+        cutter(MakeCutter(text.mode, &words, nullptr)) {
+    if (!hashes) cutter->Words().LeaveHashes();
+  }
+  const TextBytes text;
+  RangeSource range;
+  PieceReader reader;
+  const std::unique_ptr<ModeCutter> cutter;
+};
+
+RangeCutter::RangeCutter(ByteSource& source, const TextBytes& text, WordSink& words, bool hashes,
+                         std::size_t pieceBytes)
+    : parts_(std::make_unique<Parts>(source, text, words, hashes, pieceBytes)) {}
+
+RangeCutter::~RangeCutter() = default;
+
+bool RangeCutter::Cut(std::uint64_t begin, std::uint64_t end) {
+  Parts& p = *parts_;
+  p.range.Set(begin, end);
+  p.reader.Restart(0);
+  p.cutter->Restart(begin > p.text.begin);
+  // UTF-8 with a mark is cut as UTF-8 once it is known to be well-formed (IsWellFormed).
+  const AnsiCodepage utf8;
+  CutPieces(*p.cutter, p.reader, p.reader.Next(), p.text.encoding, utf8);
+  if (p.cutter->Ended() || end == p.text.end) {
+    p.cutter->End();
+  } else {
+    p.cutter->EndRange();
+  }
+  return p.cutter->Ended();
+}
+
+bool RangeCutter::IsWellFormed(std::uint64_t begin, std::uint64_t end) {
+  Parts& p = *parts_;
+  p.range.Set(begin, end);
+  p.reader.Restart(0);
+  return IsWellFormedUtf8(p.reader, p.reader.Next());
+}
+
 void CutText(ByteSource& source, const AnsiCodepage& ansi, InputMode mode, WordSink& words,
              RunMessages* messages, std::size_t pieceBytes, bool secondThread) {
-  if (source.Size() != ByteSource::kToTheEnd) words.ExpectBytes(source.Size());
+  if (source.Size() != ByteSource::kToTheEnd) {
+    words.ExpectBytes(source.Size());
+    if (RangeCounter* const ranges = words.Ranges()) {
+      char first[kLongestMark];
+      const std::size_t got = source.ReadAt(0, first, kLongestMark);
+      std::size_t markBytes = 0;
+      const Encoding encoding = DetectEncoding({first, got}, markBytes);
+      if (CutsInRanges(encoding, ansi)) {
+        return ranges->CountRanges(source, {encoding, mode, markBytes, source.Size()}, messages);
+      }
+      words.NoRanges();
+    }
+  }
   const bool hashes = words.WantsHashes();
   if (secondThread && source.Size() >= kCutAheadBytes &&
       CutAhead(source, ansi, mode, words, messages, pieceBytes, hashes)) {

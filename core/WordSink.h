@@ -12,6 +12,8 @@
 
 namespace lexidrift {
 
+class RangeCounter;
+
 /// Words in their word bytes (WordBytes.h), as the run's cutter passes them on.
 struct WordBatch {
   std::span<const std::string_view> words;
@@ -32,6 +34,13 @@ class WordSink {
   /// Whether the words' hashes are wanted with them (asked after ExpectBytes, for the text that
   /// follows); without, WordBatch::hashes holds nothing of use.
   virtual bool WantsHashes() const { return true; }
+  /// Asked after ExpectBytes: what would count the text that follows in byte ranges, each cut
+  /// and counted on a thread of its own (RangeCounter, TextCutter.h), if anything would. The
+  /// cutter then has it count them, and no word comes here, or tells NoRanges.
+  virtual RangeCounter* Ranges() { return nullptr; }
+  /// The text that follows is not cut in byte ranges (its code page does not allow it): its
+  /// words come here.
+  virtual void NoRanges() {}
   /// Takes several words at once, in order; the same as AddWord on each.
   virtual void AddWords(const WordBatch& batch) {
     for (const std::string_view word : batch.words) AddWord(WordUnits(word));

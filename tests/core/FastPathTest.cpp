@@ -379,7 +379,8 @@ TEST(FastPath, AddWordAndAddWordsWriteTheReportsOfAPlainRecount) {
   }
 }
 
-// Passes a text's words on to a RunState and notes whether it counted them in chunks.
+// Passes a text's words on to a RunState and notes whether it counted them in chunks, of its
+// words or of its bytes.
 class ChunkWatch : public WordSink {
  public:
   explicit ChunkWatch(RunState& state) : state_(state) {}
@@ -387,10 +388,24 @@ class ChunkWatch : public WordSink {
   void AddWords(const WordBatch& batch) override { state_.AddWords(batch); }
   void ExpectBytes(std::uint64_t bytes) override {
     state_.ExpectBytes(bytes);
-    inChunks = !state_.WantsHashes();
+    inChunks = inRanges = false;
   }
-  bool WantsHashes() const override { return state_.WantsHashes(); }
-  bool inChunks = false;
+  RangeCounter* Ranges() override {
+    RangeCounter* const ranges = state_.Ranges();
+    inChunks = inRanges = ranges != nullptr;
+    return ranges;
+  }
+  void NoRanges() override {
+    state_.NoRanges();
+    inRanges = false;
+  }
+  bool WantsHashes() const override {
+    const bool wanted = state_.WantsHashes();
+    inChunks = !wanted;
+    return wanted;
+  }
+  mutable bool inChunks = false;
+  bool inRanges = false;
 
  private:
   RunState& state_;
@@ -405,18 +420,33 @@ void ExpectSameSummary(const TextSummary& chunked, const TextSummary& one) {
   EXPECT_TRUE(chunked.typeSquareSum == one.typeSquareSum);
 }
 
-// Counts `text` in chunks of `chunkWords` words and with one window, as reports and in memory,
-// and expects the same reports byte for byte and the same counts.
+// How a text is cut into chunks: of its words or of its bytes, this many.
+struct Chunking {
+  bool ranges;
+  std::size_t size;
+  std::string Name() const {
+    return (ranges ? "ranges of " : "chunks of ") + std::to_string(size) +
+           (ranges ? " bytes" : " words");
+  }
+};
+
+// Counts `text` in chunks and with one window, as reports and in memory, and expects the same
+// reports byte for byte and the same counts.
 void ExpectChunksCountAsOneWindow(const TempDir& dir, const std::string& text, InputMode mode,
-                                  std::int32_t lag, bool caseSensitive, std::size_t chunkWords) {
+                                  std::int32_t lag, bool caseSensitive, Chunking chunking) {
   const auto cut = [&](RunState& state, bool chunks) {
     if (chunks) {
       state.SetTextThreads(3);
-      state.SetChunkWords(chunkWords);
+      if (chunking.ranges) {
+        state.SetRangeBytes(chunking.size);
+      } else {
+        state.SetChunkWords(chunking.size);
+      }
     }
     ChunkWatch watch(state);
     test::CutBytes(text, AnsiCodepage(), mode, watch);
     EXPECT_EQ(watch.inChunks, chunks);
+    EXPECT_EQ(watch.inRanges, chunks && chunking.ranges);
   };
   RunState one(lag, "L", caseSensitive);
   RunState chunked(lag, "L", caseSensitive);
@@ -428,38 +458,96 @@ void ExpectChunksCountAsOneWindow(const TempDir& dir, const std::string& text, I
               ReadFile(ReportName(dir / "one_L", report.kind)))
         << report.suffix;
   }
-  RunState oneInMemory(lag, "L", caseSensitive, SeriesKept::InMemory);
-  RunState chunkedInMemory(lag, "L", caseSensitive, SeriesKept::InMemory);
-  cut(oneInMemory, false);
-  cut(chunkedInMemory, true);
-  const TextCounts expected = oneInMemory.EndText();
-  const TextCounts counts = chunkedInMemory.EndText();
-  ExpectSameSummary(counts.summary, expected.summary);
-  EXPECT_EQ(counts.typeDistribution, expected.typeDistribution);
-  EXPECT_EQ(counts.hapaxDistribution, expected.hapaxDistribution);
-  EXPECT_TRUE(counts.typeSeries == expected.typeSeries) << "the type series";
-  EXPECT_TRUE(counts.hapaxSeries == expected.hapaxSeries) << "the hapax series";
+  for (const SeriesKept kept : {SeriesKept::InMemory, SeriesKept::Not}) {
+    RunState oneInMemory(lag, "L", caseSensitive, kept);
+    RunState chunkedInMemory(lag, "L", caseSensitive, kept);
+    cut(oneInMemory, false);
+    cut(chunkedInMemory, true);
+    const TextCounts expected = oneInMemory.EndText();
+    const TextCounts counts = chunkedInMemory.EndText();
+    ExpectSameSummary(counts.summary, expected.summary);
+    EXPECT_EQ(counts.typeDistribution, expected.typeDistribution);
+    EXPECT_EQ(counts.hapaxDistribution, expected.hapaxDistribution);
+    EXPECT_TRUE(counts.typeSeries == expected.typeSeries) << "the type series";
+    EXPECT_TRUE(counts.hapaxSeries == expected.hapaxSeries) << "the hapax series";
+  }
 }
 
-// Chunks of one word up to many, so that they end after every kind of word and the lead-in of
-// L - 1 words is often longer than a chunk; texts in all five modes, with every start (marks,
-// UTF-16), with and without case.
+// Chunks of one word up to many and ranges of one byte up to many, so that they end after
+// every kind of word and separator and the lead-in of L - 1 words is often longer than a
+// chunk; texts in all five modes, with every start (marks, UTF-16), with and without case.
 TEST(FastPath, ATextCountedInChunksHasTheReportsOfOneWindow) {
   test::SeededRandom random;
   TempDir dir;
-  for (int round = 0; round < 60; ++round) {
-    const std::size_t pieces = round % 20 == 19 ? 200000 : random() % 3000;
+  for (int round = 0; round < 100; ++round) {
+    const bool large = round % 20 == 19;
+    const std::size_t pieces = large ? 200000 : random() % 3000;
     std::string text = kStarts[random() % kStarts.size()] + RandomText(random, pieces, 0.9);
-    if (round % 4 == 3) text = AsUtf16(text, random() % 2 == 0, false);
+    if (round % 4 == 3) text = AsUtf16(text, random() % 2 == 0, random() % 3 == 0);
     const auto mode = static_cast<InputMode>(round % 5);
     const auto lag = std::array<std::int32_t, 6>{1, 2, 3, 7, 50, 300}[random() % 6];
-    const auto chunkWords = std::array<std::size_t, 6>{1, 2, 5, 64, 1000, 16384}[random() % 6];
+    const bool ranges = round % 2 == 1;
+    // Ranges of a few bytes each cut their lead-in again: not in a large text.
+    const std::size_t size =
+        ranges
+            ? std::array<std::size_t, 6>{1, 2, 5, 64, 1000, 65536}[random() % 4 + (large ? 2 : 0)]
+            : std::array<std::size_t, 6>{1, 2, 5, 64, 1000, 16384}[random() % 6];
     const bool caseSensitive = round % 3 != 2;
+    const Chunking chunking{ranges, size};
     SCOPED_TRACE("round " + std::to_string(round) + ", mode " +
-                 std::to_string(static_cast<int>(mode)) + ", L " + std::to_string(lag) +
-                 ", chunks of " + std::to_string(chunkWords));
-    ExpectChunksCountAsOneWindow(dir, text, mode, lag, caseSensitive, chunkWords);
+                 std::to_string(static_cast<int>(mode)) + ", L " + std::to_string(lag) + ", " +
+                 chunking.Name());
+    ExpectChunksCountAsOneWindow(dir, text, mode, lag, caseSensitive, chunking);
     if (HasFailure()) return;
+  }
+}
+
+// Ranges of a text where what ends it, or empties it, lies far from where they begin: a
+// U+0000, an ill-formed byte of a marked UTF-8 text (past a U+0000 too), a last odd byte of
+// UTF-16; and the units that a cut must not fall between (CR LF, ill-formed sequences,
+// surrogate pairs).
+TEST(FastPath, RangesEndAndEmptyATextAsItsWholeCuttingDoes) {
+  TempDir dir;
+  std::string words;
+  for (int i = 0; i < 120; ++i) {
+    words += std::string(i % 7 == 0 ? "Caf\xC3\xA9" : "word") + std::to_string(i % 97) +
+             (i % 11 == 0   ? "\r\n"
+              : i % 13 == 0 ? "\t"
+              : i % 17 == 0 ? "\n"
+                            : " ");
+  }
+  std::string joins;
+  for (int i = 0; i < 16; ++i) joins += "a\r\nb\rc\n\r\nx\xE2\x82 y\xF0 \xC3z\t \xF0\x9F\x98\x80 ";
+  const std::string half = words.substr(0, words.size() / 2);
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string nul(1, '\0');
+  const struct {
+    const char* name;
+    std::string text;
+  } texts[] = {
+      {"marked, well-formed", mark + words},
+      {"marked, one ill-formed byte at the end", mark + words + "\xFF"},
+      {"marked, ill-formed past a U+0000", mark + half + nul + half + "\xC3"},
+      {"marked, a U+0000 halfway", mark + half + nul + half},
+      {"unmarked, a U+0000 halfway", half + nul + half},
+      {"unmarked, ill-formed and joined units", joins},
+      {"UTF-16 LE, a U+0000 halfway", AsUtf16(half + nul + half, false, false)},
+      {"UTF-16 BE with a last odd byte", AsUtf16(joins, true, true)},
+      {"UTF-16 LE, joined units", AsUtf16(joins + words, false, false)},
+  };
+  for (const auto& [name, text] : texts) {
+    for (int m = 0; m < 5; ++m) {
+      for (const std::int32_t lag : {1, 3, 50}) {
+        for (const std::size_t bytes : {1, 7, 256}) {
+          const Chunking chunking{true, bytes};
+          SCOPED_TRACE(std::string(name) + ", mode " + std::to_string(m) + ", L " +
+                       std::to_string(lag) + ", " + chunking.Name());
+          ExpectChunksCountAsOneWindow(dir, text, static_cast<InputMode>(m), lag, m % 2 == 0,
+                                       chunking);
+          if (HasFailure()) return;
+        }
+      }
+    }
   }
 }
 
@@ -478,13 +566,13 @@ TEST(FastPath, ChunksCountTextsOfHugeWordsAndOfFewWordsAsOneWindow) {
       {"a b c", InputMode::StandardText},                               // fewer than L
       {"a b c d e f g", InputMode::TabDelimited},                       // one word
   };
+  const Chunking chunkings[] = {{false, 1}, {false, 2}, {true, 1}, {true, 4096}};
   for (const auto& [text, mode] : texts) {
     for (const std::int32_t lag : {1, 3, 7}) {
-      for (const std::size_t chunkWords : {1, 2}) {
-        SCOPED_TRACE(text.substr(0, 20) + ", L " + std::to_string(lag) + ", chunks of " +
-                     std::to_string(chunkWords));
-        ExpectChunksCountAsOneWindow(dir, text, mode, lag, true, chunkWords);
-        ExpectChunksCountAsOneWindow(dir, text, mode, lag, false, chunkWords);
+      for (const Chunking& chunking : chunkings) {
+        SCOPED_TRACE(text.substr(0, 20) + ", L " + std::to_string(lag) + ", " + chunking.Name());
+        ExpectChunksCountAsOneWindow(dir, text, mode, lag, true, chunking);
+        ExpectChunksCountAsOneWindow(dir, text, mode, lag, false, chunking);
       }
     }
   }
@@ -494,32 +582,57 @@ TEST(FastPath, ChunksCountTextsOfHugeWordsAndOfFewWordsAsOneWindow) {
 // nothing behind: the next text counts as one window would, and a state dropped with chunks in
 // hand stops its threads.
 TEST(FastPath, ATextGivenUpWhileItsChunksAreCountedLeavesNothing) {
-  TempDir dir;
   test::SeededRandom random;
   std::string half;
   for (int i = 0; i < 200000; ++i) half += "w" + std::to_string(random() % 5000) + " ";
   const std::string text = half + "\n" + half;
-  for (const bool dropped : {true, false}) {
-    RunState one(50, "L");
-    auto chunked = std::make_unique<RunState>(50, "L");
-    chunked->SetTextThreads(3);
-    chunked->SetChunkWords(100);
-    ChunkWatch watch(*chunked);
-    test::CutBytes(half, AnsiCodepage(), InputMode::StandardText, watch);
-    ASSERT_TRUE(watch.inChunks);
-    if (dropped) {
-      chunked.reset();  // its threads stop; nothing is written
-      EXPECT_FALSE(std::filesystem::exists(dir / "chunked_L_LXTYPE.txt"));
-      continue;
-    }
-    chunked->DiscardText();
-    test::CutBytes(text, AnsiCodepage(), InputMode::StandardText, watch);
-    test::CutBytes(text, AnsiCodepage(), InputMode::StandardText, one);
-    ExpectSameSummary(chunked->FinishText(dir / "chunked.txt"), one.FinishText(dir / "one.txt"));
-    for (const ReportRow& report : kReports) {
-      EXPECT_EQ(ReadFile(ReportName(dir / "chunked_L", report.kind)),
-                ReadFile(ReportName(dir / "one_L", report.kind)))
-          << report.suffix;
+  // Stops the run once a few ranges are counted, while the others are.
+  class Cancelling : public test::RecordingMessages {
+   public:
+    void BytesRead(std::uint64_t bytes) override { read = std::max(read, bytes); }
+    bool CancelRequested() override { return ++asked > 20; }
+    std::uint64_t read = 0;
+    int asked = 0;
+  };
+  for (const Chunking chunking : {Chunking{false, 100}, Chunking{true, 1000}}) {
+    const TempDir dir;
+    for (const bool dropped : {true, false}) {
+      SCOPED_TRACE(chunking.Name() + (dropped ? ", dropped" : ", discarded"));
+      RunState one(50, "L");
+      auto chunked = std::make_unique<RunState>(50, "L");
+      chunked->SetTextThreads(3);
+      if (chunking.ranges) {
+        chunked->SetRangeBytes(chunking.size);
+      } else {
+        chunked->SetChunkWords(chunking.size);
+      }
+      ChunkWatch watch(*chunked);
+      if (chunking.ranges) {
+        MemoryText source(half);
+        Cancelling messages;
+        EXPECT_THROW(CutText(source, AnsiCodepage(), InputMode::StandardText, watch, &messages),
+                     RunCancelled);
+        EXPECT_GT(messages.read, 0u);
+        EXPECT_LT(messages.read, half.size());
+        EXPECT_TRUE(watch.inRanges);
+      } else {
+        test::CutBytes(half, AnsiCodepage(), InputMode::StandardText, watch);
+        EXPECT_TRUE(watch.inChunks);
+      }
+      if (dropped) {
+        chunked.reset();  // its threads stop; nothing is written
+        EXPECT_FALSE(std::filesystem::exists(dir / "chunked_L_LXTYPE.txt"));
+        continue;
+      }
+      chunked->DiscardText();
+      test::CutBytes(text, AnsiCodepage(), InputMode::StandardText, watch);
+      test::CutBytes(text, AnsiCodepage(), InputMode::StandardText, one);
+      ExpectSameSummary(chunked->FinishText(dir / "chunked.txt"), one.FinishText(dir / "one.txt"));
+      for (const ReportRow& report : kReports) {
+        EXPECT_EQ(ReadFile(ReportName(dir / "chunked_L", report.kind)),
+                  ReadFile(ReportName(dir / "one_L", report.kind)))
+            << report.suffix;
+      }
     }
   }
 }

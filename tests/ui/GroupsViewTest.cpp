@@ -2,11 +2,15 @@
 // against a direct computation in long double, the box plot read from its pixels, and the group
 // table and the picture exported.
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -412,6 +416,19 @@ void GroupsViewTest::exportsTheGroupTableAndThePicture() {
     window_->Groups().Plot().Paint(painter, expectedImage.rect());
   }
   QCOMPARE(QImage(Folder() + "/box.png").convertToFormat(QImage::Format_RGB32), expectedImage);
+  // Copy puts the box plot on the clipboard at its size in the tab.
+  for (QAction* item : FindControl<QPushButton>(window_.get(), "CopyButton")->menu()->actions()) {
+    if (item->text() == "&Shown tab") item->trigger();
+  }
+  const QImage copied = QApplication::clipboard()->image();
+  QCOMPARE(copied.size(), window_->Groups().Plot().size());
+  QImage painted(copied.size(), QImage::Format_RGB32);
+  {
+    QPainter painter(&painted);
+    painter.setFont(window_->font());
+    window_->Groups().Plot().Paint(painter, painted.rect());
+  }
+  QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), painted);
   QVERIFY(window_->ExportPlot(Folder() + "/box.svg", TfrmResults::PlotFormat::Svg, {640, 400}));
   QFile svg(Folder() + "/box.svg");
   QVERIFY(svg.open(QIODevice::ReadOnly));
