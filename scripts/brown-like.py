@@ -1,11 +1,12 @@
 """Writes a generated corpus laid out as the standard corpus of American English is, for the results
 window's groups screenshot: 500 texts of about 2,300 words in 15 genres, named as that corpus
-names its files (genre letter a-r after "c", then the text's number: "ca01" ... "cr09"), as many
-of each genre as it has. Each genre draws from a vocabulary of its own size by a Zipf law of its
+names its files (genre letter a-r after "c", then the text's number: "ca01.txt" ... "cr09.txt";
+the ".txt", which that corpus lacks, is what a report's name replaces), as many of each genre as
+it has. Each genre draws from a vocabulary of its own size by a Zipf law of its
 own exponent, so that the genres differ in richness; the texts of a genre differ a little. The same
 bytes every time.
 
-    brown-like.py FOLDER    # writes FOLDER/ca01 ... FOLDER/cr09 and FOLDER/list.txt
+    brown-like.py FOLDER    # writes FOLDER/ca01.txt ... FOLDER/cr09.txt and FOLDER/list.txt
 """
 
 import itertools
@@ -51,7 +52,7 @@ def main():
             drawn = chooser.choices(words[:size], cum_weights=weights, k=count)
             sentences = [" ".join(drawn[i:i + 14]).capitalize() + "."
                          for i in range(0, count, 14)]
-            name = f"c{letter}{number:02d}"
+            name = f"c{letter}{number:02d}.txt"
             with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\n") as out:
                 out.write("\n".join(" ".join(sentences[i:i + 5])
                                     for i in range(0, len(sentences), 5)) + "\n")

@@ -257,7 +257,12 @@ sleep 0.3
 xdotool windowactivate --sync "$main"
 xdotool mousemove --window "$main" 100 50 click 1 key ctrl+a ctrl+v
 xdotool mousemove --window "$main" 45 367 click 1
-within 60 done_of_run || { echo "no \"Done!\" for the corpus within 60 s" >&2; exit 1; }
+# A run of 500 texts may show its progress display, a window of the program's name as the "Done!"
+# box is: the box is looked for once the 2,000 reports are there and the display has gone.
+reports_written() { [ "$(find "$work/brown" -name '*_LX*' | wc -l)" -ge 2000 ]; }
+within 120 reports_written || { echo "the corpus's reports were not written within 120 s" >&2; exit 1; }
+sleep 2
+within 30 done_of_run || { echo "no \"Done!\" for the corpus" >&2; exit 1; }
 xdotool windowactivate --sync "$done_box" key Return
 results=
 results_shown() {

@@ -403,7 +403,7 @@ QWidget* TfrmResults::CreateComparison(QWidget* parent) {
   CompareColumn->setCurrentIndex(
       CompareColumn->findData(ResultsTable::kFirstMeasure + static_cast<int>(Measure::MATTR)));
   CompareFirst = combo(QStringLiteral("CompareFirst"), tr("o&f run"));
-  CompareSecond = combo(QStringLiteral("CompareSecond"), tr("a&gainst run"));
+  CompareSecond = combo(QStringLiteral("CompareSecond"), tr("agai&nst run"));
   choices->addStretch();
   ComparisonTable = new QTableView(page);
   ComparisonTable->setObjectName(QStringLiteral("ComparisonTable"));

@@ -551,6 +551,38 @@ TEST(FastPath, RangesEndAndEmptyATextAsItsWholeCuttingDoes) {
   }
 }
 
+// The texts that come with the program, as they are and as UTF-16, in ranges that end after
+// most of their words: every mode, with and without case.
+TEST(FastPath, TheSampleTextsInRangesHaveTheReportsOfOneWindow) {
+  TempDir dir;
+  const std::string sample = ReadFile(LEXIDRIFT_SOURCE_DIR "/samples/sample.txt");
+  const std::string prose = ReadFile(LEXIDRIFT_TEST_DATA "/prose.txt");
+  ASSERT_FALSE(sample.empty());
+  ASSERT_FALSE(prose.empty());
+  const struct {
+    const char* name;
+    std::string text;
+  } texts[] = {
+      {"sample.txt", sample},
+      {"prose.txt", prose},
+      {"prose.txt as UTF-16 BE", AsUtf16(prose, true, false)},
+  };
+  for (const auto& [name, text] : texts) {
+    for (int m = 0; m < 5; ++m) {
+      for (const std::int32_t lag : {1, 10}) {
+        for (const std::size_t bytes : {5, 200}) {
+          const Chunking chunking{true, bytes};
+          SCOPED_TRACE(std::string(name) + ", mode " + std::to_string(m) + ", L " +
+                       std::to_string(lag) + ", " + chunking.Name());
+          ExpectChunksCountAsOneWindow(dir, text, static_cast<InputMode>(m), lag, lag == 1,
+                                       chunking);
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
 TEST(FastPath, ChunksCountTextsOfHugeWordsAndOfFewWordsAsOneWindow) {
   TempDir dir;
   const std::string huge(3'000'000, 'w');
