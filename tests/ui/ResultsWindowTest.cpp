@@ -1574,7 +1574,18 @@ void ResultsWindowTest::reportsWrittenAgainAreNotReadBack() {
   QVERIFY2(table.Row(0).problem.contains(QStringLiteral("written again by run 2")),
            qPrintable(table.Row(0).problem));
   QVERIFY(table.Row(0).measures);  // its figures, from its own text and settings, stay
+  // Each run's measures are computed in its own mode (mode 3 joins the words a line break
+  // parts): its tokens and types are the batch command's in that mode.
+  for (const auto& [row, mode] : {std::pair{0, "0"}, std::pair{1, "3"}}) {
+    const test::ProgramResult batch = test::Batch(
+        {"--quiet", "--measures=TTR", "--mode", mode, "--lag", "50", text.toStdString()});
+    const QStringList fields = QString::fromStdString(batch.out).split(u'\n').value(1).split(u'\t');
+    QCOMPARE(fields.size(), 4);
+    QCOMPARE(Cell(row, ResultsTable::kTokens), fields[1]);
+    QCOMPARE(Cell(row, ResultsTable::kTypes), fields[2]);
+  }
   QCOMPARE(Cell(0, ResultsTable::kTokens), QStringLiteral("8000"));
+  QVERIFY(Cell(1, ResultsTable::kTokens) != Cell(0, ResultsTable::kTokens));
   QVERIFY(table.Row(1).reports);
   QCOMPARE(window->Plot().Texts().size(), std::size_t{1});
   QCOMPARE(window->Plot().Texts()[0].reports, table.Row(1).reports);
