@@ -325,13 +325,17 @@ ChunkedWindow::ChunkedWindow(std::int32_t lagSize, bool caseSensitive, unsigned 
   filling_->Begin(Chunk::Kind::Words);
 }
 
-ChunkedWindow::~ChunkedWindow() {
+ChunkedWindow::~ChunkedWindow() { StopThreads(); }
+
+void ChunkedWindow::StopThreads() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
     passed_.notify_all();
   }
-  for (std::thread& thread : threads_) thread.join();
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
 }
 
 void ChunkedWindow::Work(Counter& counter) {
@@ -478,12 +482,23 @@ void ChunkedWindow::CountRanges(ByteSource& source, const TextBytes& text, RunMe
     }
     JoinAll();
   };
-  if (text.encoding == Encoding::Utf8Marked) {
-    // One ill-formed byte anywhere, past a U+0000 too, empties the whole text.
-    passRanges(true);
-    if (illFormed_) return;
+  try {
+    if (text.encoding == Encoding::Utf8Marked) {
+      // One ill-formed byte anywhere, past a U+0000 too, empties the whole text.
+      passRanges(true);
+      if (illFormed_) return;
+    }
+    passRanges(false);
+  } catch (...) {
+    // The source may be gone once this returns: no thread reads it on, and what is asked of
+    // the chunks later throws this again rather than waits for them.
+    {
+      const std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+    }
+    StopThreads();
+    throw;
   }
-  passRanges(false);
 }
 
 bool ChunkedWindow::JoinCounted(std::unique_lock<std::mutex>& lock, bool wait) {

@@ -81,7 +81,8 @@ class ChunkedWindow final : public RangeCounter {
   /// Cuts and counts the whole text, `text` of `source`, in byte ranges, on the threads, as
   /// CutText would cut it: a marked UTF-8 text is checked first (in ranges too), and the text
   /// ends at its first U+0000. With `messages`, reports the bytes counted and stops with
-  /// RunCancelled when asked to. Rethrows what failed on a counting thread.
+  /// RunCancelled when asked to. Rethrows what failed on a counting thread; whatever it throws,
+  /// no thread reads `source` once it has returned (the text is then to be forgotten).
   void CountRanges(ByteSource& source, const TextBytes& text, RunMessages* messages) override;
   /// Counts the rest, joins every chunk and returns the text's counts.
   Totals End();
@@ -107,6 +108,8 @@ class ChunkedWindow final : public RangeCounter {
   void JoinAll();
   void Join(Chunk& chunk);
   void Work(Counter& counter);
+  // Stops the threads once their chunks are counted, and waits for them.
+  void StopThreads();
 
   const std::int32_t lagSize_;
   const std::size_t chunkWords_;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the batch command for 64-bit Windows with mingw-w64, from a fresh clone:
-# - the Windows libraries it needs, from Debian's own source packages: ICU (static, its data as a
-#   library) and simdjson, and GoogleTest from /usr/src/googletest, each built once into a folder
-#   of the cache (${LEXIDRIFT_CACHE:-~/.cache/lexidrift}/<name>-<hash of the function that builds
-#   it and of the toolchain file>), and built again only when that folder is missing;
+# - the Windows libraries it needs, from Debian's own source packages: ICU (static, the data of its
+#   converters as a library) and simdjson, and GoogleTest from /usr/src/googletest, each built once
+#   into a folder of the cache (${LEXIDRIFT_CACHE:-~/.cache/lexidrift}/<name>-<hash of the
+#   function that builds it and of the toolchain file>), and built again only when that folder is
+#   missing;
 # - lexidrift-batch.exe in build/windows (static: it needs no DLL beside it) and, unless
 #   --no-tests, the core's and the batch command's tests, run under wine64 in a wine prefix of
 #   the build's own;
@@ -71,8 +72,8 @@ CONF
   (cd "$into" && APT_CONFIG=$apt/apt.conf apt-get -q source "$package" >/dev/null)
 }
 
-# ICU for Windows: a native build for its tools, then the static cross build with its data as a
-# library (libicudt.a beside libicuuc.a).
+# ICU for Windows: a native build for its tools, then the static cross build with its data (the
+# converters alone) as a library (libicudt.a beside libicuuc.a).
 build_icu() {
   local out=$1 work
   work=$(mktemp -d "$cache/icu-build.XXXXXX")
@@ -83,6 +84,18 @@ build_icu() {
   mkdir "$work/native" "$work/cross"
   (cd "$work/native" && "$source/configure" --disable-tests --disable-samples --disable-extras \
     --disable-icuio --disable-layoutex >/dev/null && make -s -j "$jobs" >/dev/null)
+  # Of ICU's data only the converters and their aliases, as the program uses no other part of it
+  # (the character properties and case folding it uses are built into the library): the rest is
+  # five sixths of the data's size. The source package holds the data built, not its sources, so
+  # that the parts are taken out of the built data.
+  # (icupkg reads a list of names from a file whose name ends in .txt.)
+  local data icupkg=("env" "LD_LIBRARY_PATH=$work/native/lib" "$work/native/bin/icupkg")
+  data=$(ls "$source"/data/in/icudt*l.dat)
+  mkdir "$work/data"
+  "${icupkg[@]}" -l "$data" | grep -v -E '\.cnv$|^cnvalias\.icu$' >"$work/data/dropped.txt"
+  (cd "$(dirname "$data")" &&
+    "${icupkg[@]}" -r "$work/data/dropped.txt" "$(basename "$data")" "$work/data/$(basename "$data")")
+  mv "$work/data/$(basename "$data")" "$data"
   (cd "$work/cross" && "$source/configure" --host=$triple --with-cross-build="$work/native" \
     --prefix="$out" --enable-static --disable-shared --with-data-packaging=static \
     --disable-tests --disable-samples --disable-extras --disable-tools --disable-icuio \
