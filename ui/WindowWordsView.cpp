@@ -226,12 +226,13 @@ void WindowWordsView::ShowTrial(std::uint64_t trial) {
   WordStretch stretch;
   try {
     stretch = words_->Read(trial_ - before, before + lag + kContextWords);
+    // The report's line, read back (it may have changed on disk since it was read).
+    series_ = {reports.typeSeries.Values(trial_, 1)[0], reports.hapaxSeries.Values(trial_, 1)[0]};
   } catch (const std::exception& error) {
     return ShowProblem(QString::fromStdString(error.what()));
   }
   WordsNote->hide();
   shown_ = CountWindow(stretch, before, lag);
-  series_ = {reports.typeSeries.Values(trial_, 1)[0], reports.hapaxSeries.Values(trial_, 1)[0]};
 
   Position->setText(tr("%1: window %2 of %3, words %4-%5 of %6")
                         .arg(name_, Count(trial_ + 1), Count(reports.Trials()), Count(trial_ + 1),
@@ -296,7 +297,13 @@ void WindowWordsView::NextWindowClick() {
 
 void WindowWordsView::NextMinimumClick() {
   if (!words_) return;
-  if (const auto minimum = NextLocalMinimum(reports_->typeSeries, trial_)) {
+  std::optional<std::uint64_t> minimum;
+  try {
+    minimum = NextLocalMinimum(reports_->typeSeries, trial_);
+  } catch (const std::exception& error) {
+    return ShowProblem(QString::fromStdString(error.what()));
+  }
+  if (minimum) {
     ShowTrial(*minimum);
   } else {
     WordsNote->setText(tr("No local minimum of types after this window."));

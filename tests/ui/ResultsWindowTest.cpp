@@ -52,6 +52,7 @@
 #include "ui/ResultsWindow.h"
 #include "ui/RunComparison.h"
 #include "ui/Startup.h"
+#include "ui/WindowWordsView.h"
 
 namespace lexidrift {
 
@@ -1589,6 +1590,21 @@ void ResultsWindowTest::reportsWrittenAgainAreNotReadBack() {
   QVERIFY(table.Row(1).reports);
   QCOMPARE(window->Plot().Texts().size(), std::size_t{1});
   QCOMPARE(window->Plot().Texts()[0].reports, table.Row(1).reports);
+
+  // The words of a window of the later run, then its type series changed on disk: the steps say
+  // the report changed instead of reading it back.
+  WindowWordsView& words = window->WordsView();
+  words.ShowWindow(table.Row(1), AnsiCodepage(), 100);
+  QTRY_VERIFY(!words.Reading());
+  QVERIFY2(words.Note().isEmpty(), qPrintable(words.Note()));
+  QCOMPARE(words.SeriesCounts().types, words.ShownCounts().types);
+  folder_->Write("again_50_LXTYPE.txt", test::SeriesText(std::vector<std::uint32_t>(9000, 1)));
+  table.Row(1).reports->typeSeries.ReleaseValues();
+  for (const auto step : {&WindowWordsView::NextWindowClick, &WindowWordsView::NextMinimumClick}) {
+    (words.*step)();
+    QVERIFY2(words.Note().contains(QStringLiteral("changed since it was read")),
+             qPrintable(words.Note()));
+  }
 
   // Opened from disk, then its type series written again with other values behind the window.
   const std::string folder = folder_->path().string();
