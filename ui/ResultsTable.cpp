@@ -118,9 +118,12 @@ int ResultsTable::AddRow(TextResult row) {
   return index;
 }
 
-int ResultsTable::FindReports(const std::string& base, int run) const {
+int ResultsTable::FindReports(const std::string& base, int run, bool readOnly) const {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].reportBase == base && rows_[i].run == run) return static_cast<int>(i);
+    if (rows_[i].reportBase == base && rows_[i].run == run &&
+        !(readOnly && rows_[i].reportsReplaced)) {
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }

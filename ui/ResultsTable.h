@@ -38,7 +38,8 @@ struct TextResult {
   QString measuresNote;                  // why they were given up
   std::uint64_t replacedBytes = 0;       // of ill-formed UTF-8, replaced by U+FFFD in the run
   int run = 0;                           // the number of its run (RunList)
-  /// Its reports were written again by a later run (the same names): they are not read back.
+  /// Its reports were written again by a later run, or by a later text of its run (the same
+  /// names): they are not read back.
   bool reportsReplaced = false;
 };
 
@@ -63,8 +64,9 @@ class ResultsTable : public QAbstractTableModel {
   /// Adds a row at the end and returns its index.
   int AddRow(TextResult row);
   const TextResult& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
-  /// The row of run `run` whose reports have the common name `base`, or -1.
-  int FindReports(const std::string& base, int run) const;
+  /// The row of run `run` whose reports have the common name `base`, or -1; with `readOnly`,
+  /// only a row whose reports are read back (not replaced).
+  int FindReports(const std::string& base, int run, bool readOnly = false) const;
   /// The runs the rows are of.
   RunList& Runs() { return runs_; }
   const RunList& Runs() const { return runs_; }

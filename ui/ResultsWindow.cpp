@@ -37,6 +37,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <set>
 #include <unordered_map>
 #if defined(__GLIBC__)
@@ -539,12 +540,24 @@ void TfrmResults::ShowRun(std::vector<TextResult> texts, const AnalysisSettings&
   }
   std::erase_if(queue_, [&](const Load& load) { return written.count(load.base) > 0; });
   if (worker_ && progress_ && written.count(current_.base) > 0) progress_->cancel = true;
+  // Texts of this run whose paths differ only in their last four characters have the same
+  // reports, the last one's: the others keep their figures, not a drift.
+  std::map<std::string, const TextResult*> lastWriter;
+  for (const TextResult& text : texts) lastWriter[text.reportBase] = &text;
+  for (TextResult& text : texts) {
+    const TextResult& last = *lastWriter[text.reportBase];
+    if (&last == &text || last.file == text.file) continue;
+    text.reportsReplaced = true;
+    text.problem =
+        tr("Its reports were replaced by those of %1 in this run (the same names).").arg(last.path);
+  }
   for (TextResult& text : texts) {
     text.modeIndex = settings.modeIndex;
     text.caseSensitive = settings.caseSensitive;
     text.id = ++lastTextId_;
     text.measuresWanted = true;
     text.run = run;
+    if (text.reportsReplaced) continue;
     queue_.push_back({text.reportBase, ReportName(text.reportBase, ReportKind::TypeSeries), run});
   }
   const std::string firstKey = texts.empty() ? std::string() : TextKey(texts.front().reportBase);
@@ -824,9 +837,9 @@ void TfrmResults::LoadEnded() {
   worker_->wait();
   worker_.reset();
   progress_.reset();
-  const int row = table_.FindReports(current_.base, current_.run);
+  const int row = table_.FindReports(current_.base, current_.run, true);
   // Read from reports a later run wrote again: neither the set nor its fault is this row's.
-  const bool replaced = row >= 0 && table_.Row(row).reportsReplaced;
+  const bool replaced = row < 0 && table_.FindReports(current_.base, current_.run) >= 0;
   const QString fault = replaced ? QString() : loadFault_;
   if (row >= 0 && !replaced) {
     if (loaded_) {

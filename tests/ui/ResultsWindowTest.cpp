@@ -165,6 +165,7 @@ class ResultsWindowTest : public QObject {
   void saysWhyThereIsNothingToDraw();
   void runsAreAddedAndCleared();
   void reportsWrittenAgainAreNotReadBack();
+  void reportsReplacedWithinARunAreNotDrawnForTheEarlierText();
   void plotsZoomAndPanAlike_data();
   void plotsZoomAndPanAlike();
   void twoRunsOfADriftingTextSideBySide();
@@ -1554,6 +1555,35 @@ void ResultsWindowTest::plotsZoomAndPanAlike() {
 }  // namespace lexidrift
 
 namespace lexidrift {
+
+// Two texts of one run whose names differ only in their last four characters write the same
+// reports, the later's: the earlier keeps its figures and draws nothing, saying why.
+void ResultsWindowTest::reportsReplacedWithinARunAreNotDrawnForTheEarlierText() {
+  window_.reset();
+  const QString first = QString::fromStdString(folder_->Write("ca01", "a a a a"));
+  const QString second = QString::fromStdString(folder_->Write("ca02", "a b c d e f g"));
+  RunToDone({first, second}, QStringLiteral("2"));
+  TfrmResults* window = Results();
+  QTRY_VERIFY(!window->Loading());
+  QTRY_VERIFY(!window->Measuring());
+  const ResultsTable& table = window->Table();
+  QCOMPARE(table.rowCount(), 2);
+  const int earlier = table.Row(0).file == first.toStdString() ? 0 : 1;
+  const TextResult& replaced = table.Row(earlier);
+  const TextResult& kept = table.Row(1 - earlier);
+  QVERIFY(!replaced.reports && replaced.reportsReplaced);
+  QVERIFY2(replaced.problem.contains(QStringLiteral("replaced by those of")) &&
+               replaced.problem.contains(second),
+           qPrintable(replaced.problem));
+  QVERIFY(replaced.measures);
+  QCOMPARE(replaced.measures->types, std::uint64_t{1});  // its own text's, not the later one's
+  QTRY_VERIFY(kept.reports);
+  QVERIFY(!kept.reportsReplaced);
+  const SeriesSummary& series = kept.reports->typeSeries;
+  const std::span<const std::uint32_t> values = series.Values(0, series.Count());
+  QCOMPARE(std::vector<std::uint32_t>(values.begin(), values.end()),
+           std::vector<std::uint32_t>(6, 2));
+}
 
 // A later run that writes the reports of an earlier row again (the same text and L in another
 // mode) takes that row's drift: the row keeps its figures and says why it draws nothing, and its
