@@ -114,9 +114,8 @@ class ConsoleMessages : public RunMessages {
   bool CancelRequested() override { return out.Failed(); }
   void ReportsReplacedInRun(const std::string& earlier, const std::string& later,
                             const std::string& report) override {
-    std::cerr << "lexidrift-batch: warning: the reports of \"" << earlier
-              << "\" will be replaced by those of \"" << later << "\", whose names are the same (\""
-              << report << "\")" << std::endl;
+    std::cerr << "lexidrift-batch: warning: " << ReportsReplacedNotice(earlier, later, report)
+              << std::endl;
   }
   // A script has no one to ask: it is warned, and the run goes on.
   bool GoOnWithLargeReports(const std::string& notice) override {

@@ -635,6 +635,12 @@ std::uint64_t DistributionReportBytes(std::size_t texts, std::int32_t lagSize) {
   return std::uint64_t{2} * 3 * lines * texts;
 }
 
+std::string ReportsReplacedNotice(const std::string& earlier, const std::string& later,
+                                  const std::string& report) {
+  return "The reports of \"" + earlier + "\" are replaced by those of \"" + later +
+         "\", whose names are the same (\"" + report + "\").";
+}
+
 std::optional<std::string> LargeReportsNotice(std::size_t texts, std::int32_t lagSize) {
   const std::uint64_t bytes = DistributionReportBytes(texts, lagSize);
   if (bytes <= kLargeReportsBytes) return std::nullopt;

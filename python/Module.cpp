@@ -779,7 +779,12 @@ class CollectingMessages : public Cancelling {
     analysis->measures = summary.measures;
     texts.emplace_back(path, std::move(analysis));
   }
+  void ReportsReplacedInRun(const std::string& earlier, const std::string& later,
+                            const std::string& report) override {
+    replaced.push_back(ReportsReplacedNotice(earlier, later, report));
+  }
   std::vector<std::pair<std::string, std::shared_ptr<const TextAnalysis>>> texts;
+  std::vector<std::string> replaced;  // said before the first text, warned of after the run
 };
 
 std::vector<PyAnalysis> Run(const py::object& paths, const py::object& mode, const py::object& lag,
@@ -822,6 +827,9 @@ std::vector<PyAnalysis> Run(const py::object& paths, const py::object& mode, con
   RunWatched(
       1, [&] { outcome = ProcessingRun(fileList, run, messages); }, messages);
   if (outcome != RunOutcome::Done) Raise(gRunError, messages.message);
+  for (const std::string& replaced : messages.replaced) {
+    if (PyErr_WarnEx(PyExc_UserWarning, replaced.c_str(), 2) != 0) throw py::error_already_set();
+  }
   std::vector<PyAnalysis> analyses;
   Input input(Input::Kind::Path);
   for (auto& [path, analysis] : messages.texts) {

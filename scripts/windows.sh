@@ -228,8 +228,14 @@ if $tests; then
   posix_only+='|TextWords\.ReportsFindTheirTextBesideThem'
   posix_only+='|ProcessingRunTest\.(AMissingFileStopsTheRunBeforeAnyWork|AFullDiskIsAnErrorNeverDone'
   posix_only+='|CancelWhileTheDistributionsAreWrittenLeavesNoReportOfTheText))$'
-  # The window's tests (tests/ui) run here too, on the offscreen platform.
-  ctest --test-dir "$build" -j 2 --output-on-failure -E "$posix_only"
+  # The window's tests (tests/ui) run here too, on the offscreen platform. Now and then wine
+  # fails to start a test program (it fails at once, with no output); the tests that failed are
+  # run once more, named, so that a test that fails again still fails the build.
+  if ! ctest --test-dir "$build" -j 2 --output-on-failure -E "$posix_only"; then
+    echo "windows.sh: running the tests that failed once more:" >&2
+    sed 's/^/  /' "$build/Testing/Temporary/LastTestsFailed.log" >&2
+    ctest --test-dir "$build" --output-on-failure --rerun-failed
+  fi
 fi
 
 # The zip: the program stripped, its README and terms with CR LF, the licences of what is built in.

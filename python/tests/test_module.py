@@ -352,6 +352,18 @@ def test_run_writes_the_reports_and_returns_the_table(tmp_path, corpus):
             assert (reference / name).read_bytes() == (tmp_path / name).read_bytes(), name
 
 
+def test_run_warns_of_reports_a_later_text_replaces_as_the_batch_command_does(corpus):
+    earlier, later = corpus({"ca01": b"a a a", "ca02": b"a b c"})
+    printed = batch("--lag", "2", earlier, later)
+    assert printed.returncode == 0
+    with pytest.warns(UserWarning) as warned:
+        results = lexidrift.run([earlier, later], lag=2)
+    [warning] = warned
+    assert "lexidrift-batch: warning: " + str(warning.message) == printed.stderr.decode().strip()
+    assert earlier in str(warning.message) and later in str(warning.message)
+    assert [result.types for result in results] == [1, 3]
+
+
 def test_run_raises_run_error_with_the_batch_commands_message(tmp_path, corpus):
     [text] = corpus({"text.txt": b"a b"})
     collision = text[:-4] + "_100_LXTYPE.txt"  # a listed input that a report would replace

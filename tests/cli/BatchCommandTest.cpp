@@ -471,14 +471,14 @@ TEST(BatchCommand, LargeDistributionReportsAreAWarningAndTheRunGoesOn) {
 
 TEST(BatchCommand, ReportsReplacedWithinTheRunAreAWarningAndTheRunGoesOn) {
   TempDir dir;
-  const std::string txt = dir.Write("ca01", "one two");
-  const std::string dat = dir.Write("ca02", "x y z");
-  const ProgramResult result = Batch({"--lag", "2", txt, dat});
+  const std::string earlier = dir.Write("ca01", "one two");
+  const std::string later = dir.Write("ca02", "x y z");
+  const ProgramResult result = Batch({"--lag", "2", earlier, later});
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.err, "lexidrift-batch: warning: the reports of \"" + txt +
-                            "\" will be replaced by those of \"" + dat +
+  EXPECT_EQ(result.err, "lexidrift-batch: warning: The reports of \"" + earlier +
+                            "\" are replaced by those of \"" + later +
                             "\", whose names are the same (\"" + (dir / "_2_LXTYPEDist.txt") +
-                            "\")\n");
+                            "\").\n");
   EXPECT_EQ(ReadFile(dir / "_2_LXTYPE.txt"), "2\r\n2\r\n");  // the later text's
 }
 

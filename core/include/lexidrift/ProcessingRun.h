@@ -28,6 +28,12 @@ std::uint64_t DistributionReportBytes(std::size_t texts, std::int32_t lagSize);
 /// each." Nothing when they are not that large.
 std::optional<std::string> LargeReportsNotice(std::size_t texts, std::int32_t lagSize);
 
+/// What the batch command and the Python module say of RunMessages::ReportsReplacedInRun:
+/// "The reports of "a.txt" are replaced by those of "a.dat", whose names are the same
+/// ("a_100_LXTYPEDist.txt")."
+std::string ReportsReplacedNotice(const std::string& earlier, const std::string& later,
+                                  const std::string& report);
+
 /// How many finished texts a job may have waiting for their turn to be placed.
 inline constexpr std::size_t kTextsAheadPerJob = 16;
 
