@@ -15,8 +15,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <set>
 #include <string>
 
@@ -32,29 +30,6 @@ namespace {
 constexpr int kRefreshMs = 300;
 // Between the run's number and the group's name in a group's key.
 constexpr char kRunEnds = '\x1f';
-
-// The shortest form that reads back as the same double.
-QString Shortest(double value) {
-  char text[32];
-  return QString::fromLatin1(text, std::to_chars(text, text + sizeof text, value).ptr - text);
-}
-
-// Four significant digits, as the table of texts shows its numbers.
-QString Readable(double value) {
-  if (value == 0) return QStringLiteral("0");
-  const int magnitude = static_cast<int>(std::floor(std::log10(std::abs(value))));
-  return QString::number(value, 'f', std::clamp(3 - magnitude, 0, 8));
-}
-
-QString CsvField(const QString& field) {
-  if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\n') &&
-      !field.contains(u'\r')) {
-    return field;
-  }
-  QString quoted = field;
-  quoted.replace(u'"', QStringLiteral("\"\""));
-  return u'"' + quoted + u'"';
-}
 
 }  // namespace
 
@@ -151,9 +126,10 @@ class GroupsView::Model : public QAbstractTableModel {
     const std::optional<double> value = sd ? summary.sd : summary.mean;
     switch (role) {
       case Qt::DisplayRole:
-        return value ? QVariant(Readable(*value)) : QVariant();
+        return value ? QVariant(ResultsTable::ShownValue(*value, ResultsTable::kFirstMeasure))
+                     : QVariant();
       case Qt::ToolTipRole: {
-        QString tip = value ? Shortest(*value) : QString();
+        QString tip = value ? ResultsTable::ExactValue(*value) : QString();
         if (summary.count < row.texts) {
           if (!tip.isEmpty()) tip += u'\n';
           tip += QObject::tr("Of the %1 of its %2 texts with a value")
@@ -474,24 +450,25 @@ QString GroupsView::Notes() const { return GroupNotes->text(); }
 QString GroupsView::Csv() const {
   QString text = QStringLiteral("run,group,texts,measure,n,mean,sd,min,q1,median,q3,max\n");
   for (std::size_t g = 0; g < groups_.Count(); ++g) {
-    const QString group = QString::number(runOf_[g]) + u',' + CsvField(nameOf_[g]);
+    const QString group = QString::number(runOf_[g]) + u',' + ResultsTable::CsvField(nameOf_[g]);
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const std::vector<double> values = groups_.ValuesOf(g, values_[c]);
       const GroupSummary summary = Summarize(values);
       const auto box = Box(values);
       const auto number = [](const std::optional<double>& value) {
-        return value ? Shortest(*value) : QString();
+        return value ? ResultsTable::ExactValue(*value) : QString();
       };
       QStringList fields{
           group,
           QString::number(groups_.Members(g).size()),
-          CsvField(table_.headerData(columns_[c], Qt::Horizontal, Qt::DisplayRole).toString()),
+          ResultsTable::CsvField(
+              table_.headerData(columns_[c], Qt::Horizontal, Qt::DisplayRole).toString()),
           QString::number(summary.count),
           number(summary.mean),
           number(summary.sd)};
       for (const double BoxSummary::*part : {&BoxSummary::min, &BoxSummary::q1, &BoxSummary::median,
                                              &BoxSummary::q3, &BoxSummary::max}) {
-        fields << (box ? Shortest((*box).*part) : QString());
+        fields << (box ? ResultsTable::ExactValue((*box).*part) : QString());
       }
       text += fields.join(u',') + u'\n';
     }
