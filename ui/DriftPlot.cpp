@@ -109,7 +109,7 @@ std::pair<qsizetype, qsizetype> PointsWithin(const QPolygonF& line, double left,
 // Where a line in dots or dashes is drawn tile by tile, each piece cut to its tile and its
 // pattern begun where its first point lies along the whole line: the same pieces whether the
 // plot is drawn whole or in bands of tiles (the pattern would otherwise depend on where the line
-// is cut, the bands' edges).
+// is cut, the bands' edges). Each piece is drawn within its tile only.
 void DrawPatterned(QPainter& painter, const QRect& plot, const QRect& clip, const QPolygonF& line,
                    const std::vector<double>& along, QPen pen, int left, int right) {
   if (painter.paintEngine()->type() != QPaintEngine::Raster) {
@@ -139,15 +139,15 @@ void BlendLines(QImage& image, QPoint origin, const QLine* lines, qsizetype coun
   // As Qt blends a colour: premultiplied from its 16-bit channels, each channel of the pixel
   // times 255 - alpha divided by 255 the way Qt rounds it.
   const QRgb source = color.rgba64().premultiplied().toArgb32();
+  // Two channels at a time, each in 16 bits of its own (a product, its rounding and its sum stay
+  // below 65,536, so none spills into the next).
   const std::uint32_t keep = 255 - qAlpha(source);
   const auto over = [&](std::uint32_t pixel) {
-    std::uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      const std::uint32_t product = (pixel >> shift & 0xFF) * keep;
-      const std::uint32_t kept = (product + (product >> 8) + 0x80) >> 8;
-      result |= ((source >> shift & 0xFF) + kept) << shift;
-    }
-    return result;
+    const auto times = [&](std::uint32_t pair) {
+      const std::uint32_t product = pair * keep;
+      return ((product + (product >> 8 & 0x00FF00FF) + 0x00800080) >> 8) & 0x00FF00FF;
+    };
+    return source + (times(pixel & 0x00FF00FF) | times(pixel >> 8 & 0x00FF00FF) << 8);
   };
   auto* const bits = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image.constBits()));
   const qsizetype stride = image.bytesPerLine() / 4;
@@ -167,9 +167,16 @@ void BlendLines(QImage& image, QPoint origin, const QLine* lines, qsizetype coun
 // Draws the shapes, in order, where they fall in pixel columns [left, right) of `plot` (the
 // painter clips to them). With `direct`, the image the painter paints on (at one pixel a
 // point, the plot's `origin` at its pixel (0, 0)), the envelopes are blended into it here.
+// Only columns [keptLeft, keptRight) of what is drawn are kept (a band's own, whole tiles, of
+// the wider columns it draws so that its edges are as within the whole): what is drawn a
+// tile at a time (lines in dots or dashes) and the envelopes blended here are drawn there only
+// (a pen at more pixels than one a point reaches past its column).
 void DrawShapes(QPainter& painter, const QRect& plot, const QRect& clip,
                 const std::vector<SeriesShape>& shapes, double perColumn, int left, int right,
-                QImage* direct = nullptr, QPoint origin = {}) {
+                QImage* direct = nullptr, QPoint origin = {}, int keptLeft = INT_MIN,
+                int keptRight = INT_MAX) {
+  const int ownLeft = std::max(left, keptLeft);
+  const int ownRight = std::min(right, keptRight);
   // No brush but where one is needed, set once: every QBrush(Qt::NoBrush) shares one count of
   // its users, which threads drawing at once would take turns at.
   painter.setBrush(Qt::NoBrush);
@@ -186,9 +193,10 @@ void DrawShapes(QPainter& painter, const QRect& plot, const QRect& clip,
     }
     if (!shape.envelope.isEmpty()) {
       // A line a column, from the plot's left: those of the columns within.
-      const auto first = std::lower_bound(shape.envelope.begin(), shape.envelope.end(), left,
-                                          [](const QLine& l, int x) { return l.x1() < x; });
-      const auto last = std::lower_bound(first, shape.envelope.end(), right,
+      const auto first =
+          std::lower_bound(shape.envelope.begin(), shape.envelope.end(), direct ? ownLeft : left,
+                           [](const QLine& l, int x) { return l.x1() < x; });
+      const auto last = std::lower_bound(first, shape.envelope.end(), direct ? ownRight : right,
                                          [](const QLine& l, int x) { return l.x1() < x; });
       if (direct) {
         BlendLines(*direct, origin, shape.envelope.constData() + (first - shape.envelope.begin()),
@@ -213,7 +221,8 @@ void DrawShapes(QPainter& painter, const QRect& plot, const QRect& clip,
     painter.setPen(QPen(lineColor, 1, style, Qt::FlatCap));
     const auto [from, to] = PointsWithin(shape.line, left, right);
     if (style != Qt::SolidLine) {
-      DrawPatterned(painter, plot, clip, shape.line, shape.lineAlong, painter.pen(), left, right);
+      DrawPatterned(painter, plot, clip, shape.line, shape.lineAlong, painter.pen(), ownLeft,
+                    ownRight);
     } else if (to > from) {
       painter.drawPolyline(shape.line.constData() + from, static_cast<int>(to - from));
     }
@@ -228,8 +237,8 @@ void DrawShapes(QPainter& painter, const QRect& plot, const QRect& clip,
       const auto [rollingFrom, rollingTo] = PointsWithin(shape.rolling, left, right);
       painter.setPen(QPen(shape.color.darker(180), 2, style));
       if (style != Qt::SolidLine) {
-        DrawPatterned(painter, plot, clip, shape.rolling, shape.rollingAlong, painter.pen(), left,
-                      right);
+        DrawPatterned(painter, plot, clip, shape.rolling, shape.rollingAlong, painter.pen(),
+                      ownLeft, ownRight);
       } else if (rollingTo > rollingFrom) {
         painter.drawPolyline(shape.rolling.constData() + rollingFrom,
                              static_cast<int>(rollingTo - rollingFrom));
@@ -609,7 +618,7 @@ void DriftPlot::PaintInto(QPainter& painter, const QRect& area, Drawn* drawn) co
         DrawShapes(bandPainter, plot, clip, shapes, perColumn,
                    std::max(plot.left(), bandLeft(k) - kReach),
                    std::min(plot.right() + 1, bandLeft(k + 1) + kReach),
-                   ratio == 1 ? &image : nullptr, QPoint(0, 0));
+                   ratio == 1 ? &image : nullptr, QPoint(0, 0), bandLeft(k), bandLeft(k + 1));
       });
       for (int k = 0; k < threads; ++k) {
         const QRect band(bandLeft(k), plot.top(), bandLeft(k + 1) - bandLeft(k), plot.height());
