@@ -314,17 +314,19 @@ QVariant ResultsTable::data(const QModelIndex& index, int role) const {
     }
   }
   const std::optional<double> value = Number(row, column);
+  // Unknown: "..." while the measures are computed.
+  if (role == Qt::DisplayRole && !value && row.measuring && column >= kTypes) {
+    return QString::fromLatin1(kPending);
+  }
+  return NumberData(value, column, role);
+}
+
+QVariant ResultsTable::NumberData(const std::optional<double>& value, int column, int role) {
   switch (role) {
     case Qt::DisplayRole:
-      if (!value) {  // unknown: "..." while the measures are computed
-        return row.measuring && column >= kTypes ? QString::fromLatin1(kPending) : QVariant();
-      }
-      if (std::isnan(*value)) return QStringLiteral("NA");
-      return column < kFirstMeasure ? QString::number(static_cast<qulonglong>(*value))
-                                    : Readable(*value);
+      return value ? ShownValue(*value, column) : QVariant();
     case Qt::ToolTipRole:
-      if (!value || std::isnan(*value)) return {};
-      return Shortest(*value);
+      return value && !std::isnan(*value) ? ExactValue(*value) : QVariant();
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     case kSortRole:

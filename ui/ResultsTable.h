@@ -121,6 +121,9 @@ class ResultsTable : public QAbstractTableModel {
   /// A value as the cells of `column` show it: a whole number for the counts, four
   /// significant digits for a measure, NA for NaN.
   static QString ShownValue(double value, int column);
+  /// A number cell's data in `role` (shown, tool tip, alignment, sort key) as this table gives
+  /// it for `column`; nothing for an unknown value.
+  static QVariant NumberData(const std::optional<double>& value, int column, int role);
   /// A value in full, as the cells' tool tips and the exports give it.
   static QString ExactValue(double value);
   /// A field of a comma-separated line: quoted where it holds a comma, a quote or a line break.

@@ -86,19 +86,7 @@ QVariant RunComparison::data(const QModelIndex& index, int role) const {
     }
     return {};
   }
-  const std::optional<double> value = Number(row, index.column());
-  switch (role) {
-    case Qt::DisplayRole:
-      return value ? ResultsTable::ShownValue(*value, tableColumn_) : QVariant();
-    case Qt::ToolTipRole:
-      return value && !std::isnan(*value) ? ResultsTable::ExactValue(*value) : QVariant();
-    case Qt::TextAlignmentRole:
-      return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    case kSortRole:
-      return value && !std::isnan(*value) ? QVariant(*value) : QVariant();
-    default:
-      return {};
-  }
+  return ResultsTable::NumberData(Number(row, index.column()), tableColumn_, role);
 }
 
 QVariant RunComparison::headerData(int section, Qt::Orientation orientation, int role) const {
